@@ -1,0 +1,36 @@
+# The engine is one object library per folder, linked twice: into libvrender.so for hosts, and
+# directly into the tests, which may reach what the shared library hides.
+
+add_library(vrender_public_headers INTERFACE)
+target_include_directories(vrender_public_headers INTERFACE
+  ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/platform)
+
+add_library(vrender_private_headers INTERFACE)
+target_include_directories(vrender_private_headers INTERFACE
+  ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/PrivateInterfaces)
+target_link_libraries(vrender_private_headers INTERFACE vrender_public_headers tsl::robin_map)
+
+add_library(vrender_internals INTERFACE)
+target_link_libraries(vrender_internals INTERFACE vrender_private_headers)
+
+# vrender_add_layer(<name> <folder> [USES <library>...]): compiles every source under the folder.
+function(vrender_add_layer name folder)
+  cmake_parse_arguments(PARSE_ARGV 2 layer "" "" USES)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(vrender_${name} OBJECT ${sources})
+  target_link_libraries(vrender_${name} PRIVATE vrender_private_headers ${layer_USES})
+  target_link_libraries(vrender_internals INTERFACE vrender_${name} $<TARGET_OBJECTS:vrender_${name}>)
+  set_property(GLOBAL APPEND PROPERTY VRENDER_LAYERS vrender_${name})
+endfunction()
+
+# Links the layers added so far into the shared library.
+function(vrender_add_library)
+  get_property(layers GLOBAL PROPERTY VRENDER_LAYERS)
+  add_library(vrender SHARED)
+  add_library(vrender::vrender ALIAS vrender)
+  target_link_libraries(vrender PUBLIC vrender_public_headers PRIVATE ${layers})
+  target_link_options(vrender PRIVATE LINKER:--exclude-libs,ALL)
+endfunction()

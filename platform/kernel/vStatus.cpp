@@ -1,0 +1,3 @@
+#include "kernel/vStatus.h"
+
+static_assert(Failed(kStatusFail));
