@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/vStateResource.h"
+#include "graphics/vBlendState.h"
+
+/// A shared blend state. Render targets past the description's count do not tell two descriptions apart.
+class VRENDER_API vBlendStateResource final : public vStateResource<vBlendStateResource, vBlendState> {
+  using vStateResource::vStateResource;
+};

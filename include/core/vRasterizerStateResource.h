@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/vStateResource.h"
+#include "graphics/vRasterizerState.h"
+
+/// A shared rasterizer state.
+class VRENDER_API vRasterizerStateResource final : public vStateResource<vRasterizerStateResource, vRasterizerState> {
+  using vStateResource::vStateResource;
+};
