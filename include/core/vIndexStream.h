@@ -54,7 +54,7 @@ class VRENDER_API vIndexStream : public ZUN::vRefPtrObject {
   virtual void UnloadFromGPU() {}
 
  protected:
-  vIndexStream() : vRefPtrObject(true) {}
+  vIndexStream() = default;
 
   virtual uint32_t _StartIndexOffset() const { return 0; }
   virtual void _Create(uint32_t /*count*/, vIndexFormat::Type /*format*/) {}

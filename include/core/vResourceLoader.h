@@ -10,7 +10,7 @@ class vResource;
 /// that the loader is registered for, and calls it on the thread that asked for the resource.
 class VRENDER_API vResourceLoader : public ZUN::vRefPtrObject {
  public:
-  vResourceLoader() : vRefPtrObject(true) {}
+  vResourceLoader() = default;
 
   /// Returns a new, unreferenced resource, or null if the file cannot be turned into one. The manager sets its type,
   /// name and path. A loader may ask the manager for other resources meanwhile.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/vResource.h"
@@ -107,13 +108,15 @@ class VRENDER_API vResourceManager {
 
   ResourceType* _FindType(const char* type);
   const ResourceType* _FindType(const char* type) const;
+  /// The type, if it has a loader and the name is still free.
+  const ResourceType* _FindLoadableType(const char* type, const char* name) const;
   /// Runs the type's loader, names the result and enters it.
   vResource* _Load(const char* type, const char* name, const char* path);
   /// Removes the resource's name, unless that has passed to another resource.
   void _Forget(const vResource& resource);
 
-  static bool _CheckExtension(const char* name, const ResourceType& type);
-  static std::optional<std::string> _Resolve(const char* name, const ResourceType& type);
+  static bool _CheckExtension(std::string_view name, const ResourceType& type);
+  static std::optional<std::string> _Resolve(const std::string& name, const ResourceType& type);
 
   static vResourceManager* s_pInstance;
 

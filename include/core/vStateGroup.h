@@ -31,7 +31,7 @@ class VRENDER_API vStateGroup : public ZUN::vRefPtrObject {
   /// Drops the cache's references. Groups that are held elsewhere stay valid.
   static void ClearStateGroups();
 
-  vStateGroup() : vRefPtrObject(true) {}
+  vStateGroup() = default;
 
   /// The command belongs to the command-group manager and outlives the group.
   handletd<vRstState> GetRstState() const { return m_stateCommand; }

@@ -84,7 +84,7 @@ class VRENDER_API vVertexStream : public ZUN::vRefPtrObject {
     uint32_t stride = 0;
   };
 
-  vVertexStream() : vRefPtrObject(true) {}
+  vVertexStream() = default;
 
   virtual uint32_t _StartVertexOffset() const { return 0; }
   virtual void _Create(uint32_t /*count*/, vVertexDeclaration* /*declaration*/) {}

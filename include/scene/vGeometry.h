@@ -20,7 +20,7 @@ class vPrimitiveAssembly;
 ///     geometry->SetMaterialCount(0, 1);
 ///     geometry->SetMaterial(0, 0, material);
 ///     geometry->SetPrimitiveCount(0, 0, 1);
-///     geometry->GetPrimitive(0, 0, 0) = handlep<vPrimitive>(found.primitive);
+///     geometry->GetPrimitive(0, 0, 0) = found.primitive;
 ///     geometry->AddPrimitiveAssemblyReferences(found.assembly);
 ///
 /// It holds references to its materials but none to its primitives, other than through their assemblies. Indices are

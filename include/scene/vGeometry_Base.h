@@ -7,9 +7,9 @@
 #include "kernel/vArray.h"
 #include "kernel/vHandle.h"
 #include "kernel/vSmartPtr.h"
-#include "scene/vMaterial.h"
 #include "scene/vRenderable.h"
 
+class vMaterial;
 class vPrimitive;
 struct vPacket;
 

@@ -39,7 +39,7 @@ class VRENDER_API vPrimitiveTable {
   vPrimitive* CreateVolatilePrimitive();
   void EmptyVolatilePool();
 
-  static vPrimitive* GetPrimitivePtr(handlep<vPrimitive> primitive) { return primitive.Get(); }
+  static vPrimitive* GetPrimitivePtr(handlep<vPrimitive> primitive) { return primitive.value; }
   /// Has nothing to do: assemblies leave the table on their own.
   static void ClearMap() {}
 

@@ -22,7 +22,7 @@ class VRENDER_API vRenderable : public ZUN::vRefPtrObject {
   virtual void UnPrepareRT() {}
 
  protected:
-  vRenderable() : vRefPtrObject(true) {}
+  vRenderable() = default;
 
  private:
   static constexpr uint64_t kNominalSize = 16;

@@ -20,7 +20,7 @@ class VRENDER_API vRenderableGroup : public vRenderable {
   /// New slots are empty.
   virtual void SetRenderableCount(uint32_t count) { m_children.Resize(count); }
   virtual void SetRenderable(uint32_t index, vRenderable* renderable) { m_children[index] = renderable; }
-  virtual uint32_t GetRenderableCount() const { return m_children.GetCount(); }
+  virtual uint32_t GetRenderableCount() const { return m_children.Count(); }
   virtual vRenderable* GetRenderable(uint32_t index) const { return m_children[index]; }
 
  private:
