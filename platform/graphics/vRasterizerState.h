@@ -62,7 +62,12 @@ struct vRasterizerState {
 
     /// Solid, with counter-clockwise front faces and back faces culled.
     static constexpr Desc Default() {
-      return {.fillMode = FillMode::Solid, .cullMode = CullMode::Back, .frontCCW = true, .lineWidth = 1};
+      Desc desc;
+      desc.fillMode = FillMode::Solid;
+      desc.cullMode = CullMode::Back;
+      desc.frontCCW = true;
+      desc.lineWidth = 1;
+      return desc;
     }
     constexpr void SetDefault() { *this = Default(); }
     /// Member by member.
