@@ -3,13 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "graphics/vHandles.h"
 #include "kernel/vExport.h"
-#include "kernel/vHandle.h"
-
-struct vSampler;
-struct vShaderPipeline;
-struct vTexture;
-struct vxResourceBatch;
 
 /// The resources that are bound together at one bind point. A set only names them: each draw looks the handles up
 /// afresh, and whatever is missing, deleted or of the wrong type reads as zero.
@@ -77,5 +72,5 @@ struct VRENDER_API vCommandData_Resource {
 
   /// A set for EBindPoint::PassResources.
   static void CreateDescriptorSet(vxResourceBatch* batch, std::span<const vCommandData_Resource> resources,
-                                  handletd<vDescriptorSet>& set);
+                                  handletd<vDescriptorSet>* out);
 };

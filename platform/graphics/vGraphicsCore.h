@@ -11,6 +11,8 @@
 #include "graphics/vImage.h"
 #include "graphics/vLayout.h"
 #include "graphics/vMemoryBarrier.h"
+#include "graphics/vProgramOperations.h"
+#include "graphics/vRayTracingOperations.h"
 #include "graphics/vReadBack.h"
 #include "graphics/vRenderCommand.h"
 #include "graphics/vRstMesh.h"

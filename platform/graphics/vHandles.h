@@ -23,10 +23,12 @@ struct vRstDraw;
 struct vRstMesh;
 struct vRstPacketAction;
 struct vRstState;
+struct vSBT;
 struct vSampler;
 struct vShader;
 struct vShaderPipeline;
 struct vStatesOverride;
+struct vTLAS;
 struct vTexture;
 
 struct vxRenderBatch;

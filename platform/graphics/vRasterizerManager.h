@@ -4,8 +4,12 @@
 #include <functional>
 #include <map>
 
+#include "graphics/vDescriptorSet.h"
 #include "graphics/vHandles.h"
 #include "kernel/vExport.h"
+#include "kernel/vStatus.h"
+
+struct vRayTracingProperties;
 
 /// The running back-end, as the engine's caches see it. Frame thread only.
 class VRENDER_API vRasterizerManager {
@@ -28,6 +32,16 @@ class VRENDER_API vRasterizerManager {
 
   /// Non-zero when shaders can be compiled, which needs no window.
   uint32_t IsReady() const;
+
+  /// The number under which descriptor codes and constants sets name a resource of the program; for a sampler, its
+  /// index in the program's sampler table. Fails when the program has no such resource, or reaches it without a
+  /// binding.
+  vStatus GetBindingPoint(handletd<vShaderPipeline> pipeline, vDescriptorSet::Kind kind, const char* name,
+                          uint32_t& binding) const;
+  /// The bind point of a `vCommandData_Resource` for a pass slot, which carries `vDescriptorSet::kPassSlotBit`.
+  vStatus GetPassBindPoint(vDescriptorSet::Kind kind, uint32_t slot, uint32_t& bindPoint) const;
+  /// Fails, leaving `properties` all zero, on a device without ray tracing.
+  vStatus GetRayTracingProperties(vRayTracingProperties& properties) const;
 
   /// An id is never 0 and never used twice. Callbacks end with the back-end.
   CallbackId RegisterCallback(EventCallback callback);
