@@ -14,7 +14,7 @@
 class vMaterial;
 class vPassParameters;
 class vShaderOptions;
-class vShaderPipeline;
+struct vShaderPipeline;
 struct vResourcesGenerationDescription;
 
 /// Turns an effect, a technique, a pass and a set of options into a GPU program, and caches each such permutation.
