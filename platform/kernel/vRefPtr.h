@@ -42,8 +42,8 @@ class VRENDER_API vRefPtrObject {
 };
 
 /// Holds one reference to a vRefPtrObject, or nothing. `T` may be incomplete where the pointer is only copied or
-/// destroyed. One thread at a time may assign a given pointer.
-template <class T>
+/// destroyed. One thread at a time may assign a given pointer. `Counted` is the class that has AddRef and Release.
+template <class T, class Counted = vRefPtrObject>
 class vRefPtr {
  public:
   using RelocatableType = vRefPtr;
@@ -80,7 +80,7 @@ class vRefPtr {
     if (m_object) m_object->AddRef();
   }
 
-  const vRefPtrObject* m_object = nullptr;
+  const Counted* m_object = nullptr;
 };
 
 /// A new object with its first reference.
