@@ -23,9 +23,9 @@ struct vSemanticWriter {
 /// Owned by a `vRuntimeShader`.
 struct vDynamicCBDesc {
   /// The block is made for each draw, by the display list.
-  bool IsPerNode() const { return !nodeWriters.empty(); }
+  bool IsPerNode() const { return !nodeWriters.IsEmpty(); }
   /// Unless it is per node, the block is made for each material; if it is neither, all materials of a pass share it.
-  bool IsPerMaterial() const { return !otherWriters.empty(); }
+  bool IsPerMaterial() const { return !otherWriters.IsEmpty(); }
 
   const vConstantBufferDesc* description = nullptr;  ///< The same in every effect that names the buffer.
   vConstantBufferRuntime* runtime = nullptr;
