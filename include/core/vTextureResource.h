@@ -3,13 +3,13 @@
 #include <cstdint>
 
 #include "core/vResource.h"
-#include "graphics/vInteropTexture.h"
+#include "graphics/vInteropDevice.h"
 #include "graphics/vTexture.h"
 #include "kernel/vExport.h"
 #include "kernel/vHandle.h"
 #include "kernel/vSmartPtr.h"
 
-class vxResourceBatch;
+struct vxResourceBatch;
 
 /// One GPU texture as a resource: an ordinary one, a sparse one, or an image shared with the host. The host's loaders
 /// for the types "Texture" and "TexturePOT" return these.

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "graphics/vGraphicsHandles.h"
+#include "graphics/vHandles.h"
 #include "kernel/vExport.h"
 #include "kernel/vHandle.h"
 

@@ -230,9 +230,9 @@ class VRENDER_API vMaterial : public vRevisionTracker<vRenderResource, vMaterial
   void _Reload(const vEffect::ParametersTable& layout);
   void _ApplyParameters(const Parameters& saved, const vEffect::ParametersTable& layout);
   void _ApplyValue(uint32_t hash, const Parameters& saved, const vEffect::ParameterEntry& entry);
+  void _ApplyResource(uint32_t hash, const Parameters& saved, const vEffect::ResourceEntry& entry);
 
   const vEffect::ParameterEntry* _FindParameter(uint32_t hash, uint64_t bytes) const;
-  bool _Write(uint32_t hash, const void* value, Type type);
   vStatus _SetParameter(uint32_t hash, const void* value, Type type);
   vStatus _SetParameterArray(uint32_t hash, const void* values, uint32_t count, Type type);
   vStatus _GetParameter(uint32_t hash, void* value, Type type) const;

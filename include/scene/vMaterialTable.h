@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "graphics/vConstantsBlock.h"
@@ -89,8 +90,10 @@ class VRENDER_API vMaterialTable {
   Slot AddMaterialEntry(const vPushContext& context, const vMaterial& material, const vRenderPassDesc& pass);
   void RefreshMaterialEntry(const vPushContext& context, const vMaterial& material, const vRenderPassDesc& pass,
                             Data& data);
-  void DeleteMaterialEntry(const vMaterial* material);
-  void ReleaseSlot(Slot slot);
+  void DeleteMaterialEntries(std::span<const vMaterial* const> materials);
+  /// Adds the slot's persistent blocks to `blocks`, for the caller to give back.
+  void ReleaseSlot(Slot slot, std::vector<vConstantsBlock::PersistentBlock>& blocks);
+  void ForgetLastMaterial();
 
   void UpdatePassParameters(const vPushContext& context, const vMaterial* material, const vRenderPassDesc& pass,
                             Slot slot);
