@@ -11,15 +11,8 @@ namespace ZUN {
 /// The threads that the engine shares with its host: one oneTBB arena, made on first use. Any thread.
 class VRENDER_API vThreadPoolManager {
  public:
-  class Pool;
-
-  /// Runs `work` on the calling thread inside the arena, so that the tasks which it spawns run on the arena's threads.
-  static void Execute(const std::function<void()>& work);
   /// Runs `job(0)` to `job(count - 1)` side by side in the arena, and returns when all are done.
   static void ParallelFor(uint32_t count, const std::function<void(uint32_t)>& job);
-
- private:
-  static Pool& GetTBBThreadPool();
 };
 
 /// Runs work in the background, in the shared arena, grouped by what it is for. Any thread.
