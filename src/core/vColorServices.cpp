@@ -1,6 +1,7 @@
 #include "core/vColorServices.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
