@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "kernel/vTSphere.h"
 #include "scene/vCamera.h"
 
 class vLight;
@@ -35,4 +36,23 @@ class VRENDER_API vShadowCamera {
   /// and with the largest float as far distance for a light that is not a point, directional or spot light.
   static ShadowCameraInfo ComputeCamera(const vLight& light, const vCamera& viewingCamera, vRenderingOptions& options,
                                         const ShadowParameters& parameters, vCamera* shadowCamera);
+
+ private:
+  struct ComputeSceneData;
+  struct Projection;
+  using Matrix = ZUN::vMatrix44d;
+  using Sphere = ZUN::vTSphere<double>;
+
+  /// The sphere that the shadow camera is built around.
+  static Sphere _ComputeSceneSize(const ComputeSceneData& data);
+  static Sphere _ComputeSplit(const ComputeSceneData& data);
+
+  static Matrix _ComputeViewMatrixDirectional(const vLight& light, const Sphere& scene);
+  static Matrix _ComputeViewMatrixSpot(const vLight& light);
+  static Matrix _ComputeViewMatrixPoint(const vLight& light, uint32_t face);
+
+  static Projection _ComputeProjMatrixDirectional(const ComputeSceneData& data, const Sphere& scene,
+                                                  const Matrix& view);
+  static Projection _ComputeProjMatrixSpot(const vLight& light, const Sphere& scene);
+  static Projection _ComputeProjMatrixPoint(const vLight& light, const Sphere& scene);
 };
