@@ -76,7 +76,7 @@ struct VRENDER_API vConstantBufferDesc {
   int32_t FindUserType(const char* typeName) const;
 
   /// The engine fills an automatic buffer; materials hold no copy of it.
-  bool IsAutomatic() const { return autoSemantics.begin() != autoSemantics.end(); }
+  bool IsAutomatic() const { return !autoSemantics.IsEmpty(); }
 
   ZUN::vString name;       ///< The resource name, which is also the GLSL block's name.
   ZUN::vString blockName;  ///< The name declared in the file, which is the GLSL instance name.

@@ -27,7 +27,7 @@ class VRENDER_API vConstantBufferRuntime : public vRenderResource {
   explicit vConstantBufferRuntime(const vConstantBuffer& constantBuffer);
 
  private:
-  ZUN::vSmartPtr<vConstantBuffer> m_constantBuffer;
+  ZUN::vSmartPtr<const vConstantBuffer> m_constantBuffer;
   vBlob m_data;
   uint32_t m_copySize = 0;
 };

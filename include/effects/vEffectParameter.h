@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "kernel/vEnumRegistry.h"
+
 /// The types of what an effect exposes to materials: constants and resources.
 struct vEffectParameter {
   enum class Type : uint32_t {
@@ -50,3 +52,6 @@ struct vEffectParameter {
 
   static constexpr uint32_t GetSize(Type type) { return GetLayout(type).size; }
 };
+
+template <>
+VRENDER_API void ZUN::RegisterEnum(ZUN::vEnumMap<vEffectParameter::Type>& names);

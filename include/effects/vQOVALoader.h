@@ -19,7 +19,7 @@ struct vEffectDesc;
 class VRENDER_API vQOVALoader {
  public:
   enum class EFormat : uint8_t { Effect, PQOVA_0, PQOVA_1, SceneEffect, ResourceDeclarations };
-  using Formats = ZUN::_vFlags<unsigned char, EFormat>;
+  using Formats = ZUN::_vFlags<EFormat, uint8_t>;
 
   /// The "PQOVA_1" effect that stands in for a client effect that cannot be loaded.
   static constexpr const char* kErrorEffectName = "pqovaError";
