@@ -5,5 +5,6 @@
 
 /// A shared blend state. Render targets past the description's count do not tell two descriptions apart.
 class VRENDER_API vBlendStateResource final : public vStateResource<vBlendStateResource, vBlendState> {
+  friend vStateResource;
   using vStateResource::vStateResource;
 };

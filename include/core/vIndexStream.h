@@ -5,8 +5,8 @@
 
 #include "core/vDirtyRange.h"
 #include "core/vIndexStreamDataReader.h"
-#include "graphics/vCommandData.h"
 #include "graphics/vRTMesh.h"
+#include "graphics/vRstMesh.h"
 #include "kernel/vExport.h"
 #include "kernel/vRefPtr.h"
 

@@ -5,5 +5,6 @@
 
 /// A shared rasterizer state.
 class VRENDER_API vRasterizerStateResource final : public vStateResource<vRasterizerStateResource, vRasterizerState> {
+  friend vStateResource;
   using vStateResource::vStateResource;
 };

@@ -3,7 +3,7 @@
 #include "core/vBlendStateResource.h"
 #include "core/vDepthStencilStateResource.h"
 #include "core/vRasterizerStateResource.h"
-#include "graphics/vCommandData.h"
+#include "graphics/vStateCommands.h"
 #include "kernel/vExport.h"
 #include "kernel/vHandle.h"
 #include "kernel/vRefPtr.h"

@@ -14,8 +14,7 @@ class VRENDER_API vStreamData {
   /// Keeps the copy if it has that size already. Holds none for 0 bytes, for 4 GiB or more, or without memory.
   /// The next upload sends everything.
   void Allocate(uint64_t size);
-  /// The GPU buffer and the size stay.
-  void FreeCopy() { m_copy.reset(); }
+  /// Frees the copy and the GPU buffer.
   void Clear();
 
   /// Null without a copy or past its end.

@@ -9,8 +9,6 @@
 #include "kernel/vHandle.h"
 #include "kernel/vSmartPtr.h"
 
-struct vxResourceBatch;
-
 /// One GPU texture as a resource: an ordinary one, a sparse one, or an image shared with the host. The host's loaders
 /// for the types "Texture" and "TexturePOT" return these.
 ///

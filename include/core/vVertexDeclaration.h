@@ -19,8 +19,6 @@ struct vCommandData_Layout;
 /// DeleteDefaultDeclarations; take a reference to keep one longer. Engine thread only.
 class VRENDER_API vVertexDeclaration : public ZUN::vRefPtrObject {
  public:
-  static constexpr uint32_t kMaxStreams = 16;
-
   /// Semantic names are compared by address and not copied, so they must outlive the declaration: see vVertexSemantic.
   /// Null for more than 16 attributes, a stream of 16 or more, or a vertex whose size overflows.
   static vVertexDeclaration* CreateInstance(const vLayout::Desc& desc);
@@ -50,7 +48,7 @@ class VRENDER_API vVertexDeclaration : public ZUN::vRefPtrObject {
   /// The highest stream in use plus one.
   uint32_t GetStreamCount() const { return m_streamCount; }
   /// The stride in bytes: where the stream's last attribute ends. 0 for a stream that is not in use.
-  uint32_t GetVertexSize(uint32_t stream) const { return stream < kMaxStreams ? m_vertexSizes[stream] : 0; }
+  uint32_t GetVertexSize(uint32_t stream) const { return stream < vLayout::kMaxStreams ? m_vertexSizes[stream] : 0; }
 
   void Record(vCommandData_Layout& layout) const;
 
@@ -61,5 +59,5 @@ class VRENDER_API vVertexDeclaration : public ZUN::vRefPtrObject {
   vLayout::Desc m_desc;
   handletd<vLayout> m_layout{};
   uint32_t m_streamCount = 0;
-  std::array<uint32_t, kMaxStreams> m_vertexSizes{};
+  std::array<uint32_t, vLayout::kMaxStreams> m_vertexSizes{};
 };

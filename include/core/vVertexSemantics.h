@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "kernel/vExport.h"
 
 /// The names under which shaders receive vertex attributes. Use these constants in layout descriptions, not literals:
@@ -14,5 +16,8 @@ VRENDER_API extern const char kTangent[];        ///< "_SBTangent"
 VRENDER_API extern const char kBinormal[];       ///< "_SBBinormal"
 VRENDER_API extern const char kLegacyUV[];       ///< "_SBLegacyUV"
 VRENDER_API extern const char kLightMapCoord[];  ///< "_SBLightMapCoord"
+
+/// Compares the text, not the address.
+inline bool IsPosition(const char* semantic) { return semantic && std::string_view(semantic) == kPosition; }
 
 }  // namespace vVertexSemantic

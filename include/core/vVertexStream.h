@@ -5,8 +5,8 @@
 
 #include "core/vDirtyRange.h"
 #include "core/vVertexDeclaration.h"
-#include "graphics/vCommandData.h"
 #include "graphics/vRTMesh.h"
+#include "graphics/vRstMesh.h"
 #include "kernel/vExport.h"
 #include "kernel/vRefPtr.h"
 
@@ -17,7 +17,7 @@
 class VRENDER_API vVertexStream : public ZUN::vRefPtrObject {
  public:
   /// How many vertex buffers a mesh can bind.
-  static constexpr uint32_t kMaxBindings = 8;
+  static constexpr uint32_t kMaxBindings = vRstMesh::kMaxVertexBuffers;
 
   /// The attribute that LockComponent looks for.
   struct LockDesc {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "graphics/vCommandData.h"
+#include "graphics/vHandles.h"
 #include "kernel/vArray.h"
 #include "kernel/vHandle.h"
 #include "kernel/vSmartPtr.h"

@@ -123,7 +123,7 @@ class VRENDER_API vPrimitive {
   };
 
   void _RecordDraw(vDrawRecorder& recorder) const;
-  void _RecordRTIndices(vCommandData_RTIndexBuffer& indexBuffer);
+  bool _RecordRTIndices(vCommandData_RTIndexBuffer& indexBuffer);
   void _ReleaseBackEndObjects();
 
   ZUN::vRefPtr<vVertexStream> m_vertexStream;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "kernel/vExport.h"
@@ -39,6 +40,7 @@ class VRENDER_API vPrimitiveAssembly {
 
   vPrimitive* _Find(const vPrimitiveKey::Primitive& key) const;
   void _Add(const vPrimitiveKey::Primitive& key, vPrimitive* primitive);
+  void _ForEachPrimitive(const std::function<void(vPrimitive*)>& visit) const;
 
   // Most assemblies have one primitive, which needs no map.
   vPrimitiveKey::Primitive m_firstKey{};

@@ -8,6 +8,7 @@
 #include "core/vObjectPool.h"
 #include "kernel/vExport.h"
 #include "kernel/vHandle.h"
+#include "kernel/vImmortal.h"
 #include "scene/vPrimitive.h"
 #include "scene/vPrimitiveAssembly.h"
 
@@ -45,11 +46,11 @@ class VRENDER_API vPrimitiveTable {
 
  private:
   friend class vPrimitiveAssembly;
+  friend class ZUN::vImmortal<vPrimitiveTable>;
 
   static constexpr size_t kPrimitivesPerBlock = 1024;
 
   vPrimitiveTable() = default;
-  ~vPrimitiveTable();
 
   std::shared_ptr<vPrimitiveAssembly> _FindAssembly(uint64_t id);
   void RemoveAssembly(vPrimitiveAssembly* assembly);

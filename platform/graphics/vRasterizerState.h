@@ -1,6 +1,5 @@
 #pragma once
 
-#include <compare>
 #include <cstdint>
 
 #include "graphics/vHandles.h"
@@ -70,8 +69,7 @@ struct vRasterizerState {
       return desc;
     }
     constexpr void SetDefault() { *this = Default(); }
-    /// Member by member.
-    auto operator<=>(const Desc&) const = default;
+    bool operator==(const Desc&) const = default;
   };
 };
 static_assert(sizeof(vRasterizerState::Desc) == 32);
