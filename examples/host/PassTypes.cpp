@@ -1,0 +1,22 @@
+#include "host/Engine.h"
+#include "passes/types/vPass_Blit.h"
+#include "passes/types/vPass_Clear.h"
+#include "passes/types/vPass_ClearBuffer.h"
+#include "passes/types/vPass_GenerateMips.h"
+#include "passes/types/vPass_MemoryBarrier.h"
+#include "passes/types/vPass_RenderSceneGraph.h"
+#include "passes/types/vPass_Resolve.h"
+
+namespace example {
+
+void RegisterPassTypes() {
+  vPass_Blit::Register();
+  vPass_Clear::Register();
+  vPass_ClearBuffer::Register();
+  vPass_GenerateMips::Register();
+  vPass_MemoryBarrier::Register();
+  vPass_RenderSceneGraph::Register();
+  vPass_Resolve::Register();
+}
+
+}  // namespace example
