@@ -8,6 +8,6 @@ struct vFrameStatistics {
   uint32_t materialChanges = 0;  ///< of the state that `vPushContext::BindMaterial` binds
   uint32_t passMaterials = 0;    ///< materials that passes prepared through their `passTable`
   uint32_t shaderChanges = 0;
-  /// For the host's culling systems to count with; reported as profiler states 33, 28, 29, 34 and 35.
+  /// For the host's culling systems to count with.
   std::array<uint32_t, 5> hostCounters{};
 };

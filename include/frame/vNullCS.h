@@ -15,7 +15,7 @@ class VRENDER_API vNullCS : public vNode3DCS {
 
   vNullCS() = default;
   /// A copy lists the same nodes, which stay the original's and do not tell the copy when they change or go.
-  vNullCS(const vNullCS& other) = default;
+  vNullCS(const vNullCS& other);
   vNullCS& operator=(const vNullCS& other);
   ~vNullCS() override;
 
@@ -42,6 +42,7 @@ class VRENDER_API vNullCS : public vNode3DCS {
   struct Entry {
     uint64_t filters = 0;
     vNode3D* node = nullptr;
+    bool isOwn = false;  // added here, not copied
   };
 
   vArray<Entry> m_nodes;

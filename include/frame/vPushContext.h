@@ -18,6 +18,7 @@
 #include "kernel/vFlags.h"
 #include "kernel/vFrameAllocator.h"
 #include "kernel/vHash.h"
+#include "kernel/vTFrustum.h"
 #include "passes/vPassBase.h"
 #include "passes/vRenderPassDesc.h"
 
@@ -36,7 +37,7 @@ struct vSemanticContext;
 /// The render manager takes it from a pool, fills it and runs the stages. Passes, culling systems and renderables
 /// receive it by reference, on the frame thread, and must not keep it past the frame.
 struct VRENDER_API vPushContext {
-  using RenderModeFlags = ZUN::_vFlags<uint8_t, ERenderMode>;
+  using RenderModeFlags = ZUN::_vFlags<ERenderMode, uint8_t>;
   /// For a host's own culling systems and renderables; the engine only empties it.
   using HostTable = ZUN::vHash<uint64_t, uint64_t>;
 
@@ -65,7 +66,7 @@ struct VRENDER_API vPushContext {
     uint64_t size = 0;
   };
 
-  /// What makes two views the same for culling.
+  /// What makes two views the same.
   struct CullingKey {
     struct Hash {
       VRENDER_API size_t operator()(const CullingKey& key) const;
@@ -77,6 +78,10 @@ struct VRENDER_API vPushContext {
     ZUN::vTVec3<double> position{};
     uint8_t projectionType = 0;
     uint8_t swapchainId = 0;
+    // A view is also drawn with its one camera, so cameras that cull alike but see differently must not share it.
+    ZUN::vMatrix44d view{};
+    ZUN::vMatrix44d projection{};
+    uint8_t stereoType = 0;
   };
 
   vPushContext();
@@ -103,9 +108,9 @@ struct VRENDER_API vPushContext {
   // For passes, culling systems and renderables.
 
   /// Gives the culling pass the index of its view in `cullingCameras`. Passes with equal views share one.
-  void AddCullingCamera(vCullingPass* cullingPass);
+  void AddCullingCamera(vCullingPass* view);
   /// Null for a culling pass that names none, and without a culling pass.
-  vLightCullingPass* GetLightCullingPass(const vCullingPass* cullingPass) const;
+  vLightCullingPass* GetLightCullingPass(const vCullingPass* view) const;
   /// Advances `commandCounter` and returns it: the key of the next command.
   const ZUN::vUInt128& NextCommandId() { return ++commandCounter; }
 
@@ -166,7 +171,7 @@ struct VRENDER_API vPushContext {
   vxRenderBatch* renderBatch = nullptr;
   vxResourceBatch* resourceBatch = nullptr;
   ZUN::vUInt128 commandCounter{};  ///< key of the last command recorded
-  RenderModeFlags renderMode;
+  RenderModeFlags renderMode = ERenderMode::Color;
   const vRuntimeMaterial* runtimeMaterial = nullptr;
   handletd<vConstantsBlockSet> constantsBlockSet;
   handletd<vRstState> materialState;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "kernel/vHandle.h"
-#include "kernel/vTVec.h"
+#include "kernel/vTSphere.h"
 
 class vDisplayList;
 class vRenderMatrix;
@@ -25,7 +25,7 @@ struct vPushParameters {
 
   static constexpr uint32_t kAllViews = 0xFFFFFFFF;
 
-  const ZUN::vTVec4<float>* boundingSphere = nullptr;  ///< centre and radius; without it there is no level of detail
+  const ZUN::vTSphere<float>* boundingSphere = nullptr;  ///< without it there is no level of detail
   const View* views = nullptr;
   uint32_t visibilityMask = kAllViews;  ///< the `cameraBit` of every view that sees the node
   handletd<vRenderMatrix> worldMatrix;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/vRecyclePool.h"
+#include "kernel/vArray.h"
 #include "kernel/vExport.h"
 
 struct vCaptureDescription;
@@ -18,6 +19,8 @@ struct vSyncedCaptureDescription;
 /// `ExecuteRequests` runs, neither from another thread nor from code that the frame calls.
 class VRENDER_API vRenderManager {
  public:
+  struct Pools;
+
   static constexpr uint32_t kInvalidRequest = 0xFFFFFFFF;
 
   /// Queues a copy of the request. Returns its index, valid until the next `ExecuteRequests` returns, or
@@ -54,4 +57,13 @@ class VRENDER_API vRenderManager {
 
  protected:
   static vRecyclePoolRef<vPushContext> _GetPushContextFromPool();
+
+ private:
+  using PushContexts = vArray<vRecyclePoolRef<vPushContext>>;
+
+  static void _FillPushContexts(PushContexts& contexts, vCaptureDescription* capture,
+                                vSyncedCaptureDescription* syncedCapture);
+  static void _Grab(PushContexts& contexts);
+  static void _ExecutePushContexts(PushContexts& contexts);
+  static void NextFrame();
 };

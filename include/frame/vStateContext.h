@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 
-#include "graphics/vCommandData.h"
 #include "graphics/vRenderCommand.h"
 #include "kernel/vExport.h"
 #include "kernel/vRefPtr.h"
@@ -35,6 +34,9 @@ class VRENDER_API vStateContext : public ZUN::vRefPtrObject {
   void ClearCurrent(vPushContext& context, const vCommandData_ClearCurrentFBO& clear) const;
   void ClearTexture(vPushContext& context, const vCommandData_Clear& clear) const;
 
+  /// The command that the enabled states, highest priority first, make of an action.
+  vRenderCommand::Desc Describe(const vPushContext& context, vRstCommand::Type type,
+                                const vRenderCommand::Action* action) const;
   /// Makes one command of the enabled states and an action, which is copied.
   const vxBatchRenderCommand* _CompileStates(vPushContext& context, vRstCommand::Type type,
                                              const vRenderCommand::Action* action) const;
@@ -47,7 +49,7 @@ class VRENDER_API vStateContext : public ZUN::vRefPtrObject {
     handletd<vRstState> state;
   };
 
-  void Issue(vPushContext& context, vRstCommand::Type type, const vRenderCommand::Action* action) const;
+  void Issue(vPushContext& context, vRstCommand::Type type, const vRenderCommand::Action& action) const;
 
   std::array<EnabledState, kMaxStates> m_states{};
   uint32_t m_stateCount = 0;

@@ -5,7 +5,7 @@
 #include "kernel/vExport.h"
 #include "kernel/vRefPtr.h"
 
-class vPushContext;
+struct vPushContext;
 struct vPushParameters;
 
 /// Anything a node can draw. Reference counted; nodes hold the references.

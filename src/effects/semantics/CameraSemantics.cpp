@@ -1,0 +1,175 @@
+#include "effects/semantics/CameraSemantics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "effects/vSemanticManager.h"
+
+using ZUN::vMatrix44d;
+using ZUN::vMatrix44f;
+using ZUN::vVec3d;
+using ZUN::vVec3f;
+
+namespace semantics {
+namespace {
+
+using Frustum = ZUN::vTFrustum<double>;
+
+/// The block of "FullCamera", as shaders declare it.
+struct FullCamera {
+  vMatrix44f view;
+  vMatrix44f prevViewProj;
+  vMatrix44f viewDelta;
+  vMatrix44f proj;
+  vMatrix44f viewProj;
+  vMatrix44f viewInverse;
+  vMatrix44f projInverse;
+  vMatrix44f viewProjInverse;
+  vMatrix44f viewInverseTranspose;
+  vMatrix44f unjitteredProj;
+  alignas(16) vVec3f eyeWorldPos;
+  alignas(16) vVec3f nearFarLogFactor;
+  alignas(16) ZUN::vVec2f screenSize;
+  ZUN::vVec2f projectionRatio;
+};
+static_assert(sizeof(FullCamera) == kFullCameraSize && offsetof(FullCamera, screenSize) == 672);
+
+struct BlockPart {
+  size_t offset;
+  vSemanticManager::Function write;
+};
+
+constexpr BlockPart kFullCameraParts[] = {
+    {offsetof(FullCamera, view), Evaluate<ViewMatrix>},
+    {offsetof(FullCamera, prevViewProj), Evaluate<PrevViewProjMatrix>},
+    {offsetof(FullCamera, viewDelta), Evaluate<ViewDeltaMatrix>},
+    {offsetof(FullCamera, proj), Evaluate<ProjMatrix>},
+    {offsetof(FullCamera, viewProj), Evaluate<ViewProjMatrix>},
+    {offsetof(FullCamera, viewInverse), Evaluate<ViewInverseMatrix>},
+    {offsetof(FullCamera, projInverse), Evaluate<ProjInverseMatrix>},
+    {offsetof(FullCamera, viewProjInverse), Evaluate<ViewProjInverseMatrix>},
+    {offsetof(FullCamera, viewInverseTranspose), Evaluate<ViewInverseTransposeMatrix>},
+    {offsetof(FullCamera, unjitteredProj), Evaluate<UnjitteredProjMatrix>},
+    {offsetof(FullCamera, eyeWorldPos), Evaluate<EyeWorldPos>},
+    {offsetof(FullCamera, nearFarLogFactor), Evaluate<NearFarLogFactor>},
+    {offsetof(FullCamera, screenSize), Evaluate<ScreenSize>},
+    {offsetof(FullCamera, projectionRatio), Evaluate<ProjectionRatio>},
+};
+
+/// How each of the two eye records of the single-pass stereo block begins.
+struct EyeViews {
+  vMatrix44f view;
+  vMatrix44f viewInverse;
+  vMatrix44f viewInverseTranspose;
+};
+constexpr size_t kEyeRecordSize = kSinglePassCamerasSize / 2;
+
+const vMatrix44d& PreviousView(const vCamera& camera, const vRenderingOptions& options) {
+  switch (camera.GetStereoType()) {
+    case vCamera::E3DStereoType::Left: return options.previousViewMatrices[1];
+    case vCamera::E3DStereoType::Right: return options.previousViewMatrices[2];
+    default: return options.previousViewMatrices[0];
+  }
+}
+
+vVec3d Eye(const vCamera& camera) { return camera.GetInvViewMatrix().GetTranslation(); }
+
+Frustum ViewSpaceFrustum(const vCamera& camera) {
+  Frustum frustum;
+  ZUN::ComputeFrustumPlanes(frustum, camera.GetProjMatrix());
+  return frustum;
+}
+
+bool IsIdentity(const vMatrix44d& matrix) {
+  return std::ranges::equal(matrix.m, vMatrix44d::kIdentity.m,
+                            [](double a, double b) { return std::abs(a - b) <= ZUN::vTConstants<double>::kEpsilon; });
+}
+
+}  // namespace
+
+vMatrix44d ViewMatrix(const vCamera& camera) { return camera.GetViewMatrix(); }
+
+vMatrix44d PrevViewProjMatrix(const vCamera& camera, const vRenderingOptions& options) {
+  return PreviousView(camera, options).Then(camera.GetProjMatrix());
+}
+
+vMatrix44d ViewDeltaMatrix(const vCamera& camera, const vRenderingOptions& options) {
+  return camera.GetViewMatrix().Inverse().Then(PreviousView(camera, options));
+}
+
+vMatrix44d UnjitteredProjMatrix(const vCamera& camera, const vRenderingOptions&) {
+  return camera.GetUnjitteredProjMatrix();
+}
+
+vMatrix44d ProjMatrix(const vCamera& camera) { return camera.GetProjMatrix(); }
+vMatrix44d ViewProjMatrix(const vCamera& camera) { return camera.GetViewProjMatrix(); }
+vMatrix44d ViewInverseMatrix(const vCamera& camera) { return camera.GetInvViewMatrix(); }
+vMatrix44d ViewInverseTransposeMatrix(const vCamera& camera) { return camera.GetInvViewMatrix().Transposed(); }
+vMatrix44d ProjInverseMatrix(const vCamera& camera) { return camera.GetProjMatrix().Inverse(); }
+vMatrix44d ViewProjInverseMatrix(const vCamera& camera) { return camera.GetViewProjMatrix().Inverse(); }
+
+vVec3f EyeWorldPos(const vCamera& camera) { return vVec3f(Eye(camera)); }
+vVec3f EyeWorldPosHigh(const vCamera& camera) { return EyeWorldPos(camera); }
+vVec3f EyeWorldPosLow(const vCamera& camera) { return vVec3f(Eye(camera) - vVec3d(EyeWorldPosHigh(camera))); }
+vVec3f EyeViewPos(const vCamera& camera) { return vVec3f(camera.GetViewMatrix().TransformPoint(Eye(camera))); }
+
+ZUN::vVec2f ScreenSize(const vSemanticContext& context, const vCamera&) {
+  return {context.viewportWidth, context.viewportHeight};
+}
+
+vVec3f NearFarLogFactor(const vCamera& camera) {
+  const Frustum frustum = ViewSpaceFrustum(camera);
+  const double near = -frustum.planes[Frustum::kNear].w, far = frustum.planes[Frustum::kFar].w;
+  return vVec3f(vVec3d(near, far, far / near > 0 ? 1 / std::log(far / near) : 0));
+}
+
+ZUN::vVec2f ProjectionRatio(const vSemanticContext& context) {
+  if (!context.camera || context.camera->GetProjectionType() != vCamera::EProjectionType::Perspective) return {};
+  const vMatrix44d& projection = context.camera->GetProjMatrix();
+  return ZUN::vVec2f(ZUN::vVec2d(projection(2, 2) / projection(2, 3), projection(3, 2)));
+}
+
+std::array<ZUN::vVec4f, Frustum::kSideCount> ViewFrustumPlanes(const vCamera& camera) {
+  std::array<ZUN::vVec4f, Frustum::kSideCount> planes;
+  std::ranges::transform(ViewSpaceFrustum(camera).planes, planes.begin(),
+                         [](const ZUN::vVec4d& plane) { return ZUN::vVec4f(plane); });
+  return planes;
+}
+
+vMatrix44f OcclusionCamera(const vSemanticContext&, const vCamera&) { return vMatrix44f::kIdentity; }
+
+void WriteFullCamera(const vSemanticContext& context, void* destination) {
+  if (!destination || !context.camera) return;
+  for (const BlockPart& part : kFullCameraParts)
+    part.write(context, static_cast<std::byte*>(destination) + part.offset);
+}
+
+void WriteOcclusionWorldView(const vSemanticContext& context, void* destination) {
+  if (!destination || !context.camera) return;
+  // In double precision: the occlusion system multiplies it with world matrices far from the origin.
+  std::memcpy(destination, context.camera->GetViewMatrix().m, sizeof(vMatrix44d));
+}
+
+void WriteSinglePassCameras(const vSemanticContext& context, void* destination) {
+  const vRenderingOptions* options = context.renderingOptions;
+  if (!destination || context.passThroughContext || !options || !options->singlePassStereo ||
+      options->stereoMode != vRenderingOptions::kSinglePassStereo)
+    return;
+
+  const auto* source = static_cast<const std::byte*>(static_cast<const void*>(options->singlePassStereo));
+  std::memcpy(destination, source, kSinglePassCamerasSize);
+  if (!context.camera || IsIdentity(context.camera->GetViewOffsetMatrix())) return;
+
+  const vMatrix44d& offset = context.camera->GetViewOffsetMatrix();
+  const vMatrix44d inverseOffset = InverseAffine(offset);
+  for (const size_t record : {size_t{0}, kEyeRecordSize}) {
+    EyeViews eye;
+    std::memcpy(&eye, source + record, sizeof eye);
+    Write(destination,
+          EyeViews{vMatrix44f(offset).Then(eye.view), vMatrix44f(vMatrix44d(eye.viewInverse).Then(inverseOffset)),
+                   vMatrix44f(inverseOffset.Transposed()).Then(eye.viewInverseTranspose)},
+          record);
+  }
+}
+
+}  // namespace semantics
