@@ -34,7 +34,7 @@ TEST(JSON, KeepsMemberOrderAndDuplicates) {
 TEST(JSON, ReadsIntegersInEveryFormThatFitsThirtyTwoBits) {
   constexpr uint32_t kUntouched = 7;
   const std::pair<std::string, uint32_t> cases[] = {
-      {"65535.0", 65535}, {"-1", 0xFFFFFFFF},  {"4294967295", 0xFFFFFFFF}, {"4294967296", kUntouched},
+      {"65535.0", 65535},    {"-1", 0xFFFFFFFF},     {"4294967295", 0xFFFFFFFF}, {"4294967296", kUntouched},
       {"1e300", kUntouched}, {R"("1")", kUntouched}, {"null", kUntouched}};
   for (const auto& [text, expected] : cases) {
     uint32_t value = kUntouched;
@@ -67,7 +67,8 @@ TEST(JSON, ReadsIntoPools) {
   parser.ReadFloatArray(kRoot, "numbers", numbers, pool);
   parser.ReadStringHash32(kRoot, "name", id);
 
-  EXPECT_THAT(pool, ElementsAre('a', 'b', 0, 'c', 0, 'd', 'e', 0, /* 0.5f */ 0, 0, 0, 0x3F));
+  EXPECT_THAT(std::vector(pool.begin(), pool.end()),
+              ElementsAre('a', 'b', 0, 'c', 0, 'd', 'e', 0, /* 0.5f */ 0, 0, 0, 0x3F));
   EXPECT_EQ(name, 0);
   EXPECT_EQ(absent, Parser::kNone);
   EXPECT_THAT(offsets, ElementsAre(3, 5));
