@@ -19,7 +19,7 @@ struct vRayTracingProperties {
 
 /// A top-level acceleration structure: placed copies of bottom-level structures.
 struct vTLAS {
-  /// Rays pass through an instance without a hit group.
+  /// Rays stop at an instance without a hit group, and run no shader there.
   static constexpr uint32_t kNoHitGroup = ~0u;
 
   struct Desc {
@@ -34,6 +34,8 @@ struct vTLAS {
     uint32_t hitGroup = 0;  ///< The index of its record among the binding table's hit records.
     uint32_t mask = 0xFF;
     handletd<vBLAS> blas;
+
+    bool operator==(const Instance&) const = default;
   };
 };
 

@@ -24,7 +24,8 @@ VRENDER_API void DeleteTLAS(vxResourceBatch* batch, handletd<vTLAS> tlas);
 VRENDER_API void BuildAccelerationStructure(vxRenderBatch* batch, const ZUN::vUInt128& key,
                                             const handletd<vBLAS>* structures, uint32_t count, bool fastTrace);
 /// Builds the structure anew from a copy of the instances, and keeps their bottom-level structures alive. `compact`
-/// says that it will stay as it is for long: it is then built for quick rays and little memory.
+/// says that it will stay as it is for long: it is then built for quick rays, and the bottom-level structures are
+/// compacted.
 VRENDER_API void BuildAccelerationStructure(vxRenderBatch* batch, const ZUN::vUInt128& key, handletd<vTLAS> tlas,
                                             uint32_t instanceCount, const vTLAS::Instance* instances, bool compact);
 /// Makes `destination` a copy of `source` that takes no more memory than it needs.

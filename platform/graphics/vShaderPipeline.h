@@ -79,7 +79,8 @@ struct vShaderPipeline {
     uint32_t samplerCount = 0;
     std::string name;
     bool isRayTracing = false;
-    /// How deep traceRayEXT calls may nest: 1 lets only the ray-generation shader trace.
+    /// How deep traceRayEXT calls may nest. It is raised to 8 when a hit or miss shader traces, and held to the
+    /// device's limit.
     uint32_t maxRecursionDepth = 1;
   };
 };

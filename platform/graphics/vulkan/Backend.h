@@ -27,6 +27,8 @@
 
 namespace gfx {
 
+struct ProgramStore;
+
 /// All that a running back-end owns. Its parts are in the order of their dependence, and go in the reverse.
 /// Take a `LockedBackend` to use it; only the frame thread's recording calls do without.
 class Backend {
@@ -98,6 +100,7 @@ class Backend {
   FrameGroups frameGroups;
   std::set<VertexInput> vertexInputs;
   RenderStatesCache renderStates;
+  std::unique_ptr<ProgramStore> programs;
 
  private:
   std::array<std::unique_ptr<vxRenderBatch>, kMaxDevices> m_batches;
