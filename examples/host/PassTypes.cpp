@@ -2,8 +2,13 @@
 #include "passes/types/vPass_Blit.h"
 #include "passes/types/vPass_Clear.h"
 #include "passes/types/vPass_ClearBuffer.h"
+#include "passes/types/vPass_ComputeShader.h"
+#include "passes/types/vPass_GPGPU.h"
 #include "passes/types/vPass_GenerateMips.h"
 #include "passes/types/vPass_MemoryBarrier.h"
+#include "passes/types/vPass_Render2DQuad.h"
+#include "passes/types/vPass_RenderDOFBokeh.h"
+#include "passes/types/vPass_RenderFullscreen.h"
 #include "passes/types/vPass_RenderSceneGraph.h"
 #include "passes/types/vPass_Resolve.h"
 
@@ -13,8 +18,13 @@ void RegisterPassTypes() {
   vPass_Blit::Register();
   vPass_Clear::Register();
   vPass_ClearBuffer::Register();
+  vPass_ComputeShader::Register();
+  vPass_GPGPU::Register();
   vPass_GenerateMips::Register();
   vPass_MemoryBarrier::Register();
+  vPass_Render2DQuad::Register();
+  vPass_RenderDOFBokeh::Register();
+  vPass_RenderFullscreen::Register();
   vPass_RenderSceneGraph::Register();
   vPass_Resolve::Register();
 }

@@ -16,7 +16,9 @@
 
 class vPassThroughContext;
 struct vDevice;
+struct vExecuteContext;
 struct vFrameBuffer;
+struct vGPGPUSettings;
 struct vRequestOptions;
 
 /// One picture to render: a scene, seen by cameras, drawn by one layer of a pass system on one device.
@@ -36,6 +38,11 @@ struct vRenderRequest {
   class VRENDER_API OwnedObject {
    public:
     virtual ~OwnedObject() = default;
+
+    /// Every "GPGPU" pass of the request calls these two, and records a full memory barrier between them.
+    /// `executionCount` is the number of frames in which that pass has run, this one included.
+    virtual void RecordGPUWork(const vExecuteContext& /*context*/, const vGPGPUSettings& /*settings*/) {}
+    virtual void FinishGPUWork(const vExecuteContext& /*context*/, uint64_t /*executionCount*/) {}
   };
 
   ZUN::vRefPtr<vScene> scene;

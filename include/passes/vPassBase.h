@@ -16,6 +16,7 @@
 
 class vCamera;
 class vPassRuntimeResource;
+class vPrimitive;
 class vShaderOptions;
 class vTextureResource;
 struct vCullingPass;
@@ -86,6 +87,8 @@ class VRENDER_API vPassBase : public ZUN::vRefPtrObject {
   static vCamera* _GetCamera(const vPushContext& context, uint32_t index);
   /// Declares one more view of the current pass, for the caller to fill.
   static vCullingPass* _AddCullingPass(vPushContext& context, vCamera& camera);
+  /// The same for one of the request's cameras. An index past the last is logged, and declares nothing.
+  vCullingPass* _AddCullingPass(vPushContext& context, uint32_t cameraIndex) const;
   /// Has the scene's lights culled for a view.
   static vLightCullingPass* _AddLightCullingPass(vPushContext& context, vCullingPass& view);
 
@@ -95,6 +98,8 @@ class VRENDER_API vPassBase : public ZUN::vRefPtrObject {
   static handletd<vTexture> _FindTextureHandle(const vExecuteContext& context, uint32_t id);
   /// Null when storage cannot be had.
   static vRuntimeMaterial* _AppendRuntimeMaterial(vExecuteContext& context);
+  /// Draws with the frame buffer and the material that are bound. A primitive that is not prepared draws nothing.
+  static void _DrawPrimitive(vPushContext& context, const vPrimitive& primitive);
 
   vPassResources m_resources;
 

@@ -12,11 +12,15 @@
 
 class vAccelerationStructure;
 class vPassResources;
+class vPassRuntimeResource;
 class vPassSystemRuntime;
 class vTextureResource;
 struct vBuffer;
 struct vFrameBuffer;
 struct vImage;
+
+/// Runtime resources by name id.
+using vResolvedResources = ZUN::vHash<uint32_t, ZUN::vRefPtr<vPassRuntimeResource>>;
 
 /// The GPU object behind one named resource of a pass system. It is created sized and empty, gets its object when a
 /// pass that uses it is first prepared, and drops it when its size changes.
@@ -29,6 +33,8 @@ class VRENDER_API vPassRuntimeResource : public ZUN::vRefPtrObject {
   /// A resource of the kind that the id was declared with, for the caller to take a reference to.
   /// Logs and gives null for an undeclared id and for a type without a kind.
   static vPassRuntimeResource* CreateInstance(uint32_t id, const BaseSizes& baseSizes);
+  /// The table's resource of that id. While it has none, every call tries to create it.
+  static vPassRuntimeResource* FindOrCreate(vResolvedResources& table, uint32_t id, const BaseSizes& baseSizes);
 
   /// The name id.
   uint32_t GetName() const { return m_name; }
@@ -57,6 +63,3 @@ class VRENDER_API vPassRuntimeResource : public ZUN::vRefPtrObject {
  private:
   uint32_t m_name;
 };
-
-/// Runtime resources by name id.
-using vResolvedResources = ZUN::vHash<uint32_t, ZUN::vRefPtr<vPassRuntimeResource>>;

@@ -33,3 +33,8 @@ const char* TextureFormatName(vTextureFormat::Type format) {
 void ZUN::GetStringFromEnum(std::string& name, vTextureFormat::Type format) {
   name = GetTextureFormatMaps().contains(format) ? TextureFormatName(format) : "";
 }
+
+template <>
+void ZUN::RegisterEnum(ZUN::vEnumMap<vTextureFormat::Type>& names) {
+  for (const auto& [format, name] : GetTextureFormatMaps()) names[name] = format;
+}
