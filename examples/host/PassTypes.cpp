@@ -3,6 +3,7 @@
 #include "passes/types/vPass_Clear.h"
 #include "passes/types/vPass_ClearBuffer.h"
 #include "passes/types/vPass_ComputeShader.h"
+#include "passes/types/vPass_CreateBVH.h"
 #include "passes/types/vPass_GPGPU.h"
 #include "passes/types/vPass_GenerateMips.h"
 #include "passes/types/vPass_MemoryBarrier.h"
@@ -11,6 +12,7 @@
 #include "passes/types/vPass_RenderFullscreen.h"
 #include "passes/types/vPass_RenderSceneGraph.h"
 #include "passes/types/vPass_Resolve.h"
+#include "passes/types/vPass_TraceRays.h"
 
 namespace example {
 
@@ -19,6 +21,7 @@ void RegisterPassTypes() {
   vPass_Clear::Register();
   vPass_ClearBuffer::Register();
   vPass_ComputeShader::Register();
+  vPass_CreateBVH::Register();
   vPass_GPGPU::Register();
   vPass_GenerateMips::Register();
   vPass_MemoryBarrier::Register();
@@ -27,6 +30,7 @@ void RegisterPassTypes() {
   vPass_RenderFullscreen::Register();
   vPass_RenderSceneGraph::Register();
   vPass_Resolve::Register();
+  vPass_TraceRays::Register();
 }
 
 }  // namespace example

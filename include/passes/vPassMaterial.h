@@ -6,6 +6,7 @@
 
 class vPassResources;
 struct vExecuteContext;
+struct vPushContext;
 struct vRuntimeMaterial;
 
 /// A pass's own copy of a "Material" resource, with the options, technique, parameters and inputs of its description.
@@ -30,7 +31,9 @@ class VRENDER_API vPassMaterial {
   /// Null when it could not be loaded.
   vMaterial* Get() const;
 
-  /// Takes this frame's data-source parameters from the request, and appends a runtime material to the context.
+  /// Takes this frame's data-source parameters from the request.
+  void UpdateFromSource(const vPushContext& frame) const;
+  /// Does that, and appends a runtime material to the context.
   void Prepare(vExecuteContext& context, vColorMode::Type colorMode) const;
   /// What Prepare appended last; null when there is nothing to draw with.
   static const vRuntimeMaterial* GetPrepared(const vExecuteContext& context);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "graphics/vConstantsBlock.h"
@@ -67,6 +68,13 @@ class VRENDER_API vMaterialTable {
   /// Ends a frame: the blocks that semantics fill are written again at each material's next push.
   void ClearTableForFrame();
 
+  /// As `PushMaterial`, and gives the material a hit group in the binding table. Returns the slot and the hit group's
+  /// index, which holds until a material is deleted; both all ones without a binding table or a material.
+  std::pair<Slot, uint32_t> PushMaterialRT(const vPushContext& context, const vMaterial* material,
+                                           const vRenderPassDesc& pass);
+  /// Empties the old binding table and the new one, which is taken from the material table that had it. Either side may
+  /// be destroyed first. False, with nothing done, when it is the same.
+  bool SetSBT(vShaderBindingTable* bindingTable);
   vShaderBindingTable* GetSBT() const { return m_bindingTable; }
 
   /// Null when the material has no slot.
@@ -99,6 +107,11 @@ class VRENDER_API vMaterialTable {
                             Slot slot);
   void UpdateMaterialParameters(vxResourceBatch* batch, const vMaterial& material, const vRenderPassDesc& pass,
                                 Slot slot, bool updateInputs);
+
+  // These tell the binding table, if there is one.
+  void PublishConstants(const vMaterial& material, Slot slot);
+  void PublishTextures(const vMaterial& material, Slot slot);
+  void ReleaseHitGroup(Slot slot);
 
   const uint32_t m_tableIndex;
   uint64_t m_lastSerial = 0;  // of the material pushed last

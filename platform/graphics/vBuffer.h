@@ -30,6 +30,12 @@ struct vBuffer {
     const void* initialData = nullptr;
     uint32_t initialDataSize = 0;
     uint32_t gpuMask = kAllGPUs;
+
+    /// An array of records that shaders read and write, with `size` bytes of `data` if that is given.
+    static constexpr Desc Structured(uint32_t size, uint32_t stride, const void* data = nullptr) {
+      return {size, Type::Structured, Access::ShaderReadWrite, stride, true, ElementFormat::Default,
+              data, data ? size : 0};
+    }
   };
 
   struct ClearDesc {

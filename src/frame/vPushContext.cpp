@@ -73,6 +73,7 @@ bool PrepareView(vPushContext& context, uint32_t slot, vCullingPass* cullingPass
   if (!list) return false;
   list->SetRenderBatch(batch);
   list->SetSBT(FindBindingTable(context, desc));
+  table->SetSBT(list->GetSBT());
   context.displayLists[slot] = list;
   if (cullingPass) cullingPass->displayList = list;
   context.statistics.passMaterials += executeContext.passTable.Count();

@@ -48,10 +48,15 @@ void vPassMaterial::Create(const vPassCreationContext& context, const Header& he
 
 vMaterial* vPassMaterial::Get() const { return m_material.Get(); }
 
+void vPassMaterial::UpdateFromSource(const vPushContext& frame) const {
+  if (m_material && frame.options)
+    vPassSystemUtils::UpdateMaterialParameters(*m_material, m_fromSource, *frame.options);
+}
+
 void vPassMaterial::Prepare(vExecuteContext& context, vColorMode::Type colorMode) const {
   const vPushContext& frame = *context.pushContext;
   if (!m_material || !frame.passSystemRuntime) return;
-  if (frame.options) vPassSystemUtils::UpdateMaterialParameters(*m_material, m_fromSource, *frame.options);
+  UpdateFromSource(frame);
   if (vRuntimeMaterial* record = vPassBase::_AppendRuntimeMaterial(context))
     m_material->Prepare({}, context.resources, frame.passSystemRuntime->GetPassSlots(), *record, colorMode);
 }

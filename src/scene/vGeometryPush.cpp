@@ -1,12 +1,32 @@
 // How a geometry turns into draws. The rest of vGeometry only holds the data.
 
+#include <algorithm>
+#include <map>
+
 #include "effects/vSemanticContext.h"
+#include "frame/vAccelerationStructure.h"
 #include "frame/vDisplayList.h"
 #include "frame/vPushContext.h"
 #include "frame/vPushParameters.h"
 #include "scene/vGeometry.h"
 #include "scene/vMaterial.h"
+#include "scene/vMaterialTable.h"
 #include "scene/vPrimitive.h"
+
+/// For each structure that the group has been pushed into, a handle for each primitive slot.
+struct vGeometry_Base::InstanceHandles {
+  using Handles = std::vector<vBVH::OTIHandle>;
+
+  Handles& Of(const vBVH* structure) {
+    if (const auto found = byStructure.find(structure); found != byStructure.end()) return found->second;
+    // The handles of a structure that has died are all empty.
+    std::erase_if(byStructure,
+                  [](const auto& entry) { return std::ranges::all_of(entry.second, &vBVH::OTIHandle::IsEmpty); });
+    return byStructure[structure];
+  }
+
+  std::map<const vBVH*, Handles> byStructure;
+};
 
 namespace {
 
@@ -62,6 +82,32 @@ void PushDraws(vPushContext& context, vPacket& packet, const vGeometry::Primitiv
   }
 }
 
+/// Makes the group's primitives instances of every structure that the frame builds.
+void PushInstances(vPushContext& context, handletd<vRenderMatrix> matrix, const vGeometry::PrimitiveGroup& group) {
+  if (group.primitives.IsEmpty()) return;
+  if (!group.instances.handles) group.instances.handles = std::make_shared<vGeometry_Base::InstanceHandles>();
+  const vRenderPassDesc& pass = context.displayList->GetPassDesc();
+  vMaterialTable* materials =
+      pass.flags & vRenderPassDesc::kRequireRTMaterial ? context.displayList->GetMaterialTable() : nullptr;
+
+  for (uint32_t slot = 0; slot < group.primitives.Count() && group.primitives[slot]; ++slot) {
+    vPrimitive& primitive = *group.primitives[slot];
+    primitive.PrepareRT();  // which does nothing the second time
+    vBVH::TLASDesc instance{matrix, primitive.GetBLAS()};
+    if (!instance.blas) continue;
+    if (materials)
+      std::tie(instance.material, instance.hitGroup) = materials->PushMaterialRT(context, group.material.Get(), pass);
+
+    for (const auto& [resource, structure] : context.frameMap0) {
+      if (!structure) return;
+      auto& handles = group.instances.handles->Of(structure);
+      handles.resize(group.primitives.Count());
+      structure->AddBlasDesc(instance.blas);
+      structure->AddTlasDesc(handles[slot], instance);
+    }
+  }
+}
+
 }  // namespace
 
 void vGeometry::Push(vPushContext& context, const vPushParameters& parameters) const {
@@ -81,5 +127,9 @@ void vGeometry::Push(vPushContext& context, const vPushParameters& parameters) c
 
 void vGeometry_Base::PushGroup(vPushContext& context, const vPushParameters& parameters, uint32_t, vPacket& packet,
                                const PrimitiveGroup& group) const {
-  if (!parameters.rayTracing) PushDraws(context, packet, group, m_sortGroup);
+  if (parameters.rayTracing) {
+    PushInstances(context, packet.matrix, group);
+  } else {
+    PushDraws(context, packet, group, m_sortGroup);
+  }
 }

@@ -4,6 +4,7 @@
 
 #include "kernel/vLog.h"
 #include "passes/resources/PassBuffers.h"
+#include "passes/resources/vPassRuntimeResourceAS.h"
 #include "passes/resources/vPassRuntimeResourceRenderTarget.h"
 #include "passes/resources/vPassRuntimeResourceTexture.h"
 #include "passes/vPassResourceManager.h"
@@ -17,6 +18,7 @@ vPassRuntimeResource* CreateKind(vPassSystemResourceDesc::EType type, uint32_t i
     case RenderTarget: return new (std::nothrow) vPassRuntimeResourceRenderTarget(id);
     case UnorderedBuffer: return new (std::nothrow) vPassRuntimeResourceUnorderedBuffer(id);
     case TextureBuffer: return new (std::nothrow) vPassRuntimeResourceTextureBuffer(id);
+    case AS: return new (std::nothrow) vPassRuntimeResourceAS(id);
     default: return nullptr;
   }
 }

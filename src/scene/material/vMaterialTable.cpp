@@ -56,7 +56,7 @@ vMaterialTable::vMaterialTable(uint32_t tableIndex)
 }
 
 vMaterialTable::~vMaterialTable() {
-  m_bindingTable = nullptr;  // it may be gone already
+  SetSBT(nullptr);
   ClearTable();
   if (vRasterizerManager* rasterizer = vRasterizerManager::GetInstance(); rasterizer && m_deviceCallback)
     rasterizer->UnregisterCallback(*m_deviceCallback);
@@ -82,8 +82,12 @@ vMaterialTable::Slot vMaterialTable::PushMaterial(const vPushContext& context, c
     RefreshMaterialEntry(context, *material, pass, *data);
     m_lastSlot = data->slot;
   } else {
+    // The hit group stays: removing it would renumber another, which instances of this frame may have taken already.
+    const PersistentRuntimeMaterialRT hitGroup =
+        data ? std::exchange(m_recordsRT[data->slot], {}) : PersistentRuntimeMaterialRT();
     DeleteMaterialEntries({&material, 1});  // frees the very slot that is handed out next
     m_lastSlot = AddMaterialEntry(context, *material, pass);
+    m_recordsRT[m_lastSlot] = hitGroup;
   }
   m_lastSerial = material->GetSerial();
   return m_lastSlot;
@@ -144,6 +148,8 @@ void vMaterialTable::UpdateMaterialParameters(vxResourceBatch* batch, const vMat
     if (void* bytes = vGraphicsCore::MapConstantsBlock(batch, block, m_tableIndex, 0))
       runtime.CopyConstants(buffer, bytes);
   }
+  PublishConstants(material, slot);
+  PublishTextures(material, slot);
 }
 
 void vMaterialTable::UpdatePassParameters(const vPushContext& context, const vMaterial* material,
@@ -172,6 +178,7 @@ void vMaterialTable::UpdatePassParameters(const vPushContext& context, const vMa
       vSemanticHelper::WriteBlock(semantics, buffer, m_tableIndex, block, perEye);
     if (isShared) m_sharedPassBlocks.Insert(buffer.description, block);
   }
+  if (material) PublishConstants(*material, slot);
 }
 
 void vMaterialTable::ReleaseSlot(Slot slot, std::vector<vConstantsBlock::PersistentBlock>& blocks) {
@@ -179,7 +186,7 @@ void vMaterialTable::ReleaseSlot(Slot slot, std::vector<vConstantsBlock::Persist
     if (vConstantsBlock::IsPersistent(block)) blocks.push_back(vConstantsBlock::ToPersistentBlock(block));
   }
   m_records[slot] = {};
-  m_recordsRT[slot] = {};
+  ReleaseHitGroup(slot);
   m_freeSlots.push_back(slot);
   if (slot == m_lastSlot) ForgetLastMaterial();
 }

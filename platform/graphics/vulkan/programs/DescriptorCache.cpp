@@ -31,12 +31,11 @@ size_t DescriptorCache::HashBytes::operator()(const std::vector<Descriptor>& con
   return Hash<Descriptor>(contents);
 }
 
-DescriptorCache::DescriptorCache(Backend& backend, std::span<const ProgramResource> resources, uint32_t unsizedCapacity)
+DescriptorCache::DescriptorCache(Backend& backend, std::span<const ProgramResource> resources)
     : m_backend(backend), m_resources(resources) {
   for (const ProgramResource& resource : resources) {
-    const uint32_t count = resource.arraySize == ShaderReflection::kUnsizedArray ? unsizedCapacity : resource.arraySize;
-    m_bindings.emplace_back(static_cast<uint32_t>(m_bindings.size()), ToDescriptorType(resource.type), count,
-                            ToStageFlags(resource.stageMask));
+    m_bindings.emplace_back(static_cast<uint32_t>(m_bindings.size()), ToDescriptorType(resource.type),
+                            resource.arraySize, ToStageFlags(resource.stageMask));
   }
   m_layout =
       Checked(backend.device->createDescriptorSetLayoutUnique({{}, m_bindings}), "create a descriptor-set layout");
@@ -48,8 +47,8 @@ vk::DescriptorSet DescriptorCache::Get(const SetHandles& sets) {
     return resolved->second;
 
   m_contents.clear();
-  for (size_t i = 0; i < m_resources.size(); ++i) {
-    if (!ResolveDescriptors(m_backend, sets, m_resources[i], m_bindings[i].descriptorCount, m_contents)) return nullptr;
+  for (const ProgramResource& resource : m_resources) {
+    if (!ResolveDescriptors(m_backend, sets, resource, m_contents)) return nullptr;
   }
   return m_resolvedThisFrame[sets] = FindOrWrite();
 }

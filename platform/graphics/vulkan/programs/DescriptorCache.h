@@ -15,8 +15,8 @@ namespace gfx {
 /// the engine remakes its own, and materials with the same resources share one.
 class DescriptorCache {
  public:
-  /// `resources` must outlive the cache. An array without a size gets `unsizedCapacity` elements.
-  DescriptorCache(Backend& backend, std::span<const ProgramResource> resources, uint32_t unsizedCapacity);
+  /// `resources` must outlive the cache.
+  DescriptorCache(Backend& backend, std::span<const ProgramResource> resources);
 
   /// Null when it could not be made.
   vk::DescriptorSetLayout GetLayout() const { return *m_layout; }

@@ -81,7 +81,7 @@ class Resolver {
 
   std::optional<Descriptor> Suited(std::optional<Descriptor> descriptor) const {
     // Arrays of several types may share one list, each showing the elements that suit it.
-    if (!descriptor && m_resource.arraySize != ShaderReflection::kUnsizedArray)
+    if (!descriptor && !m_resource.isUnsized)
       Refuse("what is bound to \"%s\" is not of the type that the shader declares", m_resource.name.c_str());
     return descriptor;
   }
@@ -151,16 +151,17 @@ class Resolver {
 
 }  // namespace
 
-bool ResolveDescriptors(Backend& backend, const SetHandles& sets, const ProgramResource& resource, uint32_t count,
+bool ResolveDescriptors(Backend& backend, const SetHandles& sets, const ProgramResource& resource,
                         std::vector<Descriptor>& descriptors) {
   const Resolver resolver(backend, sets, resource);
-  const std::span<const Element> elements = resolver.FindElements();
-  if (elements.size() > count && resource.arraySize == ShaderReflection::kUnsizedArray) {
-    Refuse("only the first %u elements of \"%s\" can be bound", count, resource.name.c_str());
+  std::span<const Element> elements = resolver.FindElements();
+  if (resource.isUnsized && elements.size() >= resource.arraySize) {
+    elements = elements.first(resource.arraySize - 1);
+    Refuse("only the first %zu elements of \"%s\" can be bound", elements.size(), resource.name.c_str());
   }
 
   std::optional<Descriptor> placeholder;
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < resource.arraySize; ++i) {
     const std::optional<Descriptor> bound = i < elements.size() ? resolver.Describe(elements[i]) : std::nullopt;
     if (!bound && !placeholder) placeholder = resolver.DescribePlaceholder();
     if (!bound && !placeholder) return false;

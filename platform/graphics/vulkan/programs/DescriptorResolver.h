@@ -31,9 +31,9 @@ struct Descriptor {
   bool operator==(const Descriptor&) const = default;
 };
 
-/// Looks up what the sets hold for a resource now, and appends `count` descriptors. What is missing, deleted or not of
-/// the declared type gets a placeholder. False when memory has run out.
-bool ResolveDescriptors(Backend& backend, const SetHandles& sets, const ProgramResource& resource, uint32_t count,
+/// Looks up what the sets hold for a resource now, and appends a descriptor for each element. What is missing, deleted
+/// or not of the declared type gets a placeholder. False when memory has run out.
+bool ResolveDescriptors(Backend& backend, const SetHandles& sets, const ProgramResource& resource,
                         std::vector<Descriptor>& descriptors);
 
 }  // namespace gfx

@@ -29,7 +29,13 @@ std::unique_ptr<Program> Program::Create(Backend& backend, const vShaderPipeline
   program->RecordBindings(desc, shaders);
   if (!program->m_bindPoint) return program;
 
-  std::optional<LinkedProgram> linked = LinkStages(shaders, desc);
+  // An array leaves half of the device's limit to the other resources.
+  const vk::PhysicalDeviceLimits& limits = backend.device.GetLimits();
+  const uint32_t wanted =
+      program->RunsAt(vk::PipelineBindPoint::eRayTracingKHR) ? kRayTracingArrayCapacity : kRasterArrayCapacity;
+  const uint32_t capacity =
+      std::min({wanted, limits.maxPerStageDescriptorSamplers / 2, limits.maxPerStageDescriptorSampledImages / 2});
+  std::optional<LinkedProgram> linked = LinkStages(shaders, desc, capacity);
   if (!linked) return nullptr;
   program->m_linked = std::move(*linked);
   const bool made = program->FitsDevice() && program->CreateLayout() && program->CreatePipeline(desc, shaders);
@@ -130,12 +136,7 @@ bool Program::FitsDevice() const {
 bool Program::CreateLayout() {
   if (!m_linked.blockSlots.empty() && !m_backend.programs->constants.Reserve()) return false;
 
-  // An array leaves half of the device's limit to the other resources.
-  const vk::PhysicalDeviceLimits& limits = m_backend.device.GetLimits();
-  const uint32_t wanted = m_linked.Has(Stage::RayGeneration) ? kRayTracingArrayCapacity : kRasterArrayCapacity;
-  m_descriptors.emplace(
-      m_backend, m_linked.resources,
-      std::min({wanted, limits.maxPerStageDescriptorSamplers / 2, limits.maxPerStageDescriptorSampledImages / 2}));
+  m_descriptors.emplace(m_backend, m_linked.resources);
   const vk::DescriptorSetLayout setLayout = m_descriptors->GetLayout();
   if (!setLayout) return false;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <unordered_set>
+#include <utility>
 
 namespace gfx {
 namespace {
@@ -193,6 +194,24 @@ void SpirvModule::RetypeAccesses(SpirvId root, spv::StorageClass storage,
     } else if (onLoad && instruction.op == spv::OpLoad && pointers.contains(operands[2])) {
       onLoad(instruction);
     }
+  }
+}
+
+void SpirvModule::ClampIndices(SpirvId variable, uint32_t last) {
+  const SpirvId uintType = IntegerType(32);
+  const SpirvId boolType = FindOrAddType(spv::OpTypeBool, {});
+  const SpirvId zero = Constant(0);
+  const SpirvId limit = Constant(last);
+  for (auto access = m_code.begin(); access != m_code.end(); ++access) {
+    if (!IsAccessChain(access->op) || access->operands[2] != variable) continue;
+    const SpirvId asUnsigned = NewId();
+    const SpirvId inRange = NewId();
+    const SpirvId clamped = NewId();
+    const SpirvId index = std::exchange(access->operands[3], clamped);
+    const Instruction clamp[] = {{spv::OpIAdd, {uintType, asUnsigned, index, zero}},
+                                 {spv::OpULessThan, {boolType, inRange, asUnsigned, limit}},
+                                 {spv::OpSelect, {uintType, clamped, inRange, asUnsigned, limit}}};
+    access = m_code.insert(access, std::begin(clamp), std::end(clamp)) + std::size(clamp);
   }
 }
 

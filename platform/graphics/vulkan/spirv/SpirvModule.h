@@ -67,6 +67,8 @@ class SpirvModule {
   /// Gives the access chains that start at `root` pointer types of `storage`, and calls `onLoad` for each load
   /// through `root` or one of them.
   void RetypeAccesses(SpirvId root, spv::StorageClass storage, const std::function<void(Instruction&)>& onLoad = {});
+  /// Makes every index into the array `variable` that is above `last` read element `last`.
+  void ClampIndices(SpirvId variable, uint32_t last);
 
  private:
   SpirvId FindOrAddType(spv::Op op, std::initializer_list<uint32_t> arguments);

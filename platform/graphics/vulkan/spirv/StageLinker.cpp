@@ -69,8 +69,8 @@ void Disconnect(SpirvModule& module, const Variable& variable) {
 
 class Linker {
  public:
-  Linker(std::span<const CompiledShader* const> shaders, const vShaderPipeline::Desc& desc)
-      : m_shaders(shaders), m_desc(desc) {}
+  Linker(std::span<const CompiledShader* const> shaders, const vShaderPipeline::Desc& desc, uint32_t unsizedCapacity)
+      : m_shaders(shaders), m_desc(desc), m_unsizedCapacity(unsizedCapacity) {}
 
   std::optional<LinkedProgram> Run() {
     for (const CompiledShader* shader : m_shaders) {
@@ -143,9 +143,10 @@ class Linker {
     if (resource == resources.end()) resource = resources.insert(resource, DescribeResource(declared, m_desc));
 
     // An array declared without a size has, in each stage, the size that the stage's constant indices need.
-    const bool unsized =
-        resource->arraySize == ShaderReflection::kUnsizedArray || declared.arraySize == ShaderReflection::kUnsizedArray;
-    resource->arraySize = unsized ? ShaderReflection::kUnsizedArray : std::max(resource->arraySize, declared.arraySize);
+    const bool isUnsized = declared.arraySize == ShaderReflection::kUnsizedArray;
+    if (isUnsized) stage.module.ClampIndices(declared.id, m_unsizedCapacity - 1);
+    resource->isUnsized |= isUnsized;
+    resource->arraySize = std::max(resource->arraySize, isUnsized ? m_unsizedCapacity : declared.arraySize);
     resource->writable |= declared.writable;
     resource->stageMask |= vShader::Bit(stage.stage);
 
@@ -259,6 +260,7 @@ class Linker {
 
   std::span<const CompiledShader* const> m_shaders;
   const vShaderPipeline::Desc& m_desc;
+  const uint32_t m_unsizedCapacity;
   LinkedProgram m_program;
   std::vector<ShaderReflection::PushConstant> m_pushConstants;
   uint32_t m_pushEnd = PushLayout::kDrawBytes;
@@ -267,8 +269,8 @@ class Linker {
 }  // namespace
 
 std::optional<LinkedProgram> LinkStages(std::span<const CompiledShader* const> shaders,
-                                        const vShaderPipeline::Desc& desc) {
-  return Linker(shaders, desc).Run();
+                                        const vShaderPipeline::Desc& desc, uint32_t unsizedCapacity) {
+  return Linker(shaders, desc, unsizedCapacity).Run();
 }
 
 SpirvWords FinishStage(LinkedStage stage, const PushLayout& pushLayout, bool multiview) {

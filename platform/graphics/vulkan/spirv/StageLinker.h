@@ -27,7 +27,8 @@ struct ProgramResource {
   std::string name;
   ResourceType type = ResourceType::SampledTexture;
   TextureShape shape;
-  uint32_t arraySize = 1;  ///< Or ShaderReflection::kUnsizedArray.
+  uint32_t arraySize = 1;
+  bool isUnsized = false;
   bool writable = false;
   uint32_t stageMask = 0;
 
@@ -64,9 +65,10 @@ struct LinkedProgram {
   bool Has(vShader::Stage stage) const { return (stageMask & vShader::Bit(stage)) != 0; }
 };
 
-/// Links shaders, the raster stages among them given in the order they run. Logs why when it cannot.
+/// Links shaders, the raster stages among them given in the order they run. Logs why when it cannot. An array without a
+/// size gets `unsizedCapacity` elements, the last of which answers for every index past the end.
 std::optional<LinkedProgram> LinkStages(std::span<const CompiledShader* const> shaders,
-                                        const vShaderPipeline::Desc& desc);
+                                        const vShaderPipeline::Desc& desc, uint32_t unsizedCapacity);
 
 /// The stage's final code, validated; empty when it is not valid.
 SpirvWords FinishStage(LinkedStage stage, const PushLayout& pushLayout, bool multiview);
