@@ -26,6 +26,11 @@ function(vrender_add_layer name folder)
   set_property(GLOBAL APPEND PROPERTY VRENDER_LAYERS vrender_${name})
 endfunction()
 
+# vrender_precompile_header(<name> <header>): for a layer whose sources nearly all include a slow header.
+function(vrender_precompile_header name header)
+  target_precompile_headers(vrender_${name} PRIVATE ${PROJECT_SOURCE_DIR}/${header})
+endfunction()
+
 # Links the layers added so far into the shared library.
 function(vrender_add_library)
   get_property(layers GLOBAL PROPERTY VRENDER_LAYERS)

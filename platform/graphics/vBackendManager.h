@@ -41,6 +41,8 @@ class VRENDER_API vBackendManager {
   static void RegisterCallback(std::function<void()> onStarted);
 
   static Statistics GetStatistics();
+  /// The draw commands that reached the device in the last commit that had any.
+  static uint32_t GetDrawCount();
   /// Warnings and errors of the validation layer since the process began.
   static uint32_t GetValidationMessageCount();
 };

@@ -9,6 +9,7 @@
 class VRENDER_API vCommandStream {
  public:
   vCommandStream() = default;
+  explicit vCommandStream(ZUN::vAllocator* allocator) : m_stream(allocator) {}
   vCommandStream(const vCommandStream&) = default;
   vCommandStream& operator=(const vCommandStream&) = default;
   /// Moving leaves the source empty.

@@ -46,7 +46,7 @@ struct vFrameBuffer {
     LayeredMode layeredMode = LayeredMode::None;
     std::array<Attachment, kMaxAttachments> attachments{};
 
-    HWND window = nullptr;  ///< Must outlive the frame buffer's last present.
+    HWND window = nullptr;
     uint64_t externalTarget = 0;
     std::array<uint64_t, 3> externalValues{};
     uint32_t externalWord = 0;

@@ -71,7 +71,8 @@ VRENDER_API void DeleteBuffer(vxResourceBatch* batch, handletd<vBuffer> buffer);
 
 // Textures, images and samplers
 
-/// The texture starts zeroed; a depth texture, at depth 1. A sample count that the device lacks gives the nearest.
+/// An uncompressed texture starts zeroed; a depth texture, at depth 1. A sample count that the device lacks gives the
+/// next that it has.
 VRENDER_API void CreateTexture(vxResourceBatch* batch, const vTexture::ResourceDesc& desc, handletd<vTexture>* out);
 VRENDER_API void UpdateTexture(vxResourceBatch* batch, handletd<vTexture> texture,
                                const vTexture::TransferDesc& transfer);

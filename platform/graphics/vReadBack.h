@@ -27,7 +27,8 @@ struct TextureDesc {
 };
 
 struct CallbackDesc {
-  /// Called exactly once, in recording order, during a later `Commit` or at shutdown; also when nothing could be read.
+  /// Called exactly once, in the order of the keys, during a later `Commit` or at shutdown; also when nothing could be
+  /// read.
   std::function<void()> callback;
   /// Raw memory must stay valid until then; shared memory is held until then.
   std::variant<void*, std::shared_ptr<void>> destination;

@@ -7,6 +7,8 @@
 /// Encodes any number of state commands for `vCmdGroupManager::CreateStateCommand`.
 class VRENDER_API vStateRecorder : public vCommandStream {
  public:
+  using vCommandStream::vCommandStream;
+
   void SetFramebuffer(const vCommandData_FrameBuffer& data);
   void SetViewports(const vCommandData_Viewport& data);
   void SetScissors(const vCommandData_Scissor& data);

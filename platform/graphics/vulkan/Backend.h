@@ -54,6 +54,7 @@ class Backend {
 
   vxRenderBatch* GetRenderBatch(uint32_t deviceIndex);
   uint32_t CountObjects() const;
+  uint32_t GetDrawCount() const { return m_drawCount; }
 
   /// Executes and submits the batches, and returns the completions that are due.
   std::vector<std::function<void()>> Commit(uint32_t frameId, bool wait);
@@ -66,6 +67,7 @@ class Backend {
     std::function<void()> run;
   };
 
+  bool HasCommands() const;
   void ExecuteBatches(uint32_t frameId);
   void EndFrame();
 
@@ -107,6 +109,7 @@ class Backend {
   std::deque<Completion> m_completions;  // oldest first
   DeferredDeleter m_deleter;
   bool m_waitRequested = false;
+  uint32_t m_drawCount = 0;
 };
 
 /// The running back-end, if there is one, with its lock held. A thread may take the lock again.

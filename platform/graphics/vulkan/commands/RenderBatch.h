@@ -19,7 +19,7 @@ class CommandContext;
 
 /// Where a command draws. Rectangles are x, y, width and height in whole pixels.
 struct TargetState {
-  enum Flags : uint32_t { kLeftEye = 1 << 0, kRightEye = 1 << 1, kHasScissor = 1 << 2, kHasViewport = 1 << 3 };
+  enum Flags : uint32_t { kRightEye = 1 << 0, kHasScissor = 1 << 1, kHasViewport = 1 << 2 };
 
   uint32_t flags = 0;
   handletd<vFrameBuffer> frameBuffer;

@@ -43,6 +43,7 @@ class Device {
   const vk::PhysicalDeviceProperties& GetProperties() const { return m_properties; }
   const vk::PhysicalDeviceLimits& GetLimits() const { return m_properties.limits; }
   uint32_t GetMaxMultiviewViews() const { return m_maxMultiviewViews; }
+  vk::DeviceSize GetMaxAllocationSize() const { return m_maxAllocationSize; }
   bool HasRayTracing() const { return m_features.rayTracingPipeline.rayTracingPipeline; }
   /// What images of the format can do.
   vk::FormatFeatureFlags GetFormatFeatures(vk::Format format) const;
@@ -57,6 +58,7 @@ class Device {
   vk::Queue m_queue;
   uint32_t m_queueFamily = 0;
   uint32_t m_maxMultiviewViews = 0;
+  vk::DeviceSize m_maxAllocationSize = 0;
   DeviceFeatures m_features;
   vk::PhysicalDeviceProperties m_properties;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <span>
+#include <vector>
 
 #include "graphics/vulkan/Vulkan.h"
 #include "graphics/vulkan/device/DeferredDeleter.h"
@@ -15,17 +15,19 @@ class Device;
 /// and including one commit.
 class FrameQueue {
  public:
-  /// A commit waits until no more than this many frames, its own included, are unfinished.
+  /// The frame being recorded and those that the device may still be working on.
   static constexpr FrameIndex kFramesInFlight = 2;
 
   explicit FrameQueue(const Device& device);
 
   bool IsValid() const { return static_cast<bool>(m_timeline); }
   bool IsDeviceLost() const { return m_deviceLost; }
+  /// True once, after the device has been lost.
+  bool TakeLossNotice() { return m_deviceLost && !std::exchange(m_lossNoticed, true); }
 
   /// The frame being recorded.
   FrameIndex GetCurrentFrame() const { return m_currentFrame; }
-  /// The last frame that the device has finished; 0 before the first.
+  /// The last frame known to have finished; 0 before the first. Only waiting advances it.
   FrameIndex GetFinishedFrame() const;
   void WaitForFrame(FrameIndex frame);
   void WaitIdle();
@@ -39,6 +41,8 @@ class FrameQueue {
   void EndFrame();
 
  private:
+  static constexpr FrameIndex kNotSubmitted = UINT64_MAX;
+
   struct Recording {
     vk::UniqueCommandPool pool;
     vk::CommandBuffer commands;
@@ -50,8 +54,10 @@ class FrameQueue {
   const Device& m_device;
   vk::UniqueSemaphore m_timeline;
   FrameIndex m_currentFrame = 1;
-  std::deque<Recording> m_recordings;  // oldest first
+  FrameIndex m_finishedFrame = 0;
+  std::vector<Recording> m_recordings;
   bool m_deviceLost = false;
+  bool m_lossNoticed = false;
 };
 
 /// Makes everything recorded before it finish, and its writes visible, before anything recorded after it starts.

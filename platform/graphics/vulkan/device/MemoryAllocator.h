@@ -13,6 +13,8 @@ namespace gfx {
 class Device;
 class MemoryAllocator;
 
+inline constexpr vk::DeviceSize kMiB = 1024 * 1024;
+
 enum class MemoryUsage {
   Device,    ///< Fastest for the GPU. Mapped too, where GPU and host share their memory.
   Upload,    ///< Mapped and coherent; the host writes it.

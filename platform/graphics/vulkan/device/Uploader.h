@@ -36,17 +36,21 @@ class Uploader {
   /// The command buffer for work on the given resources, behind a barrier if earlier uploads touched one of them.
   /// Null when memory has run out.
   vk::CommandBuffer Touch(std::initializer_list<UploadStamp*> resources);
-  /// The command buffer for work that comes after all uploads so far.
+  /// The command buffer for work on any resources: it comes after all uploads so far, and before all later ones.
   vk::CommandBuffer AfterAll();
 
   void Submit();
+  /// Submits, and waits until the device is idle.
+  void Finish();
 
  private:
   vk::CommandBuffer Open(bool needsBarrier);
+  void SubmitCommands();
 
   Backend& m_backend;
   vk::CommandBuffer m_commands;
-  uint64_t m_interval = 1;  // counts the stretches between barriers
+  uint64_t m_interval = 1;   // counts the stretches between barriers
+  bool m_untracked = false;  // this one holds work on unnamed resources
   std::vector<std::unique_ptr<Buffer>> m_staging;
   vk::DeviceSize m_stagingUsed = 0;  // of the last one
   vk::DeviceSize m_stagedBytes = 0;

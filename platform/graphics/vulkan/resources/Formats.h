@@ -29,12 +29,14 @@ struct TextureFormat {
   vk::ImageAspectFlagBits GetMainAspect() const {
     return IsColor() ? vk::ImageAspectFlagBits::eColor : vk::ImageAspectFlagBits::eDepth;
   }
+  /// Whether shaders, which cannot store to sRGB, can store to it through a linear view.
+  bool HasStorageTwin() const { return format == vk::Format::eR8G8B8A8Srgb; }
   bool Supports(vk::FormatFeatureFlags wanted) const { return (features & wanted) == wanted; }
 };
 
 TextureFormat ChooseTextureFormat(const Device& device, vTextureFormat::Type type);
-/// The format itself unless it is sRGB.
-vTextureFormat::Type ToLinearFormat(vTextureFormat::Type type);
+/// Of a texel or block in `vTexture::TransferDesc`; 0 for an unknown format.
+uint32_t GetHostElementSize(vTextureFormat::Type type);
 
 /// Converts `count` texels or blocks from the layout of `vTexture::TransferDesc` to the device's.
 void ConvertForUpload(const TextureFormat& format, const std::byte* source, std::byte* destination, size_t count);

@@ -49,4 +49,7 @@ class FrameBuffer {
   FrameIndex m_sizeCheckedIn = 0;
 };
 
+/// Null for handle 0, and after a log line for a dead one.
+const RenderTarget* FindRenderTarget(Backend& backend, handletd<vFrameBuffer> handle, vStereoType::Type eye);
+
 }  // namespace gfx

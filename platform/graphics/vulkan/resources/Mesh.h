@@ -54,7 +54,7 @@ struct VertexInput {
 /// What a mesh handle names.
 struct MeshRecord {
   const VertexInput* input = nullptr;
-  vRstMesh::Desc desc;
+  vRstMesh::Desc desc;  ///< Its vertex buffers are those of `input->bindings`.
 };
 
 }  // namespace gfx

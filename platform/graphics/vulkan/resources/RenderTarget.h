@@ -32,6 +32,7 @@ struct Surface {
   uint32_t sliceCount = 1;
 
   explicit operator bool() const { return texture != nullptr; }
+  bool IsInRange() const;
 };
 
 /// The attachments of one render pass.
@@ -44,6 +45,7 @@ struct RenderTarget {
   /// A depth texture becomes the depth-stencil attachment, whatever `colorIndex` says. False, after a log line, when
   /// the surface cannot be rendered to or does not go with those attached before.
   bool Attach(const Surface& surface, uint32_t colorIndex = 0);
+  Surface GetFirstColor() const;
 
   std::array<Attachment, vFrameBuffer::kMaxColorAttachments> colors{};
   Attachment depthStencil;

@@ -35,6 +35,7 @@ class Texture {
   /// What a shader gets by sampling it.
   NumericKind GetSampledKind() const { return m_samplesStencil ? NumericKind::UInt : m_format.kind; }
   bool IsFilterable() const;
+  bool AllowsStorage() const;
   /// Whether shadow samplers can compare against it.
   bool IsComparable() const { return !m_format.IsColor() && !m_samplesStencil; }
 
@@ -64,6 +65,9 @@ class Texture {
   bool m_samplesStencil = false;
   std::vector<View> m_views;
 };
+
+/// For commands: null for handle 0, and after a log line for a dead one.
+Texture* FindTexture(Backend& backend, handletd<vTexture> handle);
 
 /// What an image handle names.
 struct ImageRecord {

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "kernel/vExport.h"
+
+struct GLFWwindow;
+
+/// A desktop window for a frame buffer to present to. It starts hidden. One thread at a time, for all windows together.
+class VRENDER_API vWindow {
+ public:
+  struct Size {
+    uint32_t width = 0;
+    uint32_t height = 0;
+
+    bool operator==(const Size&) const = default;
+  };
+
+  /// Null, without a message, when there is no display.
+  static std::unique_ptr<vWindow> Create(Size clientSize, const std::string& title);
+  /// Handles what has happened to all windows. Call it every frame.
+  static void PollEvents();
+
+  explicit vWindow(std::shared_ptr<GLFWwindow> native) : m_native(std::move(native)) {}
+  /// The window disappears at once, and is destroyed when no frame buffer needs it any more.
+  ~vWindow();
+
+  void Show(bool show);
+  /// Whether the user has asked to close it.
+  bool IsCloseRequested() const;
+  Size GetClientSize() const;
+  void SetClientSize(Size size);
+
+  const std::shared_ptr<GLFWwindow>& GetNative() const { return m_native; }
+
+ private:
+  std::shared_ptr<GLFWwindow> m_native;
+};
