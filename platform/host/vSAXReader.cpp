@@ -110,6 +110,7 @@ class EventBridge final : public xercesc::DefaultHandler {
 
   /// Throwing is how a handler stops Xerces, here before it has read a single declaration.
   void startDTD(const XMLCh* const, const XMLCh* const, const XMLCh* const) override {
+    m_stopLine = _GetLine();
     throw xercesc::SAXException("a DOCTYPE is not allowed");
   }
 
@@ -145,7 +146,7 @@ class EventBridge final : public xercesc::DefaultHandler {
         _Fail({path, 0, "the file cannot be read"});
       }
     } catch (const xercesc::SAXException& exception) {
-      _Fail({path, 0, _ToUtf8(exception.getMessage())});
+      _Fail({path, m_stopLine, _ToUtf8(exception.getMessage())});
     } catch (const xercesc::XMLException& exception) {
       _Fail({path, 0, _ToUtf8(exception.getMessage())});
     } catch (const xercesc::OutOfMemoryException&) {
@@ -183,6 +184,7 @@ class EventBridge final : public xercesc::DefaultHandler {
   xercesc::XMLUTF8Transcoder m_utf8{XMLUni::fgUTF8EncodingString, 0};
   const xercesc::Locator* m_locator = nullptr;
   std::optional<fs::path> m_includeFolder;  // set only for schemas
+  uint32_t m_stopLine = 0;
   bool m_failed = false;
 };
 

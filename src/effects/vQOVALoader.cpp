@@ -52,6 +52,7 @@ void ReportBadFile(const char* path) { ZUN::LogQova(ZUN::kLogError, "Error : The
 bool vQOVALoader::CreateInstance() {
   if (s_instance) return false;
   s_instance = new vQOVALoader;
+  s_instance->_PreloadInheritableEffects();
   return true;
 }
 
