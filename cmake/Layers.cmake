@@ -28,7 +28,9 @@ endfunction()
 
 # vrender_precompile_header(<name> <header>): for a layer whose sources nearly all include a slow header.
 function(vrender_precompile_header name header)
-  target_precompile_headers(vrender_${name} PRIVATE ${PROJECT_SOURCE_DIR}/${header})
+  if(VRENDER_PRECOMPILE_HEADERS)
+    target_precompile_headers(vrender_${name} PRIVATE ${PROJECT_SOURCE_DIR}/${header})
+  endif()
 endfunction()
 
 # Links the layers added so far into the shared library.
