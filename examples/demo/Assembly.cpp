@@ -27,7 +27,7 @@ float ToothRadius(int teeth, float angle) {
 
 /// A closed rectangular section with its upper edges broken.
 Profile Ring(float inner, float outer, float bottom, float top) {
-  return {{inner, bottom}, {outer, bottom},         {outer, top - kChamfer}, {outer - kChamfer, top},
+  return {{inner, bottom},         {outer, bottom},         {outer, top - kChamfer}, {outer - kChamfer, top},
           {inner + kChamfer, top}, {inner, top - kChamfer}, {inner, bottom}};
 }
 
@@ -53,10 +53,11 @@ Part Gear(const char* material, int teeth, float bore) {
 }
 
 Part HexHead(float radius, float height) {
-  return MakePart("Steel", Revolve(48, [=](float angle) -> Profile {
-                    const float flank = radius / std::cos(std::remainder(angle, kTurn / 6));
-                    return {{flank, 0}, {flank, height - (flank - radius) * 0.6f - 0.005f}, {radius * 0.95f, height}, {0, height}};
-                  }));
+  return MakePart(
+      "Steel", Revolve(48, [=](float angle) -> Profile {
+        const float flank = radius / std::cos(std::remainder(angle, kTurn / 6));
+        return {{flank, 0}, {flank, height - (flank - radius) * 0.6f - 0.005f}, {radius * 0.95f, height}, {0, height}};
+      }));
 }
 
 /// Places `count` copies on a circle around the origin of `frame`.
@@ -71,7 +72,8 @@ void PlaceAround(Stage& stage, const Part& part, int count, double radius, doubl
 void BuildHousing(Stage& stage) {
   constexpr int kBolts = 12;
   constexpr float kBoltCircle = 2.82f;
-  stage.Place(Turned("Paint", {{3.45f, 0}, {3.45f, 0.12f}, {3.4f, 0.17f}, {3.25f, 0.17f}, {3.15f, kBaseTop}, {0, kBaseTop}}));
+  stage.Place(
+      Turned("Paint", {{3.45f, 0}, {3.45f, 0.12f}, {3.4f, 0.17f}, {3.25f, 0.17f}, {3.15f, kBaseTop}, {0, kBaseTop}}));
   stage.Place(MakePart("Paint", Revolve(kRingTeeth * kStepsPerTooth, [](float angle) {
                          return Ring(ToothRadius(kRingTeeth, angle) + 0.015f, 3.1f, kBaseTop, kGearTop);
                        })));
@@ -100,7 +102,8 @@ void BuildPlanets(Stage& stage) {
 
 void BuildDrive(Stage& stage) {
   stage.Place(Gear("Steel", kSunTeeth, 0.3f));
-  stage.Place(Turned("Steel", {{0.45f, kBaseTop}, {0.45f, 1.0f}, {0.4f, 1.05f}, {0.27f, 1.05f}, {0.27f, 1.75f}, {0, 1.75f}}));
+  stage.Place(
+      Turned("Steel", {{0.45f, kBaseTop}, {0.45f, 1.0f}, {0.4f, 1.05f}, {0.27f, 1.05f}, {0.27f, 1.75f}, {0, 1.75f}}));
   stage.Place(Turned("Anodized", Ring(0.25f, 0.52f, 1.2f, 1.45f)));
   stage.Place(MakePart("Steel", Revolve(12 * kStepsPerTooth, [](float angle) {
                          const float spline = 0.23f + 0.025f * std::clamp(3 * std::cos(12 * angle), -1.0f, 1.0f);

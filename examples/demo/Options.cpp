@@ -37,15 +37,24 @@ Options Options::Parse(std::span<char* const> arguments) {
       if (next == arguments.end() || !**next) throw std::runtime_error(argument + " needs a value");
       return *next++;
     };
-    if (argument == "--model") options.model = value();
-    else if (argument == "--size") ParseSize(value(), options);
-    else if (argument == "--out") options.output = value();
-    else if (argument == "--data") options.dataFolder = value();
-    else if (argument == "--window") options.window = true;
-    else if (argument == "--list") options.list = true;
-    else if (argument == "--help" || argument == "-h") options.help = true;
-    else if (!argument.starts_with('-') && options.showcase.empty()) options.showcase = argument;
-    else throw std::runtime_error("unexpected argument " + argument + "; see --help");
+    if (argument == "--model")
+      options.model = value();
+    else if (argument == "--size")
+      ParseSize(value(), options);
+    else if (argument == "--out")
+      options.output = value();
+    else if (argument == "--data")
+      options.dataFolder = value();
+    else if (argument == "--window")
+      options.window = true;
+    else if (argument == "--list")
+      options.list = true;
+    else if (argument == "--help" || argument == "-h")
+      options.help = true;
+    else if (!argument.starts_with('-') && options.showcase.empty())
+      options.showcase = argument;
+    else
+      throw std::runtime_error("unexpected argument " + argument + "; see --help");
   }
   if (!options.dataFolder.empty() && !std::filesystem::is_directory(options.dataFolder))
     throw std::runtime_error(options.dataFolder + " is not a folder");

@@ -16,7 +16,8 @@ namespace {
 /// The primitive lives as long as the geometry.
 vPrimitive* Upload(const Mesh& mesh, vGeometry& geometry) {
   static uint64_t s_nextAssembly = 0;
-  const auto [assembly, primitive, created] = vPrimitiveTable::GetInstance().AddPrimitive({.assemblyId = ++s_nextAssembly});
+  const auto [assembly, primitive, created] =
+      vPrimitiveTable::GetInstance().AddPrimitive({.assemblyId = ++s_nextAssembly});
   const auto count = static_cast<uint32_t>(mesh.size());
   primitive->CreateVertices(count, vVertexDeclaration::PositionNormalUV());
   auto* vertices = static_cast<Vertex*>(primitive->LockVertices(0, count));

@@ -59,8 +59,9 @@ void Run(const Options& options) {
   const ShowcaseEntry& entry = FindShowcase(options.showcase);
   const Folders folders = GetFolders(options, entry.name);
   const std::unique_ptr<vWindow> window =
-      options.window ? vWindow::Create({.title = "vrender", .width = options.width, .height = options.height}) : nullptr;
+      options.window ? vWindow::Create({options.width, options.height}, "vrender") : nullptr;
   if (options.window && !window) throw std::runtime_error("cannot open a window; is there a display?");
+  if (window) window->Show(true);
 
   const std::unique_ptr<Engine> engine = Engine::Start(folders);
   if (!engine) throw std::runtime_error("the engine did not start");
@@ -70,7 +71,10 @@ void Run(const Options& options) {
 
   Renderer renderer(folders, stage, *showcase, window.get());
   RenderPicture(renderer, *showcase, options);
-  while (window && window->PollEvents()) renderer.DrawFrame();
+  while (window && !window->IsCloseRequested()) {
+    renderer.DrawFrame();
+    vWindow::PollEvents();
+  }
 }
 
 }  // namespace

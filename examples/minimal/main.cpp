@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   vPassSystemDesc::ReadLayersConfigFromBuffer(passes, R"({"Main": [{"Action": "RenderSceneGraph",
       "Filters": ["Opaque"], "RenderTargets": ["BackBuffer"], "ClearColor": [0, 0, 0, 1], "ClearZ": 1}]})");
   vRenderBuffer::Desc target;
-  vRenderBuffer::FillOffscreenBufferDesc(target, EColorFormat::RGBA8, vTextureFormat::D32_FLOAT, 1, request.device, 256, 256);
+  vRenderBuffer::FillOffscreenBufferDesc(target, EColorFormat::RGBA8, vTextureFormat::D32_FLOAT, 1, request.device, 256,
+                                         256);
   handletd<vRenderBuffer> renderBuffer;
   vPassResourceManager::CreateRenderBuffer(target, &renderBuffer);
   request.passSystemRuntime = vPassSystemRuntime::CreateInstance(passes, renderBuffer);
