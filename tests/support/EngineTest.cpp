@@ -71,6 +71,7 @@ void EngineTest::TearDown() {
   m_options = {};
   m_cullingSystem = nullptr;
   for (const handletd<vRenderBuffer> buffer : m_renderBuffers) vPassResourceManager::DeleteRenderBuffer(buffer);
+  m_renderBuffers.clear();
   m_engine.reset();
   EXPECT_EQ(vBackendManager::GetValidationMessageCount(), 0u);
   EXPECT_EQ(m_log.Text(), "");
