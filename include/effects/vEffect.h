@@ -26,7 +26,7 @@ struct vResourcesGenerationDescription;
 /// permutations that materials have asked for. Materials are its instances.
 ///
 /// It lives as long as a `ZUN::vSmartPtr` refers to it; each material holds one. It belongs to the frame thread, except
-/// that materials may come and go on any thread while it is not being reloaded.
+/// that any thread may add and remove using materials while it is not being reloaded.
 class VRENDER_API vEffect : public vRenderResource {
  public:
   using Desc = vEffectDesc;

@@ -6,8 +6,8 @@
 class vResource;
 
 /// All that unloading does, since resources die with their last reference.
-inline vStatus RefuseNullOnUnload(const vResource* resource, const char* loader, const char* what) {
+inline vStatus RefuseNullOnUnload(const vResource* resource, const char* message) {
   if (resource) return kStatusOk;
-  ZUN::LogDefault(ZUN::kLogWarning, "%s::Unload : trying to delete NULL %s", loader, what);
+  ZUN::LogDefault(ZUN::kLogWarning, "%s", message);
   return kStatusFail;
 }

@@ -12,11 +12,11 @@ vResource* vXMLLoader::LoadEffect(const char* path, vQOVALoader::EFormat format)
 }
 
 vStatus vPQOVA0Loader::Unload(vResource* resource) const {
-  return RefuseNullOnUnload(resource, "vPQOVA0Loader", "pqova0 effect");
+  return RefuseNullOnUnload(resource, "vPQOVA0Loader::Unload : trying to delete NULL pqova0 effect");
 }
 
 vStatus vPQOVA1Loader::Unload(vResource* resource) const {
-  return RefuseNullOnUnload(resource, "vPQOVA1Loader", "pqova1 effect");
+  return RefuseNullOnUnload(resource, "vPQOVA1Loader::Unload : trying to delete NULL pqova1 effect");
 }
 
 vResource* vConstantBufferXMLLoader::Load(const char* path) const {
@@ -24,7 +24,7 @@ vResource* vConstantBufferXMLLoader::Load(const char* path) const {
 }
 
 vStatus vConstantBufferXMLLoader::Unload(vResource* resource) const {
-  return RefuseNullOnUnload(resource, "vConstantBufferLoader", "constant buffer");
+  return RefuseNullOnUnload(resource, "vConstantBufferLoader::Unload : trying to delete NULL constant buffer");
 }
 
 vResource* vEffectLoader::Load(const char* path) const {

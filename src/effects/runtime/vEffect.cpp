@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include "core/vResourceManager.h"
 #include "frame/vRenderManager.h"

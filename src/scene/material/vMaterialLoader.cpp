@@ -152,7 +152,7 @@ vResource* vMaterialLoader::Load(const char* path) const {
 }
 
 vStatus vMaterialLoader::Unload(vResource* resource) const {
-  return RefuseNullOnUnload(resource, "vMaterialLoader", "material");
+  return RefuseNullOnUnload(resource, "vMaterialLoader::Unload : trying to delete NULL material");
 }
 
 vStatus vMaterialLoader::_ReadUserParameters(const Parser& parser, uint32_t object, vMaterial* material) const {

@@ -1,5 +1,6 @@
 #include <bit>
 #include <string>
+#include <utility>
 
 #include "core/vResourceManager.h"
 #include "kernel/vLog.h"
