@@ -108,6 +108,7 @@ class vShaderBindingTable {
   /// @}
 
   const RecordGroup& GetHitGroups() const { return m_hitGroups; }
+  handletd<vSBT> GetTable() const { return m_sbt; }
   /// The size asked of the back-end for the current table.
   uint32_t GetCapacity() const { return m_capacity; }
 

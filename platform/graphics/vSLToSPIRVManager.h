@@ -19,7 +19,8 @@ class VRENDER_API vSLToSPIRVManager {
 
   /// Compiles one stage. On failure it logs the compiler's message and leaves `spirv` empty.
   /// The code keeps the names of its resources: they get their final bindings from the layout of the pipeline that
-  /// the shader joins, which for a hit shader is not the one given here.
+  /// the shader joins, which for a hit shader is not the one given here. `sections` locate the compiler's messages.
   vStatus Translate(const vShaderPipeline::Desc::PipelineLayout& layout, std::string_view source,
-                    const vArray<vShader::Macro>& macros, vShader::Stage stage, vArray<uint32_t>& spirv) const;
+                    const vArray<vShader::Macro>& macros, vShader::Stage stage, vArray<uint32_t>& spirv,
+                    const vShaderConcatenation* sections = nullptr) const;
 };

@@ -78,15 +78,17 @@ TEST_F(Examples, EveryShowcaseDrawsAShadedPicture) {
 }
 
 TEST_F(Examples, AModelIsFramedByItsBoundingSphere) {
-  const Picture picture = Demo("--size 160x120 --model " + WriteSquare());
-  ASSERT_EQ(picture.width, 160);
-  // The sphere's radius is the square's half diagonal.
-  const double halfSide = 60 * std::cos(std::numbers::pi / 8) / std::numbers::sqrt2;
-  for (uint32_t y = 0; y < picture.height; ++y) {
-    for (uint32_t x = 0; x < picture.width; ++x) {
-      const double fromCenter = std::max(std::abs(x + 0.5 - 80), std::abs(y + 0.5 - 60));
-      if (std::abs(fromCenter - halfSide) < 1) continue;
-      ASSERT_EQ(picture.At(x, y) != 0, fromCenter < halfSide) << x << ", " << y;
+  for (const std::string showcase : {"forward", "raytraced"}) {
+    const Picture picture = Demo(showcase + " --size 160x120 --model " + WriteSquare());
+    ASSERT_EQ(picture.width, 160);
+    // The sphere's radius is the square's half diagonal.
+    const double halfSide = 60 * std::cos(std::numbers::pi / 8) / std::numbers::sqrt2;
+    for (uint32_t y = 0; y < picture.height; ++y) {
+      for (uint32_t x = 0; x < picture.width; ++x) {
+        const double fromCenter = std::max(std::abs(x + 0.5 - 80), std::abs(y + 0.5 - 60));
+        if (std::abs(fromCenter - halfSide) < 1) continue;
+        ASSERT_EQ(picture.At(x, y) != 0, fromCenter < halfSide) << showcase << ": " << x << ", " << y;
+      }
     }
   }
 }

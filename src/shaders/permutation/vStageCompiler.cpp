@@ -41,7 +41,8 @@ vStatus TranslateToSPIRV(const vShaderPipeline::Desc::PipelineLayout& layout, vS
   if (!vSLToSPIRVManager::GetInstance()) vSLToSPIRVManager::CreateInstance();
   const vSLToSPIRVManager* translator = vSLToSPIRVManager::GetInstance();
   if (!translator) return kStatusFail;
-  return translator->Translate(layout, std::exchange(desc.source, {}), desc.macros, desc.stage, desc.spirv);
+  return translator->Translate(layout, std::exchange(desc.source, {}), desc.macros, desc.stage, desc.spirv,
+                               desc.concatenation.Get());
 }
 
 }  // namespace

@@ -34,7 +34,14 @@ void CommandContext::BeginRendering(const RenderTarget& target) {
 }
 
 void CommandContext::EndRendering() {
-  if (std::exchange(m_target, nullptr)) m_commands.endRendering();
+  const RenderTarget* target = std::exchange(m_target, nullptr);
+  if (!target) return;
+  m_commands.endRendering();
+  if (target->formats.viewMask == 0) return;
+  // Mesa's software driver keeps the view mask until the next render pass, and would write every timestamp up to then
+  // into one query for each view. An empty pass resets it.
+  m_commands.beginRendering({{}, {{}, {1, 1}}, 1});
+  m_commands.endRendering();
 }
 
 void CommandContext::PushLabel(const char* name) {

@@ -20,8 +20,10 @@ void vSLToSPIRVManager::DestroyInstance() { s_instance.reset(); }
 
 vStatus vSLToSPIRVManager::Translate(const vShaderPipeline::Desc::PipelineLayout&, std::string_view source,
                                      const vArray<vShader::Macro>& macros, vShader::Stage stage,
-                                     vArray<uint32_t>& spirv) const {
+                                     vArray<uint32_t>& spirv, const vShaderConcatenation* sections) const {
   spirv.Clear();
-  const auto words = gfx::CompileGlsl({.stage = stage, .text = source, .macros = {macros.Data(), macros.Count()}});
+  const std::string_view name =
+      sections && !sections->GetSections().empty() ? std::string_view(sections->GetSections().back().name) : "";
+  const auto words = gfx::CompileGlsl({stage, name, source, {macros.Data(), macros.Count()}, sections});
   return ToStatus(words && spirv.AppendRange(words->data(), words->size()));
 }
