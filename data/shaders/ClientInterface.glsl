@@ -49,7 +49,7 @@ void ClientColor(SurfaceData surface, inout vec4 color);
 // The light that arrives from a direction: a sky above dark ground, which is blurred for a rough surface.
 vec3 BaseSurroundings(vec3 direction, float roughness) {
 #ifdef PQOVA_ENABLE_IBL_MIRROR_MAP
-  return vSamplingCubeMapLod_MirrorMap(direction, roughness * 8.0).rgb;
+  return vTextureLod(MirrorMap, direction, roughness * 8.0).rgb;
 #else
   float blur = mix(0.05, 1.0, roughness);
   return vec3(mix(0.05, 0.35, smoothstep(-blur, blur, direction.y)));

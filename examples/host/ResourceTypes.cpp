@@ -23,7 +23,7 @@ void RegisterResourceTypes(const Folders& dataFolders) {
   add("Effect", MakeRefPtr<vEffectXMLLoader>(), "effects", {".xml"});
   add("SceneEffect", MakeRefPtr<vSceneEffectLoader>(), "effects", {".xml"});
   add("ResourceDeclarations", MakeRefPtr<vResourceDeclarationsLoader>(), "effects", {".xml"});
-  add("PQOVA_0", MakeRefPtr<vPQOVA0Loader>(), "client-effects", {".xml"});
+  add("PQOVA_0", MakeRefPtr<vPQOVA0Loader>(), "legacy-effects", {".xml"});
   add("PQOVA_1", MakeRefPtr<vPQOVA1Loader>(), "client-effects", {".xml"});
   add("ConstantBuffer", MakeRefPtr<vConstantBufferXMLLoader>(), "constant-buffers", {".xml"});
   add("Material", MakeRefPtr<vMaterialLoader>(), "materials", {".json"});
