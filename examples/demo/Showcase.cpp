@@ -1,6 +1,7 @@
 #include "demo/Showcase.h"
 
 #include "demo/Subjects.h"
+#include "demo/showcases/ClientEffectShowcase.h"
 #include "demo/showcases/RayTraced.h"
 #include "frame/vNullCS.h"
 
@@ -15,6 +16,7 @@ std::unique_ptr<Showcase> Create() {
 constexpr ShowcaseEntry kShowcases[] = {
     {"forward", Create<Showcase>},
     {"raytraced", Create<RayTraced>},
+    {"client-effect", Create<ClientEffectShowcase>},
 };
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
 
 #include "core/vVertexDeclaration.h"
 #include "effects/ClientEffectTest.h"
+#include "graphics/vCapabilitiesManager.h"
 #include "scene/vLight.h"
 
 namespace {
@@ -16,8 +18,12 @@ using test::Pixel;
 using ::testing::HasSubstr;
 using ZUN::vVec3f;
 
-/// What the base effect gives a matte surface that faces the viewer: from the surroundings, and from the viewer's light.
-constexpr double kAmbient = 0.2, kViewerLight = 0.8;
+/// The normals are tilted to the left, so that a lit surface differs from one that is not.
+constexpr float kNormalX = -0.6f, kNormalZ = 0.8f;
+/// What the base effect gives a matte white surface with that normal: from the surroundings, and from the viewer's light.
+constexpr double kAmbient = 0.2, kViewerLight = 0.8 * kNormalZ;
+/// The same from the sun, which shines from the left.
+constexpr double kSunlight = -kNormalX;
 
 Pixel ToPixel(double r, double g, double b) {
   const auto channel = [](double value) { return static_cast<uint8_t>(std::lround(value * 255)); };
@@ -26,7 +32,7 @@ Pixel ToPixel(double r, double g, double b) {
 
 class ClientPictureTest : public test::ClientEffectTest {
  protected:
-  /// A quad over the whole picture, with normals towards the viewer.
+  /// A quad over the whole picture, with normals.
   vNode3D* AddLitQuad(const Material& material) {
     struct Vertex {
       vVec3f position, normal;
@@ -36,11 +42,18 @@ class ClientPictureTest : public test::ClientEffectTest {
     vPrimitive& quad = *MakeQuad();
     EXPECT_EQ(quad.CreateVertices(6, vVertexDeclaration::PositionNormalUV()), kStatusOk);
     std::ranges::transform(corners, static_cast<Vertex*>(quad.LockVertices(0, 6)), [](const ZUN::vVec2f& at) {
-      return Vertex{{at.x, at.y, 0}, {0, 0, 1}, {(at.x + 1) / 2, (at.y + 1) / 2}};
+      return Vertex{{at.x, at.y, 0}, {kNormalX, 0, kNormalZ}, {(at.x + 1) / 2, (at.y + 1) / 2}};
     });
     quad.UnlockVertices();
-    quad.Prepare();
+    quad.Prepare(/*force=*/true);
     return AddNode(MakeGeometry(material, {&quad}));
+  }
+
+  /// A red one.
+  void AddSun() {
+    const auto sun = ZUN::MakeSmartPtr<vLight>();
+    vLight::DirectionalLight(*sun, {1, 0, 0}, {1, 0, 0}, std::numbers::pi_v<float>, vLight::EShadowType::None, {}, 0);
+    m_options.lightList1.Emplace(sun.Get());
   }
 
   test::Picture RenderAlone(const Material& material) {
@@ -71,7 +84,7 @@ TEST_F(ClientPictureTest, TheDocumentedExamplesDraw) {
   const Material striped = ClientMaterial("Striped");
   striped->SetParameterFloat4("u_DiffuseColor", {0, 1, 0, 1});
   const test::Picture picture = RenderAlone(striped);
-  EXPECT_THAT(picture.AtClip(0.25, 0), IsAbout(kGreen));
+  EXPECT_THAT(picture.AtClip(0.25, 0), IsAbout(ToPixel(0, kAmbient + kViewerLight, 0)));
   EXPECT_THAT(picture.AtClip(0.75, 0), IsAbout(kBlack));
 }
 
@@ -89,11 +102,7 @@ TEST_F(ClientPictureTest, ARefusedEffectDrawsAsTheErrorEffectBesideOneThatIsNot)
 }
 
 TEST_F(ClientPictureTest, EveryModelIsTexturedAndLitByTheViewerOrByTheRequestsLights) {
-  // A sun 60 degrees off the normal, which gives a matte white surface half of its colour.
-  const auto sun = ZUN::MakeSmartPtr<vLight>();
-  vLight::DirectionalLight(*sun, {std::sqrt(0.75f), 0, -0.5f}, {1, 0, 0}, std::numbers::pi_v<float>, vLight::EShadowType::None, {}, 0);
-  m_options.lightList1.Emplace(sun.Get());
-
+  AddSun();
   for (const char* name : {"HOBLook0", "BaseShaded", "EKomuPBR", "LegacyShaded"}) {
     SCOPED_TRACE(name);
     const bool isPhysical = name == std::string("EKomuPBR");
@@ -109,8 +118,38 @@ TEST_F(ClientPictureTest, EveryModelIsTexturedAndLitByTheViewerOrByTheRequestsLi
     EXPECT_THAT(byViewer.AtClip(0.5, 0), IsAbout(ToPixel(0, 0, full), tolerance));
 
     material->EnableOption("NumberOfDirLights", 2);
-    EXPECT_THAT(RenderAlone(material).AtClip(-0.5, 0), IsAbout(ToPixel(kAmbient + 0.5, kAmbient, 0), tolerance));
+    EXPECT_THAT(RenderAlone(material).AtClip(-0.5, 0), IsAbout(ToPixel(kAmbient + kSunlight, kAmbient, 0), tolerance));
   }
+}
+
+TEST_F(ClientPictureTest, RaysSeeAnInheritingEffectAsItIsRasterised) {
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT)) GTEST_SKIP() << "no ray tracing";
+  SetPasses({R"({"Action": "CreateBVH", "Filters": ["A"], "AS": "Scene", "RequireRTMaterial": true})",
+             R"({"Action": "TraceRays", "AS": "Scene", "MaterialName": "RayCast", "Inputs": ["Traced"],
+                 "RaytraceOutput": "Traced", "PartialPrepare": true})", ScenePass()},
+            R"({"Name": "Scene", "Type": "AS"},
+               {"Name": "Traced", "Type": "RenderTarget", "Format": "R8G8B8A8_UNORM", "Access": "WRITE_ONLY",
+                "SizeReference": "BackBuffer", "Width": 1, "Height": 1})");
+  m_files.Write("Dimmed.glsl", "void ClientSurface(inout SurfaceData s) { ModelSurface(s); s.color.g *= 0.5; }");
+  m_files.Write("client-effects/Dimmed.xml", test::Document("PQOVA", Inherit("EKomuPBR") + R"(
+    <TECHNIQUE><NAME>Default</NAME><PASS><COMMONS>Dimmed</COMMONS></PASS></TECHNIQUE>
+    <TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS><COMMONS>Dimmed</COMMONS></RAYTRACING_PASS></TECHNIQUE>)"));
+  const Material material = ClientMaterial("Dimmed");
+  material->SetParameterFloat("u_Roughness", 1);
+  material->SetParameterFloat4("u_BaseColor", {0.5f, 1, 1, 1});
+  material->EnableOption("NumberOfDirLights");
+  material->EnableOption("UseTexture");
+  material->SetParameterTexture("DiffuseMap", MakeTexture({kYellow, kYellow, kBlue, kBlue}, 4).Get());
+  AddSun();
+  AddLitQuad(material);
+  AddQuad(ClientMaterial("pqovaError"), {.bottom = 0.5f, .z = 0.5f});
+
+  const test::Picture rasterised = Render();
+  const test::Picture traced = ReadTarget("Traced");
+  EXPECT_THAT(traced.AtClip(-0.5, 0), IsAbout(ToPixel((kAmbient + kSunlight) / 2, kAmbient / 2, 0), 6));
+  EXPECT_THAT(traced.AtClip(-0.5, 0), IsAbout(rasterised.AtClip(-0.5, 0)));
+  EXPECT_THAT(traced.AtClip(0.5, 0), IsAbout(rasterised.AtClip(0.5, 0)));
+  EXPECT_EQ(traced.AtClip(0, 0.75), kRed);
 }
 
 TEST_F(ClientPictureTest, VertexAndGeometryEntryPointsMoveTheMeshAndMacrosReachTheSources) {

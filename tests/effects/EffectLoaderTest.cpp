@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "effects/ReadXml.h"
@@ -33,8 +34,8 @@ class EffectLoaderTest : public test::EngineTest {
 };
 
 TEST(ShippedXmlTest, EveryFileSatisfiesItsSchemaForAnotherValidatorToo) {
-  const std::map<std::string, std::string> schemaOfFolder = {
-      {"effects", "QOVA"}, {"client-effects", "PQOVA1"}, {"legacy-effects", "PQOVA1"}, {"constant-buffers", "ConstantBuffer"}};
+  const std::map<std::string, std::string> schemaOfRoot = {{"EFFECT", "QOVA"}, {"SCENE_EFFECT", "SceneEffect"},
+      {"SAMPLER_DECLARATIONS", "ResourceDeclarations"}, {"PQOVA", "PQOVA1"}, {"CONSTANT_BUFFER", "ConstantBuffer"}};
   const auto validate = [](const std::string& schema, const std::string& files) {
     const auto path = test::DataDir() / "schemas" / (schema + ".xsd");
     return std::system(("xmllint --noout --quiet --schema '" + path.string() + "'" + files).c_str()) == 0;
@@ -45,11 +46,14 @@ TEST(ShippedXmlTest, EveryFileSatisfiesItsSchemaForAnotherValidatorToo) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(test::SourceDir() / root)) {
       const std::filesystem::path& path = entry.path();
       if (path.extension() != ".xml") continue;
-      const std::string schema = path.stem() == "ResourceDeclarations" ? path.stem().string() : schemaOfFolder.at(path.parent_path().filename());
-      filesOfSchema[schema] += " '" + path.string() + "'";
+      std::ifstream stream(path);
+      const std::string text(std::istreambuf_iterator<char>(stream), {});
+      const size_t rootEnd = text.find(" xmlns=");
+      const size_t rootStart = text.rfind('<', rootEnd) + 1;
+      filesOfSchema[schemaOfRoot.at(text.substr(rootStart, rootEnd - rootStart))] += " '" + path.string() + "'";
     }
   }
-  ASSERT_EQ(filesOfSchema.size(), 4u);
+  ASSERT_GE(filesOfSchema.size(), 4u);
   for (const auto& [schema, files] : filesOfSchema) EXPECT_TRUE(validate(schema, files)) << schema;
 
   const test::TempDir folder;
