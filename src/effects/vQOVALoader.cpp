@@ -122,23 +122,24 @@ vStatus vQOVALoader::ValidateConstantBuffer(const char* path) const {
 }
 
 vStatus vQOVALoader::ValidateEffect(const char* path, vEffectDesc* out) const {
-  return m_reader->Validate(OrEmpty(path), EFormat::Effect, "effect", out);
+  return m_reader->Validate(OrEmpty(path), EFormat::Effect, "The effect %s is not valid", out);
 }
 
 vStatus vQOVALoader::ValidatePQOVA0(const char* path, vEffectDesc* out) const {
-  return m_reader->Validate(OrEmpty(path), EFormat::PQOVA_0, "PQOVA0", out);
+  return m_reader->Validate(OrEmpty(path), EFormat::PQOVA_0, "The PQOVA0 %s is not valid", out);
 }
 
 vStatus vQOVALoader::ValidatePQOVA1(const char* path, vEffectDesc* out) const {
-  return m_reader->Validate(OrEmpty(path), EFormat::PQOVA_1, "PQOVA1", out);
+  return m_reader->Validate(OrEmpty(path), EFormat::PQOVA_1, "The PQOVA1 %s is not valid", out);
 }
 
 vStatus vQOVALoader::ValidateResourceDeclarations(const char* path, vEffectDesc* out) const {
-  return m_reader->Validate(OrEmpty(path), EFormat::ResourceDeclarations, "sampler declarations file", out);
+  return m_reader->Validate(OrEmpty(path), EFormat::ResourceDeclarations,
+                            "The sampler declarations file %s is not valid", out);
 }
 
 vStatus vQOVALoader::ValidateSceneEffect(const char* path, vEffectDesc* out) const {
-  return m_reader->Validate(OrEmpty(path), EFormat::SceneEffect, "scene effect", out);
+  return m_reader->Validate(OrEmpty(path), EFormat::SceneEffect, "The scene effect %s is not valid", out);
 }
 
 void vQOVALoader::_PreloadInheritableEffects() {

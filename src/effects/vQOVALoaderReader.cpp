@@ -94,11 +94,11 @@ vStatus vQOVALoader::Reader::ValidateConstantBuffer(const char* path) {
   return kStatusFail;
 }
 
-vStatus vQOVALoader::Reader::Validate(const char* path, EFormat format, const char* kind, vEffectDesc* out) {
+vStatus vQOVALoader::Reader::Validate(const char* path, EFormat format, const char* failureFormat, vEffectDesc* out) {
   const std::lock_guard lock(m_mutex);
   const auto handler = CreateHandler(format, nullptr);
   if (Failed(_Parse(path, *handler))) {
-    ZUN::LogQova(ZUN::kLogError, "The %s %s is not valid", kind, path);
+    ZUN::LogQova(ZUN::kLogError, failureFormat, path);
     return kStatusFail;
   }
   if (out) *out = handler->GetDesc();

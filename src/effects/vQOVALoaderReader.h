@@ -22,8 +22,8 @@ class vQOVALoader::Reader {
   ZUN::vRefPtr<vSAXConstantBufferHandler> ParseConstantBuffer(const char* path);
   /// As `ParseConstantBuffer`, and says so when the file is not valid.
   vStatus ValidateConstantBuffer(const char* path);
-  /// Reads a file on its own, without shared declarations or a base effect. `kind` names it in the message.
-  vStatus Validate(const char* path, EFormat format, const char* kind, vEffectDesc* out);
+  /// Reads a file on its own, without shared declarations or a base effect. The message takes the path.
+  vStatus Validate(const char* path, EFormat format, const char* failureFormat, vEffectDesc* out);
 
  private:
   vStatus _LoadEffect(const char* path, EFormat format, vEffectDesc& out);

@@ -14,14 +14,17 @@ class ClientEffectTest : public EngineTest {
 
   static constexpr const char* kVersion1 = "<VERSION>1</VERSION>";
 
-  static std::string Inherit(const std::string& model) { return "<INHERITANCE>" + model + "</INHERITANCE>" + kVersion1; }
+  static std::string Inherit(const std::string& model) {
+    return "<INHERITANCE>" + model + "</INHERITANCE>" + kVersion1;
+  }
 
   /// Writes an effect whose technique "Default" has one pass, and the source of the same name. Returns its path.
   std::string WriteClient(const std::string& name, const std::string& head, const std::string& pass,
                           const std::string& source = "") {
     m_files.Write(name + ".glsl", source);
-    return m_files.Write("client-effects/" + name + ".xml",
-                         Document("PQOVA", head + "<TECHNIQUE><NAME>Default</NAME><PASS>" + pass + "</PASS></TECHNIQUE>"));
+    return m_files.Write(
+        "client-effects/" + name + ".xml",
+        Document("PQOVA", head + "<TECHNIQUE><NAME>Default</NAME><PASS>" + pass + "</PASS></TECHNIQUE>"));
   }
 
   bool Load(const std::string& path, EFormat format = EFormat::PQOVA_1) {

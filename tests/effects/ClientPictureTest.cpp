@@ -20,7 +20,8 @@ using ZUN::vVec3f;
 
 /// The normals are tilted to the left, so that a lit surface differs from one that is not.
 constexpr float kNormalX = -0.6f, kNormalZ = 0.8f;
-/// What the base effect gives a matte white surface with that normal: from the surroundings, and from the viewer's light.
+/// What the base effect gives a matte white surface with that normal: from the surroundings, and from the viewer's
+/// light.
 constexpr double kAmbient = 0.2, kViewerLight = 0.8 * kNormalZ;
 /// The same from the sun, which shines from the left.
 constexpr double kSunlight = -kNormalX;
@@ -123,10 +124,12 @@ TEST_F(ClientPictureTest, EveryModelIsTexturedAndLitByTheViewerOrByTheRequestsLi
 }
 
 TEST_F(ClientPictureTest, RaysSeeAnInheritingEffectAsItIsRasterised) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT)) GTEST_SKIP() << "no ray tracing";
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
   SetPasses({R"({"Action": "CreateBVH", "Filters": ["A"], "AS": "Scene", "RequireRTMaterial": true})",
              R"({"Action": "TraceRays", "AS": "Scene", "MaterialName": "RayCast", "Inputs": ["Traced"],
-                 "RaytraceOutput": "Traced", "PartialPrepare": true})", ScenePass()},
+                 "RaytraceOutput": "Traced", "PartialPrepare": true})",
+             ScenePass()},
             R"({"Name": "Scene", "Type": "AS"},
                {"Name": "Traced", "Type": "RenderTarget", "Format": "R8G8B8A8_UNORM", "Access": "WRITE_ONLY",
                 "SizeReference": "BackBuffer", "Width": 1, "Height": 1})");
@@ -153,8 +156,10 @@ TEST_F(ClientPictureTest, RaysSeeAnInheritingEffectAsItIsRasterised) {
 }
 
 TEST_F(ClientPictureTest, VertexAndGeometryEntryPointsMoveTheMeshAndMacrosReachTheSources) {
-  m_files.Write("Lower.glsl", "void ClientGeometry(inout vec4 corners[3]) { for (int i = 0; i < 3; ++i) corners[i].y -= 1.0; }");
-  WriteClient("Mover", kVersion1, R"(<VERTEX_STAGE>Mover</VERTEX_STAGE><GEOMETRY_STAGE>Lower</GEOMETRY_STAGE><LIGHTING>false</LIGHTING>
+  m_files.Write("Lower.glsl",
+                "void ClientGeometry(inout vec4 corners[3]) { for (int i = 0; i < 3; ++i) corners[i].y -= 1.0; }");
+  WriteClient("Mover", kVersion1,
+              R"(<VERTEX_STAGE>Mover</VERTEX_STAGE><GEOMETRY_STAGE>Lower</GEOMETRY_STAGE><LIGHTING>false</LIGHTING>
     <MACRO_LIST><MACRO><DEFINE>PAINT</DEFINE><CONTENT>vec4(0, 0.5, 0, 1)</CONTENT></MACRO></MACRO_LIST>)",
               "void ClientVertex(inout VertexData vertex) { vertex.position.x += 1.0; vertex.color = PAINT; }");
   const test::Picture picture = RenderAlone(ClientMaterial("Mover"));
@@ -173,11 +178,16 @@ TEST_F(ClientPictureTest, APolygonOffsetDecidesBetweenSurfacesOfOneDepth) {
 
 TEST_F(ClientPictureTest, EveryFeatureReachesTheClientsShader) {
   const std::pair<std::string, std::string> features[] = {
-      {"IBL_CONTROL", "PQOVA_ENABLE_IBL_CONTROL"}, {"BRDF_CONTROL", "PQOVA_ENABLE_BRDF_CONTROL"},
-      {"BLINN_PHONG_NDF", "PQOVA_ENABLE_BLINN_PHONG_NDF"}, {"CUSTOM_BRDF_LAYER", "PQOVA_ENABLE_CUSTOM_BRDF_LAYER"},
-      {"IBL_MIRROR_MAP", "PQOVA_ENABLE_IBL_MIRROR_MAP"}, {"DISABLE_GLOSSINESS_SMOOTHING", "V_DISABLE_GLOSSINESS_SMOOTHING"},
-      {"ENABLE_TANGENT_SPACE", "NeedTangentSpace"}, {"TRANSPARENT_MANUAL_ZTEST", "ManualZTest"},
-      {"ACCESS_MIRROR_MAP", "MirrorMapAccess"}, {"HIGH_PRECISION_CAMERA", "HighPrecisionCamera"}};
+      {"IBL_CONTROL", "PQOVA_ENABLE_IBL_CONTROL"},
+      {"BRDF_CONTROL", "PQOVA_ENABLE_BRDF_CONTROL"},
+      {"BLINN_PHONG_NDF", "PQOVA_ENABLE_BLINN_PHONG_NDF"},
+      {"CUSTOM_BRDF_LAYER", "PQOVA_ENABLE_CUSTOM_BRDF_LAYER"},
+      {"IBL_MIRROR_MAP", "PQOVA_ENABLE_IBL_MIRROR_MAP"},
+      {"DISABLE_GLOSSINESS_SMOOTHING", "V_DISABLE_GLOSSINESS_SMOOTHING"},
+      {"ENABLE_TANGENT_SPACE", "NeedTangentSpace"},
+      {"TRANSPARENT_MANUAL_ZTEST", "ManualZTest"},
+      {"ACCESS_MIRROR_MAP", "MirrorMapAccess"},
+      {"HIGH_PRECISION_CAMERA", "HighPrecisionCamera"}};
   std::string pass = "<COMMONS>Ocean</COMMONS>", product = "1";
   for (const auto& [element, define] : features) {
     pass += "<" + element + ">true</" + element + ">";

@@ -29,14 +29,17 @@ class ClientReaderTest : public test::ClientEffectTest {
 
 TEST_F(ClientReaderTest, APassIsTheBasePassWithTheClientsSourcesAndFeaturesBehindIt) {
   // The name is one of those that may use the advanced features.
-  ASSERT_TRUE(Load(WriteClient("Ocean", std::string(kVersion1) + "<SAMPLER><NAME>Foam</NAME></SAMPLER>", R"(
+  ASSERT_TRUE(Load(WriteClient("Ocean", std::string(kVersion1) + "<SAMPLER><NAME>Foam</NAME></SAMPLER>",
+                               R"(
     <FRAGMENT_STAGE>Ocean</FRAGMENT_STAGE><LIGHTING>false</LIGHTING><IBL_CONTROL>true</IBL_CONTROL><BRDF_CONTROL>false</BRDF_CONTROL>
     <POLYGON_OFFSET>Backward0</POLYGON_OFFSET><POLYGON_OFFSET>Neutral</POLYGON_OFFSET><POST_OPAQUE/>
     <MAKE_ALPHA_TEST>true</MAKE_ALPHA_TEST><TRANSPARENT_MANUAL_ZTEST>true</TRANSPARENT_MANUAL_ZTEST>
-    <SAMPLER_ASSIGNMENT><SAMPLER>Foam</SAMPLER><STATES>BaseTiled</STATES></SAMPLER_ASSIGNMENT>)" + Macro("Waves", "vec2(1.5, -2)"))));
+    <SAMPLER_ASSIGNMENT><SAMPLER>Foam</SAMPLER><STATES>BaseTiled</STATES></SAMPLER_ASSIGNMENT>)" +
+                                   Macro("Waves", "vec2(1.5, -2)"))));
 
   const vEffectPass& pass = FirstPass();
-  EXPECT_THAT(AddedDefines(), ElementsAre("_PQOVA_NOLIGHTING=1", "PQOVA_ENABLE_IBL_CONTROL=1", "FragmentDepthOffsetForSurface=2", "ManualZTest=1"));
+  EXPECT_THAT(AddedDefines(), ElementsAre("_PQOVA_NOLIGHTING=1", "PQOVA_ENABLE_IBL_CONTROL=1",
+                                          "FragmentDepthOffsetForSurface=2", "ManualZTest=1"));
   EXPECT_THAT(pass.stageShaders[0], ElementsAre("ClientBaseVertex"));
   EXPECT_THAT(pass.stageShaders[1], ElementsAre("ClientBaseShading", "ClientBaseFragment", "Ocean"));
   EXPECT_TRUE(!pass.stageUsed[0] && pass.stageUsed[1]);
@@ -65,8 +68,10 @@ TEST_F(ClientReaderTest, EntryPointsAreFoundInTheSourcesOfTheirStageUnlessTheyAr
       {"<TESS_EVALUATION_STAGE>Own</TESS_EVALUATION_STAGE>", all, {"_HAS_CLIENT_VERTEX=1"}},
       {"<GEOMETRY_STAGE>Own</GEOMETRY_STAGE>", all, {"_HAS_CLIENT_GEOMETRY=1"}},
       {"<COMMONS>Own</COMMONS>", all, {"_HAS_CLIENT_VERTEX=1", "_HAS_CLIENT_COLOR=1"}},
-      {"<COMMONS>Own</COMMONS><MANUAL_ENTRY_POINTS><FRAGMENT_ENTRIES><ENTRY_NAME>ClientLight</ENTRY_NAME></FRAGMENT_ENTRIES></MANUAL_ENTRY_POINTS>",
-       all, {"_HAS_CLIENT_VERTEX=1", "_HAS_CLIENT_LIGHT=1"}}};
+      {"<COMMONS>Own</COMMONS><MANUAL_ENTRY_POINTS><FRAGMENT_ENTRIES><ENTRY_NAME>ClientLight</ENTRY_NAME></"
+       "FRAGMENT_ENTRIES></MANUAL_ENTRY_POINTS>",
+       all,
+       {"_HAS_CLIENT_VERTEX=1", "_HAS_CLIENT_LIGHT=1"}}};
   int number = 0;
   for (auto [pass, source, expected] : cases) {
     const std::string name = "Own" + std::to_string(number++);  // the builder remembers sources
@@ -92,10 +97,13 @@ TEST_F(ClientReaderTest, AFileThatBreaksARuleIsRefusedWithTheReason) {
       {kVersion1, Macro("A B", "1"), "Macro name 'A B' is not authorized due to ' ' character usage"},
       {kVersion1, Macro("A", "1;"), "Macro content '1;' is not authorized due to ';' character usage"},
       {kVersion1, Macro("A", "1") + Macro("A", "2"), "Macro 'A' is defined at least twice"},
-      {kVersion1, "<MANUAL_ENTRY_POINTS><VERTEX_ENTRIES><ENTRY_NAME>ClientColor</ENTRY_NAME></VERTEX_ENTRIES></MANUAL_ENTRY_POINTS>",
+      {kVersion1,
+       "<MANUAL_ENTRY_POINTS><VERTEX_ENTRIES><ENTRY_NAME>ClientColor</ENTRY_NAME></VERTEX_ENTRIES></"
+       "MANUAL_ENTRY_POINTS>",
        "Entry point 'ClientColor' doesn't exist for vertex stage"},
       {kVersion1, "<COMMONS>Absent</COMMONS>", "Shader Absent does not exist"},
-      {kVersion1, "<MISS_STAGE>Stores</MISS_STAGE>", "Shader Stores - Use of string 'imageStore' is forbidden by PQOVA V1 specifications"},
+      {kVersion1, "<MISS_STAGE>Stores</MISS_STAGE>",
+       "Shader Stores - Use of string 'imageStore' is forbidden by PQOVA V1 specifications"},
       {kVersion1, "<COMMONS>Stores</COMMONS>", "Shader Stores - Use of string 'imageStore' is forbidden by PQOVA norm"},
       {kVersion1, "<ENABLE_TANGENT_SPACE>false</ENABLE_TANGENT_SPACE>", "element 'ENABLE_TANGENT_SPACE'"}};
   for (const auto& [head, pass, message] : cases) {
@@ -110,14 +118,13 @@ TEST_F(ClientReaderTest, AFileThatBreaksARuleIsRefusedWithTheReason) {
 }
 
 TEST_F(ClientReaderTest, ABlackListedWordCannotBeSmuggledIn) {
-  const char* sources[] = {
-      "image\\\nStore()",
-      "#define JOIN(a, b) a ## b\nJOIN(image, Store)()",
-      "// continued \\\n/*\nimageStore();\n// */",
-      "/* ended early *\\\n/ imageStore(); /* */",
-      "#if 0\n\"/*\"\n#endif\nimageStore();\n// */",
-      "// ended by a carriage return\rimageStore();",
-      "/* left open for the next source to close"};
+  const char* sources[] = {"image\\\nStore()",
+                           "#define JOIN(a, b) a ## b\nJOIN(image, Store)()",
+                           "// continued \\\n/*\nimageStore();\n// */",
+                           "/* ended early *\\\n/ imageStore(); /* */",
+                           "#if 0\n\"/*\"\n#endif\nimageStore();\n// */",
+                           "// ended by a carriage return\rimageStore();",
+                           "/* left open for the next source to close"};
   int number = 0;
   for (const char* source : sources) {
     const std::string name = "Smuggler" + std::to_string(number++);
@@ -128,7 +135,8 @@ TEST_F(ClientReaderTest, ABlackListedWordCannotBeSmuggledIn) {
   // Macros and declarations are not searched, so they must be unable to spell a word.
   const PQOVA1Config& config = PQOVA1Config::Get();
   for (const std::string& word : config.blacklistedWords) {
-    EXPECT_FALSE(std::ranges::all_of(word, [&](char character) { return config.macroContentCharacters[character]; })) << word;
+    EXPECT_FALSE(std::ranges::all_of(word, [&](char character) { return config.macroContentCharacters[character]; }))
+        << word;
   }
   EXPECT_FALSE(Load(WriteClient("Option", kVersion1, "<SHADER_OPTION><NAME>A imageStore //</NAME></SHADER_OPTION>")));
   TakeLog();
@@ -141,11 +149,12 @@ TEST_F(ClientReaderTest, WithoutTheSchemaMisplacedElementsAreStillRefused) {
     return test::ReadXml(*ZUN::MakeRefPtr<vSAXPQOVA1Handler>(&base), "PQOVA", kVersion1 + content, test::Schema::None);
   };
   const std::string manualTest = "<TRANSPARENT_MANUAL_ZTEST>true</TRANSPARENT_MANUAL_ZTEST>";
-  for (const std::string& content : {
-           std::string("<MACRO/>"), std::string("<LIGHTING>true</LIGHTING>"), inPass("<DEFINE>A</DEFINE>"),
-           inPass("<MACRO/><CONTENT/>"), inPass("<MACRO><MACRO/></MACRO>"), inPass("<ENTRY_NAME>ClientColor</ENTRY_NAME>"),
-           inPass("<INHERITANCE>Basic</INHERITANCE>"), inPass("<SHADER_OPTION><LIGHTING>false</LIGHTING></SHADER_OPTION>"),
-           inPass("<DST_STATE_GROUP>" + manualTest + "</DST_STATE_GROUP>"), inPass("<POLYGON_OFFSET>Far</POLYGON_OFFSET>")}) {
+  for (const std::string& content :
+       {std::string("<MACRO/>"), std::string("<LIGHTING>true</LIGHTING>"), inPass("<DEFINE>A</DEFINE>"),
+        inPass("<MACRO/><CONTENT/>"), inPass("<MACRO><MACRO/></MACRO>"), inPass("<ENTRY_NAME>ClientColor</ENTRY_NAME>"),
+        inPass("<INHERITANCE>Basic</INHERITANCE>"), inPass("<SHADER_OPTION><LIGHTING>false</LIGHTING></SHADER_OPTION>"),
+        inPass("<DST_STATE_GROUP>" + manualTest + "</DST_STATE_GROUP>"),
+        inPass("<POLYGON_OFFSET>Far</POLYGON_OFFSET>")}) {
     EXPECT_FALSE(read(content)) << content;
     TakeLog();
   }
@@ -156,7 +165,8 @@ TEST_F(ClientReaderTest, WithoutTheSchemaMisplacedElementsAreStillRefused) {
 class ClientConfigTest : public test::ClientEffectTest {
  protected:
   void SetUp() override {
-    if (testing::UnitTest::GetInstance()->test_to_run_count() > 1) GTEST_SKIP() << "A process reads its configurations once";
+    if (testing::UnitTest::GetInstance()->test_to_run_count() > 1)
+      GTEST_SKIP() << "A process reads its configurations once";
   }
   void TearDown() override {
     if (m_engine) ClientEffectTest::TearDown();

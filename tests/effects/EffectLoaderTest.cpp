@@ -34,8 +34,11 @@ class EffectLoaderTest : public test::EngineTest {
 };
 
 TEST(ShippedXmlTest, EveryFileSatisfiesItsSchemaForAnotherValidatorToo) {
-  const std::map<std::string, std::string> schemaOfRoot = {{"EFFECT", "QOVA"}, {"SCENE_EFFECT", "SceneEffect"},
-      {"SAMPLER_DECLARATIONS", "ResourceDeclarations"}, {"PQOVA", "PQOVA1"}, {"CONSTANT_BUFFER", "ConstantBuffer"}};
+  const std::map<std::string, std::string> schemaOfRoot = {{"EFFECT", "QOVA"},
+                                                           {"SCENE_EFFECT", "SceneEffect"},
+                                                           {"SAMPLER_DECLARATIONS", "ResourceDeclarations"},
+                                                           {"PQOVA", "PQOVA1"},
+                                                           {"CONSTANT_BUFFER", "ConstantBuffer"}};
   const auto validate = [](const std::string& schema, const std::string& files) {
     const auto path = test::DataDir() / "schemas" / (schema + ".xsd");
     return std::system(("xmllint --noout --quiet --schema '" + path.string() + "'" + files).c_str()) == 0;
@@ -68,13 +71,17 @@ TEST(EffectLoaderWithoutBackEndTest, ReadsNothingAndReportsSuccess) {
 }
 
 TEST_F(EffectLoaderTest, ABadFileChangesNothingAndTheNextOneLoads) {
-  const std::string good = m_files.Write("dir.d/Water.old.xml", Document("EFFECT", "<NAME>Other</NAME><SAMPLER><EXTERNAL_NAME>DiffuseMap</EXTERNAL_NAME></SAMPLER>"));
-  const std::string bad = m_files.Write("bad.xml", Document("EFFECT", "<TECHNIQUE/>\n<DST_STATE_GROUP><DST_STATE_GROUP/></DST_STATE_GROUP>"));
+  const std::string good = m_files.Write(
+      "dir.d/Water.old.xml",
+      Document("EFFECT", "<NAME>Other</NAME><SAMPLER><EXTERNAL_NAME>DiffuseMap</EXTERNAL_NAME></SAMPLER>"));
+  const std::string bad = m_files.Write(
+      "bad.xml", Document("EFFECT", "<TECHNIQUE/>\n<DST_STATE_GROUP><DST_STATE_GROUP/></DST_STATE_GROUP>"));
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(Load(good), kStatusOk);
     EXPECT_EQ(Load(bad), kStatusFail);
-    EXPECT_THAT(TakeLog(), AllOf(HasSubstr(bad + ":2: error"), HasSubstr("Schema used : QOVA\nNamespace used urn:qova0"),
-                                 HasSubstr("Error : The XML file  " + bad + " contains errors\n")));
+    EXPECT_THAT(TakeLog(),
+                AllOf(HasSubstr(bad + ":2: error"), HasSubstr("Schema used : QOVA\nNamespace used urn:qova0"),
+                      HasSubstr("Error : The XML file  " + bad + " contains errors\n")));
     EXPECT_EQ(m_desc.name, "Water.old");
     EXPECT_THAT(test::NamesOf(m_desc.textures), ElementsAre("DiffuseMap"));
     EXPECT_TRUE(m_desc.techniques.IsEmpty());
@@ -116,7 +123,8 @@ TEST_F(EffectLoaderTest, SceneEffectsAreReadOncePerPathAndLoseAdvancedDefinesEac
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(Load(path, EFormat::SceneEffect), kStatusOk);
     EXPECT_THAT(test::DefinesOf(m_desc.techniques[0].passes[0]), ElementsAre("Kept=0"));
-    EXPECT_THAT(TakeLog(), HasSubstr("Warning: The effect " + path + " is not authorized to use the tag <PQOVA_ENABLE_BRDF_CONTROL>"));
+    EXPECT_THAT(TakeLog(), HasSubstr("Warning: The effect " + path +
+                                     " is not authorized to use the tag <PQOVA_ENABLE_BRDF_CONTROL>"));
     m_files.Write("Lake.xml", "broken");
   }
   EXPECT_EQ(Load(m_files.PathOf("./Lake.xml"), EFormat::SceneEffect), kStatusFail);

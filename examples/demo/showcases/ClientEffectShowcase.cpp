@@ -45,7 +45,8 @@ void ClientEffectShowcase::BuildScene(Stage& stage, const Options& options) {
     Material& material = replacements[original.GetResourceName().GetString()];
     if (!material) material = WithSameFinish(*effect, original);
     geometry.SetMaterial(0, 0, material.Get());
-    for (uint32_t level = 0; level < geometry.GetLODCount(0); ++level) geometry.SetLODMaterial(0, level, material.Get());
+    for (uint32_t level = 0; level < geometry.GetLODCount(0); ++level)
+      geometry.SetLODMaterial(0, level, material.Get());
   }
 }
 

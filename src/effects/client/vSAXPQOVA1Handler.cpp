@@ -37,7 +37,9 @@ constexpr uint32_t kModelRasterTechnique = 0;
 constexpr uint32_t kBaseRasterTechnique = 1;
 constexpr uint32_t kRayTracingTechnique = 2;
 
-constexpr const char* kEntryStageNames[PQOVA1Config::kEntryStageCount] = {"vertex", "geometry", "fragment"};
+constexpr const char* kUnknownEntryPointMessages[PQOVA1Config::kEntryStageCount] = {
+    "Entry point '%s' doesn't exist for vertex stage", "Entry point '%s' doesn't exist for geometry stage",
+    "Entry point '%s' doesn't exist for fragment stage"};
 
 std::map<std::string, vEffectDesc, std::less<>>& PreloadedModels() {
   static std::map<std::string, vEffectDesc, std::less<>> s_preloadedModels;
@@ -54,11 +56,10 @@ std::optional<PQOVA1Config::EntryStage> GetEntryStage(vShader::Stage stage) {
   }
 }
 
-bool CheckCharacters(const std::string& text, const PQOVA1Config::CharacterSet& allowed, const char* what) {
+bool CheckCharacters(const std::string& text, const PQOVA1Config::CharacterSet& allowed, const char* failureFormat) {
   const auto offender = std::ranges::find_if(text, [&](unsigned char character) { return !allowed[character]; });
   if (offender == text.end()) return true;
-  ZUN::LogQova(ZUN::kLogError, "Macro %s '%s' is not authorized due to '%c' character usage", what, text.c_str(),
-               *offender);
+  ZUN::LogQova(ZUN::kLogError, failureFormat, text.c_str(), *offender);
   return false;
 }
 
@@ -107,7 +108,7 @@ vStatus vSAXPQOVA1Handler::_OnEndElement(std::string_view name, std::string_view
 bool vSAXPQOVA1Handler::_Inherit() {
   if (!m_shaderBuilder) return true;
   // The description is about to be replaced.
-  if (m_state.HasOpenRecord() || m_state.varying) return false;
+  if (m_state.HasOpenRecord() || m_state.currentVarying) return false;
   const auto model = PreloadedModels().find(_GetValue().GetString());
   if (model == PreloadedModels().end()) {
     ZUN::LogQova(ZUN::kLogError, "Unable to inherit from model '%s', it must be preloaded.",
@@ -121,14 +122,16 @@ bool vSAXPQOVA1Handler::_Inherit() {
 }
 
 bool vSAXPQOVA1Handler::_StartMacro() {
-  if (!m_state.pass || m_macro) return false;
-  m_macro = m_state.pass->macros.Emplace();
+  if (!m_state.currentPass || m_macro) return false;
+  m_macro = m_state.currentPass->macros.Emplace();
   return m_macro != nullptr;
 }
 
 bool vSAXPQOVA1Handler::_ReadMacroName() {
   const std::string& name = _GetValue().GetString();
-  if (!CheckCharacters(name, m_config.macroNameCharacters, "name")) return false;
+  if (!CheckCharacters(name, m_config.macroNameCharacters,
+                       "Macro name '%s' is not authorized due to '%c' character usage"))
+    return false;
   if (std::ranges::count(m_notes.macroNames, name) > 0) {
     ZUN::LogQova(ZUN::kLogError, "Macro '%s' is defined at least twice", name.c_str());
     return false;
@@ -139,7 +142,9 @@ bool vSAXPQOVA1Handler::_ReadMacroName() {
 }
 
 bool vSAXPQOVA1Handler::_ReadMacroContent() {
-  if (!CheckCharacters(_GetValue().GetString(), m_config.macroContentCharacters, "content")) return false;
+  if (!CheckCharacters(_GetValue().GetString(), m_config.macroContentCharacters,
+                       "Macro content '%s' is not authorized due to '%c' character usage"))
+    return false;
   m_macro->second = _GetValue().GetVString();
   return true;
 }
@@ -151,7 +156,7 @@ bool vSAXPQOVA1Handler::_ReadEntryPoint() {
   const auto& triggers = m_config.optionTriggers[stage];
   const auto entry = std::ranges::find(triggers, name, &PQOVA1Config::OptionTrigger::trigger);
   if (entry == triggers.end()) {
-    ZUN::LogQova(ZUN::kLogError, "Entry point '%s' doesn't exist for %s stage", name.c_str(), kEntryStageNames[stage]);
+    ZUN::LogQova(ZUN::kLogError, kUnknownEntryPointMessages[stage], name.c_str());
     return false;
   }
   m_notes.stages[stage].manualEntryPoints.push_back(entry->option);
@@ -169,7 +174,7 @@ void vSAXPQOVA1Handler::_InitPass(vEffectPass& pass, bool isRayTracing) {
 }
 
 std::optional<std::string> vSAXPQOVA1Handler::_FetchCheckedSource(const ZUN::vString& name,
-                                                                  const char* forbiddenBy) const {
+                                                                  const char* forbiddenFormat) const {
   ZUN::vString text;
   if (!m_shaderBuilder->GetShaderSource(name.GetString(), text)) {
     ZUN::LogQova(ZUN::kLogError, "Shader %s does not exist", name.GetString());
@@ -178,8 +183,7 @@ std::optional<std::string> vSAXPQOVA1Handler::_FetchCheckedSource(const ZUN::vSt
   std::string code = RemoveComments(text);
   for (const std::string& word : m_config.blacklistedWords) {
     if (code.find(word) == std::string::npos) continue;
-    ZUN::LogQova(ZUN::kLogError, "Shader %s - Use of string '%s' is forbidden by %s", name.GetString(), word.c_str(),
-                 forbiddenBy);
+    ZUN::LogQova(ZUN::kLogError, forbiddenFormat, name.GetString(), word.c_str());
     return std::nullopt;
   }
   return code;
@@ -192,13 +196,14 @@ bool vSAXPQOVA1Handler::_ValidatePass(const vEffectPass& pass) {
   for (uint32_t stage = 0; stage < vEffectPass::kStageCount; ++stage) {
     const auto entryStage = GetEntryStage(static_cast<vShader::Stage>(stage));
     for (const ZUN::vString& name : pass.stageShaders[stage]) {
-      const auto code = _FetchCheckedSource(name, "PQOVA V1 specifications");
+      const auto code =
+          _FetchCheckedSource(name, "Shader %s - Use of string '%s' is forbidden by PQOVA V1 specifications");
       if (!code) return false;
       if (entryStage) m_notes.stages[*entryStage].sources.push_back(*code);
     }
   }
   for (const ZUN::vString& name : pass.commonShaders) {
-    const auto code = _FetchCheckedSource(name, "PQOVA norm");
+    const auto code = _FetchCheckedSource(name, "Shader %s - Use of string '%s' is forbidden by PQOVA norm");
     if (!code) return false;
     m_notes.stages[PQOVA1Config::kVertex].sources.push_back(*code);
     m_notes.stages[PQOVA1Config::kFragment].sources.push_back(*code);

@@ -58,7 +58,7 @@ class vSAXPQOVA1Handler final : public vSAXPQOVA0Handler {
   bool _ReadMacroContent();
   bool _ReadEntryPoint();
   /// The source without its comments; nothing, and a message, when it is missing or has a black-listed word.
-  std::optional<std::string> _FetchCheckedSource(const ZUN::vString& name, const char* forbiddenBy) const;
+  std::optional<std::string> _FetchCheckedSource(const ZUN::vString& name, const char* forbiddenFormat) const;
   Options _FindEntryPoints() const;
   Options _TakeEntryPointDefines(vEffectPass& pass) const;
 

@@ -85,10 +85,10 @@ vStatus vSAXPQOVAHandler::_OnStartElement(std::string_view name, std::string_vie
 vStatus vSAXPQOVAHandler::_OnEndElement(std::string_view name, std::string_view enclosing) {
   if (name == "VERSION") return ToStatus(Succeeded(_GetValue().GetUint32(m_version)) && _CheckVersion());
   if (name == "POLYGON_OFFSET") return ToStatus(_ApplyPolygonOffset());
-  if (const Feature* feature = _FindFeature(name)) return ToStatus(m_state.pass && _ApplyFeature(*feature));
+  if (const Feature* feature = _FindFeature(name)) return ToStatus(m_state.currentPass && _ApplyFeature(*feature));
 
   const vStatus status = vSAXFxCommonHandler::_OnEndElement(name, enclosing);
-  if (!m_state.pass) _CloseManualDepthState();
+  if (!m_state.currentPass) _CloseManualDepthState();
   return status;
 }
 
@@ -115,26 +115,26 @@ bool vSAXPQOVAHandler::_ApplyPolygonOffset() {
 
 bool vSAXPQOVAHandler::_ApplyManualDepthTest() {
   _CloseManualDepthState();
-  if (m_state.depthStencilState) return false;
+  if (m_state.currentDepthStencilState) return false;
   vEffectDepthStencilStateDesc group{kManualDepthStateName, vDepthStencilState::Desc::Default()};
   group.desc.depthTest = false;
-  m_state.depthStencilState = m_state.desc.depthStencilStates.Emplace(std::move(group));
+  m_state.currentDepthStencilState = m_state.desc.depthStencilStates.Emplace(std::move(group));
   m_isManualDepthStateOpen = true;
-  m_state.pass->depthStencilState = kManualDepthStateName;
+  m_state.currentPass->depthStencilState = kManualDepthStateName;
   m_state.desc.transparentManualZTest = true;
-  return m_state.depthStencilState != nullptr;
+  return m_state.currentDepthStencilState != nullptr;
 }
 
 /// No element's end closes that group, so it is closed with its pass, or when another group needs the list.
 void vSAXPQOVAHandler::_CloseManualDepthState() {
   if (!std::exchange(m_isManualDepthStateOpen, false)) return;
-  m_state.depthStencilState = nullptr;
-  m_state.stencilFace = nullptr;
+  m_state.currentDepthStencilState = nullptr;
+  m_state.currentStencilFace = nullptr;
 }
 
 bool vSAXPQOVAHandler::_AddDefine(const char* name, uint16_t value) {
   // An open SHADER_OPTION lives in the same list.
-  return m_state.pass && !m_state.shaderOption && m_state.pass->defines.Append({name, value});
+  return m_state.currentPass && !m_state.currentShaderOption && m_state.currentPass->defines.Append({name, value});
 }
 
 bool vSAXPQOVAHandler::_CheckVersion() const {
@@ -176,4 +176,4 @@ void vSAXPQOVAHandler::_UpdateStageUsage(vEffectPass& pass) {
   }
 }
 
-void vSAXPQOVAHandler::_OnSamplerDeclared() { m_state.desc.samplerNames.Append(m_state.texture->name); }
+void vSAXPQOVAHandler::_OnSamplerDeclared() { m_state.desc.samplerNames.Append(m_state.currentTexture->name); }

@@ -18,44 +18,44 @@ struct StreamLink {
 /// The pointers lead into the lists of `desc` and `pendingVaryings`, so an element that would add to a list, or replace
 /// it, is refused while a record of that list is open.
 struct EffectReadState {
-  bool HasOpenStateGroup() const { return rasterizerState || depthStencilState || blendState; }
+  bool HasOpenStateGroup() const { return currentRasterizerState || currentDepthStencilState || currentBlendState; }
   bool HasOpenRecord() const {
-    return HasOpenStateGroup() || technique || constantBuffer || uniform || samplerState || texture ||
-           unorderedBuffer || accelerationStructure || imageDeclaration || (image && !imageHasEnded) ||
-           (buffer && !bufferHasEnded);
+    return HasOpenStateGroup() || currentTechnique || currentConstantBuffer || currentUniform || currentSamplerState ||
+           currentTexture || currentUnorderedBuffer || currentAccelerationStructure || currentImageDeclaration ||
+           (currentImage && !imageHasEnded) || (currentBuffer && !bufferHasEnded);
   }
 
   vEffectDesc desc;
 
-  vEffectTechnique* technique = nullptr;
-  vEffectPass* pass = nullptr;
-  vShaderOptionDesc* shaderOption = nullptr;
+  vEffectTechnique* currentTechnique = nullptr;
+  vEffectPass* currentPass = nullptr;
+  vShaderOptionDesc* currentShaderOption = nullptr;
   // Never cleared: an assignment that lacks a child repeats that of the assignment before.
   std::string assignedTextureName;
   std::string assignedSamplerState;
-  vEffectStreamDesc* varying = nullptr;
+  vEffectStreamDesc* currentVarying = nullptr;
   vArray<vEffectStreamDesc> pendingVaryings;
   StreamLink link;
 
-  vEffectConstantBufferDecl* constantBuffer = nullptr;
-  vEffectUniformDecl* uniform = nullptr;
-  vEffectTextureDesc* texture = nullptr;
-  vEffectSamplerDeclaration* samplerDeclaration = nullptr;
-  vEffectUnorderedBufferDesc* unorderedBuffer = nullptr;
-  vEffectNamePair* member = nullptr;
-  vEffectAccelerationStructureDesc* accelerationStructure = nullptr;
+  vEffectConstantBufferDecl* currentConstantBuffer = nullptr;
+  vEffectUniformDecl* currentUniform = nullptr;
+  vEffectTextureDesc* currentTexture = nullptr;
+  vEffectSamplerDeclaration* currentSamplerDeclaration = nullptr;
+  vEffectUnorderedBufferDesc* currentUnorderedBuffer = nullptr;
+  vEffectNamePair* currentMember = nullptr;
+  vEffectAccelerationStructureDesc* currentAccelerationStructure = nullptr;
   // BUFFER and IMAGE leave their record open, for the elements that follow them, until the next one starts.
-  vEffectBufferDesc* buffer = nullptr;
+  vEffectBufferDesc* currentBuffer = nullptr;
   bool bufferHasEnded = false;
-  vEffectImageDesc* image = nullptr;
+  vEffectImageDesc* currentImage = nullptr;
   bool imageHasEnded = false;
-  vEffectImageDeclaration* imageDeclaration = nullptr;
+  vEffectImageDeclaration* currentImageDeclaration = nullptr;
 
-  vEffectSamplerDesc* samplerState = nullptr;
-  vEffectRasterizerStateDesc* rasterizerState = nullptr;
-  vEffectDepthStencilStateDesc* depthStencilState = nullptr;
-  vDepthStencilState::Face* stencilFace = nullptr;
-  vEffectBlendStateDesc* blendState = nullptr;
+  vEffectSamplerDesc* currentSamplerState = nullptr;
+  vEffectRasterizerStateDesc* currentRasterizerState = nullptr;
+  vEffectDepthStencilStateDesc* currentDepthStencilState = nullptr;
+  vDepthStencilState::Face* currentStencilFace = nullptr;
+  vEffectBlendStateDesc* currentBlendState = nullptr;
   vBlendState::RenderTarget pendingTarget;
   int32_t pendingTargetIndex = -1;
   bool pendingTargetProtected = false;

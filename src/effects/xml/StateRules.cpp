@@ -18,12 +18,12 @@ using Sampler = vSampler::Desc;
 template <class Desc>
 Desc* GetOpen(State& state) {
   const auto descOf = [](auto* record) { return record ? &record->desc : nullptr; };
-  if constexpr (std::is_same_v<Desc, Raster>) return descOf(state.rasterizerState);
-  if constexpr (std::is_same_v<Desc, Depth>) return descOf(state.depthStencilState);
-  if constexpr (std::is_same_v<Desc, Face>) return state.stencilFace;
-  if constexpr (std::is_same_v<Desc, Blend>) return descOf(state.blendState);
+  if constexpr (std::is_same_v<Desc, Raster>) return descOf(state.currentRasterizerState);
+  if constexpr (std::is_same_v<Desc, Depth>) return descOf(state.currentDepthStencilState);
+  if constexpr (std::is_same_v<Desc, Face>) return state.currentStencilFace;
+  if constexpr (std::is_same_v<Desc, Blend>) return descOf(state.currentBlendState);
   if constexpr (std::is_same_v<Desc, Target>) return &state.pendingTarget;
-  if constexpr (std::is_same_v<Desc, Sampler>) return descOf(state.samplerState);
+  if constexpr (std::is_same_v<Desc, Sampler>) return descOf(state.currentSamplerState);
 }
 
 template <class Desc>
@@ -93,16 +93,16 @@ bool StartGroup(const ElementEvent& event) {
 }
 
 bool EndDepthStencilGroup(const ElementEvent& event) {
-  event.state.stencilFace = nullptr;
-  return Close<&State::depthStencilState>(event);
+  event.state.currentStencilFace = nullptr;
+  return Close<&State::currentDepthStencilState>(event);
 }
 
 /// A face stays selected until the other one starts or the group ends.
 template <auto Field, uint32_t Bit>
 bool StartFace(const ElementEvent& event) {
   if (!Mark<Depth, Bit>(event)) return false;
-  event.state.stencilFace = &(event.state.depthStencilState->desc.*Field);
-  *event.state.stencilFace = Face::Default();
+  event.state.currentStencilFace = &(event.state.currentDepthStencilState->desc.*Field);
+  *event.state.currentStencilFace = Face::Default();
   return true;
 }
 
@@ -133,8 +133,8 @@ bool EndTarget(const ElementEvent& event) {
 }
 
 constexpr ElementRule kRules[] = {
-    Record<&State::rasterizerState>("RAST_STATE_GROUP",
-                                    StartGroup<&State::rasterizerState, &vEffectDesc::rasterizerStates>),
+    Record<&State::currentRasterizerState>("RAST_STATE_GROUP",
+                                           StartGroup<&State::currentRasterizerState, &vEffectDesc::rasterizerStates>),
     RASTER_FIELD("FILL_MODE", kFillMode, fillMode, vRasterizerState::FillMode, ParseFillMode),
     RASTER_FIELD("CULL_MODE", kCullMode, cullMode, vRasterizerState::CullMode, ParseCullMode),
     RASTER_FIELD("IS_FRONT_CCW", kFrontCCW, frontCCW, bool),
@@ -156,9 +156,9 @@ constexpr ElementRule kRules[] = {
     RASTER_FIELD("CONSERVATIVE_RASTERIZATION_ENABLE", kConservative, conservative, bool),
     StateField<&Raster::lineWidth, 0>("LINE_WIDTH"),  // has no mask bit
 
-    Record<&State::depthStencilState>("DST_STATE_GROUP",
-                                      StartGroup<&State::depthStencilState, &vEffectDesc::depthStencilStates>,
-                                      EndDepthStencilGroup),
+    Record<&State::currentDepthStencilState>(
+        "DST_STATE_GROUP", StartGroup<&State::currentDepthStencilState, &vEffectDesc::depthStencilStates>,
+        EndDepthStencilGroup),
     StateField<&Depth::depthTest, Depth::kDepthTest>("DEPTH_ENABLE"),
     StateField<&Depth::depthWrite, Depth::kDepthWrite>("DEPTH_WRITE"),
     StateField<&Depth::depthFunc, Depth::kDepthFunc, ParseCompareFunc>("DEPTH_FUNC"),
@@ -173,7 +173,8 @@ constexpr ElementRule kRules[] = {
     StateField<&Face::func, Face::kFunc, ParseCompareFunc>("STENCIL_FUNC"),
     StateField<&Face::writeMask, Face::kWriteMask>("STENCIL_WRITE_MASK"),
 
-    Record<&State::blendState>("BLEND_STATE_GROUP", StartGroup<&State::blendState, &vEffectDesc::blendStates>),
+    Record<&State::currentBlendState>("BLEND_STATE_GROUP",
+                                      StartGroup<&State::currentBlendState, &vEffectDesc::blendStates>),
     StateField<&Blend::alphaToCoverage, Blend::kAlphaToCoverage>("ALPHA_TO_COVERAGE"),
     StateField<&Blend::separateBlend, Blend::kSeparateBlend>("SEPARATE_BLEND"),
     {"TARGET", StartTarget, EndTarget},
@@ -189,7 +190,7 @@ constexpr ElementRule kRules[] = {
     StateField<&Target::alphaOp, Target::kAlphaOp, ParseBlendOp>("ALPHA_BLEND_OP"),
     StateField<&Target::logicOp, Target::kLogicOp, ParseLogicOp>("LOGIC_OP"),
 
-    Record<&State::samplerState>("SAMPLER_STATE", Begin<&State::samplerState, &vEffectDesc::samplers>),
+    Record<&State::currentSamplerState>("SAMPLER_STATE", Begin<&State::currentSamplerState, &vEffectDesc::samplers>),
     {"MIN_FILTER", nullptr, Set<&Sampler::minFilter, ParseFilter>},
     {"MAG_FILTER", nullptr, Set<&Sampler::magFilter, ParseFilter>},
     {"MIP_FILTER", nullptr, Set<&Sampler::mipFilter, ParseFilter>},

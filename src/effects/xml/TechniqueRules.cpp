@@ -31,7 +31,7 @@ bool EndName(const ElementEvent& event) {
 }
 
 bool EndDeclareName(const ElementEvent& event) {
-  return (event.enclosing != "SAMPLER" || event.state.texture) && EndName(event);
+  return (event.enclosing != "SAMPLER" || event.state.currentTexture) && EndName(event);
 }
 
 /// A list of stages in a resource, and the name of a link anywhere else.
@@ -50,18 +50,19 @@ bool EndStages(const ElementEvent& event) {
 
 /// The end of a technique may add state groups.
 bool StartTechnique(const ElementEvent& event) {
-  return !event.state.HasOpenStateGroup() && Begin<&State::technique, &vEffectDesc::techniques>(event);
+  return !event.state.HasOpenStateGroup() && Begin<&State::currentTechnique, &vEffectDesc::techniques>(event);
 }
 
 constexpr ElementRule Pass(std::string_view name, Hook hook) {
-  return Record<&State::pass>(name, BeginIn<&State::pass, &State::technique, &vEffectTechnique::passes>,
-                              Close<&State::pass>, hook);
+  return Record<&State::currentPass>(name,
+                                     BeginIn<&State::currentPass, &State::currentTechnique, &vEffectTechnique::passes>,
+                                     Close<&State::currentPass>, hook);
 }
 
 template <Stage TheStage>
 bool StoreSources(const ElementEvent& event) {
-  if (event.state.pass) Read(event.value, event.state.pass->stageShaders[vShader::Index(TheStage)]);
-  return event.state.pass != nullptr;
+  if (event.state.currentPass) Read(event.value, event.state.currentPass->stageShaders[vShader::Index(TheStage)]);
+  return event.state.currentPass != nullptr;
 }
 
 bool EndStates(const ElementEvent& event) {
@@ -71,22 +72,22 @@ bool EndStates(const ElementEvent& event) {
 
 bool EndSamplerAssignment(const ElementEvent& event) {
   State& state = event.state;
-  if (state.pass) state.pass->textureSamplers[state.assignedTextureName] = state.assignedSamplerState;
-  return state.pass != nullptr;
+  if (state.currentPass) state.currentPass->textureSamplers[state.assignedTextureName] = state.assignedSamplerState;
+  return state.currentPass != nullptr;
 }
 
 /// The end of a stream frees the collected values.
-bool StartStream(const ElementEvent& event) { return event.state.varying == nullptr; }
+bool StartStream(const ElementEvent& event) { return event.state.currentVarying == nullptr; }
 
 bool EndStream(const ElementEvent& event) {
   State& state = event.state;
-  if (!state.pass) return false;
+  if (!state.currentPass) return false;
   const auto [producer, consumer] = state.link;
   for (vEffectStreamDesc& value : state.pendingVaryings) {
     const auto enter = [&](Stage stage, bool isOutput, bool geometryPassThrough) {
       value.isOutput = isOutput;
       value.geometryPassThrough = geometryPassThrough;
-      state.pass->streams[vShader::Index(stage)].Append(value);
+      state.currentPass->streams[vShader::Index(stage)].Append(value);
     };
     if (producer) enter(*producer, true, false);
     if (consumer) enter(*consumer, false, false);
@@ -97,24 +98,27 @@ bool EndStream(const ElementEvent& event) {
   return true;
 }
 
-bool StartVarying(const ElementEvent& event) { return OpenNew(event.state.pendingVaryings, event.state.varying); }
+bool StartVarying(const ElementEvent& event) {
+  return OpenNew(event.state.pendingVaryings, event.state.currentVarying);
+}
 
 bool EndLocation(const ElementEvent& event) {
-  if (event.state.varying) event.state.varying->location = static_cast<uint32_t>(ReadOrZero<int32_t>(event.value));
-  return event.state.varying != nullptr;
+  if (event.state.currentVarying)
+    event.state.currentVarying->location = static_cast<uint32_t>(ReadOrZero<int32_t>(event.value));
+  return event.state.currentVarying != nullptr;
 }
 
 bool EndOptionValue(const ElementEvent& event) {
-  if (event.state.shaderOption)
-    event.state.shaderOption->value = static_cast<uint16_t>(ReadOrZero<int32_t>(event.value));
+  if (event.state.currentShaderOption)
+    event.state.currentShaderOption->value = static_cast<uint16_t>(ReadOrZero<int32_t>(event.value));
   return true;
 }
 
 bool EndAttribute(const ElementEvent& event) {
-  if (!event.state.pass) return false;
+  if (!event.state.currentPass) return false;
   vEffectPass::Attribute attribute{};
   if (Succeeded(ParseVertexAttribute(event.value, &attribute))) {
-    event.state.pass->attributeMask |= 1u << static_cast<uint32_t>(attribute);
+    event.state.currentPass->attributeMask |= 1u << static_cast<uint32_t>(attribute);
   }
   return true;
 }
@@ -131,16 +135,16 @@ constexpr ElementRule kRules[] = {
     {"DECLARE_NAME", nullptr, EndDeclareName},
     {"STAGES", nullptr, EndStages},
 
-    Record<&State::technique>("TECHNIQUE", StartTechnique, Close<&State::technique>, Hook::Technique),
+    Record<&State::currentTechnique>("TECHNIQUE", StartTechnique, Close<&State::currentTechnique>, Hook::Technique),
     Pass("PASS", Hook::Pass),
     Pass("COMPUTE_PASS", Hook::Pass),
     Pass("RAYTRACING_PASS", Hook::RayTracingPass),
-    {"RASTERIZER_STATE", nullptr, Store<&State::pass, &vEffectPass::rasterizerState>},
-    {"DEPTH_STENCIL_STATE", nullptr, Store<&State::pass, &vEffectPass::depthStencilState>},
-    {"BLEND_STATE", nullptr, Store<&State::pass, &vEffectPass::blendState>},
-    {"LOGZ_ACTIVATION", nullptr, Store<&State::pass, &vEffectPass::logzActivation>},
+    {"RASTERIZER_STATE", nullptr, Store<&State::currentPass, &vEffectPass::rasterizerState>},
+    {"DEPTH_STENCIL_STATE", nullptr, Store<&State::currentPass, &vEffectPass::depthStencilState>},
+    {"BLEND_STATE", nullptr, Store<&State::currentPass, &vEffectPass::blendState>},
+    {"LOGZ_ACTIVATION", nullptr, Store<&State::currentPass, &vEffectPass::logzActivation>},
 
-    {"COMMONS", nullptr, Store<&State::pass, &vEffectPass::commonShaders>},
+    {"COMMONS", nullptr, Store<&State::currentPass, &vEffectPass::commonShaders>},
     {"VERTEX_STAGE", nullptr, StoreSources<Stage::Vertex>},
     {"FRAGMENT_STAGE", nullptr, StoreSources<Stage::Fragment>},
     {"GEOMETRY_STAGE", nullptr, StoreSources<Stage::Geometry>},
@@ -149,7 +153,7 @@ constexpr ElementRule kRules[] = {
     {"COMPUTE_STAGE", nullptr, StoreSources<Stage::Compute>},
     {"RAYGEN_STAGE", nullptr, StoreSources<Stage::RayGeneration>},
     {"MISS_STAGE", nullptr, StoreSources<Stage::Miss>},
-    {"HIT_GROUP", Require<&State::pass>},
+    {"HIT_GROUP", Require<&State::currentPass>},
     {"ANY_HIT_STAGE", nullptr, StoreSources<Stage::AnyHit>},
     {"CLOSEST_HIT_STAGE", nullptr, StoreSources<Stage::ClosestHit>},
     {"INTERSECTION_STAGE", nullptr, StoreSources<Stage::Intersection>},
@@ -160,12 +164,13 @@ constexpr ElementRule kRules[] = {
 
     {"STREAMS"},
     {"STREAM", StartStream, EndStream},
-    Record<&State::varying>("VARYING", StartVarying),
-    {"OPTION", nullptr, Store<&State::varying, &vEffectStreamDesc::option>},
+    Record<&State::currentVarying>("VARYING", StartVarying),
+    {"OPTION", nullptr, Store<&State::currentVarying, &vEffectStreamDesc::option>},
     {"LOCATION", nullptr, EndLocation},
 
     {"SHADER_OPTIONS"},
-    Record<&State::shaderOption>("SHADER_OPTION", BeginIn<&State::shaderOption, &State::pass, &vEffectPass::defines>),
+    Record<&State::currentShaderOption>(
+        "SHADER_OPTION", BeginIn<&State::currentShaderOption, &State::currentPass, &vEffectPass::defines>),
     {"OPTION_VALUE", nullptr, EndOptionValue},
 
     {"ATTRIBUTES"},

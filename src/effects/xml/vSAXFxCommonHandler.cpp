@@ -61,8 +61,8 @@ vStatus vSAXFxCommonHandler::_OnStartElement(std::string_view name, std::string_
   }
   if (rule->hook == Hook::Pass || rule->hook == Hook::RayTracingPass) {
     const bool isRayTracing = rule->hook == Hook::RayTracingPass;
-    _InitPass(*m_state.pass, isRayTracing);
-    m_state.pass->isRayTracing = isRayTracing;
+    _InitPass(*m_state.currentPass, isRayTracing);
+    m_state.currentPass->isRayTracing = isRayTracing;
   }
   return kStatusOk;
 }
@@ -77,8 +77,8 @@ vStatus vSAXFxCommonHandler::_OnEndElement(std::string_view name, std::string_vi
     case Hook::Technique: _ResolveTechnique(); break;
     case Hook::Pass:
     case Hook::RayTracingPass:
-      isValid = _ValidatePass(*m_state.pass);
-      if (isValid) _UpdateStageUsage(*m_state.pass);
+      isValid = _ValidatePass(*m_state.currentPass);
+      if (isValid) _UpdateStageUsage(*m_state.currentPass);
       break;
     case Hook::Texture:
       if (enclosing != "SAMPLER_ASSIGNMENT") _OnSamplerDeclared();
