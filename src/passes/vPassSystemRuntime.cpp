@@ -73,10 +73,10 @@ vPassSystemRuntime::~vPassSystemRuntime() {
 }
 
 void vPassSystemRuntime::Update(const vPassSystemDesc& desc, handletd<vRenderBuffer> renderBuffer) {
-  // The old passes outlive the rebuild, so that the materials and effects which both use are not loaded again.
-  vArray<LayersConfig> oldLayers;
   const vPassResourceManager::ScopedLock lock;
-  oldLayers = m_layers;
+  // The old passes outlive the rebuild, so that the materials and effects which both use are not loaded again. They go
+  // before the lock does, as a frame must not run while their materials are destroyed.
+  const vArray<LayersConfig> oldLayers = m_layers;
   // Leaving a render buffer may delete it, so a runtime that keeps its buffer stays registered.
   if (renderBuffer != m_renderBuffer) vPassResourceManager::RemoveUsingPassSystemRuntime(m_renderBuffer, this);
   _DestroyInternal();

@@ -2,6 +2,8 @@
 #include <sstream>
 
 #include "PassTest.h"
+#include "graphics/vGraphicsDebugTools.h"
+#include "kernel/vProfilerManager.h"
 #include "support/Paths.h"
 
 namespace {
@@ -102,6 +104,31 @@ TEST_F(SceneGraphPassTest, ThePassLooksThroughItsCameraAndOnlyClearsWithoutIt) {
 
   AddCamera().SetViewAndProjMatrix(ZUN::vMatrix44d::Translation({1, 0, -2}), Camera().GetProjMatrix());
   EXPECT_THAT(Quadrants(Render()), ElementsAre(kBlack, kRed, kBlack, kRed));
+}
+
+TEST_F(SceneGraphPassTest, MultiviewDrawsIntoItsRangeOfSlices) {
+  AddQuad(FlatMaterial(kRed), kLeftHalf);
+  SetPasses({Clear("Eyes", kBlue, R"("Slice": -1)"), Pass("RenderSceneGraph", R"("RenderTargets": ["Eyes"],
+                "RenderTargetSlices": [1], "MultiviewSliceCount": 2, "ClearColor": [0, 0, 0, 1], "Filters": ["A"])")},
+            Target("Eyes", R"("Depth": 3)"));
+  RunFrame();
+  EXPECT_TRUE(ReadTarget("Eyes", 0).IsFilledWith(kBlue));
+  for (const uint16_t slice : {1, 2})
+    EXPECT_THAT(Quadrants(ReadTarget("Eyes", slice)), ElementsAre(kRed, kBlack, kRed, kBlack)) << slice;
+}
+
+TEST_F(SceneGraphPassTest, APassIsTimedAndMarkedUnderItsName) {
+  const std::string name(100, 'n');  // longer than a debug marker
+  ZUN::vProfilerManager& profiler = *ZUN::vProfilerManager::GetInstance();
+  profiler.EnableProfiling(true);
+  vDebug::__Internal::s_GPUMakerActivation = true;
+  AddQuad(FlatMaterial(kRed));
+  SetPasses({ScenePass(R"("Filters": ["A"], "Name": ")" + name + '"')});
+
+  for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(Render().IsFilledWith(kRed));
+  EXPECT_EQ(profiler.GetTiming(ZUN::Profiler::RegisterName(name)).calls, 1u);
+  EXPECT_EQ(profiler.GetTiming(ZUN::Profiler::RegisterName("GPU " + name)).calls, 1u);
+  vDebug::__Internal::s_GPUMakerActivation = false;
 }
 
 }  // namespace
