@@ -8,13 +8,12 @@
 #include "graphics/vGraphicsCore.h"
 #include "graphics/vRasterizerManager.h"
 #include "kernel/MurmurHash3.h"
+#include "kernel/vAlign.h"
 #include "scene/vMaterialTable.h"
 
 namespace {
 
 constexpr size_t kTableMemoryAlignment = 16;
-
-constexpr uint32_t AlignUp(uint32_t value, uint32_t alignment) { return (value + alignment - 1) & -alignment; }
 
 }  // namespace
 
@@ -22,7 +21,7 @@ vShaderBindingTable::vShaderBindingTable() {
   const vRasterizerManager* device = vRasterizerManager::GetInstance();
   if (!device || Failed(device->GetRayTracingProperties(m_device))) return;
   m_device.handleSize = std::max<uint32_t>(m_device.handleSize, sizeof(ShaderRecord::group));
-  m_groupAlignment = AlignUp(m_device.baseAlignment, m_device.handleAlignment);
+  m_groupAlignment = ZUN::AlignUp(m_device.baseAlignment, m_device.handleAlignment);
 }
 
 vShaderBindingTable::~vShaderBindingTable() {
@@ -192,13 +191,14 @@ uint32_t vShaderBindingTable::_LayOut() {
   for (RecordGroup* group : {&m_rayGen, &m_miss, &m_hitGroups}) {
     uint32_t stride = 0;
     for (const ShaderRecord& record : group->records) {
-      stride = std::max(stride, AlignUp(m_device.handleSize + static_cast<uint32_t>(record.payload.size()),
-                                        m_device.handleAlignment));
+      stride = std::max(stride, ZUN::AlignUp(m_device.handleSize + static_cast<uint32_t>(record.payload.size()),
+                                             m_device.handleAlignment));
     }
-    group->section = {AlignUp(end, m_groupAlignment), stride, static_cast<uint32_t>(group->records.size()) * stride};
+    group->section = {ZUN::AlignUp(end, m_groupAlignment), stride,
+                      static_cast<uint32_t>(group->records.size()) * stride};
     end = group->section.offset + group->section.size;
   }
-  return AlignUp(end, m_groupAlignment);
+  return ZUN::AlignUp(end, m_groupAlignment);
 }
 
 bool vShaderBindingTable::_Rebuild() {

@@ -1,12 +1,18 @@
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/vVertexDeclaration.h"
+#include "core/vVertexSemantics.h"
 #include "frame/vAccelerationStructure.h"
 #include "frame/vExecuteContext.h"
+#include "graphics/vRasterizerManager.h"
 #include "graphics/vulkan/Backend.h"
 #include "graphics/vulkan/programs/ProgramStore.h"
 #include "passes/vPassRuntimeResource.h"
 #include "passes/vPassSystemRuntime.h"
+#include "shaders/vShaderBuilder.h"
 #include "support/EngineTest.h"
 #include "vPrimitiveCaches.h"
 #include "vShaderBindingTable.h"
@@ -163,6 +169,52 @@ TEST_F(RayTracingPassTest, AStripWithARestartIsTracedWithItsCoverageFacingAndAtt
   AddNode(MakeGeometry(material, {strip}));
   EXPECT_EQ(CountDifferences(), 0u);
   EXPECT_EQ(m_rasterised.Count(kBlack), kSize * kSize * 3 / 4);
+}
+
+TEST_F(RayTracingPassTest, HitShadersFindAttributesBehindOneThatHasNoSlot) {
+  struct Vertex {
+    ZUN::vVec3f position;
+    uint32_t color = ~0u;
+    ZUN::vVec2f uv{0.2f, 0.4f};
+    uint32_t packedNormal = 511 << 20;
+  };
+  vLayout::Desc layout{.attributeCount = 4};
+  layout.attributes = {{{vVertexSemantic::kPosition, vAttribFormat::Float3, offsetof(Vertex, position)},
+                        {vVertexSemantic::kColor, vAttribFormat::UByte4N, offsetof(Vertex, color)},
+                        {vVertexSemantic::kTexCoord0, vAttribFormat::Float2, offsetof(Vertex, uv)},
+                        {vVertexSemantic::kNormal, vAttribFormat::kPackedNormal, offsetof(Vertex, packedNormal)}}};
+  const Vertex vertices[] = {{.uv = {}}, {{-1, -1, 0}}, {{3, -1, 0}}, {{-1, 3, 0}}};
+  const uint32_t indices[] = {0, 0, 0, 1, 2, 0};
+
+  vPrimitive* triangle = MakeQuad();
+  triangle->UnPrepare();
+  triangle->CreateVertices(std::size(vertices), vVertexDeclaration::CreateInstance(layout));
+  std::ranges::copy(vertices, static_cast<Vertex*>(triangle->LockVertices(0, std::size(vertices))));
+  triangle->UnlockVertices();
+  triangle->CreateIndices(std::size(indices), vIndexFormat::UInt32);
+  std::ranges::copy(indices, static_cast<uint32_t*>(triangle->LockIndices(0, std::size(indices))));
+  triangle->UnlockIndices();
+  triangle->SetStartVertex(1);
+  triangle->SetStartIndex(3);
+  triangle->SetPrimitiveCount(3);
+  triangle->Prepare();
+
+  AddNode(
+      MakeGeometry(HitMaterial("Attributes", "CLOSEST_HIT_STAGE",
+                               "Color = vec4(SBGetFloat2(SBTexCoord0), SBGetNormal().z, !SBHasAttribute(SBTangent));"),
+                   {triangle}));
+  EXPECT_TRUE(Trace().IsFilledWith({51, 102, 255}));
+}
+
+TEST_F(RayTracingPassTest, ARefreshOfTheShadersReachesHitAndRayGenerationShaders) {
+  AddQuad(HitMaterial("Edited", "CLOSEST_HIT_STAGE", "Color = vec4(1, 0, 0, 1);"), kLeft);
+  AddQuad(Unlit(kBlue), kRight);
+  EXPECT_THAT(Columns(Trace()), testing::ElementsAre(kRed, kBlack, kBlue));
+
+  HitMaterial("Edited", "CLOSEST_HIT_STAGE", "Color = vec4(0, 1, 0, 1);");
+  vShaderBuilder::Instance()->ClearCache();
+  vRasterizerManager::GetInstance()->RaiseEvent(vRasterizerManager::DeviceEvent::Reset);
+  EXPECT_THAT(Columns(Trace()), testing::ElementsAre(kGreen, kBlack, kBlue));
 }
 
 TEST_F(RayTracingPassTest, MaterialsThatCannotBeHitStillStopRays) {

@@ -5,16 +5,13 @@
 
 #include "graphics/vulkan/Backend.h"
 #include "graphics/vulkan/programs/ProgramStore.h"
+#include "kernel/vAlign.h"
 
 namespace gfx {
 namespace {
 
 /// How far past its first record a trace call may sensibly select: its record offset has four bits.
 constexpr uint32_t kSelectableRecords = 16;
-
-constexpr vk::DeviceSize AlignUp(vk::DeviceSize value, vk::DeviceSize alignment) {
-  return (value + alignment - 1) / alignment * alignment;
-}
 
 }  // namespace
 
@@ -43,7 +40,7 @@ const char* BindingTable::Read(Backend& backend, const vSBT::UpdateData& update)
                   {update.hitGroups, m_hitGroups, vSBT::kFirstHitGroup, handles.size()}};
 
   for (const auto& [source, section, firstGroup, groupEnd] : sections) {
-    section = {static_cast<uint32_t>(AlignUp(device.handleSize, device.handleAlignment))};
+    section = {ZUN::AlignUp(device.handleSize, device.handleAlignment)};
     if (source.size == 0) continue;
     if (uint64_t{source.offset} + source.size > update.size) return "a section lies outside its data";
     if (source.stride < device.handleSize || source.stride > device.maxRecordStride ||
@@ -75,9 +72,9 @@ std::optional<BindingTable::Regions> BindingTable::GetRegions(Backend& backend, 
 
 void BindingTable::Upload(Backend& backend, uint32_t hitRecords) {
   const vk::DeviceSize alignment = backend.programs->rayTracing.GetProperties().baseAlignment;
-  const vk::DeviceSize missOffset = AlignUp(m_rayGeneration.stride, alignment);
+  const vk::DeviceSize missOffset = ZUN::AlignUp(vk::DeviceSize{m_rayGeneration.stride}, alignment);
   const vk::DeviceSize missSize = m_miss.records.size() + kSelectableRecords * m_miss.stride;
-  const vk::DeviceSize hitOffset = AlignUp(missOffset + missSize, alignment);
+  const vk::DeviceSize hitOffset = ZUN::AlignUp(missOffset + missSize, alignment);
   const vk::DeviceSize leadingSize = kLeadingHitRecords * m_hitGroups.stride;
   const vk::DeviceSize hitSize =
       std::max(leadingSize + m_hitGroups.records.size(), vk::DeviceSize{hitRecords} * m_hitGroups.stride);

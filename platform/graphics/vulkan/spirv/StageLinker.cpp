@@ -7,6 +7,7 @@
 #include "graphics/vConstantsBlock.h"
 #include "graphics/vulkan/Refusal.h"
 #include "graphics/vulkan/spirv/GlslCompiler.h"
+#include "kernel/vAlign.h"
 
 namespace gfx {
 namespace {
@@ -17,10 +18,6 @@ using Variable = ShaderReflection::Variable;
 using BindPoint = vDescriptorSet::EBindPoint;
 
 constexpr std::string_view kGeometrySuffix = "_g";
-
-constexpr uint32_t AlignUp(uint32_t value, uint32_t alignment) {
-  return (value + alignment - 1) / alignment * alignment;
-}
 
 const vShaderPipeline::Binding* FindInTables(const Resource& resource, const vShaderPipeline::Desc& desc) {
   const bool isBlock = resource.type == ResourceType::UniformBlock;
@@ -76,7 +73,7 @@ class Linker {
     for (const CompiledShader* shader : m_shaders) {
       if (!AddStage(*shader)) return std::nullopt;
     }
-    m_program.pushLayout = {.addressOffset = AlignUp(m_pushEnd, sizeof(uint64_t)),
+    m_program.pushLayout = {.addressOffset = ZUN::AlignUp(m_pushEnd, sizeof(uint64_t)),
                             .blockCount = static_cast<uint32_t>(m_program.blockSlots.size())};
     if (m_program.Has(Stage::Vertex) && !LinkRasterInterfaces()) return std::nullopt;
     return std::move(m_program);
@@ -115,7 +112,7 @@ class Linker {
           m_pushConstants, [&](const auto& other) { return other.name == member.name && other.size == member.size; });
       if (placed == m_pushConstants.end()) {
         placed = m_pushConstants.insert(placed, member);
-        if (!isFirst) placed->offset = AlignUp(m_pushEnd, kLargestAlignment);
+        if (!isFirst) placed->offset = ZUN::AlignUp(m_pushEnd, kLargestAlignment);
         m_pushEnd = std::max(m_pushEnd, placed->offset + placed->size);
       }
       stage.module.DecorateMember(stage.module.VariableType(stage.pushBlock), index++, spv::DecorationOffset,
