@@ -22,7 +22,8 @@ function(vrender_add_layer name folder)
   endif()
   add_library(vrender_${name} OBJECT ${sources})
   target_link_libraries(vrender_${name} PRIVATE vrender_private_headers ${layer_USES})
-  target_link_libraries(vrender_internals INTERFACE vrender_${name} $<TARGET_OBJECTS:vrender_${name}>)
+  # CMake lists a precompiled header among the objects.
+  target_link_libraries(vrender_internals INTERFACE vrender_${name} $<FILTER:$<TARGET_OBJECTS:vrender_${name}>,INCLUDE,[.]o$>)
   set_property(GLOBAL APPEND PROPERTY VRENDER_LAYERS vrender_${name})
 endfunction()
 

@@ -121,8 +121,9 @@ VRENDER_API vxRenderBatch* GetRenderBatch(EGraphicsAPI api, uint32_t deviceIndex
 VRENDER_API void* AllocateRenderMemory(vxRenderBatch* batch, size_t size, size_t alignment);
 
 /// Merges state groups, given with the highest priority first; handles of 0 are skipped. The first group that sets a
-/// kind of state wins. But a blend, depth-stencil or rasterizer state that protects fields gives only those, laid over
-/// the next state of its kind. The override goes on top. Without a viewport, commands cover the whole target.
+/// kind of state wins. But a blend, depth-stencil or rasterizer state that protects fields gives only those and the
+/// ones it defines, laid over the next state of its kind. The override goes on top. Without a viewport, commands cover
+/// the whole target.
 VRENDER_API vxRenderState ResolveRenderState(vxRenderBatch* batch, std::span<const handletd<vRstState>> groups,
                                              handletd<vStatesOverride> override = {});
 /// An empty command for the caller to fill, chained after `previous` unless that is null.

@@ -12,7 +12,7 @@ struct vRasterizerState {
 
   /// Starts all zero, which draws as the default state does.
   struct Desc {
-    /// Bits of the two masks. The line width has none.
+    /// Bits of the two masks.
     enum Field : uint32_t {
       kFillMode = 1 << 0,
       kCullMode = 1 << 1,
@@ -26,6 +26,7 @@ struct vRasterizerState {
       kSampleShading = 1 << 9,
       kPolygonSmooth = 1 << 10,
       kLineSmooth = 1 << 11,
+      kLineWidth = 1 << 12,
       kLineStipple = 1 << 13,
       kLineStippleFactor = 1 << 14,
       kLineStipplePattern = 1 << 15,

@@ -147,7 +147,11 @@ vRasterizerState::Desc Resolve(const vRasterizerState::Desc& base, const vRaster
   if (resolver.Takes(Desc::kConservative)) result.conservative = override.conservative;
   if (resolver.Takes(Desc::kVariableRateShading)) result.variableRateShading = override.variableRateShading;
   if (resolver.Takes(Desc::kShadingRate)) result.shadingRate = override.shadingRate;
-  if (override.lineWidth > 0 && override.lineWidth != 1) result.lineWidth = override.lineWidth;
+
+  // Effect files never mark the line width as defined.
+  const bool widthIsGiven =
+      override.lineWidth > 0 && override.lineWidth != 1 && !(base.protectedMask & Desc::kLineWidth);
+  if (widthIsGiven || resolver.Takes(Desc::kLineWidth)) result.lineWidth = override.lineWidth;
   return result;
 }
 

@@ -14,9 +14,6 @@ using Header = vMaterialAndStatesOverrideBehaviour::Header;
 
 constexpr char kReadStatesOverride[] = "vMaterialAndStatesOverrideBehaviour::_ReadStatesOverride";
 
-// The line width is always taken with the rest of the state, so the back-end gives it no field of its own.
-constexpr uint32_t kLineWidthField = 1 << 12;
-
 template <class Named>
 const Named* FindByName(const vArray<Named>& list, const ZUN::vString& name) {
   const Named* found = std::ranges::find(list, name, &Named::name);
@@ -89,7 +86,7 @@ void vMaterialAndStatesOverrideBehaviour::_ReadStatesOverride(const vPassReadCon
 void vMaterialAndStatesOverrideBehaviour::_ReadLineModifiers(const vPassReadContext& context, Header& header) {
   using Desc = vRasterizerState::Desc;
   Desc& state = header.rasterizer;
-  if (context.Read("LineWidth", state.lineWidth)) state.protectedMask |= kLineWidthField;
+  if (context.Read("LineWidth", state.lineWidth)) state.protectedMask |= Desc::kLineWidth;
   if (context.Read("LineStippleFactor", state.lineStippleFactor)) state.protectedMask |= Desc::kLineStippleFactor;
   if (uint32_t pattern = 0; context.Read("LineStipplePattern", pattern)) {
     state.lineStipplePattern = static_cast<uint16_t>(pattern);

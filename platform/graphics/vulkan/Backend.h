@@ -11,6 +11,7 @@
 #include "graphics/vulkan/Vulkan.h"
 #include "graphics/vulkan/commands/CommandGroups.h"
 #include "graphics/vulkan/commands/GpuTimers.h"
+#include "graphics/vulkan/commands/SampleSpreader.h"
 #include "graphics/vulkan/device/Device.h"
 #include "graphics/vulkan/device/FrameQueue.h"
 #include "graphics/vulkan/device/HandlePool.h"
@@ -102,6 +103,7 @@ class Backend {
   FrameGroups frameGroups;
   std::set<VertexInput> vertexInputs;
   RenderStatesCache renderStates;
+  SampleSpreader sampleSpreader;
   std::unique_ptr<ProgramStore> programs;
 
  private:

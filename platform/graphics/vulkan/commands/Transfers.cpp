@@ -127,6 +127,24 @@ bool SeparateSource(CommandContext& context, Zone& source, const Zone& destinati
   return true;
 }
 
+bool CopyToMultisampled(CommandContext& context, Zone source, Zone destination, bool raw) {
+  const Texture& origin = *source.surface.texture;
+  const Texture& target = *destination.surface.texture;
+  if (origin.GetSamples() == target.GetSamples() && origin.GetImage() != target.GetImage() &&
+      IsOneToOne(source, destination) &&
+      GetStoredFormat(source.surface).format == GetStoredFormat(destination.surface).format) {
+    RecordCopy(context, source, destination);
+    return true;
+  }
+
+  const uint32_t sliceCount = source.surface.sliceCount;
+  source.surface.sliceCount = destination.surface.sliceCount = 1;
+  for (uint32_t i = 0; i < sliceCount; ++i, ++source.surface.firstSlice, ++destination.surface.firstSlice) {
+    if (!context.GetBackend().sampleSpreader.Spread(context, source, destination, raw)) return false;
+  }
+  return true;
+}
+
 /// Cuts one axis of a blit down to both images, keeping the mapping between them. False when nothing is left.
 bool ClipAxis(std::array<float, 2> from, uint32_t fromSize, std::array<float, 2> to, uint32_t toSize,
               std::array<int32_t, 2>& clippedFrom, std::array<int32_t, 2>& clippedTo) {
@@ -220,30 +238,28 @@ Surface GetSingleSampled(CommandContext& context, const Surface& surface) {
 }
 
 bool CopyZone(CommandContext& context, Zone source, const Zone& destination, bool raw) {
-  const Texture& target = *destination.surface.texture;
-  if (!target.IsMultisampled()) source.surface = GetSingleSampled(context, source.surface);
-  if (!source.surface || (!target.IsMultisampled() && !SeparateSource(context, source, destination))) return false;
+  if (destination.surface.texture->IsMultisampled()) return CopyToMultisampled(context, source, destination, raw);
+  source.surface = GetSingleSampled(context, source.surface);
+  if (!source.surface || !SeparateSource(context, source, destination)) return false;
 
   const Texture& origin = *source.surface.texture;
+  const Texture& target = *destination.surface.texture;
   const TextureFormat& from = GetStoredFormat(source.surface);
   const TextureFormat& to = GetStoredFormat(destination.surface);
-  const bool sameDimensions = origin.GetStorage().info.imageType == target.GetStorage().info.imageType;
-  const bool blittable = CanBlit(from, to) && !target.IsMultisampled() &&
-                         (origin.Is3D() == target.Is3D() || source.surface.sliceCount == 1);
+  const bool blittable = CanBlit(from, to) && (origin.Is3D() == target.Is3D() || source.surface.sliceCount == 1);
   const bool copyable = IsOneToOne(source, destination) && from.elementSize == to.elementSize &&
-                        !vTextureUtils::IsCompressed(from.type) && !vTextureUtils::IsCompressed(to.type) &&
-                        (raw || from.format == to.format || !blittable);
+                        !vTextureUtils::IsCompressed(from.type) && !vTextureUtils::IsCompressed(to.type);
 
-  if (copyable && sameDimensions && origin.GetSamples() == target.GetSamples() &&
-      (from.format == to.format || (from.IsColor() && to.IsColor()))) {
+  if (copyable && (raw || from.format == to.format || !blittable)) {
+    const bool isDirect = origin.GetStorage().info.imageType == target.GetStorage().info.imageType &&
+                          (from.format == to.format || (from.IsColor() && to.IsColor()));
+    if (!isDirect) return RecordCopyThroughBuffer(context, source, destination);
     RecordCopy(context, source, destination);
-  } else if (copyable && !target.IsMultisampled()) {
-    return RecordCopyThroughBuffer(context, source, destination);
   } else if (blittable) {
     RecordBlit(context, source, destination, !raw);
   } else {
-    Refuse("cannot copy from format %u to format %u%s in this way", static_cast<uint32_t>(from.type),
-           static_cast<uint32_t>(to.type), target.IsMultisampled() ? ", multisampled," : "");
+    Refuse("cannot convert or scale from format %u to format %u", static_cast<uint32_t>(from.type),
+           static_cast<uint32_t>(to.type));
     return false;
   }
   return true;

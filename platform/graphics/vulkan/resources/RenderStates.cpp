@@ -28,7 +28,8 @@ Desc Merge(const HandlePool<Tag, Desc>& pool, const std::array<handletd<Tag>, 2>
   const Desc* next = pool.Find(handles[1]);
   Desc desc = winner ? *winner : next ? *next : Desc::Default();
   if (winner && next && ProtectsFields(*winner)) {
-    desc = Resolve(*next, *winner, ValueResolveMode::Protected, MaskResolveMode::Merge);
+    desc = Resolve(*next, *winner, ValueResolveMode::Defined, MaskResolveMode::Base);
+    desc = Resolve(desc, *winner, ValueResolveMode::Protected, MaskResolveMode::Merge);
   }
   return override ? Resolve(desc, *override, ValueResolveMode::Defined, MaskResolveMode::Merge) : desc;
 }
@@ -99,14 +100,17 @@ const RenderStates& RenderStatesCache::Resolve(const Backend& backend, const Sta
           Merge(backend.depthStencilStates, selection.depthStencil, override ? &override->depthStencil : nullptr),
       .rasterizer = Merge(backend.rasterizerStates, selection.rasterizer, override ? &override->rasterizer : nullptr),
       .blendConstants = {1, 1, 1, 1}};
-  Normalize(states.blend);
-  Normalize(states.depthStencil);
-  Normalize(states.rasterizer);
   const auto& color = selection.blendColor;
   if (color != std::array<float, 4>{} && std::ranges::all_of(color, [](float value) { return std::isfinite(value); })) {
     states.blendConstants = color;
   }
+  return Intern(states);
+}
 
+const RenderStates& RenderStatesCache::Intern(RenderStates states) {
+  Normalize(states.blend);
+  Normalize(states.depthStencil);
+  Normalize(states.rasterizer);
   const auto found = std::ranges::find(m_states, states);
   return found != m_states.end() ? *found : m_states.emplace_back(states);
 }

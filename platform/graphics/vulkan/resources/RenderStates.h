@@ -36,6 +36,8 @@ class RenderStatesCache {
  public:
   /// A dead state counts as none.
   const RenderStates& Resolve(const Backend& backend, const StateSelection& selection);
+  /// Makes the states ready to use.
+  const RenderStates& Intern(RenderStates states);
 
  private:
   std::deque<RenderStates> m_states;
