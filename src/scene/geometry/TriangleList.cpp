@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <limits>
-#include <ranges>
 #include <span>
 #include <utility>
 
 #include "core/vStaticIndexStream.h"
 
 namespace {
+
+/// The indices of a strip that has no index stream.
+struct Counting {
+  uint32_t count;
+
+  uint32_t size() const { return count; }
+  uint32_t operator[](uint32_t i) const { return i; }
+};
 
 template <class Index, class Strip>
 ZUN::vRefPtr<vIndexStream> ToList(const Strip& strip) {
@@ -45,7 +52,7 @@ ZUN::vRefPtr<vIndexStream> ToList(const void* indices, uint32_t first, uint32_t 
 }  // namespace
 
 ZUN::vRefPtr<vIndexStream> BuildRTTriangleList(vIndexStream* strip, uint32_t first, uint32_t count) {
-  if (!strip) return ToList<uint32_t>(std::views::iota(0u, count));
+  if (!strip) return ToList<uint32_t>(Counting{count});
 
   const std::unique_ptr<vIndexStreamDataReader> reader = strip->GetDataReader();
   const void* indices = reader ? reader->GetDataPtr() : nullptr;
