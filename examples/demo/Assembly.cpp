@@ -73,7 +73,7 @@ void BuildHousing(Stage& stage) {
   constexpr int kBolts = 12;
   constexpr float kBoltCircle = 2.82f;
   stage.Place(
-      Turned("Paint", {{3.45f, 0}, {3.45f, 0.12f}, {3.4f, 0.17f}, {3.25f, 0.17f}, {3.15f, kBaseTop}, {0, kBaseTop}}));
+      Turned("Iron", {{3.45f, 0}, {3.45f, 0.12f}, {3.4f, 0.17f}, {3.25f, 0.17f}, {3.15f, kBaseTop}, {0, kBaseTop}}));
   stage.Place(MakePart("Paint", Revolve(kRingTeeth * kStepsPerTooth, [](float angle) {
                          return Ring(ToothRadius(kRingTeeth, angle) + 0.015f, 3.1f, kBaseTop, kGearTop);
                        })));
@@ -119,7 +119,7 @@ void BuildAssembly(Stage& stage) {
   BuildHousing(stage);
   BuildPlanets(stage);
   BuildDrive(stage);
-  stage.Frame({{0, 0.3f, 0}, 3.1f}, {-0.35, -0.72, -0.8}, kFloorRadius);
+  stage.Frame({{0, -0.1f, 0}, 3.2f}, {-0.35, -0.72, -0.8}, kFloorRadius);
 }
 
 }  // namespace example
