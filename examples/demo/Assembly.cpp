@@ -56,7 +56,7 @@ Part HexHead(float radius, float height) {
   return MakePart(
       "Steel", Revolve(48, [=](float angle) -> Profile {
         const float flank = radius / std::cos(std::remainder(angle, kTurn / 6));
-        return {{flank, 0}, {flank, height - (flank - radius) * 0.6f - 0.005f}, {radius * 0.95f, height}, {0, height}};
+        return {{0, 0}, {flank, 0}, {flank, height - (flank - radius) * 0.6f - 0.005f}, {radius * 0.95f, height}, {0, height}};
       }));
 }
 
@@ -73,7 +73,7 @@ void BuildHousing(Stage& stage) {
   constexpr int kBolts = 12;
   constexpr float kBoltCircle = 2.82f;
   stage.Place(
-      Turned("Iron", {{3.45f, 0}, {3.45f, 0.12f}, {3.4f, 0.17f}, {3.25f, 0.17f}, {3.15f, kBaseTop}, {0, kBaseTop}}));
+      Turned("Iron", {{0, 0}, {3.45f, 0}, {3.45f, 0.12f}, {3.4f, 0.17f}, {3.25f, 0.17f}, {3.15f, kBaseTop}, {0, kBaseTop}}));
   stage.Place(MakePart("Paint", Revolve(kRingTeeth * kStepsPerTooth, [](float angle) {
                          return Ring(ToothRadius(kRingTeeth, angle) + 0.015f, 3.1f, kBaseTop, kGearTop);
                        })));
@@ -88,9 +88,9 @@ void BuildPlanets(Stage& stage) {
     ball.push_back({kBall * std::sin(kTurn * step / 16), -kBall * std::cos(kTurn * step / 16)});
   const Part bearingBall = MakePart("Steel", Revolve(16, ball));
 
-  PlaceAround(stage, Gear("Brass", kPlanetTeeth, 0.4f), kPlanets, kOrbit, 0);
+  PlaceAround(stage, Gear("Brass", kPlanetTeeth, 0.41f), kPlanets, kOrbit, 0);
   PlaceAround(stage, Turned("Steel", Ring(0.33f, 0.41f, kBaseTop, kGearTop)), kPlanets, kOrbit, 0);
-  PlaceAround(stage, Turned("Rubber", Ring(0.1f, 0.34f, kBaseTop, kGearTop - 0.1f)), kPlanets, kOrbit, 0);
+  PlaceAround(stage, Turned("Rubber", Ring(0.2f, 0.33f, kBaseTop, kGearTop - 0.1f)), kPlanets, kOrbit, 0);
   PlaceAround(stage, Turned("Steel", Ring(0.03f, 0.2f, kBaseTop, kGearTop + 0.04f)), kPlanets, kOrbit, 0);
   PlaceAround(stage, HexHead(0.11f, 0.11f), kPlanets, kOrbit, kGearTop + 0.04f);
   for (int i = 0; i < kPlanets; ++i) {
@@ -101,10 +101,10 @@ void BuildPlanets(Stage& stage) {
 }
 
 void BuildDrive(Stage& stage) {
-  stage.Place(Gear("Steel", kSunTeeth, 0.3f));
+  stage.Place(Gear("Steel", kSunTeeth, 0.45f));
   stage.Place(
-      Turned("Steel", {{0.45f, kBaseTop}, {0.45f, 1.0f}, {0.4f, 1.05f}, {0.27f, 1.05f}, {0.27f, 1.75f}, {0, 1.75f}}));
-  stage.Place(Turned("Anodized", Ring(0.25f, 0.52f, 1.2f, 1.45f)));
+      Turned("Steel", {{0, kBaseTop}, {0.45f, kBaseTop}, {0.45f, 1.0f}, {0.4f, 1.05f}, {0.27f, 1.05f}, {0.27f, 1.75f}, {0, 1.75f}}));
+  stage.Place(Turned("Anodized", Ring(0.27f, 0.52f, 1.2f, 1.45f)));
   stage.Place(MakePart("Steel", Revolve(12 * kStepsPerTooth, [](float angle) {
                          const float spline = 0.23f + 0.025f * std::clamp(3 * std::cos(12 * angle), -1.0f, 1.0f);
                          return Ring(0.08f, spline, 1.75f, 2.3f);

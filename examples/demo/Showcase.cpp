@@ -3,6 +3,8 @@
 #include "demo/Subjects.h"
 #include "demo/showcases/ClientEffectShowcase.h"
 #include "demo/showcases/RayTraced.h"
+#include "demo/showcases/SectionShowcase.h"
+#include "demo/showcases/ShadowsShowcase.h"
 #include "frame/vNullCS.h"
 
 namespace example {
@@ -17,6 +19,8 @@ constexpr ShowcaseEntry kShowcases[] = {
     {"forward", Create<Showcase>},
     {"raytraced", Create<RayTraced>},
     {"client-effect", Create<ClientEffectShowcase>},
+    {"shadows", Create<ShadowsShowcase>},
+    {"section", Create<SectionShowcase>},
 };
 
 }  // namespace

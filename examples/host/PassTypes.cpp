@@ -4,13 +4,17 @@
 #include "passes/types/vPass_ClearBuffer.h"
 #include "passes/types/vPass_ComputeShader.h"
 #include "passes/types/vPass_CreateBVH.h"
+#include "passes/types/vPass_DebugShadows.h"
 #include "passes/types/vPass_GPGPU.h"
 #include "passes/types/vPass_GenerateMips.h"
 #include "passes/types/vPass_MemoryBarrier.h"
 #include "passes/types/vPass_Render2DQuad.h"
+#include "passes/types/vPass_RenderClipMapAndData.h"
+#include "passes/types/vPass_RenderCurveClippingData.h"
 #include "passes/types/vPass_RenderDOFBokeh.h"
 #include "passes/types/vPass_RenderFullscreen.h"
 #include "passes/types/vPass_RenderSceneGraph.h"
+#include "passes/types/vPass_RenderShadowMap.h"
 #include "passes/types/vPass_Resolve.h"
 #include "passes/types/vPass_TraceRays.h"
 
@@ -22,13 +26,17 @@ void RegisterPassTypes() {
   vPass_ClearBuffer::Register();
   vPass_ComputeShader::Register();
   vPass_CreateBVH::Register();
+  vPass_DebugShadows::Register();
   vPass_GPGPU::Register();
   vPass_GenerateMips::Register();
   vPass_MemoryBarrier::Register();
   vPass_Render2DQuad::Register();
+  vPass_RenderClipMapAndData::Register();
+  vPass_RenderCurveClippingData::Register();
   vPass_RenderDOFBokeh::Register();
   vPass_RenderFullscreen::Register();
   vPass_RenderSceneGraph::Register();
+  vPass_RenderShadowMap::Register();
   vPass_Resolve::Register();
   vPass_TraceRays::Register();
 }
