@@ -10,6 +10,8 @@
 namespace gfx {
 namespace {
 
+constexpr vk::ShaderStageFlags kFragment = vk::ShaderStageFlagBits::eFragment;
+
 using Kind = vDescriptorSet::Kind;
 using Stage = vShader::Stage;
 
@@ -141,9 +143,20 @@ bool Program::CreateLayout() {
   if (!setLayout) return false;
 
   m_stageFlags = ToStageFlags(m_linked.stageMask);
-  const vk::PushConstantRange range(m_stageFlags, 0, m_linked.pushLayout.Size());
-  m_layout = Checked(m_backend.device->createPipelineLayoutUnique({{}, setLayout, range}), "create a pipeline layout");
+  std::vector<vk::PushConstantRange> ranges{{m_stageFlags & ~kFragment, 0, m_linked.pushLayout.Size()}};
+  if (m_stageFlags & kFragment) ranges.emplace_back(kFragment, 0, m_linked.pushLayout.FragmentSize());
+  m_layout = Checked(m_backend.device->createPipelineLayoutUnique({{}, setLayout, ranges}), "create a pipeline layout");
   return static_cast<bool>(m_layout);
+}
+
+void Program::Push(vk::CommandBuffer commands, uint32_t offset, uint32_t size, const void* bytes) const {
+  const uint32_t end = offset + size;
+  const uint32_t split = m_stageFlags & kFragment ? std::clamp(m_linked.pushLayout.FragmentSize(), offset, end) : end;
+  if (offset < split) commands.pushConstants(*m_layout, m_stageFlags, offset, split - offset, bytes);
+  if (split < end) {
+    commands.pushConstants(*m_layout, m_stageFlags & ~kFragment, split, end - split,
+                           static_cast<const std::byte*>(bytes) + (split - offset));
+  }
 }
 
 bool Program::CreatePipeline(const vShaderPipeline::Desc& desc, const Shaders& shaders) {

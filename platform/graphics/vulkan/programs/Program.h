@@ -38,7 +38,8 @@ class Program {
   vk::PipelineBindPoint GetBindPoint() const { return *m_bindPoint; }
   const LinkedProgram& GetLinked() const { return m_linked; }
   vk::PipelineLayout GetLayout() const { return *m_layout; }
-  vk::ShaderStageFlags GetStageFlags() const { return m_stageFlags; }
+  /// Sets a range of the push constants, for the stages that see each part of it.
+  void Push(vk::CommandBuffer commands, uint32_t offset, uint32_t size, const void* bytes) const;
   DescriptorCache& GetDescriptors() { return *m_descriptors; }
 
   /// Of a compute or ray-tracing program.

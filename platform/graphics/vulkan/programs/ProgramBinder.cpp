@@ -53,9 +53,8 @@ bool ProgramBinder::SetConstants(handletd<vConstantsBlockSet> constants, uint32_
   if (!m_hasPushed || std::memcmp(&m_uniforms, &m_pushedUniforms, sizeof m_uniforms) != 0) {
     PushEverything();
   } else if (firstChanged < changedEnd) {
-    m_commands.pushConstants(m_program->GetLayout(), m_program->GetStageFlags(),
-                             linked.pushLayout.WordOffset(firstChanged), (changedEnd - firstChanged) * sizeof(uint32_t),
-                             &m_pushedWords[firstChanged]);
+    m_program->Push(m_commands, linked.pushLayout.WordOffset(firstChanged),
+                    (changedEnd - firstChanged) * sizeof(uint32_t), &m_pushedWords[firstChanged]);
   }
   return true;
 }
@@ -123,7 +122,7 @@ void ProgramBinder::PushEverything() {
   std::memcpy(bytes.data(), &m_uniforms, PushLayout::kDrawBytes);
   std::memcpy(bytes.data() + layout.addressOffset, &address, sizeof address);
   std::memcpy(bytes.data() + layout.WordOffset(0), m_pushedWords.data(), layout.blockCount * sizeof(uint32_t));
-  m_commands.pushConstants(m_program->GetLayout(), m_program->GetStageFlags(), 0, layout.Size(), bytes.data());
+  m_program->Push(m_commands, 0, layout.Size(), bytes.data());
   m_pushedUniforms = m_uniforms;
   m_hasPushed = true;
 }

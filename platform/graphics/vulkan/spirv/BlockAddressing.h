@@ -18,9 +18,13 @@ struct PushLayout {
 
   uint32_t addressOffset = kDrawBytes;
   uint32_t blockCount = 0;
+  /// The words of the blocks that a fragment stage reads come first. Draws that change only the others, as one node
+  /// after another does, then leave the fragment state alone, which some drivers would copy whole.
+  uint32_t fragmentBlockCount = 0;
 
   uint32_t WordOffset(uint32_t block) const { return addressOffset + sizeof(uint64_t) + block * sizeof(uint32_t); }
   uint32_t Size() const { return WordOffset(blockCount); }
+  uint32_t FragmentSize() const { return WordOffset(fragmentBlockCount); }
 };
 
 /// A block's offset in the constants buffer, a multiple of 256. The low byte holds the distance to the block's second

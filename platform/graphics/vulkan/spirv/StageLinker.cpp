@@ -75,6 +75,9 @@ class Linker {
     }
     m_program.pushLayout = {.addressOffset = ZUN::AlignUp(m_pushEnd, sizeof(uint64_t)),
                             .blockCount = static_cast<uint32_t>(m_program.blockSlots.size())};
+    for (LinkedStage& stage : m_program.stages) {
+      if (stage.stage == Stage::Fragment) PutBlocksFirst(stage);
+    }
     if (m_program.Has(Stage::Vertex) && !LinkRasterInterfaces()) return std::nullopt;
     return std::move(m_program);
   }
@@ -130,6 +133,22 @@ class Linker {
     if (word == slots.end()) word = slots.insert(word, slot);
     stage.blocks.push_back({block.id, static_cast<uint32_t>(word - slots.begin())});
     return true;
+  }
+
+  void PutBlocksFirst(const LinkedStage& fragment) {
+    uint32_t& placed = m_program.pushLayout.fragmentBlockCount;
+    for (const AddressedBlock& block : fragment.blocks) {
+      if (block.word >= placed) SwapWords(block.word, placed++);
+    }
+  }
+
+  void SwapWords(uint32_t first, uint32_t second) {
+    std::swap(m_program.blockSlots[first], m_program.blockSlots[second]);
+    for (LinkedStage& stage : m_program.stages) {
+      for (AddressedBlock& block : stage.blocks) {
+        if (block.word == first || block.word == second) block.word = first + second - block.word;
+      }
+    }
   }
 
   bool AddResource(LinkedStage& stage, const Resource& declared) {
