@@ -33,6 +33,7 @@ class VRENDER_API vRenderManager {
   ///
   /// With `capture` nothing is rendered: the requests' `captureFramebuffer`s are grabbed, and the call waits for them.
   /// With `syncedCapture` the back buffer of every request is grabbed after its last pass.
+  /// A request to render without a scene or a runtime counts as aborted.
   /// While the manager is locked or the back-end is not running, nothing happens and the requests stay queued.
   static void ExecuteRequests(vCaptureDescription* capture = nullptr,
                               vSyncedCaptureDescription* syncedCapture = nullptr);

@@ -1,6 +1,7 @@
 #include "frame/FrameProfiling.h"
 
-#include <algorithm>
+#include <functional>
+#include <iterator>
 
 #include "frame/vPushContext.h"
 #include "frame/vRequestOptions.h"

@@ -2,7 +2,7 @@
 
 #include "frame/vDisplayList.h"
 
-#include <cmath>
+#include <utility>
 
 #include "graphics/vCmdGroupManager.h"
 #include "graphics/vGraphicsCore.h"
@@ -16,14 +16,6 @@ namespace {
 vDisplayList::RecycleBin& Bin() {
   static ZUN::vImmortal<vDisplayList::RecycleBin> s_recycleBin;
   return *s_recycleBin;
-}
-
-float WholePixels(float value) { return std::trunc(value + 0.5f); }
-
-template <class Rectangle>
-Rectangle WholePixels(const Rectangle& rectangle) {
-  return {WholePixels(rectangle.x), WholePixels(rectangle.y), WholePixels(rectangle.width),
-          WholePixels(rectangle.height)};
 }
 
 }  // namespace
@@ -68,12 +60,13 @@ void vDisplayList::CreatePassState() {
     recorder.SetDescriptorSet(vDescriptorSet::EBindPoint::PassResources, m_passDescriptorSet);
   }
 
-  // Display lists draw into whole pixels and over the whole depth range, whatever the pass says.
-  vViewport viewport = WholePixels(m_passDesc.viewport);
+  // Display lists draw over the whole depth range, whatever the pass says.
+  vViewport viewport = m_passDesc.viewport;
+  viewport.minDepth = 0;
   viewport.maxDepth = 1;
   recorder.SetViewports({.count = 1, .viewports = {viewport}});
   if (m_passDesc.flags & vRenderPassDesc::kScissor)
-    recorder.SetScissors({.count = 1, .scissors = {WholePixels(m_passDesc.scissor)}});
+    recorder.SetScissors({.count = 1, .scissors = {m_passDesc.scissor}});
   recorder.SetFramebuffer({.frameBuffer = m_passDesc.frameBuffer, .mode = m_passDesc.frameBufferMode});
   vCmdGroupManager::CreateStateCommand(recorder, m_passState);
 }

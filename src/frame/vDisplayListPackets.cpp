@@ -1,5 +1,8 @@
 // The path of every draw: from a packet to its constants, its state and its commands.
 
+#include <span>
+#include <utility>
+
 #include "effects/vSemanticContext.h"
 #include "frame/vDisplayList.h"
 #include "frame/vPushContext.h"

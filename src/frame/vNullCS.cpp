@@ -2,6 +2,7 @@
 
 #include <array>
 #include <new>
+#include <utility>
 
 #include "frame/vDisplayList.h"
 #include "frame/vPushContext.h"

@@ -3,6 +3,7 @@
 #include "frame/vPushContext.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "frame/vDisplayList.h"
 #include "frame/vExecuteContext.h"

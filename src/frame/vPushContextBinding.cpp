@@ -1,5 +1,7 @@
 // What passes and renderables ask of a push context: materials, frame buffers, render modes and packets.
 
+#include <utility>
+
 #include "effects/vSemanticContext.h"
 #include "frame/vDisplayList.h"
 #include "frame/vExecuteContext.h"

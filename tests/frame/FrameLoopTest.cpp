@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <functional>
 
 #include "frame/vPushContext.h"
@@ -234,7 +236,12 @@ TEST_F(DataUpdateTest, ReachesItsBufferOrIsDroppedWhole) {
   EXPECT_THAT(TakeLog(), HasSubstr("Cannot find the resource Nowhere to update in vPushContext::UpdateData"));
 }
 
-TEST_F(DataUpdateTest, AThousandFramesLeaveNothingBehind) {
+/// Without the validation layer, whose own memory grows from frame to frame.
+struct LongRunTest : DataUpdateTest {
+  LongRunTest() { m_isValidated = false; }
+};
+
+TEST_F(LongRunTest, AThousandFramesLeaveNothingBehind) {
   const auto runAndCount = [&](int frames) {
     for (int frame = 0; frame < frames; ++frame) {
       Update({0, static_cast<float>(frame % 2), 1, 1});
@@ -244,7 +251,11 @@ TEST_F(DataUpdateTest, AThousandFramesLeaveNothingBehind) {
     vGraphicsCore::FlushAndRefreshMemory();
     return vBackendManager::GetStatistics();
   };
-  const vBackendManager::Statistics early = runAndCount(10), late = runAndCount(1000);
+  const vBackendManager::Statistics early = runAndCount(100);
+  const size_t earlyHeap = mallinfo2().uordblks;
+  const vBackendManager::Statistics late = runAndCount(1000);
+  // The smallest allocation takes 32 bytes, so one leak a frame would be well above this.
+  EXPECT_LT(mallinfo2().uordblks, earlyHeap + 1000 * 24);
   EXPECT_EQ(late.objects, early.objects);
   EXPECT_EQ(late.memoryInUse, early.memoryInUse);
 }

@@ -44,7 +44,10 @@ struct Vertex {
 }  // namespace
 
 void EngineTest::SetUp() {
-  setenv("VRENDER_VALIDATION", "1", 1);
+  if (m_isValidated)
+    setenv("VRENDER_VALIDATION", "1", 1);
+  else
+    unsetenv("VRENDER_VALIDATION");
   m_engine = example::Engine::Start({m_files.Path(), DataDir()});
   ASSERT_TRUE(m_engine) << m_log.Text();
 

@@ -117,6 +117,7 @@ class EngineTest : public testing::Test {
   /// The messages so far, one to a line. They no longer fail the test.
   std::string TakeLog();
 
+  bool m_isValidated = true;  ///< a derived fixture's constructor may turn the validation layer off
   LogCapture m_log;
   TempDir m_files;  ///< searched before the shipped data
   std::unique_ptr<example::Engine> m_engine;

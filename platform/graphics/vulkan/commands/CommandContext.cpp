@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "graphics/vGraphicsDebugTools.h"
 #include "graphics/vulkan/Backend.h"
 
 namespace gfx {
@@ -57,7 +58,9 @@ void CommandContext::PopLabel() {
 }
 
 void CommandContext::InsertLabel(const char* name) {
-  if (m_backend.instance.HasDebugLabels()) m_commands.insertDebugUtilsLabelEXT({name});
+  // Only when somebody looks: the software driver never frees a label's text.
+  const bool isWatched = vGraphicsDebugTools::Get() || vDebug::__Internal::s_GPUMakerActivation;
+  if (isWatched && m_backend.instance.HasDebugLabels()) m_commands.insertDebugUtilsLabelEXT({name});
 }
 
 void CommandContext::Synchronize(vk::Semaphore wait, vk::Semaphore signal, std::function<void()> afterSubmit) {
