@@ -1,26 +1,38 @@
 #include <algorithm>
+#include <string>
 
 #include "core/vResourceManager.h"
+#include "core/vResourceManagerLifeCycle.h"
 #include "core/vVertexDeclaration.h"
+#include "effects/vEffectLoaders.h"
+#include "effects/vSemanticManager.h"
 #include "frame/vNullCS.h"
 #include "frame/vRenderManager.h"
 #include "frame/vRenderRequest.h"
+#include "frame/vRendererLifeCycle.h"
+#include "graphics/vBackendManager.h"
 #include "graphics/vCaptureDescription.h"
 #include "graphics/vDeviceManager.h"
-#include "host/Engine.h"
 #include "host/ZEKPixelImage.h"
+#include "passes/types/vPass_RenderSceneGraph.h"
 #include "passes/vPassResourceManager.h"
 #include "passes/vPassSystemDesc.h"
 #include "scene/vGeometry.h"
 #include "scene/vMaterial.h"
+#include "scene/vMaterialLoader.h"
 #include "scene/vNode3D.h"
 #include "scene/vPrimitive.h"
 
-// Usage: minimal OUT.png, from the root of the checkout.
-int main(int argc, char** argv) {
-  const auto engine = example::Engine::Start({"examples/minimal", "data"});
-  if (argc != 2 || !engine) return 1;
+// Tells the engine where files of a type lie: with the host's own, or in the shipped data.
+static void AddType(const char* type, vResourceLoader* loader, const std::string& folder, const char* extension) {
+  vResourceManager& manager = *vResourceManager::GetInstance();
+  manager.RegisterLoader(type, loader);
+  manager.RegisterExtension(type, extension);
+  manager.RegisterPath(type, HOST_DATA);
+  manager.RegisterPath(type, (ENGINE_DATA + folder).c_str());
+}
 
+static bool DrawTriangle(const char* path) {
   // What to draw: a triangle with the material Orange.json, on a node, in a scene.
   const ZUN::vVec3f corners[] = {{-0.8f, -0.8f, 0}, {0.8f, -0.8f, 0}, {0, 0.8f, 0}};
   vPrimitive triangle;
@@ -70,5 +82,28 @@ int main(int argc, char** argv) {
   vRenderManager::Render(request);
   vRenderManager::ExecuteRequests(nullptr, &capture);
   vPassResourceManager::DeleteRenderBuffer(renderBuffer);
-  return Failed(ZEKPixelImage(256, 256, ZEKPixelImageFormat::RGBA, picture.pixels).WriteToFile("PNG", argv[1]));
+  return Succeeded(ZEKPixelImage(256, 256, ZEKPixelImageFormat::RGBA, picture.pixels).WriteToFile("PNG", path));
+}
+
+// Usage: minimal OUT.png
+int main(int argc, char** argv) {
+  vResourceManagerLifeCycle resources;
+  vRendererLifeCycle renderer;
+  if (argc != 2 || !vBackendManager::Initialize() || !resources.Initialize()) return 1;
+  AddType("Effect", new vEffectXMLLoader, "effects/", ".xml");
+  AddType("ResourceDeclarations", new vResourceDeclarationsLoader, "effects/", ".xml");
+  AddType("PQOVA_1", new vPQOVA1Loader, "client-effects/", ".xml");
+  AddType("ConstantBuffer", new vConstantBufferXMLLoader, "constant-buffers/", ".xml");
+  AddType("Material", new vMaterialLoader, "materials/", ".json");
+  AddType("Config", nullptr, "config/", ".js");
+  AddType("Schema", nullptr, "schemas/", ".xsd");
+  AddType("Shader", nullptr, "shaders/", ".glsl");
+  vSemanticManager::RegisterSystemSemantics();
+  vPass_RenderSceneGraph::Register();
+
+  const bool isDrawn = renderer.Initialize() && DrawTriangle(argv[1]);
+  renderer.Terminate();
+  resources.Terminate();
+  vBackendManager::Terminate();
+  return isDrawn ? 0 : 1;
 }

@@ -118,10 +118,10 @@ TEST_F(Examples, BadArgumentsGiveOneLineAndNoPicture) {
 TEST_F(Examples, TheReadmesHostDrawsItsTriangle) {
   const auto read = [](const char* name) { return ZUN::ReadWholeFile((test::SourceDir() / name).c_str()).value(); };
   const std::string source = read("examples/minimal/main.cpp");
-  EXPECT_NE(read("README.md").find(source.substr(source.find("// Usage"))), std::string::npos)
+  EXPECT_NE(read("README.md").find(source.substr(source.find("// Tells"))), std::string::npos)
       << "README.md no longer shows examples/minimal/main.cpp";
 
-  ASSERT_EQ(Run("minimal", m_picture), 0);
+  ASSERT_EQ(Run("minimal/minimal", m_picture), 0);
   EXPECT_EQ(Errors(), "");
   const Picture picture = ReadPicture();
   EXPECT_EQ(picture.At(40, 220), 0x0066FF);
