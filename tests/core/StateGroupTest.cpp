@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "core/vStateGroup.h"
 #include "support/MeshTest.h"
 
@@ -32,6 +34,8 @@ TEST_F(StateGroup, DescriptionsShareAResourceUnlessAMemberInUseDiffers) {
   const auto group = vStateGroup::CreateInstance({.rasterizer = firstRasterizer});
   EXPECT_EQ(vStateGroup::CreateInstance({.rasterizer = firstRasterizer}), group);
   EXPECT_NE(vStateGroup::CreateInstance({.rasterizer = firstRasterizer, .viewport = {.width = 1}}), group);
+  const auto unordered = vStateGroup::CreateInstance({.viewport = {.width = NAN}, .viewportEnabled = true});
+  EXPECT_NE(vStateGroup::CreateInstance({.viewport = {.width = 1}, .viewportEnabled = true}), unordered);
 }
 
 TEST_F(StateGroup, WhatIsHeldAcrossAClearLeavesItsSuccessorAlone) {

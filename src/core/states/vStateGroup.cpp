@@ -1,18 +1,30 @@
 #include "core/vStateGroup.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <map>
 #include <tuple>
 
+#include "core/states/FloatKey.h"
 #include "graphics/vCmdGroupManager.h"
 #include "graphics/vStateRecorder.h"
 #include "kernel/vImmortal.h"
 
 namespace {
 
+template <class Rectangle>
+auto RectangleKey(const Rectangle& rectangle) {
+  constexpr size_t kCount = sizeof(Rectangle) / sizeof(float);
+  std::array<uint32_t, kCount> key;
+  std::ranges::transform(std::bit_cast<std::array<float, kCount>>(rectangle), key.begin(), FloatKey);
+  return key;
+}
+
 struct DescOrder {
   static auto Key(const vStateGroup::Desc& desc) {
-    return std::tie(desc.blend, desc.rasterizer, desc.depthStencil, desc.viewportEnabled, desc.viewport,
-                    desc.scissorEnabled, desc.scissor);
+    return std::tuple(desc.blend, desc.rasterizer, desc.depthStencil, desc.viewportEnabled, RectangleKey(desc.viewport),
+                      desc.scissorEnabled, RectangleKey(desc.scissor));
   }
 
   bool operator()(const vStateGroup::Desc& a, const vStateGroup::Desc& b) const { return Key(a) < Key(b); }

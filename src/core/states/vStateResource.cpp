@@ -7,6 +7,7 @@
 #include <tuple>
 #include <utility>
 
+#include "core/states/FloatKey.h"
 #include "core/vBlendStateResource.h"
 #include "core/vDepthStencilStateResource.h"
 #include "core/vRasterizerStateResource.h"
@@ -61,10 +62,10 @@ struct Kind<vRasterizerState> {
   static constexpr auto kCreate = vGraphicsCore::CreateRasterizerState;
   static constexpr auto kDelete = vGraphicsCore::DeleteRasterizerState;
 
-  // The description has no padding. Its bits order it soundly even with a NaN, once the two zeros are one.
+  // The description has no padding.
   static auto Key(vRasterizerState::Desc desc) {
     for (float* value : {&desc.depthBias, &desc.depthBiasClamp, &desc.depthSlopeFactor, &desc.lineWidth}) {
-      if (*value == 0.0f) *value = 0.0f;
+      *value = std::bit_cast<float>(FloatKey(*value));
     }
     return std::bit_cast<std::array<uint32_t, sizeof desc / sizeof(uint32_t)>>(desc);
   }
