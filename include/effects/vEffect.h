@@ -110,6 +110,10 @@ class VRENDER_API vEffect : public vRenderResource {
   /// Rebuilds the effect in place, between frames. Its materials keep their technique and the values of all the names
   /// that are still declared. A description with duplicate names is logged, and the current one is built again.
   void Reload(const Desc& desc);
+  /// Marks a client effect whose files, read again, broke a rule. Until it is reloaded it keeps the permutations that
+  /// it has, and new ones take the error program: they would be built from sources that nothing has checked.
+  void SetRefused() { m_isRefused = true; }
+  bool IsRefused() const { return m_isRefused; }
   void AddUsingMaterial(vMaterial* material);
   void RemoveUsingMaterial(vMaterial* material);
 
@@ -156,6 +160,7 @@ class VRENDER_API vEffect : public vRenderResource {
   vArray<handletd<vRasterizerState>> m_rasterizerStateHandles;
   vArray<handletd<vSampler>> m_samplerHandles;
   handletd<vDescriptorSet> m_samplerDescriptorSet;
+  bool m_isRefused = false;
 
   std::mutex m_mutex;  // guards m_usingMaterials
   ZUN::vHash<vMaterial*, bool, MaterialHash> m_usingMaterials;

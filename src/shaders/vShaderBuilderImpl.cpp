@@ -177,10 +177,12 @@ void vShaderBuilderImpl::_OnRasterizerEvent(vRasterizerManager::DeviceEvent even
 bool vShaderBuilderImpl::_ReloadEffect(const char* type, vQOVALoader::EFormat format, const char* name) {
   vResourceManager& resources = *vResourceManager::GetInstance();
   const ZUN::vSmartPtr effect = dynamic_cast<vEffect*>(resources.Access(type, name));
+  if (!effect) return false;
   ZUN::vString path;
   vEffectDesc desc;
-  if (!effect || Failed(resources.FindResourceW(type, name, path)) ||
+  if (Failed(resources.FindResourceW(type, name, path)) ||
       Failed(vQOVALoader::GetInstance()->LoadEffectDesc(path.GetString(), format, desc))) {
+    if (format == vQOVALoader::EFormat::PQOVA_1) effect->SetRefused();
     return false;
   }
   effect->Reload(desc);

@@ -9,6 +9,7 @@
 #include "effects/ClientEffectTest.h"
 #include "graphics/vCapabilitiesManager.h"
 #include "scene/vLight.h"
+#include "shaders/vShaderBuilder.h"
 
 namespace {
 
@@ -100,6 +101,28 @@ TEST_F(ClientPictureTest, ARefusedEffectDrawsAsTheErrorEffectBesideOneThatIsNot)
   EXPECT_EQ(picture.AtClip(0.5, 0), kRed);
   EXPECT_EQ(vQOVALoader::LoadEffect(EFormat::PQOVA_1, "Bad", false), nullptr);
   EXPECT_THAT(TakeLog(), HasSubstr("Shader Bad - Use of string 'uniform' is forbidden"));
+}
+
+TEST_F(ClientPictureTest, ASourceThatAReloadRefusesIsNotCompiledForALaterPermutation) {
+  const auto write = [&](const std::string& color, const std::string& rest) {
+    WriteClient("Turncoat", Inherit("Basic"), "<FRAGMENT_STAGE>Turncoat</FRAGMENT_STAGE>",
+                "void ClientColor(SurfaceData s, inout vec4 color) { color = vec4(" + color + ", 1); }\n" + rest);
+  };
+  write("0, 0, 1", "");
+  const Material material = ClientMaterial("Turncoat");
+  AddQuad(material);
+  EXPECT_EQ(Render().Centre(), kBlue);
+
+  write("0, 1, 0", "int barriers;");
+  vShaderBuilder::Instance()->Refresh(false);
+  EXPECT_THAT(TakeLog(), HasSubstr("Use of string 'barrier' is forbidden"));
+  EXPECT_EQ(Render().Centre(), kBlue);
+  material->EnableOption("Unused");
+  EXPECT_EQ(Render().Centre(), (Pixel{255, 0, 255}));
+
+  write("0, 1, 0", "");
+  vShaderBuilder::Instance()->Refresh(false);
+  EXPECT_EQ(Render().Centre(), kGreen);
 }
 
 TEST_F(ClientPictureTest, EveryModelIsTexturedAndLitByTheViewerOrByTheRequestsLights) {

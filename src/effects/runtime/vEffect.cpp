@@ -159,6 +159,7 @@ void vEffect::CopyConstantBuffers(vArray<vBlob>& out) const {
 
 void vEffect::Reload(const Desc& desc) {
   const FrameExclusion exclusion;
+  m_isRefused = false;
   // An empty effect would cost its materials all their values. It is still rebuilt, as its programs are about to go.
   const Desc next = HasUniqueIdentifiers(desc) ? desc : m_desc;
 

@@ -65,7 +65,7 @@ std::unique_ptr<vShaderProgram> vPermutationBuilder::BuildPermutation(const vPer
   VRENDER_PROFILE_SCOPE("ShaderBuilder::BuildPermutation");
   using enum vQOVALoader::EFormat;
   const ZUN::vSmartPtr effect = vQOVALoader::LoadEffect({Effect, PQOVA_0, PQOVA_1}, request.effect, true);
-  if (!effect) return nullptr;
+  if (!effect || effect->IsRefused()) return nullptr;
   const vEffectDesc& desc = effect->GetDesc();
   const vEffectTechnique* technique = FindIgnoringCase(desc.techniques, request.technique);
   const vEffectPass* pass = technique ? FindIgnoringCase(technique->passes, request.pass) : nullptr;
