@@ -40,8 +40,8 @@ struct VRENDER_API vConstantBufferDesc {
     uint16_t offset = 0;
     uint16_t semantic = 0;  ///< Index in `vSemanticManager`.
     SecondaryType secondaryType = SecondaryType::Value;
-    uint32_t size =
-        0;  ///< The parameter's bytes. For a full semantic 0, until a `vConstantBuffer` makes it the block's.
+    /// The parameter's bytes. For a full semantic 0, until a `vConstantBuffer` makes it the block's.
+    uint32_t size = 0;
   };
 
   struct UserParameterInfo {
@@ -60,7 +60,7 @@ struct VRENDER_API vConstantBufferDesc {
   /// With a semantic that is not registered, the bytes are reserved and no parameter is listed.
   bool AddAutoParameter(Type type, uint32_t offset, uint32_t size, const char* semantic, const char* parameterName,
                         uint32_t arraySize, int32_t userType, SecondaryType secondaryType);
-  /// Adds a semantic that writes the whole block from offset 0, if it is registered. The spelling is the published one.
+  /// Adds a semantic that writes the whole block from offset 0, if it is registered. Hosts rely on this spelling.
   void AddFullSemantinc(const char* semantic);
   /// `value` holds `size` bytes, or is null for zeros. The first declaration of a name wins; later ones are no error.
   bool AddUserParameter(const char* parameterName, Type type, uint32_t offset, uint32_t size, const void* value,

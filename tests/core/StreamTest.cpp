@@ -331,4 +331,17 @@ TEST_F(Streams, CustomBindingsAreNumberedByStream) {
   EXPECT_THAT(mesh.attributes[mesh.positionIndex], FieldsAre(buffer(12), 204, 5, 32, 2, Float3));
 }
 
+TEST(StreamsWithoutBackEnd, ABufferThatCannotBeCreatedFailsPrepareAndSparesTheCopy) {
+  const Vertices vertices = vDisposableVertexStream::CreateInstance();
+  vertices->Create(3, vVertexDeclaration::Position());
+  EXPECT_FALSE(vertices->Prepare());
+  EXPECT_NE(vertices->Lock(0, 3, 0), nullptr);
+
+  const Indices indices = vDisposableIndexStream::CreateInstance();
+  indices->Create(3, vIndexFormat::UInt16);
+  EXPECT_FALSE(indices->Prepare());
+  EXPECT_NE(indices->Lock(0, 3), nullptr);
+  vVertexDeclaration::DeleteDefaultDeclarations();
+}
+
 }  // namespace

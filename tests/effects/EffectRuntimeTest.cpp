@@ -188,6 +188,13 @@ TEST_F(EffectRuntimeTest, OnlyARasterPassTakesTheErrorProgram) {
   EXPECT_EQ(effect->GetPermutation(&rays, {}, {}), nullptr);
 }
 
+TEST_F(EffectRuntimeTest, WithoutAShaderBuilderNoEffectLoads) {
+  WriteEffect("orphan", "");
+  vShaderBuilder::DestroyInstance();
+  EXPECT_EQ(LoadEffect("orphan"), nullptr);
+  EXPECT_TRUE(m_log.Contains("orphan.xml contains errors"));
+}
+
 TEST_F(EffectRuntimeTest, TheJsonLoaderRefusesEveryFile) {
   const auto loader = ZUN::MakeRefPtr<vEffectLoader>();
   EXPECT_EQ(loader->Load(m_files.Write("old.json", R"({"EffectName": "old"})").c_str()), nullptr);
