@@ -61,6 +61,8 @@ class VRENDER_API vCamera : public ZUN::vRefPtrObject {
   // In world space.
   ZUN::vVec3d GetPosition() const { return m_inverseView.GetTranslation(); }
   ZUN::vVec3d GetDirection() const { return -m_inverseView.GetRow(2).XYZ(); }
+  void GetPosition(ZUN::vVec3d& position) const { position = GetPosition(); }
+  void GetDirection(ZUN::vVec3d& direction) const { direction = GetDirection(); }
 
   /// The factors by which geometry chooses its level of detail.
   void SetSag(float first, float second) { m_sag = {first, second}; }

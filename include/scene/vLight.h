@@ -73,6 +73,11 @@ class VRENDER_API vLight : public vRenderResource {
   float GetDirRadius() const { return m_directionalRadius; }
   EShadowType GetShadowType() const { return m_shadowType; }
   EShadowUpdateFrequency GetShadowUpdateFrequency() const { return m_shadowUpdateFrequency; }
+  void GetPosition(ZUN::vVec3d& position) const { position = GetPosition(); }
+  void GetDirection(Vec3& direction) const { direction = GetDirection(); }
+  void GetSideDirection(Vec3& direction) const { direction = GetSideDirection(); }
+  void GetColor(Vec3& color) const { color = GetColor(); }
+  void GetAreaSize(ZUN::vVec2f& size) const { size = GetAreaSize(); }
   handletd<vTexture> GetIBLDiffuseMap() const { return m_iblDiffuseMap; }
   handletd<vTexture> GetIBLSpecularMap() const { return m_iblSpecularMap; }
   handletd<vTexture> GetIBLHighlightMap() const { return m_iblHighlightMap; }

@@ -88,6 +88,7 @@ class VRENDER_API vShaderBuilder {
   virtual vStatus DumpCache(const char* path) = 0;
   /// Builds every permutation of a file written by `DumpCache`, found as a "Config" resource; null means "SBCache" in
   /// the temporary directory. Fails, building nothing, when the file's "Version" is not the configuration's.
+  /// Hit shaders are left to their first use.
   virtual vStatus InitCache(const char* path) = 0;
 
   virtual bool ShaderExists(const char* name) = 0;

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "frame/vPushContext.h"
+#include "kernel/Fnv1a.h"
 
 namespace {
 
@@ -34,10 +35,8 @@ CullingKey MakeKey(const vCamera& culled, const vCamera& drawn) {
 }  // namespace
 
 size_t CullingKey::Hash::operator()(const CullingKey& key) const {
-  constexpr uint32_t kFnvPrime = 0x01000193;
   uint32_t hash = 0;
-  for (const Bytes member : MembersOf(key))
-    for (const std::byte byte : member) hash = (hash ^ std::to_integer<uint32_t>(byte)) * kFnvPrime;
+  for (const Bytes member : MembersOf(key)) hash = ZUN::Fnv1a(hash, member);
   return hash;
 }
 

@@ -31,6 +31,8 @@ constexpr std::array<CubeFace, 6> kCubeFaces = {{{{1, 0, 0}, {0, -1, 0}},
                                                  {{0, 0, 1}, {0, -1, 0}},
                                                  {{0, 0, -1}, {0, -1, 0}}}};
 
+enum Axis : size_t { kX, kY, kDepth };
+
 /// A box in the shadow camera's view space, with z as the distance in front of the camera.
 struct Bounds {
   vVec3d min, max;
@@ -68,15 +70,15 @@ double GetSliceDiameter(const vCamera::Corners& corners) {
 /// Gives the map the size of the slice's diameter and puts its edges on whole texels, so that shadows do not shimmer.
 void Stabilize(Bounds& bounds, const Bounds& slice, double diameter, uint32_t resolution) {
   const double texel = diameter / resolution;
-  for (size_t axis : {0, 1}) {
+  for (const Axis axis : {kX, kY}) {
     const double padding = (diameter - (slice.max[axis] - slice.min[axis])) / 2;
     bounds.min[axis] = std::floor((slice.min[axis] - padding) / texel) * texel;
     bounds.max[axis] = std::floor((slice.max[axis] + padding) / texel) * texel;
   }
 }
 
-void Intersect(Bounds& bounds, const Bounds& slice, std::initializer_list<size_t> axes) {
-  for (size_t axis : axes) {
+void Intersect(Bounds& bounds, const Bounds& slice, std::initializer_list<Axis> axes) {
+  for (const Axis axis : axes) {
     bounds.min[axis] = std::max(bounds.min[axis], slice.min[axis]);
     bounds.max[axis] = std::min(bounds.max[axis], slice.max[axis]);
   }
@@ -151,9 +153,9 @@ struct vShadowCamera::ComputeSceneData {
     if (options.stabilizeCascades && parameters.resolution > 0)
       Stabilize(bounds, slice, GetSliceDiameter(corners), parameters.resolution);
     else
-      Intersect(bounds, slice, {0, 1});
+      Intersect(bounds, slice, {kX, kY});
 
-    if (FitsCascadeDepth()) Intersect(bounds, slice, {2});
+    if (FitsCascadeDepth()) Intersect(bounds, slice, {kDepth});
     if (options.cascadeFitMode == FitMode::WidenedCascade) {
       const double extension = options.cascadeDepthExtensions[parameters.cascadeIndex] * (bounds.max.z - bounds.min.z);
       bounds.min.z -= extension;

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "BackendQueries.h"
 #include "graphics/vRenderEngineConfig.h"
 #include "kernel/vImmortal.h"
-#include "shaders/BackendQueries.h"
 #include "shaders/vShaderBuilderImpl.h"
 
 namespace {

@@ -44,7 +44,8 @@ vStatus vShaderBuilderImpl::InitCache(const char* path) {
     std::string_view text;
     parser.ReadString(permutation, "name", text);
     const auto names = vShaderCacheKey::Parse(text);
-    if (!names) continue;
+    // A hit group's entry names no effect that can be loaded: the stand-in for missing effects would take its key.
+    if (!names || names->IsOfHitGroup()) continue;
     const std::string effect(names->effect), technique(names->technique), pass(names->pass);
     const vShaderOptions::Handle options = _ReadOptionList(parser, permutation, "options");
     if (Failed(GetShader(nullptr, nullptr, effect.c_str(), technique.c_str(), pass.c_str(), options, passParameters,

@@ -68,8 +68,8 @@ vStatus vShaderBuilderImpl::GetHitGroupShaders(vMaterial* material, vHitGroupSha
   request.material = material;
   request.createPipeline = false;
 
-  const std::string bothEffects = JoinText(material->GetEffect()->GetDesc().name, ":", request.effect);
-  const std::string text = vShaderCacheKey::FormatText({bothEffects, request.technique, request.pass});
+  const std::string text = vShaderCacheKey::FormatHitGroupText(material->GetEffect()->GetDesc().name,
+                                                               {request.effect, request.technique, request.pass});
   const auto [status, program] = _Answer({text, options, passParameters}, request, declarations);
   if (status == kStatusOk) Store(hitGroup, program->hitGroups[0]);
   return status;

@@ -1,3 +1,4 @@
+#include "graphics/vCapabilitiesManager.h"
 #include "graphics/vRenderEngineConfig.h"
 #include "scene/MaterialFixture.h"
 #include "shaders/vShaderBuilder.h"
@@ -163,6 +164,18 @@ TEST_F(MaterialTest, CompressedFormatsSwitchOptionsWhileTheyAreBound) {
     material->SetParameterTexture("sky", texture.Get());
     EXPECT_FALSE(material->GetOptions()) << "the option is tied to the parameter's name";
   }
+}
+
+TEST_F(MaterialTest, ARepeatedTextureIsLoadedAsAPowerOfTwoWhereTheDeviceNeedsThat) {
+  vCapabilitiesManager::GetInstance()->SetFeatureSupported(vCapabilitiesManager::Feature::NonPowerOfTwoTextures, false);
+  const MaterialPtr material =
+      MakeMaterial(Named("SAMPLER_STATE", "Tiled", Element("WRAP_V", "Repeat")) + Texture("plain") + Texture("tiled") +
+                   Technique("Default", "probe", Assignment("tiled", "Tiled")));
+  for (const auto& [name, type] : {std::pair{"tiled", "TexturePOT"}, {"plain", "Texture"}}) {
+    ASSERT_EQ(material->SetParameterTextureFromResourceName(name, "fontAtlas"), kStatusOk);
+    EXPECT_EQ(TextureOf(*material, name), Resources().Access(type, "fontAtlas")) << name;
+  }
+  EXPECT_NE(TextureOf(*material, "tiled"), TextureOf(*material, "plain"));
 }
 
 TEST_F(MaterialTest, ResetRestoresTheDefaultsOfBothColorModes) {

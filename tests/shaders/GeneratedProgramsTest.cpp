@@ -11,8 +11,8 @@ namespace {
 
 using namespace xml;
 
-const std::string kOutputBuffer = Named("STRUCTURED_BUFFER", "Output",
-                                        Typed("MEMBER", "values[]", "float") + Tag("ALIGNMENT_RULES", "std430"));
+const std::string kOutputBuffer =
+    Named("STRUCTURED_BUFFER", "Output", Typed("MEMBER", "values[]", "float") + Tag("ALIGNMENT_RULES", "std430"));
 
 /// A compute source that stores the expressions in `values`, one after the other.
 std::string StoreEach(std::initializer_list<const char*> expressions, const std::string& preamble = "") {
@@ -60,11 +60,13 @@ TEST_F(GeneratedPrograms, EveryKindOfResourceHoldsItsOwnValue) {
                   Named("STRUCTURED_BUFFER", "Input",
                         Typed("MEMBER", "item", "Item") + Typed("MEMBER", "m", "mat2") + Tag("INSTANCE_NAME", "data") +
                             Tag("ALIGNMENT_RULES", "std430") + Tag("QUALIFIER", "readonly")) +
-                  kOutputBuffer + Uniform("pushed", "float4") + Technique(Tag("COMPUTE_STAGE", "Kinds"), "COMPUTE_PASS"));
-  WriteShader("Kinds", StoreEach({"first.a", "second.b", "vTextureLod(map, vec2(0.5), 0).r", "texelFetch(texels, 0).g",
-                                  "imageLoad(image, ivec2(0)).r", "data.item.v.y", "data.m[1][0]", "pushed.z",
-                                  "vSamplingCubeMapLod_sky(vec3(0, 1, 0), 0).r", "vSamplingCubeMap_sky(vec3(0, 0, 1)).r"},
-                                 "struct Item { vec2 v; };"));
+                  kOutputBuffer + Uniform("pushed", "float4") +
+                  Technique(Tag("COMPUTE_STAGE", "Kinds"), "COMPUTE_PASS"));
+  WriteShader("Kinds",
+              StoreEach({"first.a", "second.b", "vTextureLod(map, vec2(0.5), 0).r", "texelFetch(texels, 0).g",
+                         "imageLoad(image, ivec2(0)).r", "data.item.v.y", "data.m[1][0]", "pushed.z",
+                         "vSamplingCubeMapLod_sky(vec3(0, 1, 0), 0).r", "vSamplingCubeMap_sky(vec3(0, 0, 1)).r"},
+                        "struct Item { vec2 v; };"));
 
   const auto material = CreateMaterial("Kinds");
   const auto imageTexture = MakeTexture({5});
@@ -81,8 +83,8 @@ TEST_F(GeneratedPrograms, EveryKindOfResourceHoldsItsOwnValue) {
 }
 
 TEST_F(GeneratedPrograms, ConstantsLieWhereTheMaterialWritesThem) {
-  const std::string structure =
-      Named("STRUCT", "Curve", Tag("SIZE", "48") + Uniform("knots", "float", Tag("ARRAY_SIZE", "2")) + Uniform("w", "int"));
+  const std::string structure = Named(
+      "STRUCT", "Curve", Tag("SIZE", "48") + Uniform("knots", "float", Tag("ARRAY_SIZE", "2")) + Uniform("w", "int"));
   const auto unregistered = [](const char* name, const char* type) {
     return Uniform(name, type, Tag("SEMANTIC", "NobodyRegisteredThis"));
   };
@@ -98,9 +100,9 @@ TEST_F(GeneratedPrograms, ConstantsLieWhereTheMaterialWritesThem) {
   WriteEffect("Layout", Named("CONSTANT_BUFFER", "Mixed") + Named("CONSTANT_BUFFER", "Sharing") +
                             Named("CONSTANT_BUFFER", "Hollow") + kOutputBuffer +
                             Technique(Tag("COMPUTE_STAGE", "Layout"), "COMPUTE_PASS"));
-  WriteShader("Layout", StoreEach({"mixed.flag", "mixed.v3.z", "mixed.list[0]", "mixed.list[1]",
-                                   "mixed.curve.knots[0]", "mixed.curve.knots[1]", "mixed.after",
-                                   "(mixed.precise4[3][1] - 1.0e12LF) * 2.0LF", "mixed.v2.y", "mixed.last", "global"}));
+  WriteShader("Layout", StoreEach({"mixed.flag", "mixed.v3.z", "mixed.list[0]", "mixed.list[1]", "mixed.curve.knots[0]",
+                                   "mixed.curve.knots[1]", "mixed.after", "(mixed.precise4[3][1] - 1.0e12LF) * 2.0LF",
+                                   "mixed.v2.y", "mixed.last", "global"}));
 
   const auto material = CreateMaterial("Layout");
   // A structure has no setter, so its array is reached by running past the end of the one before it.
@@ -143,10 +145,10 @@ void main() { anywhere = blue; first = red; }
 }
 
 TEST_F(GeneratedPrograms, StreamsPassThroughTessellation) {
-  WriteEffect("Patches", Technique(RasterPass("Patches") + Tag("TESS_CONTROL_STAGE", "Patches") +
-                                   Tag("TESS_EVALUATION_STAGE", "Patches") + Stream("Vertex_TessControl", "a", "float3") +
-                                   Stream("TessControl_TessEval", "b", "float3") +
-                                   Stream("TessEval_Fragment", "c", "float")));
+  WriteEffect("Patches",
+              Technique(RasterPass("Patches") + Tag("TESS_CONTROL_STAGE", "Patches") +
+                        Tag("TESS_EVALUATION_STAGE", "Patches") + Stream("Vertex_TessControl", "a", "float3") +
+                        Stream("TessControl_TessEval", "b", "float3") + Stream("TessEval_Fragment", "c", "float")));
   WriteShader("Patches", R"(
 #if defined VERTEX_SHADER
 void main() { a = _SBPosition; }
@@ -175,10 +177,10 @@ class RayTracingPrograms : public BuilderTest {
                                Texture("all", "sampler2D", Tag("IS_VARIABLE_SIZE", "true")) +
                                Technique(Tag("RAYGEN_STAGE", "Rays") + Tag("MISS_STAGE", "Rays"), "RAYTRACING_PASS"));
     WriteConstantBuffer("Surface", Tag("NAME", "surface") + Uniform("tint", "float4"));
-    WriteEffect("Hit", shared + Named("CONSTANT_BUFFER", "Surface") + Texture("albedo", "sampler2D") +
-                           Texture("sky", "samplerCube") +
-                           Technique(Tag("CLOSEST_HIT_STAGE", "Rays") + Tag("ANY_HIT_STAGE", "Rays"), "RAYTRACING_PASS",
-                                     "RT"));
+    WriteEffect(
+        "Hit", shared + Named("CONSTANT_BUFFER", "Surface") + Texture("albedo", "sampler2D") +
+                   Texture("sky", "samplerCube") +
+                   Technique(Tag("CLOSEST_HIT_STAGE", "Rays") + Tag("ANY_HIT_STAGE", "Rays"), "RAYTRACING_PASS", "RT"));
     WriteShader("Rays", R"(
 #ifdef RAYGEN_SHADER
 layout(location = 0) rayPayloadEXT vec4 payload;
@@ -235,6 +237,17 @@ TEST_F(RayTracingPrograms, HitShadersOfAnotherEffectJoinThePipeline) {
   const auto pipeline = AskPipeline({group});
   EXPECT_EQ(AskPipeline({group}), pipeline);
   EXPECT_NE(AskPipeline({{}, group}), pipeline);
+}
+
+TEST_F(RayTracingPrograms, ACacheFileThatListsHitShadersIsReadWithoutComplaint) {
+  AskPipeline({AskHitGroup()});
+  ASSERT_EQ(Builder().DumpCache(m_files.PathOf("traced.js").c_str()), kStatusOk);
+  ASSERT_THAT(m_files.Read("traced.js"), testing::HasSubstr("E:TraceRT:HitT:RTP:Default"));
+  Builder().ClearCache();
+
+  const std::string logged = m_log.Text();
+  EXPECT_EQ(Builder().InitCache("traced"), kStatusOk);
+  EXPECT_EQ(m_log.Text(), logged);
 }
 
 TEST_F(RayTracingPrograms, HitShadersAreRebuiltForOtherSlotsAndAfterEitherEffectReloads) {

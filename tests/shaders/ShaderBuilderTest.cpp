@@ -17,7 +17,8 @@ using DeviceEvent = vRasterizerManager::DeviceEvent;
 
 const std::string kDisk = R"("ShaderLibrary": "Disk", "FallBackShader": "SBFallback")";
 /// An effect that loads and compiles, but whose pipeline cannot be described.
-const std::string kUnpaired = Technique(RasterPass("Flat") + Tag("SAMPLER_ASSIGNMENT", Tag("SAMPLER", "map") + Tag("STATES", "none")));
+const std::string kUnpaired =
+    Technique(RasterPass("Flat") + Tag("SAMPLER_ASSIGNMENT", Tag("SAMPLER", "map") + Tag("STATES", "none")));
 
 class ShaderBuilder : public BuilderTest {
  protected:
@@ -84,6 +85,20 @@ TEST_F(ShaderBuilder, AStageThatDoesNotCompileDrawsTheFallback) {
   EXPECT_THAT(m_log.Text(), HasSubstr("SHADER FILE NOT FOUND : Absent%s-"));
 }
 
+TEST_F(ShaderBuilder, StagesThatCompileButDoNotLinkDrawTheErrorEffect) {
+  WriteShader("Flat", R"(
+#ifdef VERTEX_SHADER
+out float shade;
+void main() { gl_Position = vec4(_SBPosition, 1); shade = 1; }
+#else
+flat in ivec4 shade;
+void main() { color = vec4(shade); }
+#endif
+)");
+  EXPECT_EQ(Draw("Flat"), kErrorColor);
+  EXPECT_THAT(Dump(), HasSubstr(R"("Macros":[])"));
+}
+
 TEST_F(ShaderBuilder, AFailedRequestGetsTheErrorEffectAndLeaksNothing) {
   WriteEffect("Unpaired", kUnpaired);
   EXPECT_EQ(Draw("Unpaired"), kErrorColor);
@@ -148,7 +163,9 @@ TEST_F(ShaderBuilder, ReloadingOneEffectLeavesTheOthersPrograms) {
 
 TEST_F(ShaderBuilder, ListenersHearOfRefreshesInIdOrder) {
   std::string heard;
-  const auto add = [&](char name) { return Builder().AddRefreshShaderCacheEventCallback([&, name] { heard += name; }); };
+  const auto add = [&](char name) {
+    return Builder().AddRefreshShaderCacheEventCallback([&, name] { heard += name; });
+  };
   for (int id = 0; id < 3; ++id) EXPECT_EQ(add("abc"[id]), id);
   EXPECT_EQ(Builder().RemoveRefreshShaderCacheEventCallback(1), kStatusOk);
   EXPECT_EQ(Builder().RemoveRefreshShaderCacheEventCallback(0), kStatusOk);

@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
+#include "BackendQueries.h"
 #include "core/vResourceManager.h"
 #include "frame/vRenderManager.h"
-#include "graphics/vCapabilitiesManager.h"
 #include "graphics/vRasterizerManager.h"
 #include "kernel/MurmurHash3.h"
 #include "kernel/vLog.h"
@@ -110,9 +110,7 @@ void vEffect::_BuildFromDesc(const Desc& desc) {
 }
 
 void vEffect::_ComputeInternalDescFields() {
-  const vCapabilitiesManager* capabilities = vCapabilitiesManager::GetInstance();
-  const bool anySizeWorks =
-      capabilities && capabilities->IsFeatureSupported(vCapabilitiesManager::Feature::NonPowerOfTwoTextures);
+  const bool anySizeWorks = IsFeatureSupported(vCapabilitiesManager::Feature::NonPowerOfTwoTextures);
   for (TextureDesc& texture : m_desc.textures)
     texture.repeatOrMipSampled = !anySizeWorks && IsRepeatOrMipSampled(m_desc, texture.name);
 }

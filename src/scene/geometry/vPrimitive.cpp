@@ -7,6 +7,7 @@
 #include "core/vStaticVertexStream.h"
 #include "graphics/vCmdGroupManager.h"
 #include "graphics/vDrawRecorder.h"
+#include "kernel/Fnv1a.h"
 #include "kernel/vLog.h"
 #include "scene/geometry/TriangleList.h"
 #include "vPrimitiveCaches.h"
@@ -21,18 +22,11 @@ bool HasTriangles(vGeometryTopology::Type topology) {
   return topology == vGeometryTopology::Triangles || IsStrip(topology);
 }
 
-/// FNV-1a, but from 0 instead of the usual offset basis. The order of draws depends on it.
+/// The order of draws depends on this value.
 uint32_t HashMesh(const vRstMesh::Desc& desc) {
-  constexpr uint32_t kPrime = 16777619;
-  uint32_t hash = 0;
-  const auto add = [&hash](uint32_t word) {
-    for (const std::byte byte : std::as_bytes(std::span(&word, 1)))
-      hash = (hash ^ static_cast<uint32_t>(byte)) * kPrime;
-  };
-
-  add(desc.indexBuffer.buffer.value);
-  add(static_cast<uint32_t>(desc.topology));
-  for (uint32_t i = 0; i < desc.vertexBufferCount; ++i) add(desc.vertexBuffers[i].buffer.value);
+  uint32_t hash = ZUN::Fnv1a(0, desc.indexBuffer.buffer.value);
+  hash = ZUN::Fnv1a(hash, static_cast<uint32_t>(desc.topology));
+  for (uint32_t i = 0; i < desc.vertexBufferCount; ++i) hash = ZUN::Fnv1a(hash, desc.vertexBuffers[i].buffer.value);
   return hash;
 }
 

@@ -6,6 +6,7 @@
 #include "graphics/vCmdGroupManager.h"
 #include "graphics/vGraphicsCore.h"
 #include "graphics/vStateRecorder.h"
+#include "kernel/Fnv1a.h"
 #include "kernel/MurmurHash3.h"
 #include "passes/vPassRuntimeResource.h"
 #include "scene/vMaterial.h"
@@ -14,6 +15,7 @@
 
 namespace {
 
+using ZUN::Fnv1a;
 using Kind = vDescriptorSet::Kind;
 using BindPoint = vDescriptorSet::EBindPoint;
 using ArrayElement = vDescriptorSet::TextureArrayElement;
@@ -55,16 +57,9 @@ class Entries {
 
 constexpr uint32_t kKeySeed = 1337;
 
-template <class T>
-uint32_t Fnv1a(uint32_t hash, std::span<const T> data) {
-  constexpr uint32_t kPrime = 0x01000193;
-  for (const std::byte byte : std::as_bytes(data)) hash = (hash ^ std::to_integer<uint32_t>(byte)) * kPrime;
-  return hash;
-}
-
 uint64_t ContentKey(const vDescriptorSet::Desc& desc, uint32_t seed) {
   const uint32_t high = ZUN::MurmurHash3_x86_32(desc.values.data(), desc.values.size_bytes(), seed);
-  const uint32_t low = Fnv1a(Fnv1a(Fnv1a<uint32_t>(seed, {&desc.layout.value, 1}), desc.values), desc.codes);
+  const uint32_t low = Fnv1a(Fnv1a(Fnv1a(seed, desc.layout.value), desc.values), desc.codes);
   return uint64_t{high} << 32 | low;
 }
 

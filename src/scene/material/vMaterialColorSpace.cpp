@@ -1,6 +1,6 @@
 #include <optional>
 
-#include "graphics/vCapabilitiesManager.h"
+#include "BackendQueries.h"
 #include "graphics/vTextureUtils.h"
 #include "scene/vMaterial.h"
 
@@ -51,9 +51,7 @@ vTexture::ResourceDesc DescribeView(const vTextureResource& texture, vTextureFor
 
 /// Colour textures are sampled through an sRGB format, which decodes them, and value textures never are.
 vTextureResource* vMaterial::_HandleEffectColorSpace(SecondaryType secondaryType, vTextureResource* texture) {
-  const vCapabilitiesManager* capabilities = vCapabilitiesManager::GetInstance();
-  if (!texture || !capabilities || !capabilities->IsFeatureSupported(vCapabilitiesManager::Feature::TextureViews))
-    return texture;
+  if (!texture || !IsFeatureSupported(vCapabilitiesManager::Feature::TextureViews)) return texture;
 
   const auto twin = FindTwin(texture->GetDesc().format, secondaryType == SecondaryType::Color);
   if (!twin) return texture;

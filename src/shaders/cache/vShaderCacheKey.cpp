@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "kernel/Fnv1a.h"
 #include "shaders/Text.h"
 
 namespace {
@@ -10,20 +11,19 @@ constexpr std::string_view kEffectTag = "E:";
 constexpr std::string_view kTechniqueTag = "T:";
 constexpr std::string_view kPassTag = "P:";
 constexpr size_t kTagLength = 2;
-
-/// FNV-1a from a start value of 0.
-uint32_t HashHitGroups(std::span<const vHitGroupShaders> hitGroups) {
-  constexpr uint32_t kPrime = 16777619;
-  uint32_t hash = 0;
-  for (const std::byte byte : std::as_bytes(hitGroups)) hash = (hash ^ static_cast<uint32_t>(byte)) * kPrime;
-  return hash;
-}
+constexpr std::string_view kEffectSeparator = ":";
 
 }  // namespace
 
 std::string vShaderCacheKey::FormatText(const Names& names) {
   return JoinText(kEffectTag, names.effect, kTechniqueTag, names.technique, kPassTag, names.pass);
 }
+
+std::string vShaderCacheKey::FormatHitGroupText(std::string_view pipelineEffect, const Names& names) {
+  return FormatText({JoinText(pipelineEffect, kEffectSeparator, names.effect), names.technique, names.pass});
+}
+
+bool vShaderCacheKey::Names::IsOfHitGroup() const { return effect.find(kEffectSeparator) != effect.npos; }
 
 std::optional<vShaderCacheKey::Names> vShaderCacheKey::Parse(std::string_view text) {
   const size_t effect = text.find(kEffectTag);
@@ -40,7 +40,7 @@ vShaderCacheKey::vShaderCacheKey(std::string text, handletd<vShaderOptions> opti
       m_options(options),
       m_passParameters(passParameters),
       m_hitGroups(hitGroups.begin(), hitGroups.end()),
-      m_hitGroupHash(HashHitGroups(hitGroups)) {}
+      m_hitGroupHash(ZUN::Fnv1a(0, hitGroups)) {}
 
 bool vShaderCacheKey::Less::operator()(const vShaderCacheKey& a, const vShaderCacheKey& b) const {
   // The lists themselves come last: they decide only where their hashes collide.

@@ -20,6 +20,9 @@ class vShaderCacheKey {
     std::string_view effect;
     std::string_view technique;
     std::string_view pass;
+
+    /// Whether `effect` is the pair of names that `FormatHitGroupText` writes.
+    bool IsOfHitGroup() const;
   };
 
   struct Less {
@@ -28,6 +31,8 @@ class vShaderCacheKey {
 
   /// "E:effectT:techniqueP:pass", which is also how the cache file names a permutation.
   static std::string FormatText(const Names& names);
+  /// Hit shaders depend on the effect whose rays they meet too: "E:pipelineEffect:effectT:techniqueP:pass".
+  static std::string FormatHitGroupText(std::string_view pipelineEffect, const Names& names);
   /// The inverse, as views into `text`. Nothing when one of the three tags is missing.
   static std::optional<Names> Parse(std::string_view text);
 

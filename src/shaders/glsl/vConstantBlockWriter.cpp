@@ -4,7 +4,10 @@
 #include <span>
 #include <vector>
 
+#include "kernel/vAlign.h"
 #include "shaders/Text.h"
+
+using ZUN::AlignUp;
 
 namespace {
 
@@ -12,8 +15,6 @@ using Type = vEffectParameter::Type;
 
 constexpr uint64_t kScalarSize = 4;
 constexpr uint64_t kVectorSize = 16;
-
-constexpr uint64_t RoundUp(uint64_t value, uint64_t multiple) { return (value + multiple - 1) / multiple * multiple; }
 
 /// The room that the GLSL compiler gives a member under the std140 rules.
 struct Footprint {
@@ -25,7 +26,7 @@ Footprint GetFootprint(const vConstantBufferDesc::Parameter& member, std::span<c
   const uint64_t count = std::max(member.arraySize, 1u);
   if (vEffectParameter::IsNumeric(member.type)) {
     const vEffectParameter::Layout layout = vEffectParameter::GetLayout(member.type);
-    if (count == 1) return {RoundUp(layout.size, kScalarSize), layout.alignment};
+    if (count == 1) return {AlignUp<uint64_t>(layout.size, kScalarSize), layout.alignment};
     return {count * layout.arrayStride, std::max<uint64_t>(layout.alignment, kVectorSize)};
   }
   const auto index = static_cast<size_t>(member.userType);
@@ -39,10 +40,10 @@ std::vector<Footprint> GetStructureFootprints(const vConstantBufferDesc& buffer)
     Footprint whole;
     for (const vConstantBufferDesc::Parameter& member : structure.members) {
       const Footprint footprint = GetFootprint(member, structures);
-      whole.size = RoundUp(whole.size, footprint.alignment) + footprint.size;
+      whole.size = AlignUp(whole.size, footprint.alignment) + footprint.size;
       whole.alignment = std::max(whole.alignment, footprint.alignment);
     }
-    whole.size = RoundUp(whole.size, whole.alignment);
+    whole.size = AlignUp(whole.size, whole.alignment);
     structures.push_back(whole);
   }
   return structures;
@@ -86,12 +87,12 @@ void vConstantBlockWriter::_WriteMembers(const vConstantBufferDesc& buffer, std:
   uint64_t end = 0;
   for (const Parameter* member : members) {
     const Footprint footprint = GetFootprint(*member, structures);
-    if (RoundUp(end, footprint.alignment) < member->offset) {
+    if (AlignUp(end, footprint.alignment) < member->offset) {
       _WritePadding(buffer.name, end, member->offset, out);
       end = member->offset;
     }
     out += _FormatArrayElementName(_GetTypeName(*member, buffer), member->name, member->arraySize);
-    end = RoundUp(end, footprint.alignment) + footprint.size;
+    end = AlignUp(end, footprint.alignment) + footprint.size;
   }
   // GLSL has no empty blocks.
   if (members.empty()) _WritePadding(buffer.name, 0, buffer.defaultData.Size(), out);

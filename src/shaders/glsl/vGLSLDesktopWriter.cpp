@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shaders/BackendQueries.h"
+#include "BackendQueries.h"
 #include "shaders/Text.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "shaders/glsl/vGLSLVulkanWriter.h"
 
-#include "shaders/BackendQueries.h"
+#include "BackendQueries.h"
 #include "shaders/Text.h"
 
 namespace {
