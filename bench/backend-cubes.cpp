@@ -124,8 +124,8 @@ int main(int argc, char** argv) {
     command.type = vRstCommand::DrawIndexed;
     command.action = &draw;
     for (int cube = 0; cube < count; ++cube) {
-      command.constants = WriteConstants(
-          {ZUN::vMatrix44f(cubes::World(cube, count, frame) * kProjection), cubes::Color(cube % cubes::kMaterials)});
+      command.constants = WriteConstants({ZUN::vMatrix44f(cubes::World(cube, count, frame).Then(kProjection)),
+                                          cubes::Color(cube % cubes::kMaterials)});
       PushRenderCommand(batch, ++key, CreateRenderCommand(batch, command));
     }
     Commit(static_cast<uint32_t>(frame), true);

@@ -258,19 +258,22 @@ TEST_F(DrawTest, AChainSharesItsPushConstantsAndTakesAnOverride) {
 }
 
 TEST_F(DrawTest, DepthIsTestedAgainstAndSampledAtOnce) {
-  const Target target = MakeTarget(4);
+  const Target target = MakeTarget(256);
+  const State depthOnly = Into(MakeFrameBuffer({{vFrameBuffer::kDepthStencilPoint, target.depth}}));
+  const State showLastDepth = Shade("color = vec4(texelFetch(map, ivec2(0, 255), 0).r, 1, 0, 1);", kMap);
   auto testOnly = vDepthStencilState::Desc::Default();
   testOnly.depthWrite = false;
 
-  Clear({target.state}, kOpaqueBlack);
-  DrawStrip({Into(MakeFrameBuffer({{vFrameBuffer::kDepthStencilPoint, target.depth}})), Fill(kRed)},
-            Quad(-1, -1, 0, 1, -0.5f));
-  DrawStrip({target.state, Using(testOnly), Bind({{Kind::Texture, 0, target.depth.value}}),
-             Shade("color = vec4(texelFetch(map, ivec2(0), 0).r, 1, 0, 1);", kMap)});
+  // Also when the depth was written through the same frame buffer, far from the pixel that reads it.
+  for (const State writer : {depthOnly, target.state}) {
+    Clear({target.state}, kOpaqueBlack);
+    DrawStrip({writer, Fill(kBlack)}, Quad(-1, -1, 0, 1, -0.5f));
+    DrawStrip({target.state, Using(testOnly), Bind({{Kind::Texture, 0, target.depth.value}}), showLastDepth});
 
-  const Picture picture = Grab(target.frameBuffer);
-  EXPECT_EQ(picture.At(0, 0), kBlack);
-  EXPECT_THAT(picture.At(3, 0), IsAbout({64, 255, 0}));
+    const Picture picture = Grab(target.frameBuffer);
+    EXPECT_EQ(picture.At(0, 0), kBlack);
+    EXPECT_THAT(picture.At(255, 0), IsAbout({64, 255, 0}));
+  }
 }
 
 TEST_F(DrawTest, FrameBuffersAttachSlicesLevelsLayersAndViews) {

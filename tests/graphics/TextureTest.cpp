@@ -37,8 +37,6 @@ TEST_F(TextureTest, EveryUncompressedFormatReadsBackWhatWasUploaded) {
     const auto format = static_cast<Type>(number);
     const vTextureClientDataType type = vTextureUtils::ComputeCompatibleFormat(format);
     const auto texture = MakeTexture({.width = 3, .height = 2, .format = format});
-    // Optional in Vulkan.
-    if (!texture && (format == R8_UNORM_SRGB || format == R8G8_UNORM_SRGB)) continue;
     ASSERT_TRUE(texture) << number;
 
     // Small bytes make valid depths; the stencil is neither uploaded nor read.
@@ -135,6 +133,10 @@ TEST_F(TextureTest, AViewHasItsOwnFormatAndRangeAndOutlivesItsTexture) {
   DeleteTexture(nullptr, texture);
   Commit(0, true);
   EXPECT_THAT(Sample(view), IsAbout({128, 0, 255}));
+
+  const auto grey = MakeTexture({.width = 1, .height = 1, .format = R8_UNORM}, Bytes{188});
+  EXPECT_THAT(Sample(MakeTexture({.format = R8_UNORM_SRGB, .isView = true, .viewedTexture = grey})),
+              IsAbout({128, 0, 0}));
 
   const Target target = MakeTarget(1);
   vCommandData_Clear clear = {{.stencil = 77, .mask = vClearMask::Stencil}, target.depth.value};

@@ -7,6 +7,7 @@
 #include "graphics/vulkan/commands/Clears.h"
 #include "graphics/vulkan/commands/CommandContext.h"
 #include "graphics/vulkan/commands/RenderBatch.h"
+#include "graphics/vulkan/programs/ProgramStore.h"
 
 namespace gfx {
 namespace {
@@ -32,6 +33,14 @@ std::optional<vk::Viewport> GetViewport(const TargetState& state, vk::Extent2D e
   }
   // Upside down, which puts y = +1 in the top row.
   return viewport.setY(viewport.y + viewport.height).setHeight(-viewport.height);
+}
+
+bool IsAttached(const Texture& texture, const RenderTarget& target) {
+  const auto sharesImage = [&](const RenderTarget::Attachment& attachment) {
+    return attachment.surface && &attachment.surface.texture->GetStorage() == &texture.GetStorage();
+  };
+  return sharesImage(target.depthStencil) ||
+         std::ranges::any_of(std::span(target.colors).first(target.formats.colorCount), sharesImage);
 }
 
 bool RefuseRange(const char* what) {
@@ -118,6 +127,9 @@ bool BatchExecutor::SetUp(const DrawSetup& setup) {
 
   const RenderStates*& states = m_renderStates[state.pipelineState];
   if (!states) states = &m_backend.renderStates.Resolve(m_backend, m_batch.GetStateSelections()[state.pipelineState]);
+  // A draw that samples an attachment, usually the depth, must see what the draws before it wrote.
+  if (std::exchange(m_sets, state.descriptorSets) != state.descriptorSets && SamplesTarget(state))
+    m_context.EndRendering();
   m_context.Render(*m_target);
   return m_programs.BindGraphics(state, *states, *input, m_target->formats);
 }
@@ -137,6 +149,17 @@ bool BatchExecutor::SelectTarget(uint16_t targetState) {
   m_commands.setViewport(0, *viewport);
   m_commands.setScissor(0, GetScissor(wanted, m_target->extent));
   return true;
+}
+
+bool BatchExecutor::SamplesTarget(const vxRenderState& state) const {
+  const auto isAttached = [&](handletd<vTexture> handle) {
+    const auto* texture = m_backend.textures.Find(handle);
+    return texture && IsAttached(**texture, *m_target);
+  };
+  return std::ranges::any_of(state.descriptorSets, [&](handletd<vDescriptorSet> handle) {
+    const ResourceSet* set = m_backend.programs->resourceSets.Find(handle);
+    return set && set->HasTexture(isAttached);
+  });
 }
 
 bool BatchExecutor::Issue(const vRstDraw& draw) {

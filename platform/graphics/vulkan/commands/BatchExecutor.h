@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -41,6 +42,7 @@ class BatchExecutor {
   void Draw(const vxBatchRenderCommand& command);
   bool SetUp(const DrawSetup& setup);
   bool SelectTarget(uint16_t targetState);
+  bool SamplesTarget(const vxRenderState& state) const;
   bool Issue(const vRstDraw& draw);
   bool IssueDirect(const vCommandData_DrawInstanced& draw);
   bool IssueIndexed(const vCommandData_DrawIndexedInstanced& draw);
@@ -63,7 +65,8 @@ class BatchExecutor {
   std::optional<DrawSetup> m_setup;
   bool m_canDraw = false;  // with that setup
   std::optional<uint16_t> m_targetState;
-  const RenderTarget* m_target = nullptr;  // of that state; null when nothing would show
+  const RenderTarget* m_target = nullptr;                               // of that state; null when nothing would show
+  std::array<handletd<vDescriptorSet>, kStateDescriptorSets> m_sets{};  // of the last draw
   uint32_t m_view = 0;
   uint32_t m_drawCount = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -23,6 +24,15 @@ class ResourceSet {
   std::span<const Element> Find(vDescriptorSet::Kind kind, uint32_t binding) const;
   /// The elements of the set's last texture array.
   std::span<const Element> GetTextureArray() const { return ElementsOf(m_textureArray); }
+
+  template <class Predicate>
+  bool HasTexture(Predicate matches) const {
+    return std::ranges::any_of(m_entries, [&](const Entry& entry) {
+      return entry.code >> vDescriptorSet::kKindShift == static_cast<uint32_t>(vDescriptorSet::Kind::Texture) &&
+             std::ranges::any_of(ElementsOf(entry),
+                                 [&](const Element& each) { return matches(handletd<vTexture>(each.handle)); });
+    });
+  }
 
  private:
   struct Entry {

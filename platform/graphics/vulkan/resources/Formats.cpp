@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -120,6 +121,17 @@ vk::ImageAspectFlags GetAspects(vk::Format format) {
   }
 }
 
+FormatRow WidenForSRGB(const Device& device, FormatRow row, bool allowSRGBViews) {
+  const bool isSRGB = row.type == Format::R8_UNORM_SRGB || row.type == Format::R8G8_UNORM_SRGB;
+  const bool isTwin = row.type == Format::R8_UNORM || row.type == Format::R8G8_UNORM;
+  if (!isSRGB && !(isTwin && allowSRGBViews)) return row;
+  if (device.GetFormatFeatures(row.hostSize == 1 ? eR8Srgb : eR8G8Srgb) & vk::FormatFeatureFlagBits::eSampledImage)
+    return row;
+  row.format = isSRGB ? eR8G8B8A8Srgb : eR8G8B8A8Unorm;
+  row.deviceSize = sizeof(uint32_t);
+  return row;
+}
+
 template <class Convert>
 void ConvertWords(const std::byte* source, std::byte* destination, size_t count, Convert convert) {
   for (size_t i = 0; i < count; ++i) {
@@ -146,8 +158,8 @@ void Repack(const std::byte* source, size_t sourceSize, std::byte* destination, 
 
 }  // namespace
 
-TextureFormat ChooseTextureFormat(const Device& device, Format::Type type) {
-  const FormatRow& row = GetRow(type);
+TextureFormat ChooseTextureFormat(const Device& device, Format::Type type, bool allowSRGBViews) {
+  const FormatRow row = WidenForSRGB(device, GetRow(type), allowSRGBViews);
   if (row.format == eUndefined) return {};
   TextureFormat format = {.type = type,
                           .format = row.format,
@@ -180,9 +192,11 @@ void ConvertForUpload(const TextureFormat& format, const std::byte* source, std:
     });
     return;
   }
-  const bool hasByteChannels = format.elementSize == sizeof(uint32_t);
-  const uint32_t opaque = hasByteChannels ? UINT8_MAX : format.kind == Float ? std::bit_cast<uint32_t>(1.0f) : 1;
-  Repack(source, GetHostElementSize(format.type), destination, format.elementSize, count, opaque);
+  // The channels that the host lacks become zero, and alpha one.
+  const uint32_t hostSize = GetHostElementSize(format.type);
+  uint32_t padding = format.kind == Float ? std::bit_cast<uint32_t>(1.0f) : 1;
+  if (hostSize < sizeof padding) padding = UINT8_MAX << CHAR_BIT * (sizeof padding - 1 - hostSize);
+  Repack(source, hostSize, destination, format.elementSize, count, padding);
 }
 
 void ConvertForReadBack(const TextureFormat& format, const std::byte* source, std::byte* destination, size_t count) {

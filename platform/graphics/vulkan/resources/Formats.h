@@ -34,7 +34,9 @@ struct TextureFormat {
   bool Supports(vk::FormatFeatureFlags wanted) const { return (features & wanted) == wanted; }
 };
 
-TextureFormat ChooseTextureFormat(const Device& device, vTextureFormat::Type type);
+/// Some devices decode sRGB only from four channels. There, narrower sRGB formats are widened, and with
+/// `allowSRGBViews` their linear twins too.
+TextureFormat ChooseTextureFormat(const Device& device, vTextureFormat::Type type, bool allowSRGBViews);
 /// Of a texel or block in `vTexture::TransferDesc`; 0 for an unknown format.
 uint32_t GetHostElementSize(vTextureFormat::Type type);
 

@@ -99,7 +99,8 @@ bool BindMemory(Backend& backend, ImageStorage& storage) {
 
 std::shared_ptr<ImageStorage> ImageStorage::Create(Backend& backend, const vTexture::ResourceDesc& desc) {
   auto storage = std::make_shared<ImageStorage>();
-  storage->format = ChooseTextureFormat(backend.device, desc.format);
+  const bool isOnlySampled = !(desc.usage & vTexture::ColorAttachment) && !desc.storage && desc.sampleCount <= 1;
+  storage->format = ChooseTextureFormat(backend.device, desc.format, isOnlySampled);
   storage->info = Describe(backend.device, desc, storage->format);
   if (const char* fault = FitToDevice(backend.device, desc, storage->info)) {
     Refuse("no texture of %u by %u in format %u: %s", desc.width, desc.height, static_cast<uint32_t>(desc.format),

@@ -58,7 +58,9 @@ std::shared_ptr<Texture> Texture::Create(Backend& backend, const vTexture::Resou
 
 bool Texture::SetUpView(const Texture& viewed, const vTexture::ResourceDesc& desc) {
   m_storage = viewed.m_storage;
-  m_format = desc.format == vTextureFormat::Undefined ? viewed.m_format : ChooseTextureFormat(*m_device, desc.format);
+  const bool isWidened = m_storage->format.elementSize > GetHostElementSize(m_storage->format.type);
+  m_format = desc.format == vTextureFormat::Undefined ? viewed.m_format
+                                                      : ChooseTextureFormat(*m_device, desc.format, isWidened);
   if (!CanBeViewedAs(m_storage->format, m_format)) {
     Refuse("no view in format %u of a texture in format %u", static_cast<uint32_t>(desc.format),
            static_cast<uint32_t>(m_storage->format.type));
