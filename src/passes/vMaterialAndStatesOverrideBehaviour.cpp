@@ -1,8 +1,7 @@
 #include "passes/vMaterialAndStatesOverrideBehaviour.h"
 
-#include <algorithm>
-
 #include "core/vResourceManager.h"
+#include "effects/FindByName.h"
 #include "effects/vEffect.h"
 #include "kernel/vJSONParser.h"
 #include "kernel/vLog.h"
@@ -13,12 +12,6 @@ namespace {
 using Header = vMaterialAndStatesOverrideBehaviour::Header;
 
 constexpr char kReadStatesOverride[] = "vMaterialAndStatesOverrideBehaviour::_ReadStatesOverride";
-
-template <class Named>
-const Named* FindByName(const vArray<Named>& list, const ZUN::vString& name) {
-  const Named* found = std::ranges::find(list, name, &Named::name);
-  return found != list.end() ? found : nullptr;
-}
 
 template <class State>
 bool CopyState(const vArray<vEffectStateGroup<State>>& states, const ZUN::vString& name, typename State::Desc& desc) {

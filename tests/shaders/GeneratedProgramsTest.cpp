@@ -240,9 +240,12 @@ TEST_F(RayTracingPrograms, HitShadersOfAnotherEffectJoinThePipeline) {
 }
 
 TEST_F(RayTracingPrograms, ACacheFileThatListsHitShadersIsReadWithoutComplaint) {
-  AskPipeline({AskHitGroup()});
+  // Under a name that does not end in the letter of a key's tag.
+  m_files.Write("Tracer.xml", m_files.Read("TraceRT.xml"));
+  m_tracer = CreateMaterial("Tracer");
+  AskHitGroup();
   ASSERT_EQ(Builder().DumpCache(m_files.PathOf("traced.js").c_str()), kStatusOk);
-  ASSERT_THAT(m_files.Read("traced.js"), testing::HasSubstr("E:TraceRT:HitT:RTP:Default"));
+  ASSERT_THAT(m_files.Read("traced.js"), testing::HasSubstr("E:Tracer:HitT:RTP:Default"));
   Builder().ClearCache();
 
   const std::string logged = m_log.Text();

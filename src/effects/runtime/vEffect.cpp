@@ -6,6 +6,7 @@
 
 #include "BackendQueries.h"
 #include "core/vResourceManager.h"
+#include "effects/FindByName.h"
 #include "frame/vRenderManager.h"
 #include "graphics/vRasterizerManager.h"
 #include "kernel/MurmurHash3.h"
@@ -91,8 +92,7 @@ vEffect::vEffect() = default;
 vEffect::~vEffect() { _ReleaseObjects(); }
 
 const vEffect::TextureDesc* vEffect::FindTexture(std::string_view name) const {
-  const auto found = std::ranges::find(m_desc.textures, name, [](const TextureDesc& each) { return each.name.View(); });
-  return found == m_desc.textures.end() ? nullptr : found;
+  return FindByName(m_desc.textures, name);
 }
 
 void vEffect::_BuildFromDesc(const Desc& desc) {

@@ -3,11 +3,11 @@
 #include <bitset>
 
 #include "core/vResourceManager.h"
+#include "effects/FindByName.h"
 #include "effects/vConstantBuffer.h"
 #include "graphics/vAttribFormat.h"
 #include "kernel/vLog.h"
 #include "passes/vPassParameters.h"
-#include "shaders/permutation/FindByName.h"
 
 namespace {
 

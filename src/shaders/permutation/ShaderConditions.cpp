@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "shaders/permutation/FindByName.h"
+#include "effects/FindByName.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "effects/FindByName.h"
 #include "passes/vPassParameters.h"
-#include "shaders/permutation/FindByName.h"
 
 vResourcesGenerationDescription vDeclarationSelector::Select(const vEffectDesc& effect, const vShaderDefines& defines,
                                                              const GlobalParametersTable2& passSlots,

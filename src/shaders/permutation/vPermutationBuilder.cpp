@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "effects/FindByName.h"
 #include "effects/vEffect.h"
 #include "effects/vQOVALoader.h"
 #include "graphics/vProgramOperations.h"
@@ -9,7 +10,6 @@
 #include "kernel/vProfiler.h"
 #include "passes/vPassParameters.h"
 #include "scene/vMaterial.h"
-#include "shaders/permutation/FindByName.h"
 #include "shaders/permutation/PipelineDescription.h"
 #include "shaders/permutation/vDeclarationSelector.h"
 
