@@ -2,6 +2,7 @@
 
 #include "demo/Subjects.h"
 #include "demo/showcases/ClientEffectShowcase.h"
+#include "demo/showcases/HeadsetShowcase.h"
 #include "demo/showcases/RayTraced.h"
 #include "demo/showcases/SectionShowcase.h"
 #include "demo/showcases/ShadowsShowcase.h"
@@ -21,6 +22,7 @@ constexpr ShowcaseEntry kShowcases[] = {
     {"client-effect", Create<ClientEffectShowcase>},
     {"shadows", Create<ShadowsShowcase>},
     {"section", Create<SectionShowcase>},
+    {"headset", Create<HeadsetShowcase>},
 };
 
 }  // namespace

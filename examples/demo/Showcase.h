@@ -25,6 +25,10 @@ class Showcase {
   virtual int GetFrameCount() const { return 2; }
   /// Prints the showcase's own figures, after the last frame.
   virtual void Report() const {}
+  /// Whether its pass system opens a window that `--window` should use in place of the demo's.
+  virtual bool BringsWindow() const { return false; }
+  /// Whether that window is there, after a frame.
+  virtual bool IsWindowOpen() const { return false; }
 };
 
 struct ShowcaseEntry {

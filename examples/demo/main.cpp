@@ -14,6 +14,8 @@
 namespace example {
 namespace {
 
+constexpr char kNoDisplay[] = "cannot open a window; is there a display?";
+
 const ShowcaseEntry& FindShowcase(const std::string& name) {
   for (const ShowcaseEntry& entry : GetShowcases())
     if (name.empty() || name == entry.name) return entry;
@@ -58,20 +60,22 @@ void RenderPicture(Renderer& renderer, const Showcase& showcase, const Options& 
 void Run(const Options& options) {
   const ShowcaseEntry& entry = FindShowcase(options.showcase);
   const Folders folders = GetFolders(options, entry.name);
-  const std::unique_ptr<vWindow> window =
-      options.window ? vWindow::Create({options.width, options.height}, "vrender") : nullptr;
-  if (options.window && !window) throw std::runtime_error("cannot open a window; is there a display?");
-  if (window) window->Show(true);
-
+  std::unique_ptr<vWindow> window;  // outlives the engine
   const std::unique_ptr<Engine> engine = Engine::Start(folders);
   if (!engine) throw std::runtime_error("the engine did not start");
   const std::unique_ptr<Showcase> showcase = entry.create();
+  if (options.window && !showcase->BringsWindow()) {
+    window = vWindow::Create({options.width, options.height}, "vrender");
+    if (!window) throw std::runtime_error(kNoDisplay);
+    window->Show(true);
+  }
   Stage stage(showcase->CreateCullingSystem(), options.width, options.height);
   showcase->BuildScene(stage, options);
 
   Renderer renderer(folders, stage, *showcase, window.get());
   RenderPicture(renderer, *showcase, options);
-  while (window && !window->IsCloseRequested()) {
+  if (options.window && !window && !showcase->IsWindowOpen()) throw std::runtime_error(kNoDisplay);
+  while (window ? !window->IsCloseRequested() : showcase->IsWindowOpen()) {
     renderer.DrawFrame();
     vWindow::PollEvents();
   }

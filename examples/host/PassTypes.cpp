@@ -8,6 +8,11 @@
 #include "passes/types/vPass_GPGPU.h"
 #include "passes/types/vPass_GenerateMips.h"
 #include "passes/types/vPass_MemoryBarrier.h"
+#include "passes/types/vPass_OpenVRMirror.h"
+#include "passes/types/vPass_OpenVRStencil.h"
+#include "passes/types/vPass_OpenVRSubmit.h"
+#include "passes/types/vPass_OpenVRSubmitSLI.h"
+#include "passes/types/vPass_OpenVRWaitGetPoses.h"
 #include "passes/types/vPass_Render2DQuad.h"
 #include "passes/types/vPass_RenderClipMapAndData.h"
 #include "passes/types/vPass_RenderCurveClippingData.h"
@@ -16,6 +21,8 @@
 #include "passes/types/vPass_RenderSceneGraph.h"
 #include "passes/types/vPass_RenderShadowMap.h"
 #include "passes/types/vPass_Resolve.h"
+#include "passes/types/vPass_SensorRootViewDecl.h"
+#include "passes/types/vPass_SensorUpdate.h"
 #include "passes/types/vPass_TraceRays.h"
 
 namespace example {
@@ -30,6 +37,11 @@ void RegisterPassTypes() {
   vPass_GPGPU::Register();
   vPass_GenerateMips::Register();
   vPass_MemoryBarrier::Register();
+  vPass_OpenVRMirror::Register();
+  vPass_OpenVRStencil::Register();
+  vPass_OpenVRSubmit::Register();
+  vPass_OpenVRSubmitSLI::Register();
+  vPass_OpenVRWaitGetPoses::Register();
   vPass_Render2DQuad::Register();
   vPass_RenderClipMapAndData::Register();
   vPass_RenderCurveClippingData::Register();
@@ -38,6 +50,8 @@ void RegisterPassTypes() {
   vPass_RenderSceneGraph::Register();
   vPass_RenderShadowMap::Register();
   vPass_Resolve::Register();
+  vPass_SensorRootViewDecl::Register();
+  vPass_SensorUpdate::Register();
   vPass_TraceRays::Register();
 }
 

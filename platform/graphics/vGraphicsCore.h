@@ -122,8 +122,8 @@ VRENDER_API void* AllocateRenderMemory(vxRenderBatch* batch, size_t size, size_t
 
 /// Merges state groups, given with the highest priority first; handles of 0 are skipped. The first group that sets a
 /// kind of state wins. But a blend, depth-stencil or rasterizer state that protects fields gives only those and the
-/// ones it defines, laid over the next state of its kind. The override goes on top. Without a viewport, commands cover
-/// the whole target.
+/// ones it defines, laid over the next state of its kind; one that protects none yields what the next protects. The
+/// override goes on top. Without a viewport, commands cover the whole target.
 VRENDER_API vxRenderState ResolveRenderState(vxRenderBatch* batch, std::span<const handletd<vRstState>> groups,
                                              handletd<vStatesOverride> override = {});
 /// An empty command for the caller to fill, chained after `previous` unless that is null.

@@ -18,8 +18,8 @@ class VRENDER_API vWindow {
     bool operator==(const Size&) const = default;
   };
 
-  /// Null, without a message, when there is no display.
-  static std::unique_ptr<vWindow> Create(Size clientSize, const std::string& title);
+  /// Null, without a message, when there is no display. Window managers group windows by `className`.
+  static std::unique_ptr<vWindow> Create(Size clientSize, const std::string& title, const std::string& className = {});
   /// Handles what has happened to all windows. Call it every frame.
   static void PollEvents();
 
@@ -32,6 +32,10 @@ class VRENDER_API vWindow {
   bool IsCloseRequested() const;
   Size GetClientSize() const;
   void SetClientSize(Size size);
+  /// Centres the window on the primary screen, and keeps the user from making it larger than that.
+  void FitToScreen();
+  /// Takes the 32-bit pictures of an ICO file. Without any, the default icon stays.
+  void LoadIcon(const std::string& path);
 
   const std::shared_ptr<GLFWwindow>& GetNative() const { return m_native; }
 

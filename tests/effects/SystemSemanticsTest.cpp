@@ -12,6 +12,7 @@
 #include "effects/vSemanticManager.h"
 #include "scene/vRenderMatrix.h"
 #include "scene/vRenderingOptions.h"
+#include "scene/vSinglePassStereoCB.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -233,7 +234,9 @@ TEST_F(SystemSemanticsTest, SinglePassCamerasFollowTheViewOffset) {
     return Of({eye, inverse(eye), InverseTranspose(eye)}) + Floats((832 - 3 * 64) / sizeof(float), 5.f);
   };
   Floats block = eyeRecord(view) + eyeRecord(previous);
-  options.singlePassStereo = reinterpret_cast<vSinglePassStereoCB*>(block.data());
+  vSinglePassStereoCB stereo;
+  std::memcpy(static_cast<void*>(&stereo), block.data(), sizeof stereo);
+  options.singlePassStereo = &stereo;
   EXPECT_THAT(Evaluate("SinglePassCameras"), Each(kUntouched));
 
   options.stereoMode = vRenderingOptions::kSinglePassStereo;

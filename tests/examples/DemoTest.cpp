@@ -3,13 +3,18 @@
 #include <gmock/gmock.h>
 #include <png.h>
 
+#include <chrono>
+#include <future>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "kernel/vReadFile.h"
+#include "support/DesktopWindows.h"
 #include "support/Paths.h"
 #include "support/TempDir.h"
+#include "support/VirtualDisplay.h"
 
 namespace {
 
@@ -91,6 +96,26 @@ TEST_F(Examples, AModelIsFramedByItsBoundingSphere) {
       }
     }
   }
+}
+
+TEST_F(Examples, TheHeadsetShowcaseRunsInItsMirrorUntilThatIsClosed) {
+  std::optional<test::VirtualDisplay> display(std::in_place);
+  auto exitCode =
+      std::async(std::launch::async, [&] { return Run("demo", "headset --window --size 64x32 --out " + m_picture); });
+  bool sawMirror = false;
+  for (int polls = 0; exitCode.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready; ++polls) {
+    if (polls == 2400) display.reset();  // ends a demo that would run for ever
+    // The picture is written once the window has come up.
+    if (sawMirror || !std::filesystem::exists(m_picture)) continue;
+    for (const test::DesktopWindow& mirror : test::FindDesktopWindows("NORVELTRANIX - HMD Mirror")) {
+      EXPECT_TRUE(test::FindDesktopWindows("vrender").empty());
+      sawMirror = true;
+      mirror.Close();
+    }
+  }
+  EXPECT_EQ(exitCode.get(), 0);
+  EXPECT_TRUE(sawMirror);
+  EXPECT_EQ(Errors(), "");
 }
 
 TEST_F(Examples, TheDataFolderIsSearchedFirst) {

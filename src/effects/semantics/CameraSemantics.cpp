@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "effects/vSemanticManager.h"
+#include "scene/vSinglePassStereoCB.h"
+#include "vCameraBlocks.h"
 
 using ZUN::vMatrix44d;
 using ZUN::vMatrix44f;
@@ -15,24 +17,8 @@ namespace {
 
 using Frustum = ZUN::vTFrustum<double>;
 
-/// The block of "FullCamera", as shaders declare it.
-struct FullCamera {
-  vMatrix44f view;
-  vMatrix44f prevViewProj;
-  vMatrix44f viewDelta;
-  vMatrix44f proj;
-  vMatrix44f viewProj;
-  vMatrix44f viewInverse;
-  vMatrix44f projInverse;
-  vMatrix44f viewProjInverse;
-  vMatrix44f viewInverseTranspose;
-  vMatrix44f unjitteredProj;
-  alignas(16) vVec3f eyeWorldPos;
-  alignas(16) vVec3f nearFarLogFactor;
-  alignas(16) ZUN::vVec2f screenSize;
-  ZUN::vVec2f projectionRatio;
-};
-static_assert(sizeof(FullCamera) == kFullCameraSize && offsetof(FullCamera, screenSize) == 672);
+using FullCamera = vFullCameraBlock;
+static_assert(sizeof(FullCamera) == kFullCameraSize && sizeof(vSinglePassStereoCB) == kSinglePassCamerasSize);
 
 struct BlockPart {
   size_t offset;
@@ -56,14 +42,6 @@ constexpr BlockPart kFullCameraParts[] = {
     {offsetof(FullCamera, projectionRatio), Evaluate<ProjectionRatio>},
 };
 
-/// How each of the two eye records of the single-pass stereo block begins.
-struct EyeViews {
-  vMatrix44f view;
-  vMatrix44f viewInverse;
-  vMatrix44f viewInverseTranspose;
-};
-constexpr size_t kEyeRecordSize = kSinglePassCamerasSize / 2;
-
 const vMatrix44d& PreviousView(const vCamera& camera, const vRenderingOptions& options) {
   switch (camera.GetStereoType()) {
     case vCamera::E3DStereoType::Left: return options.previousViewMatrices[1];
@@ -73,12 +51,6 @@ const vMatrix44d& PreviousView(const vCamera& camera, const vRenderingOptions& o
 }
 
 vVec3d Eye(const vCamera& camera) { return camera.GetInvViewMatrix().GetTranslation(); }
-
-Frustum ViewSpaceFrustum(const vCamera& camera) {
-  Frustum frustum;
-  ZUN::ComputeFrustumPlanes(frustum, camera.GetProjMatrix());
-  return frustum;
-}
 
 bool IsIdentity(const vMatrix44d& matrix) {
   return std::ranges::equal(matrix.m, vMatrix44d::kIdentity.m,
@@ -110,7 +82,7 @@ vMatrix44d ViewProjInverseMatrix(const vCamera& camera) { return camera.GetViewP
 
 vVec3f EyeWorldPos(const vCamera& camera) { return vVec3f(Eye(camera)); }
 vVec3f EyeWorldPosHigh(const vCamera& camera) { return EyeWorldPos(camera); }
-vVec3f EyeWorldPosLow(const vCamera& camera) { return vVec3f(Eye(camera) - vVec3d(EyeWorldPosHigh(camera))); }
+vVec3f EyeWorldPosLow(const vCamera& camera) { return ComputeLowPart(Eye(camera)); }
 vVec3f EyeViewPos(const vCamera& camera) { return vVec3f(camera.GetViewMatrix().TransformPoint(Eye(camera))); }
 
 ZUN::vVec2f ScreenSize(const vSemanticContext& context, const vCamera&) {
@@ -118,9 +90,7 @@ ZUN::vVec2f ScreenSize(const vSemanticContext& context, const vCamera&) {
 }
 
 vVec3f NearFarLogFactor(const vCamera& camera) {
-  const Frustum frustum = ViewSpaceFrustum(camera);
-  const double near = -frustum.planes[Frustum::kNear].w, far = frustum.planes[Frustum::kFar].w;
-  return vVec3f(vVec3d(near, far, far / near > 0 ? 1 / std::log(far / near) : 0));
+  return vProjectionTerms(camera.GetProjMatrix()).ComputeNearFarLogFactor();
 }
 
 ZUN::vVec2f ProjectionRatio(const vSemanticContext& context) {
@@ -130,10 +100,7 @@ ZUN::vVec2f ProjectionRatio(const vSemanticContext& context) {
 }
 
 std::array<ZUN::vVec4f, Frustum::kSideCount> ViewFrustumPlanes(const vCamera& camera) {
-  std::array<ZUN::vVec4f, Frustum::kSideCount> planes;
-  std::ranges::transform(ViewSpaceFrustum(camera).planes, planes.begin(),
-                         [](const ZUN::vVec4d& plane) { return ZUN::vVec4f(plane); });
-  return planes;
+  return vProjectionTerms(camera.GetProjMatrix()).GetPlanes();
 }
 
 vMatrix44f OcclusionCamera(const vSemanticContext&, const vCamera&) { return vMatrix44f::kIdentity; }
@@ -156,20 +123,17 @@ void WriteSinglePassCameras(const vSemanticContext& context, void* destination) 
       options->stereoMode != vRenderingOptions::kSinglePassStereo)
     return;
 
-  const auto* source = static_cast<const std::byte*>(static_cast<const void*>(options->singlePassStereo));
-  std::memcpy(destination, source, kSinglePassCamerasSize);
-  if (!context.camera || IsIdentity(context.camera->GetViewOffsetMatrix())) return;
-
-  const vMatrix44d& offset = context.camera->GetViewOffsetMatrix();
-  const vMatrix44d inverseOffset = InverseAffine(offset);
-  for (const size_t record : {size_t{0}, kEyeRecordSize}) {
-    EyeViews eye;
-    std::memcpy(&eye, source + record, sizeof eye);
-    Write(destination,
-          EyeViews{vMatrix44f(offset).Then(eye.view), vMatrix44f(vMatrix44d(eye.viewInverse).Then(inverseOffset)),
-                   vMatrix44f(inverseOffset.Transposed()).Then(eye.viewInverseTranspose)},
-          record);
+  vSinglePassStereoCB block = *options->singlePassStereo;
+  if (context.camera && !IsIdentity(context.camera->GetViewOffsetMatrix())) {
+    const vMatrix44d& offset = context.camera->GetViewOffsetMatrix();
+    const vMatrix44d inverseOffset = InverseAffine(offset);
+    for (vSinglePassStereoCB::Eye& eye : block.eyes) {
+      eye.view = vMatrix44f(offset).Then(eye.view);
+      eye.viewInverse = vMatrix44f(vMatrix44d(eye.viewInverse).Then(inverseOffset));
+      eye.viewInverseTranspose = vMatrix44f(inverseOffset.Transposed()).Then(eye.viewInverseTranspose);
+    }
   }
+  Write(destination, block);
 }
 
 }  // namespace semantics

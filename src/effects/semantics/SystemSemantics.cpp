@@ -1,6 +1,7 @@
 #include "effects/semantics/CameraSemantics.h"
 #include "effects/semantics/LightingSemantics.h"
 #include "effects/semantics/NodeSemantics.h"
+#include "effects/semantics/PassThroughSemantics.h"
 #include "effects/vSemanticManager.h"
 
 namespace semantics {
@@ -89,6 +90,7 @@ void Register() {
       PerView<CloudShadow>("CloudShadow"),
   };
   for (const Row& row : rows) vSemanticManager::RegisterSemantic(row.name, row.evaluator, row.frequency, row.size);
+  RegisterPassThroughSemantics();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "graphics/vGraphicsCore.h"
 #include "graphics/vRasterizerManager.h"
+#include "graphics/vRasterizerScheduler.h"
 #include "graphics/vulkan/Backend.h"
 #include "graphics/vulkan/commands/CommandContext.h"
 #include "graphics/vulkan/commands/RenderBatch.h"
@@ -135,6 +136,7 @@ void Present(vxRenderBatch* batch, const ZUN::vUInt128&, const vCommandData_Pres
 }
 
 void Commit(uint32_t frameId, bool wait) {
+  vRasterizerScheduler::RunCallbacks();
   std::vector<std::function<void()>> completions;
   bool justLost = false;
   if (const LockedBackend backend; backend) {

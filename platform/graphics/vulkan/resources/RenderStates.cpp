@@ -30,6 +30,8 @@ Desc Merge(const HandlePool<Tag, Desc>& pool, const std::array<handletd<Tag>, 2>
   if (winner && next && ProtectsFields(*winner)) {
     desc = Resolve(*next, *winner, ValueResolveMode::Defined, MaskResolveMode::Base);
     desc = Resolve(desc, *winner, ValueResolveMode::Protected, MaskResolveMode::Merge);
+  } else if (winner && next && ProtectsFields(*next)) {  // such as an effect's, under a pass's state
+    desc = Resolve(*winner, *next, ValueResolveMode::Protected, MaskResolveMode::Merge);
   }
   return override ? Resolve(desc, *override, ValueResolveMode::Defined, MaskResolveMode::Merge) : desc;
 }
