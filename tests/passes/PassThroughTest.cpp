@@ -142,6 +142,22 @@ TEST_F(PassThrough, EyeCamerasThatOwnARootViewEachNeedNoMultiview) {
   EXPECT_EQ(context.GetCamerasCount(), 3u);
 }
 
+TEST_F(PassThrough, TheTransitionBlockCarriesANodesViewSpaceToTheNewestPose) {
+  vRasterizerManager::s_SLIVR = 1;
+  Camera().SetViewMatrix(Matrix::Translation({3, 0, 0}));
+  UseHeadset();
+  WriteEffect(
+      "Carried",
+      {.vertex = "gl_Position = Camera.ProjMatrix * Transition.Matrix * Node.WorldViewMatrix * vec4(_SBPosition, 1.0);",
+       .declarations = "<CONSTANT_BUFFER><NAME>PassThroughTransitionConstants</NAME></CONSTANT_BUFFER>"});
+  const Material material = MakeMaterial("Carried");
+  SetColor(material, kRed);
+  AddSquare(material);
+  SetPasses({SensorPoses(), RootView(0, 0, 0), RootView(0, 1, 0), BothEyes()}, EyeSlices());
+  RunFrame();
+  EXPECT_THAT(EyeExtents(), ElementsAre(Columns(28, 44), Columns(20, 36)));
+}
+
 TEST_F(PassThrough, TheDebugContextShiftsItsViewsFromTheSensorCamera) {
   vRasterizerManager::s_SLIVR = 1;
   m_request.passThroughContext = vPassThroughFactory::CreateDebugViveContext(257, 258, false);
