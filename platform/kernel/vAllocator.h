@@ -29,7 +29,13 @@ class VRENDER_API vMallocAllocator final : public vAllocator {
   size_t m_minimumAlignment;
 };
 
-/// The allocator of every container that was given none. Any thread; usable before main and after it.
+/// The allocator of every container that was given none. It logs its failures. Any thread; usable before main and
+/// after it.
 VRENDER_API vAllocator* DefaultAllocator();
+
+/// Has the default allocator draw on `allocator`, or with null on the standard heap again, and returns what it drew on
+/// before. A block goes back to whichever is set when it is freed: call this before any other function of the engine,
+/// unless the two accept each other's blocks. Any thread.
+VRENDER_API vAllocator* SetDefaultAllocator(vAllocator* allocator);
 
 }  // namespace ZUN

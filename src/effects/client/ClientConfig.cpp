@@ -46,29 +46,39 @@ std::vector<PQOVA1Config::OptionTrigger> ReadTriggers(const Json& json, const ch
   return triggers;
 }
 
-}  // namespace
+PQOVA0Config ReadPQOVA0Config() {
+  PQOVA0Config config;
+  Json json;
+  config.isBroken = !ReadConfiguration("PQOVA0Config", "WhiteListedEffects", json, config.whiteListedEffects);
+  return config;
+}
 
-const PQOVA0Config& PQOVA0Config::Get() {
-  static const PQOVA0Config s_config = [] {
-    PQOVA0Config config;
-    Json json;
-    config.isBroken = !ReadConfiguration("PQOVA0Config", "WhiteListedEffects", json, config.whiteListedEffects);
-    return config;
-  }();
+PQOVA1Config ReadPQOVA1Config() {
+  PQOVA1Config config;
+  Json json;
+  config.isBroken = !ReadConfiguration("PQOVA1Config", "BlacklistedWords", json, config.blacklistedWords);
+  config.macroNameCharacters = ReadCharacters(json, "MacroNameCharacters");
+  config.macroContentCharacters = ReadCharacters(json, "MacroContentCharacters");
+  config.optionTriggers[PQOVA1Config::kVertex] = ReadTriggers(json, "VertexOptionTriggers");
+  config.optionTriggers[PQOVA1Config::kGeometry] = ReadTriggers(json, "GeometryOptionTriggers");
+  config.optionTriggers[PQOVA1Config::kFragment] = ReadTriggers(json, "FragmentOptionTriggers");
+  return config;
+}
+
+/// What `read` gave when it was first needed.
+template <auto read>
+auto& Kept() {
+  static auto s_config = read();
   return s_config;
 }
 
-const PQOVA1Config& PQOVA1Config::Get() {
-  static const PQOVA1Config s_config = [] {
-    PQOVA1Config config;
-    Json json;
-    config.isBroken = !ReadConfiguration("PQOVA1Config", "BlacklistedWords", json, config.blacklistedWords);
-    config.macroNameCharacters = ReadCharacters(json, "MacroNameCharacters");
-    config.macroContentCharacters = ReadCharacters(json, "MacroContentCharacters");
-    config.optionTriggers[kVertex] = ReadTriggers(json, "VertexOptionTriggers");
-    config.optionTriggers[kGeometry] = ReadTriggers(json, "GeometryOptionTriggers");
-    config.optionTriggers[kFragment] = ReadTriggers(json, "FragmentOptionTriggers");
-    return config;
-  }();
-  return s_config;
+}  // namespace
+
+const PQOVA0Config& PQOVA0Config::Get() { return Kept<ReadPQOVA0Config>(); }
+
+const PQOVA1Config& PQOVA1Config::Get() { return Kept<ReadPQOVA1Config>(); }
+
+void ReloadClientConfigs() {
+  Kept<ReadPQOVA0Config>() = ReadPQOVA0Config();
+  Kept<ReadPQOVA1Config>() = ReadPQOVA1Config();
 }

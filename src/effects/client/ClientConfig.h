@@ -39,3 +39,6 @@ struct PQOVA1Config {
   CharacterSet macroContentCharacters;
   std::array<std::vector<OptionTrigger>, kEntryStageCount> optionTriggers;
 };
+
+/// Reads both again, as the next process would. For tests, while no effect is being read.
+void ReloadClientConfigs();

@@ -38,7 +38,7 @@ bool Matches(std::string_view wanted, size_t index, std::string_view name) {
     return wanted.empty() || wanted == std::to_string(index);
   }
   const auto sameLetter = [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); };
-  return !std::ranges::search(name, wanted, sameLetter).empty();
+  return std::search(name.begin(), name.end(), wanted.begin(), wanted.end(), sameLetter) != name.end();
 }
 
 }  // namespace
