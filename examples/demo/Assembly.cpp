@@ -11,6 +11,7 @@ using ZUN::vMatrix44d;
 
 constexpr float kTurn = 2 * std::numbers::pi_v<float>;
 constexpr float kChamfer = 0.025f;
+constexpr float kFloorRadius = 30;
 
 // With tooth counts that the planet count divides, every planet meshes as the first does.
 constexpr int kPlanets = 3, kSunTeeth = 18, kPlanetTeeth = 15, kRingTeeth = kSunTeeth + 2 * kPlanetTeeth;
@@ -53,11 +54,14 @@ Part Gear(const char* material, int teeth, float bore) {
 }
 
 Part HexHead(float radius, float height) {
-  return MakePart(
-      "Steel", Revolve(48, [=](float angle) -> Profile {
-        const float flank = radius / std::cos(std::remainder(angle, kTurn / 6));
-        return {{0, 0}, {flank, 0}, {flank, height - (flank - radius) * 0.6f - 0.005f}, {radius * 0.95f, height}, {0, height}};
-      }));
+  return MakePart("Steel", Revolve(48, [=](float angle) -> Profile {
+                    const float flank = radius / std::cos(std::remainder(angle, kTurn / 6));
+                    return {{0, 0},
+                            {flank, 0},
+                            {flank, height - (flank - radius) * 0.6f - 0.005f},
+                            {radius * 0.95f, height},
+                            {0, height}};
+                  }));
 }
 
 /// Places `count` copies on a circle around the origin of `frame`.
@@ -72,8 +76,8 @@ void PlaceAround(Stage& stage, const Part& part, int count, double radius, doubl
 void BuildHousing(Stage& stage) {
   constexpr int kBolts = 12;
   constexpr float kBoltCircle = 2.82f;
-  stage.Place(
-      Turned("Iron", {{0, 0}, {3.45f, 0}, {3.45f, 0.12f}, {3.4f, 0.17f}, {3.25f, 0.17f}, {3.15f, kBaseTop}, {0, kBaseTop}}));
+  stage.Place(Turned(
+      "Iron", {{0, 0}, {3.45f, 0}, {3.45f, 0.12f}, {3.4f, 0.17f}, {3.25f, 0.17f}, {3.15f, kBaseTop}, {0, kBaseTop}}));
   stage.Place(MakePart("Paint", Revolve(kRingTeeth * kStepsPerTooth, [](float angle) {
                          return Ring(ToothRadius(kRingTeeth, angle) + 0.015f, 3.1f, kBaseTop, kGearTop);
                        })));
@@ -102,8 +106,9 @@ void BuildPlanets(Stage& stage) {
 
 void BuildDrive(Stage& stage) {
   stage.Place(Gear("Steel", kSunTeeth, 0.45f));
-  stage.Place(
-      Turned("Steel", {{0, kBaseTop}, {0.45f, kBaseTop}, {0.45f, 1.0f}, {0.4f, 1.05f}, {0.27f, 1.05f}, {0.27f, 1.75f}, {0, 1.75f}}));
+  stage.Place(Turned(
+      "Steel",
+      {{0, kBaseTop}, {0.45f, kBaseTop}, {0.45f, 1.0f}, {0.4f, 1.05f}, {0.27f, 1.05f}, {0.27f, 1.75f}, {0, 1.75f}}));
   stage.Place(Turned("Anodized", Ring(0.27f, 0.52f, 1.2f, 1.45f)));
   stage.Place(MakePart("Steel", Revolve(12 * kStepsPerTooth, [](float angle) {
                          const float spline = 0.23f + 0.025f * std::clamp(3 * std::cos(12 * angle), -1.0f, 1.0f);
@@ -111,10 +116,59 @@ void BuildDrive(Stage& stage) {
                        })));
 }
 
+constexpr int kDecks = 6;
+constexpr float kDeckPitch = 0.45f, kDeckSetBack = 0.25f, kPlinth = 0.25f, kCaseHeight = kPlinth + kDecks * kDeckPitch;
+constexpr float kCaseInside = 3.2f, kCaseOutside = 3.35f;
+
+void BuildCase(Stage& stage) {
+  constexpr float kWindowAngle = -0.17f * kTurn, kWindowWidth = 0.19f * kTurn;
+  stage.Place(Turned("Iron", Ring(0.1f, 3.8f, 0, kPlinth)));
+  PlaceAround(stage, HexHead(0.11f, 0.11f), 24, 3.58, kPlinth);
+  stage.Place(MakePart("Paint", Revolve(360, [](float angle) {
+                         const bool isOpen = std::abs(std::remainder(angle - kWindowAngle, kTurn)) < kWindowWidth / 2;
+                         return Ring(kCaseInside, kCaseOutside, kPlinth, isOpen ? kPlinth + 0.1f : kCaseHeight);
+                       })));
+}
+
+/// Each deck has a square grid of gears, in which every one meshes with its four neighbours.
+void BuildDecks(Stage& stage) {
+  constexpr int kTeeth = 16, kReach = 8;
+  constexpr double kScale = 0.24, kPitch = kScale * kModule * kTeeth, kThickness = 0.05;
+  const Part gears[] = {Gear("Brass", kTeeth, 0.2f), Gear("Steel", kTeeth, 0.2f)};
+  const Part nut = MakePart("Anodized", Revolve(24, Ring(0.1f, 0.3f, kBaseTop, kGearTop + 0.15f)));
+  for (int deck = 0; deck < kDecks; ++deck) {
+    const double height = kPlinth + deck * kDeckPitch;
+    const float radius = kCaseInside - kDeckSetBack * static_cast<float>(deck);
+    stage.Place(Turned("Iron", Ring(0.01f, radius, 0, kThickness)), vMatrix44d::Translation({0, height, 0}));
+    for (int row = -kReach; row <= kReach; ++row) {
+      for (int column = -kReach; column <= kReach; ++column) {
+        if (std::hypot(row, column) * kPitch > radius - 0.55 * kPitch) continue;
+        const int parity = (row + column) & 1;
+        const vMatrix44d place =
+            vMatrix44d::Rotation(ZUN::vVec3d::kAxisY, parity * kTurn / kTeeth / 2)
+                .Then(vMatrix44d::Scaling({kScale, kScale, kScale}))
+                .Then(vMatrix44d::Translation({column * kPitch, height + kThickness, row * kPitch}));
+        stage.Place(gears[parity], place);
+        stage.Place(nut, place);
+      }
+    }
+  }
+}
+
 }  // namespace
 
+void AddGearbox(Stage& stage) {
+  for (const vNode3D::Ptr& node : stage.nodes) {
+    if (node->GetFilters()[static_cast<size_t>(Filter::Floor)]) continue;
+    node->SetWorldTransform(
+        vRenderMatrix::Get(node->GetWorldMatrix()).Then(vMatrix44d::Translation({0, kCaseHeight, 0})));
+  }
+  BuildCase(stage);
+  BuildDecks(stage);
+  stage.Frame({{0, 1.85f, 0}, 4.0f}, {-0.35, -0.3, -0.8}, kFloorRadius);
+}
+
 void BuildAssembly(Stage& stage) {
-  constexpr float kFloorRadius = 30;
   stage.Place(MakePart("Floor", Revolve(32, {{kFloorRadius, 0}, {0, 0}}), {}, Filter::Floor));
   BuildHousing(stage);
   BuildPlanets(stage);

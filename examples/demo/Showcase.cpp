@@ -3,6 +3,7 @@
 #include "demo/Subjects.h"
 #include "demo/showcases/ClientEffectShowcase.h"
 #include "demo/showcases/HeadsetShowcase.h"
+#include "demo/showcases/OcclusionShowcase.h"
 #include "demo/showcases/RayTraced.h"
 #include "demo/showcases/SectionShowcase.h"
 #include "demo/showcases/ShadowsShowcase.h"
@@ -23,6 +24,7 @@ constexpr ShowcaseEntry kShowcases[] = {
     {"shadows", Create<ShadowsShowcase>},
     {"section", Create<SectionShowcase>},
     {"headset", Create<HeadsetShowcase>},
+    {"occlusion", Create<OcclusionShowcase>},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "passes/types/vPass_GPGPU.h"
 #include "passes/types/vPass_GenerateMips.h"
 #include "passes/types/vPass_MemoryBarrier.h"
+#include "passes/types/vPass_Occlusion.h"
 #include "passes/types/vPass_OpenVRMirror.h"
 #include "passes/types/vPass_OpenVRStencil.h"
 #include "passes/types/vPass_OpenVRSubmit.h"
@@ -37,6 +38,7 @@ void RegisterPassTypes() {
   vPass_GPGPU::Register();
   vPass_GenerateMips::Register();
   vPass_MemoryBarrier::Register();
+  vPass_Occlusion::Register();
   vPass_OpenVRMirror::Register();
   vPass_OpenVRStencil::Register();
   vPass_OpenVRSubmit::Register();

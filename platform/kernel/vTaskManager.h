@@ -13,6 +13,8 @@ class VRENDER_API vThreadPoolManager {
  public:
   /// Runs `job(0)` to `job(count - 1)` side by side in the arena, and returns when all are done.
   static void ParallelFor(uint32_t count, const std::function<void(uint32_t)>& job);
+  /// Folds `count` items into item 0. `merge(into, from)` runs side by side with the merges of other items.
+  static void ParallelReduce(uint32_t count, const std::function<void(uint32_t, uint32_t)>& merge);
 };
 
 /// Runs work in the background, in the shared arena, grouped by what it is for. Any thread.

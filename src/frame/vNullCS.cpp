@@ -1,12 +1,9 @@
 #include "frame/vNullCS.h"
 
-#include <array>
 #include <new>
 #include <utility>
 
-#include "frame/vDisplayList.h"
-#include "frame/vPushContext.h"
-#include "frame/vPushParameters.h"
+#include "frame/vNodePusher.h"
 #include "kernel/vAssert.h"
 #include "kernel/vLog.h"
 #include "scene/vNode3D.h"
@@ -15,77 +12,6 @@
 namespace {
 
 constexpr uint32_t kNoOffset = 0xFFFFFFFF;
-
-/// The passes of a layer that receive nodes.
-class PassList {
- public:
-  explicit PassList(vPushContext& context) : m_context(context) {
-    for (uint32_t layer = 0; layer < context.passDescs.Count() && m_count < vNullCS::kMaxPasses; ++layer) Add(layer);
-  }
-
-  bool IsEmpty() const { return m_count == 0; }
-
-  void Push(const vNode3D& node, uint64_t filters) {
-    const vRenderable* renderable = node.GetRenderable();
-    if (!renderable) return;
-
-    vPushParameters parameters{
-        .boundingSphere = &node.GetBoundingSphere(), .views = m_views.data(), .worldMatrix = node.GetWorldMatrix()};
-    bool isTraced = false;
-    for (uint32_t i = 0; i < m_count; ++i) {
-      const vPushParameters::View& view = m_views[i];
-      if (!(filters & view.filterMask) || (filters & view.requiredFilterMask) != view.requiredFilterMask) continue;
-
-      // One ray-tracing push reaches the structures of all such passes.
-      parameters.rayTracing = m_passes[i].isRayTracing;
-      if (parameters.rayTracing && std::exchange(isTraced, true)) continue;
-      MakeCurrent(i);
-      (parameters.rayTracing ? node.GetBVHRenderable() : renderable)->Push(m_context, parameters);
-    }
-  }
-
- private:
-  struct Pass {
-    uint32_t layerIndex;
-    bool isRayTracing;
-  };
-
-  void Add(uint32_t layer) {
-    const vRenderPassDesc& desc = m_context.passDescs[layer];
-    if (desc.filterMask.none() && desc.requiredFilterMask.none()) return;
-
-    const auto& cullingPasses = m_context.cullingPassLists[layer];
-    vCullingPass* cullingPass = cullingPasses.IsEmpty() ? nullptr : cullingPasses[0].Get();
-    vDisplayList* displayList = m_context.displayLists[layer];
-    if (!cullingPass || !cullingPass->camera || !displayList) return;
-
-    vPushParameters::View& view = m_views[m_count];
-    view = {.cullingPass = cullingPass,
-            .displayList = displayList,
-            .cameraIndex = cullingPass->cullingCameraIndex,
-            .cameraBit = 1u << cullingPass->cullingCameraIndex % 32,
-            .filterMask = cullingPass->filterMask.to_ullong(),
-            .requiredFilterMask = cullingPass->requiredFilterMask.to_ullong()};
-    cullingPass->camera->GetRenderSAG(view.lodFactor, view.lodScale);
-    m_passes[m_count++] = {layer, (desc.flags & vRenderPassDesc::kRayTracing) && !m_context.frameMap0.empty()};
-  }
-
-  void MakeCurrent(uint32_t index) {
-    const vPushParameters::View& view = m_views[index];
-    m_context.layerIndex = m_passes[index].layerIndex;
-    m_context.displayList = view.displayList;
-    m_context.renderBatch = view.displayList->GetRenderBatch();
-    m_context.cullingPass = view.cullingPass;
-    m_context.lightCullingPass = m_context.GetLightCullingPass(view.cullingPass);
-    const ZUN::vRefPtr<vPassBase>& pass = m_context.layers[m_context.layerIndex];
-    if (m_context.pass != pass) m_context.pass = pass;
-  }
-
-  vPushContext& m_context;
-  std::array<vPushParameters::View, vNullCS::kMaxPasses> m_views;
-  std::array<Pass, vNullCS::kMaxPasses> m_passes;
-  uint32_t m_count = 0;
-};
 
 void Detach(vNode3D& node) {
   node.SetCullingSystem(nullptr);
@@ -119,15 +45,9 @@ void vNullCS::Clear() {
 void vNullCS::Cull(vPushContext&) const {}
 
 void vNullCS::Prepare(vPushContext& context) {
-  PassList passes(context);
-  if (passes.IsEmpty() || m_nodes.IsEmpty()) return;
-
-  for (const Entry& entry : m_nodes) passes.Push(*entry.node, entry.filters);
-
-  context.displayList = nullptr;
-  context.cullingPass = nullptr;
-  context.lightCullingPass = nullptr;
-  context.pass = nullptr;
+  vNodePusher pusher(context);
+  if (!pusher.HasPasses()) return;
+  for (const Entry& entry : m_nodes) pusher.Push(*entry.node, entry.filters);
 }
 
 void vNullCS::AddNode3D(vNode3D* node) {

@@ -9,6 +9,7 @@
 #include "effects/vSemanticManager.h"
 #include "frame/vDisplayList.h"
 #include "frame/vExecuteContextRing.h"
+#include "frame/vOcclusionSystem.h"
 #include "frame/vRenderManager.h"
 #include "graphics/vBackendManager.h"
 #include "graphics/vGraphicsCore.h"
@@ -40,6 +41,7 @@ bool vRendererLifeCycle::Initialize() {
   const bool hasBuilder = vShaderBuilder::CreateInstance();
   const bool hasLoader = vQOVALoader::CreateInstance();
   if (hasBuilder && hasLoader) vShaderBuilder::Instance()->PrebuildStartupCache();
+  vOcclusionSystem::CreateDeclarations();
 
   if (vRasterizerManager* rasterizer = vRasterizerManager::GetInstance()) rasterizer->RegisterCallback(OnDeviceEvent);
   vBackendManager::RegisterCallback(OnBackendStarted);
@@ -50,6 +52,7 @@ bool vRendererLifeCycle::Terminate() {
   vGeometry::DeleteEmptyGeometry();
   vPassResourceManager::Terminate();
   DestroyPrimitiveCaches();
+  vOcclusionSystem::ReleaseDeclarations();
 
   vStateGroup::ClearStateGroups();
   vBlendStateResource::ClearMap();

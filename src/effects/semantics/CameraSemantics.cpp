@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "effects/vSemanticManager.h"
+#include "frame/vOcclusionSystem.h"
 #include "scene/vSinglePassStereoCB.h"
 #include "vCameraBlocks.h"
 
@@ -103,7 +104,12 @@ std::array<ZUN::vVec4f, Frustum::kSideCount> ViewFrustumPlanes(const vCamera& ca
   return vProjectionTerms(camera.GetProjMatrix()).GetPlanes();
 }
 
-vMatrix44f OcclusionCamera(const vSemanticContext&, const vCamera&) { return vMatrix44f::kIdentity; }
+vMatrix44f OcclusionCamera(const vSemanticContext& context, const vCamera& camera) {
+  vMatrix44f passage = vMatrix44f::kIdentity;
+  if (!context.leftCamera || !context.rightCamera || context.rightCamera == &camera)
+    vOcclusionSystem::ComputePassageMatrix(context.occlusionContext, passage);
+  return passage;
+}
 
 void WriteFullCamera(const vSemanticContext& context, void* destination) {
   if (!destination || !context.camera) return;
@@ -115,6 +121,15 @@ void WriteOcclusionWorldView(const vSemanticContext& context, void* destination)
   if (!destination || !context.camera) return;
   // In double precision: the occlusion system multiplies it with world matrices far from the origin.
   std::memcpy(destination, context.camera->GetViewMatrix().m, sizeof(vMatrix44d));
+  if (!context.occlusionContext) return;
+
+  struct {
+    uint32_t slotsPerThread = 0;
+    uint32_t slotCount = 0;
+  } work;
+  static_assert(sizeof(vMatrix44d) + sizeof work == kOcclusionWorldViewSize);
+  vOcclusionSystem::QueryInfo(context.occlusionContext, work.slotCount, work.slotsPerThread);
+  std::memcpy(static_cast<std::byte*>(destination) + sizeof(vMatrix44d), &work, sizeof work);
 }
 
 void WriteSinglePassCameras(const vSemanticContext& context, void* destination) {
