@@ -3,6 +3,7 @@
 #include "HeadsetTest.h"
 #include "effects/vDynamicCBDesc.h"
 #include "effects/vSemanticContext.h"
+#include "frame/occlusion/vOcclusionContext.h"
 #include "frame/vPushContext.h"
 #include "kernel/vFormat.h"
 #include "passes/vPassThroughFactory.h"
@@ -232,6 +233,29 @@ TEST_F(PassThrough, UpdatersWriteTheViewsAndHowTheyMoved) {
   EXPECT_EQ(Matrix(eyes[1].headToEye), rightView);
   EXPECT_EQ(eyes[1].nearRectangle, ZUN::vVec4f(-1, -1, 2, 2));
   for (const auto& eye : eyes) EXPECT_EQ(eye.prevViewProj, ZUN::vMatrix44f::Translation({-0.25f, 0, 0}).Then(eye.proj));
+}
+
+TEST_F(PassThrough, TheOcclusionPassageLeadsFromOneEyesNewestPoseToTheOthers) {
+  constexpr char kName[] = "PassThroughOcclusionCamera";
+  UseHeadset();
+  SetPasses({SensorPoses(), RootView(1, 0, 1), RootView(2, 1, 2)});
+  RunFrame();
+  vSemanticContext semantics = Semantics(2);
+  EXPECT_FALSE(MakeUpdater(kName, semantics));
+
+  const std::unique_ptr<vOcclusionContext, decltype(&vOcclusionSystem::DeleteContext)> occlusion(
+      vOcclusionSystem::CreateContext(), vOcclusionSystem::DeleteContext);
+  semantics.occlusionContext = occlusion.get();
+  occlusion->cameras = {m_request.cameras[1].Get(), vCamera::CreateInstance()};
+  EXPECT_FALSE(MakeUpdater(kName, semantics)) << "the second is not the request's";
+
+  occlusion->cameras.back() = m_request.cameras[2].Get();
+  const auto updater = MakeUpdater(kName, semantics);
+  ASSERT_TRUE(updater && updater->CoversWholeBlock());
+  EXPECT_EQ(At<ZUN::vMatrix44f>(Written(*updater, 0), 0), ZUN::vMatrix44f::Translation({-0.5f, 0, 0}));
+
+  semantics.passThroughContext = nullptr;
+  EXPECT_FALSE(MakeUpdater(kName, semantics));
 }
 
 TEST_F(PassThrough, OutsideItsModeThereAreNoUpdaters) {

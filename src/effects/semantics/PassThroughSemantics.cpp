@@ -5,6 +5,7 @@
 
 #include "effects/vSemanticContext.h"
 #include "effects/vSemanticManager.h"
+#include "frame/vOcclusionSystem.h"
 #include "passes/vPassThroughFactory.h"
 #include "scene/vCamera.h"
 #include "vPassThroughUpdaters.h"
@@ -39,6 +40,19 @@ vConstantBufferUpdater* CreateUpdater(const vSemanticContext& context, const vDy
   return new (std::nothrow) Updater(camera, context.camera->GetSwapchainId(), eye, *context.passThroughContext);
 }
 
+vConstantBufferUpdater* CreateOcclusionCameraUpdater(const vSemanticContext& context, const vDynamicCBDesc&) {
+  if (!context.passThroughContext || !context.camera || !context.cameras) return nullptr;
+  const vArray<vCamera*>& cameras = *context.cameras;
+  const auto indexOf = [&](const vCamera* camera) {
+    return camera ? static_cast<uint32_t>(std::ranges::find(cameras, camera) - cameras.begin()) : cameras.Count();
+  };
+  const auto [first, second] = vOcclusionSystem::GetCameras(context.occlusionContext);
+  const uint32_t from = indexOf(first), to = indexOf(second);
+  if (from == cameras.Count() || to == cameras.Count()) return nullptr;
+  return new (std::nothrow) vPassThroughOcclusionCameraUpdater(from, to, context.camera->GetSwapchainId(), kAnyView,
+                                                               *context.passThroughContext);
+}
+
 }  // namespace
 
 void RegisterPassThroughSemantics() {
@@ -46,6 +60,7 @@ void RegisterPassThroughSemantics() {
   add("PassThroughCameraUpdater", CreateCameraUpdater);
   add("PassThroughTransitionUpdater", CreateUpdater<vPassThroughTransitionUpdater>);
   add("PassThroughOcclusionWorldView", CreateUpdater<vPassThroughOcclusionWorldViewUpdater>);
+  add("PassThroughOcclusionCamera", CreateOcclusionCameraUpdater);
 }
 
 }  // namespace semantics
