@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+constinit const vPassThroughContext::MatrixSet vPassThroughContext::kIdentitySet = [] {
+  MatrixSet set;
+  set.fill(Matrix::Translation({0, 0, 0}));
+  return set;
+}();
+
 void vPassThroughContext::BaseToLatest::UpdateTransition() {
   transition[kView] = base[kViewInverse].Then(latest[kView]);
   transition[kViewInverse] = latest[kViewInverse].Then(base[kView]);
@@ -87,7 +93,7 @@ uint32_t vPassThroughContext::GetUpdatedMatrixDataIndex(uint32_t camera, uint32_
 }
 
 const vPassThroughContext::BaseToLatest& vPassThroughContext::_GetView(uint32_t index) const {
-  static constexpr BaseToLatest kUnknown;
+  static const BaseToLatest kUnknown;
   return index < m_views.size() ? m_views[index] : kUnknown;
 }
 

@@ -35,8 +35,7 @@ class VRENDER_API vPassThroughContext : public vRasterizerScheduler::LoopCallbac
     kMatrixKindCount
   };
   using MatrixSet = std::array<Matrix, kMatrixKindCount>;
-  static constexpr MatrixSet kIdentitySet = {Matrix::kIdentity, Matrix::kIdentity, Matrix::kIdentity,
-                                             Matrix::kIdentity, Matrix::kIdentity, Matrix::kIdentity};
+  static const MatrixSet kIdentitySet;
 
   enum class Kind : uint32_t {
     SingleView,  ///< Every block gets view 0.

@@ -37,7 +37,7 @@ namespace {
 using Field = vPassThroughCameraUpdater::Field;
 using Semantic = vPassThroughCameraUpdater::Semantic;
 using Eye = vSinglePassStereoCB::Eye;
-using enum Semantic;
+using enum vPassThroughCameraUpdater::Semantic;
 
 /// The engine registers no "NearFarExtended", "NearFarLogZ" or "BufferToViewNearPlane", but a host may.
 constexpr std::pair<const char*, Semantic> kCameraSemantics[] = {
