@@ -25,6 +25,7 @@ constexpr ShowcaseEntry kShowcases[] = {
     {"section", Create<SectionShowcase>},
     {"headset", Create<HeadsetShowcase>},
     {"occlusion", Create<OcclusionShowcase>},
+    {"upscaled", Create<Showcase>},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "passes/types/vPass_ComputeShader.h"
 #include "passes/types/vPass_CreateBVH.h"
 #include "passes/types/vPass_DebugShadows.h"
+#include "passes/types/vPass_EvalDLSS.h"
 #include "passes/types/vPass_GPGPU.h"
 #include "passes/types/vPass_GenerateMips.h"
 #include "passes/types/vPass_MemoryBarrier.h"
@@ -24,6 +25,7 @@
 #include "passes/types/vPass_Resolve.h"
 #include "passes/types/vPass_SensorRootViewDecl.h"
 #include "passes/types/vPass_SensorUpdate.h"
+#include "passes/types/vPass_TechViz.h"
 #include "passes/types/vPass_TraceRays.h"
 
 namespace example {
@@ -35,6 +37,7 @@ void RegisterPassTypes() {
   vPass_ComputeShader::Register();
   vPass_CreateBVH::Register();
   vPass_DebugShadows::Register();
+  vPass_EvalDLSS::Register();
   vPass_GPGPU::Register();
   vPass_GenerateMips::Register();
   vPass_MemoryBarrier::Register();
@@ -54,6 +57,7 @@ void RegisterPassTypes() {
   vPass_Resolve::Register();
   vPass_SensorRootViewDecl::Register();
   vPass_SensorUpdate::Register();
+  vPass_TechViz::Register();
   vPass_TraceRays::Register();
 }
 

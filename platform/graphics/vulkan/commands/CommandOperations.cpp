@@ -2,6 +2,7 @@
 #include <bit>
 #include <string>
 
+#include "graphics/vDriverCommands.h"
 #include "graphics/vGraphicsCore.h"
 #include "graphics/vRasterizerManager.h"
 #include "graphics/vRasterizerScheduler.h"
@@ -78,6 +79,25 @@ void BeginRenderMode(vxRenderBatch* batch, const ZUN::vUInt128& key, ZUN::_vFlag
 
 void Blit(vxRenderBatch* batch, const ZUN::vUInt128& key, const vCommandData_Blit& blit) {
   if (batch) batch->PushOperation(key, [blit](CommandContext& context) { gfx::Blit(context, blit); });
+}
+
+void StretchTexture(vxRenderBatch* batch, const ZUN::vUInt128& key, handletd<vTexture> source,
+                    handletd<vTexture> destination) {
+  if (!batch) return;
+  batch->PushOperation(key, [source, destination](CommandContext& context) {
+    const auto whole = [&](handletd<vTexture> handle) -> vCommandData_Blit::Side {
+      const Texture* texture = FindTexture(context.GetBackend(), handle);
+      if (!texture) return {};
+      const vk::Extent3D extent = texture->GetExtent(0);
+      return {.handle = handle.value,
+              .zone = {0, 0, static_cast<float>(extent.width), static_cast<float>(extent.height)}};
+    };
+    gfx::Blit(context, {.source = whole(source), .destination = whole(destination)});
+  });
+}
+
+void CallInOrder(vxRenderBatch* batch, const ZUN::vUInt128& key, std::function<void()> action) {
+  if (batch) batch->PushOperation(key, [action = std::move(action)](CommandContext&) { action(); });
 }
 
 void Resolve(vxRenderBatch* batch, const ZUN::vUInt128& key, const vCommandData_Resolve& resolve) {
