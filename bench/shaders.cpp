@@ -1,0 +1,67 @@
+// What a permutation costs: building it, the steps of the build, and asking for it again.
+//
+//   shaders [benchmark options] [DATA_DIR [EFFECT]]
+//
+// The effect needs a technique and a pass named "Default". The default, "error", compiles about as quickly as a program
+// can, so it is the hardest case for the two ratios.
+
+#include <benchmark/benchmark.h>
+
+#include "host/Engine.h"
+#include "kernel/vProfilerManager.h"
+#include "shaders/vResourcesGenerationDescription.h"
+#include "shaders/vShaderBuilder.h"
+
+namespace {
+
+const char* s_effect = "error";
+
+void Request(benchmark::State& state) {
+  handletd<vShaderPipeline> pipeline;
+  vResourcesGenerationDescription declarations;
+  const vStatus status =
+      vShaderBuilder::Instance()->GetShader(&pipeline, &declarations, s_effect, "Default", "Default", {}, {}, true, false);
+  if (status != kStatusOk) state.SkipWithError("the effect does not build");
+}
+
+double GetMilliseconds(const char* scope) {
+  return ZUN::vProfilerManager::GetInstance()->GetTiming(ZUN::Profiler::RegisterName(scope)).milliseconds;
+}
+
+void BuildPermutation(benchmark::State& state) {
+  Request(state);  // loads the effect and starts the compiler
+  ZUN::vProfilerManager::GetInstance()->EnableProfiling(true);
+  ZUN::Profiler::FlushProfiler();
+  for (auto _ : state) {
+    vShaderBuilder::Instance()->ClearCache();
+    Request(state);
+  }
+  ZUN::Profiler::FlushProfiler();
+  ZUN::vProfilerManager::GetInstance()->EnableProfiling(false);
+
+  const double generating = GetMilliseconds("ShaderBuilder::GenerateStage");
+  const double compiling = GetMilliseconds("ShaderBuilder::CompileStage");
+  const auto perBuild = [](double total) { return benchmark::Counter(total, benchmark::Counter::kAvgIterations); };
+  state.counters["generate_ms"] = perBuild(generating);
+  state.counters["compile_ms"] = perBuild(compiling);
+  state.counters["link_ms"] = perBuild(GetMilliseconds("ShaderBuilder::CreatePipeline"));
+  state.counters["generate/compile"] = generating / compiling;
+}
+BENCHMARK(BuildPermutation)->Unit(benchmark::kMicrosecond);
+
+void CachedPermutation(benchmark::State& state) {
+  Request(state);
+  for (auto _ : state) Request(state);
+}
+BENCHMARK(CachedPermutation)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (argc > 2) s_effect = argv[2];
+  const auto engine = example::Engine::Start({argc > 1 ? argv[1] : "data"});
+  if (!engine) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

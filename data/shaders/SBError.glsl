@@ -1,0 +1,16 @@
+// The effect "error". It must build with the options of whichever effect has failed.
+
+#ifdef VERTEX_SHADER
+
+void main() {
+  // Only the blocks that the failed effect declares too are bound; the others read as zero.
+  mat4 sbTransform = Camera.ProjMatrix * Node.WorldViewMatrix;
+  if (sbTransform == mat4(0.0)) sbTransform = mat4(1.0);
+  gl_Position = sbTransform * vec4(_SBPosition, 1.0);
+}
+
+#else
+
+void main() { SBErrorColor = vec4(1.0, 0.0, 1.0, 1.0); }
+
+#endif

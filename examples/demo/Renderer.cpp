@@ -1,0 +1,59 @@
+#include "demo/Renderer.h"
+
+#include <stdexcept>
+
+#include "frame/vRenderManager.h"
+#include "graphics/vDeviceManager.h"
+#include "passes/vPassResourceManager.h"
+#include "passes/vPassSystemDesc.h"
+#include "passes/vPassSystemRuntime.h"
+
+namespace example {
+namespace {
+
+std::string FindFile(const Folders& folders, const char* name) {
+  for (const std::filesystem::path& folder : folders)
+    if (std::filesystem::exists(folder / name)) return folder / name;
+  throw std::runtime_error(std::string("cannot find ") + name);
+}
+
+}  // namespace
+
+Renderer::Renderer(const Folders& folders, Stage& stage, Showcase& showcase, HWND window)
+    : m_stage(stage), m_showcase(showcase) {
+  vPassSystemDesc passSystem;
+  const std::string layersFile = FindFile(folders, "layers.json");
+  vPassSystemDesc::ReadFiltersFromFile(passSystem, FindFile(folders, "filters.json").c_str());
+  vPassSystemDesc::ReadResourceSetFromFile(passSystem, FindFile(folders, "resources.json").c_str());
+  vPassSystemDesc::ReadLayersConfigFromFile(passSystem, layersFile.c_str());
+  const uint32_t* layer = passSystem.layerNames.Find("Main");
+  if (!layer) throw std::runtime_error(layersFile + " has no layer Main");
+
+  vRenderBuffer::Desc target;
+  m_request.device = vDeviceManager::GetInstance()->GetDevice();
+  vRenderBuffer::FillOffscreenBufferDesc(target, EColorFormat::RGBA8, vTextureFormat::D32_FLOAT, 1, m_request.device,
+                                         stage.width, stage.height);
+  target.window = window;
+  vPassResourceManager::CreateRenderBuffer(target, &m_renderBuffer);
+
+  m_request.passSystemRuntime = vPassSystemRuntime::CreateInstance(passSystem, m_renderBuffer);
+  m_request.layerConfig = *layer;
+  m_request.scene = stage.scene;
+  m_request.cameras = {stage.camera};
+  m_request.options = &stage.options;
+}
+
+Renderer::~Renderer() { vPassResourceManager::DeleteRenderBuffer(m_renderBuffer); }
+
+void Renderer::DrawFrame(vCapturedImage* picture) {
+  vRenderRequest request = m_request;
+  ++m_stage.options.frameId;
+  m_showcase.PrepareFrame(m_stage, request);
+  vRenderManager::Render(request);
+
+  vSyncedCaptureDescription capture;
+  capture.destination = picture;
+  vRenderManager::ExecuteRequests(nullptr, picture ? &capture : nullptr);
+}
+
+}  // namespace example

@@ -1,0 +1,33 @@
+#include <png.h>
+
+#include <memory>
+#include <vector>
+
+#include "host/TextureFile.h"
+
+namespace example {
+
+std::optional<TextureFile> DecodePNG(std::span<const uint8_t> file) {
+  png_image image{.version = PNG_IMAGE_VERSION};
+  const std::unique_ptr<png_image, decltype(&png_image_free)> guard(&image, png_image_free);
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return std::nullopt;
+  if (image.width > TextureFile::kMaxExtent || image.height > TextureFile::kMaxExtent) return std::nullopt;
+
+  // Deflate packs at most about a thousand bytes into one, and a byte holds at most eight pixels. A header that claims
+  // more than that must not get its memory.
+  constexpr uint64_t kMaxPixelsPerFileByte = 1032 * 8;
+  if (uint64_t{image.width} * image.height > file.size() * kMaxPixelsPerFileByte) return std::nullopt;
+
+  image.format = PNG_FORMAT_RGBA;
+  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;  // or libpng takes 16-bit values for linear ones, and encodes them
+  std::vector<uint8_t> texels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, texels.data(), 0, nullptr)) return std::nullopt;
+
+  return TextureFile{.desc = {.width = image.width,
+                              .height = image.height,
+                              .format = vTextureFormat::R8G8B8A8_UNORM,
+                              .mipmapped = true},
+                     .transfer = {.data = vDataBlob(std::move(texels)), .generateMips = true}};
+}
+
+}  // namespace example

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "core/vResource.h"
+
+/// Base of the resources that own back-end objects or shader data: effects, constant buffers, materials and lights.
+class VRENDER_API vRenderResource : public vResource {};

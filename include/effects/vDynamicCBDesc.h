@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+#include "effects/vSemanticManager.h"
+#include "kernel/vArray.h"
+
+class vConstantBufferRuntime;
+struct vConstantBufferDesc;
+
+/// Writes the value of one automatic parameter into a constants block.
+struct vSemanticWriter {
+  /// `constantBufferIndex` in the lists of a `vDynamicCBDesc`, whose writers all fill that record's own buffer.
+  static constexpr uint32_t kOwnBuffer = ~0u;
+
+  vSemanticManager::Function evaluator = nullptr;
+  uint32_t offset = 0;
+  uint32_t constantBufferIndex = kOwnBuffer;  ///< Position in the effect description's `constantBuffers`.
+  uint32_t size = 0;                          ///< The bytes declared for the parameter.
+};
+
+/// A constant buffer that a program binds and that semantics fill; also known as `vEffect::SemanticConstantBuffer`.
+/// Owned by a `vRuntimeShader`.
+struct vDynamicCBDesc {
+  /// The block is made for each draw, by the display list.
+  bool IsPerNode() const { return !nodeWriters.IsEmpty(); }
+  /// Unless it is per node, the block is made for each material; if it is neither, all materials of a pass share it.
+  bool IsPerMaterial() const { return !otherWriters.IsEmpty(); }
+
+  const vConstantBufferDesc* description = nullptr;  ///< The same in every effect that names the buffer.
+  vConstantBufferRuntime* runtime = nullptr;
+  const unsigned char* data = nullptr;  ///< The default contents, `size` bytes; null for an empty buffer.
+  vSemanticManager::RasterizerFunction updaterFactory = nullptr;
+  uint32_t constantBufferIndex = 0;  ///< Position in the effect description's `constantBuffers`.
+  uint32_t size = 0;
+  uint32_t binding = 0;
+  vArray<vSemanticWriter> viewWriters;
+  vArray<vSemanticWriter> otherWriters;
+  vArray<vSemanticWriter> nodeWriters;
+};

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "effects/vSemanticHelper.h"
+#include "frame/vPacket.h"
+#include "frame/vSortKey.h"
+#include "graphics/vConstantsBlock.h"
+#include "graphics/vRenderCommand.h"
+#include "kernel/vArray.h"
+#include "kernel/vHash.h"
+#include "passes/vRenderPassDesc.h"
+
+class vCamera;
+class vMaterialTable;
+class vShaderBindingTable;
+struct PersistentRuntimeMaterial;
+struct vPushContext;
+struct vSemanticContext;
+
+/// Turns the packets of one pass in one frame into the back-end's render commands.
+///
+/// A renderable adds a run of packets with `AddPacket` and sends it off under one key with `AddSortKey`, or does both
+/// for one packet with `PushPacket`. Lists belong to the cache behind `vGraphicsCore::GetDisplayListCache`.
+/// Frame thread only.
+class VRENDER_API vDisplayList {
+ public:
+  /// Addresses of destroyed materials, whose records the material tables have yet to drop.
+  using RecycleBin = vArray<const vMaterial*>;
+  using DeferredWrites = vArray<vSemanticHelper::AutoValuesBatched>;
+  using MatrixDescriptor = handletd<vConstantsBlockSet>;
+
+  /// What the list has worked out for earlier packets of this frame.
+  struct FrameCache {
+    /// The state that a packet's groups and override come to.
+    struct Resolution {
+      std::array<handletd<vRstState>, 5> groups{};
+      handletd<vStatesOverride> override;
+      vxRenderState state;
+    };
+
+    /// Spreads nodes that share materials as well as materials that share a node.
+    struct MatrixKeyHash {
+      uint32_t operator()(uint64_t key) const { return static_cast<uint32_t>((key >> 32) + key * 40503); }
+    };
+
+    static constexpr uint64_t kNoKey = ~uint64_t{0};
+
+    vxRenderBatch* batch = nullptr;  ///< the one that the resolutions hold for
+    vArray<Resolution> resolutions;  ///< the last one of each material, by material id
+    uint64_t lastMatrixKey = kNoKey;
+    MatrixDescriptor lastMatrixDescriptor;
+    ZUN::vHash<uint64_t, MatrixDescriptor, MatrixKeyHash> matrixDescriptors;  ///< by matrix and material id
+  };
+
+  vDisplayList() = default;
+  /// A copy makes a pass state of its own.
+  vDisplayList(const vDisplayList& other);
+  vDisplayList& operator=(const vDisplayList& other);
+  ~vDisplayList();
+
+  /// Readies the list for a pass in this frame. The table must live until `ClearFrameCache`. Always true.
+  bool SetPassDesc(uint32_t deviceIndex, const vRenderPassDesc& pass, vMaterialTable& materials);
+  bool IsPassKeySame(uint32_t deviceIndex, const vRenderPassDesc& pass) const;
+  const vRenderPassDesc& GetPassDesc() const { return m_passDesc; }
+  vMaterialTable* GetMaterialTable() const { return m_materialTable; }
+  vxRenderBatch* GetRenderBatch() const { return m_renderBatch; }
+  void SetRenderBatch(vxRenderBatch* batch) { m_renderBatch = batch; }
+  vShaderBindingTable* GetSBT() const { return m_bindingTable; }
+  void SetSBT(vShaderBindingTable* table) { m_bindingTable = table; }
+
+  /// Appends the packet and writes its node's constants. One without a material or a shader will draw nothing.
+  void AddPacket(const vPacket& packet, vPushContext& context, vSemanticContext& semantics);
+  uint32_t GetPacketCount() const { return m_packets.Count(); }
+  /// Queues the key's run of packets among the draws of the pass at `layerIndex`, and forgets all packets.
+  void AddSortKey(uint32_t layerIndex, vxRenderBatch* batch, const vSortKey& key);
+
+  /// Queues one packet among the draws of the context's current pass.
+  void PushPacket(const vPushContext& context, const ZUN::vUInt128& key, const vPacket& packet,
+                  vSemanticContext& semantics);
+  /// The same, but the node's semantics are appended to `writes`. The caller executes them before the commit, with
+  /// the camera and the matrix set in its semantic context.
+  void PushPacket(const vPushContext& context, const ZUN::vUInt128& key, const vPacket& packet,
+                  vSemanticContext& semantics, DeferredWrites& writes);
+
+  /// Makes one chain of commands of the packets, which it copies. Null when they give no command.
+  const vxBatchRenderCommand* _PushPackets(vxRenderBatch* batch, const vGraphicPacket* first, uint32_t count,
+                                           FrameCache& cache) const;
+  FrameCache& GetFrameCache() { return m_frameCache; }
+
+  /// The material's slot in the list's table.
+  uint32_t GetMaterialID(const vMaterial* material, const vPushContext& context);
+  /// The constants of a material on a node, written once a frame. `cameras` are the context's culling cameras.
+  MatrixDescriptor GetMatrixDescriptors(uint32_t materialId, handletd<vRenderMatrix> matrix,
+                                        const vArray<vCamera*>& cameras, vxResourceBatch* batch,
+                                        vSemanticContext& semantics, DeferredWrites* writes = nullptr);
+
+  /// Ends the list's frame, and that of its material table, which drops the materials in the bin.
+  void ClearFrameCache(const RecycleBin& bin);
+  /// Deletes the pass state. `next` is the description that the list is about to serve, if any.
+  void ClearPersistentCache(const vRenderPassDesc* next);
+  /// Moves the record's persistent constants blocks to `blocks`, for the caller to release.
+  static void DeleteRuntimeMaterial(std::vector<vConstantsBlock::PersistentBlock>& blocks,
+                                    PersistentRuntimeMaterial& record);
+
+  static void RecordMaterialDeletion(const vMaterial* material);
+  static const RecycleBin& GetRecycleBin();
+  static void EmptyRecycleBin();
+  /// Has every material table drop the materials in the bin, and empties it.
+  static void ApplyRecycleBin();
+
+ private:
+  void CreatePassState();
+  void DeletePassState();
+  const PersistentRuntimeMaterial* FindDrawable(uint32_t materialId) const;
+  vGraphicPacket MakeGraphicPacket(const vPacket& packet, const vPushContext& context, vSemanticContext& semantics,
+                                   DeferredWrites* writes);
+  void PushRun(uint32_t layerIndex, vxRenderBatch* batch, ZUN::vUInt128 key, const vGraphicPacket* first,
+               uint32_t count);
+  vxRenderState ResolveState(const vGraphicPacket& packet, const PersistentRuntimeMaterial& record,
+                             FrameCache& cache) const;
+
+  vxRenderBatch* m_renderBatch = nullptr;
+  vRenderPassDesc m_passDesc;
+  FrameCache m_frameCache;
+  vArray<vGraphicPacket> m_packets;
+  handletd<vRstState> m_stateGroup;  // the pass's states override, not owned
+  handletd<vRstState> m_passState;   // frame buffer, viewport, scissor and the next
+  handletd<vDescriptorSet> m_passDescriptorSet;
+  uint32_t m_deviceIndex = 0;
+  vMaterialTable* m_materialTable = nullptr;
+  vShaderBindingTable* m_bindingTable = nullptr;
+};
+
+/// The process-wide cache of display lists. Frame thread only.
+namespace vGraphicsCore {
+
+/// The next list of the device in this frame, ready for the pass. Lists are handed out in the same order every frame.
+/// Null for an index of `kMaxDevices` or more.
+VRENDER_API vDisplayList* GetDisplayListCache(uint32_t deviceIndex, const vRenderPassDesc& pass,
+                                              vMaterialTable& materials);
+/// Takes every list back, after the frame's commit.
+VRENDER_API void ReleaseDisplayLists();
+/// Destroys every list, between frames. It touches no material table.
+VRENDER_API void ClearDisplayLists();
+
+}  // namespace vGraphicsCore

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "frame/vNullCS.h"
+#include "frame/vPushParameters.h"
+
+/// Hands nodes to those passes of a layer whose filters they match. A culling system makes one in its `Prepare`.
+class VRENDER_API vNodePusher {
+ public:
+  explicit vNodePusher(vPushContext& context);
+  /// Leaves the context without a current pass.
+  ~vNodePusher();
+  vNodePusher(const vNodePusher&) = delete;
+  vNodePusher& operator=(const vNodePusher&) = delete;
+
+  bool HasPasses() const { return m_count != 0; }
+  /// Leaves out the passes that have any of `skippedFlags` among their `vRenderPassDesc::flags`.
+  void Push(const vNode3D& node, uint64_t filters, uint32_t skippedFlags = 0);
+
+ private:
+  struct Pass {
+    uint32_t layerIndex;
+    uint32_t flags;
+    bool isRayTracing;
+  };
+
+  void _Add(uint32_t layer);
+  void _MakeCurrent(uint32_t index);
+
+  vPushContext& m_context;
+  std::array<vPushParameters::View, vNullCS::kMaxPasses> m_views;
+  std::array<Pass, vNullCS::kMaxPasses> m_passes;
+  uint32_t m_count = 0;
+};

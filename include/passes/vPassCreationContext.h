@@ -1,0 +1,44 @@
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "passes/vLayerConfig.h"
+
+class vPassSystemRuntime;
+struct vPassHeader;
+
+/// What a pass is created from. Nothing in it outlives the call of `_Create`, except the runtime.
+struct VRENDER_API vPassCreationContext {
+  using FilterMap = std::map<std::string_view, uint32_t>;
+
+  FilterMap filters;  ///< filter name to bit
+  vPassSystemRuntime* runtime = nullptr;
+  const vPassHeader* header = nullptr;  ///< null for a pass without one
+  const uint8_t* pool = nullptr;
+
+  /// `Header` is the type that the pass's `Read` appended.
+  template <class Header>
+  const Header* GetHeader() const {
+    return static_cast<const Header*>(header);
+  }
+
+  const char* GetString(vPoolString string, const char* ifAbsent = "") const;
+  std::vector<const char*> GetStrings(vPoolList list) const;
+  /// The ids of a list of resource names.
+  std::vector<uint32_t> GetNameIds(vPoolList list) const;
+  /// Numbers or plain records. They are copied, as the pool does not align numbers.
+  template <class T>
+  std::vector<T> GetValues(vPoolList list) const {
+    std::vector<T> values(list.count);
+    if (list.count != 0) std::memcpy(values.data(), pool + list.offset, list.count * sizeof(T));
+    return values;
+  }
+};
+
+/// The bits of a list of filter names. An unknown name is logged and ends the list; the bits before it stay.
+VRENDER_API void CombineFilters(const vPassCreationContext& context, std::bitset<64>& mask, vPoolList names);

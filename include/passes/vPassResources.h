@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/vArray.h"
+#include "kernel/vExport.h"
+#include "kernel/vTVec.h"
+#include "passes/vAutoFrameBuffer.h"
+
+struct vExecuteContext;
+
+/// The resources and automatic frame buffers of one pass. The pass declares them when it is created; they are resolved
+/// into its execute context before each of its preparations. Used under the pass resource manager's lock.
+class VRENDER_API vPassResources {
+ public:
+  /// Back-buffer names and repeats are left out.
+  void AddResource(uint32_t id);
+  /// Declares the attachments too. Returns the index for vPushContext::BindAutoFramebuffer.
+  uint32_t AddFramebuffer(const vAutoFrameBuffer::Desc& desc);
+
+  const vArray<uint32_t>& GetResourceIds() const { return m_resourceIds; }
+
+  /// Fills the context's resources and automatic frame buffers, and the target fields of its pass description.
+  /// A resource that cannot be had is left out.
+  void Prepare(vExecuteContext& context) const;
+
+ private:
+  struct FBResource {
+    vAutoFrameBuffer::Desc desc;
+    uint32_t backBufferMask = 0;  ///< bit n: an attachment is the back buffer of stereo type n
+    vCommandData_ClearCurrentFBO clear{};
+  };
+
+  void _PrepareAutoFrameBuffer(vExecuteContext& context, uint32_t index, handletd<vFrameBuffer> backBuffer,
+                               ZUN::vTVec2<int> backBufferSize) const;
+
+  vArray<FBResource> m_framebuffers;
+  vArray<uint32_t> m_resourceIds;
+};

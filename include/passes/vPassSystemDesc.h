@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/vArray.h"
+#include "kernel/vExport.h"
+#include "kernel/vHash.h"
+#include "kernel/vString.h"
+#include "passes/vLayerConfig.h"
+#include "passes/vPassFilters.h"
+#include "passes/vPassParameters.h"
+#include "passes/vPassSystemResourceDesc.h"
+
+/// A pass system as read from its three JSON documents (docs/pass-systems.md), ready for vPassSystemRuntime.
+///
+/// Each reader empties its own part and stores what it can read; faults are logged, and no status is given.
+/// A plain value that the host owns. The pass types must be registered before layers are read.
+struct VRENDER_API vPassSystemDesc {
+  vArray<vPassSystemResourceDesc> resources;
+  vArray<vLayerConfig> layers;
+  vPassFilters filters;
+  ZUN::vHash<ZUN::vString, uint32_t> layerNames;  ///< gives the index for a render request
+  vPassParameters::Handle passSlots;
+
+  static void ReadFiltersFromBuffer(vPassSystemDesc& desc, const char* json);
+  static void ReadFiltersFromFile(vPassSystemDesc& desc, const char* path);
+
+  /// A pass that is not an object ends the document. A pass of an unknown type is left out.
+  static void ReadLayersConfigFromBuffer(vPassSystemDesc& desc, const char* json);
+  static void ReadLayersConfigFromFile(vPassSystemDesc& desc, const char* path);
+
+  /// "Resources" must be the document's first member; otherwise nothing is read and the pass slots stay as they were.
+  static void ReadResourceSetFromBuffer(vPassSystemDesc& desc, const char* json);
+  static void ReadResourceSetFromFile(vPassSystemDesc& desc, const char* path);
+};

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "graphics/vConstantsBlock.h"
+#include "kernel/vArray.h"
+#include "kernel/vExport.h"
+#include "kernel/vHandle.h"
+#include "kernel/vHash.h"
+#include "scene/vMaterial.h"
+#include "scene/vRuntimeMaterial.h"
+
+class vShaderBindingTable;
+struct vPushContext;
+struct vRenderPassDesc;
+struct vxResourceBatch;
+
+/// What a pass keeps of a material from frame to frame.
+struct PersistentRuntimeMaterial {
+  const vEffect* effect = nullptr;
+  vRuntimeMaterial runtimeMaterial;
+  /// All the blocks that its shader binds, except the per-node ones.
+  vConstantsBlockSet::Desc constants;
+};
+
+/// What a ray-tracing pass keeps in addition.
+struct PersistentRuntimeMaterialRT {
+  static constexpr uint32_t kNoHitGroup = ~0u;
+
+  uint32_t hitGroup = kNoHitGroup;
+};
+
+/// Gives each material that one render pass draws a slot, which holds the material ready for binding. When a material
+/// comes back changed, its revision tells how much of the slot is rebuilt.
+///
+/// Owned by a `vMaterialTableCache`. It empties itself when the shaders are refreshed or the device changes.
+/// Frame thread only.
+class VRENDER_API vMaterialTable {
+ public:
+  using Slot = uint32_t;
+  static constexpr Slot kNoSlot = ~0u;
+
+  /// Always empty: materials that are bound through a table take no pass resources.
+  static const vMaterial::PassResources s_resourcesHash;
+
+  /// `tableIndex` is the device slot whose constants blocks the table uses.
+  explicit vMaterialTable(uint32_t tableIndex);
+  vMaterialTable(const vMaterialTable&) = delete;
+  vMaterialTable& operator=(const vMaterialTable&) = delete;
+  ~vMaterialTable();
+
+  /// The material's slot, brought up to date; `kNoSlot` for a null material. A material that cannot be drawn has a slot
+  /// whose shader is null.
+  Slot PushMaterial(const vPushContext& context, const vMaterial* material, const vRenderPassDesc& pass);
+
+  /// Frees the slots of those materials that have one. The addresses are only compared, so they may be dead.
+  void DeleteMaterials(const vArray<const vMaterial*>& materials);
+  /// `DeleteMaterials` on every table that exists.
+  static void DeleteMaterialsEverywhere(const vArray<const vMaterial*>& materials);
+  /// Forgets every material.
+  void ClearTable();
+  /// Ends a frame: the blocks that semantics fill are written again at each material's next push.
+  void ClearTableForFrame();
+
+  /// As `PushMaterial`, and gives the material a hit group in the binding table. Returns the slot and the hit group's
+  /// index, which holds until a material is deleted; both all ones without a binding table or a material.
+  std::pair<Slot, uint32_t> PushMaterialRT(const vPushContext& context, const vMaterial* material,
+                                           const vRenderPassDesc& pass);
+  /// Empties the old binding table and the new one, which is taken from the material table that had it. Either side may
+  /// be destroyed first. False, with nothing done, when it is the same.
+  bool SetSBT(vShaderBindingTable* bindingTable);
+  vShaderBindingTable* GetSBT() const { return m_bindingTable; }
+
+  /// Null when the material has no slot.
+  PersistentRuntimeMaterial* FindMaterial(const vMaterial* material);
+  /// The slot must be in use. A record keeps its address while the table grows.
+  PersistentRuntimeMaterial& GetMaterial(Slot slot) { return m_records[slot]; }
+  /// `kNoSlot` when the material has no slot.
+  Slot GetMaterial(const vMaterial* material) const;
+  PersistentRuntimeMaterialRT& GetMaterialRT(Slot slot) { return m_recordsRT[slot]; }
+  PersistentRuntimeMaterialRT& GetMaterialRT(const vMaterial* material) { return GetMaterialRT(GetMaterial(material)); }
+
+  uint64_t GetNbMaterial() const;
+  /// Counts the calls of `ClearTable`.
+  uint32_t GetClearTimeStamp() const { return m_clearStamp; }
+
+ private:
+  struct Data;
+  struct MaterialMap;
+
+  Slot GetNewMaterialSlot();
+  Slot AddMaterialEntry(const vPushContext& context, const vMaterial& material, const vRenderPassDesc& pass);
+  void RefreshMaterialEntry(const vPushContext& context, const vMaterial& material, const vRenderPassDesc& pass,
+                            Data& data);
+  void DeleteMaterialEntries(std::span<const vMaterial* const> materials);
+  /// Adds the slot's persistent blocks to `blocks`, for the caller to give back.
+  void ReleaseSlot(Slot slot, std::vector<vConstantsBlock::PersistentBlock>& blocks);
+  void ForgetLastMaterial();
+
+  void UpdatePassParameters(const vPushContext& context, const vMaterial* material, const vRenderPassDesc& pass,
+                            Slot slot);
+  void UpdateMaterialParameters(vxResourceBatch* batch, const vMaterial& material, const vRenderPassDesc& pass,
+                                Slot slot, bool updateInputs);
+
+  // These tell the binding table, if there is one.
+  void PublishConstants(const vMaterial& material, Slot slot);
+  void PublishTextures(const vMaterial& material, Slot slot);
+  void ReleaseHitGroup(Slot slot);
+
+  const uint32_t m_tableIndex;
+  uint64_t m_lastSerial = 0;  // of the material pushed last
+  Slot m_lastSlot = kNoSlot;
+  const vPushContext* m_lastContext = nullptr;  // whose cameras the pass blocks hold
+
+  std::unique_ptr<MaterialMap> m_materials;
+  std::deque<PersistentRuntimeMaterial> m_records;  // by slot, as is the next
+  std::deque<PersistentRuntimeMaterialRT> m_recordsRT;
+  std::vector<Slot> m_freeSlots;  // a stack
+  ZUN::vHash<const vConstantBufferDesc*, handletd<vConstantsBlock>> m_sharedPassBlocks;
+
+  uint32_t m_passStamp = 0;
+  uint32_t m_clearStamp = 0;
+  vShaderBindingTable* m_bindingTable = nullptr;
+  std::optional<uint32_t> m_deviceCallback;
+  std::optional<int> m_refreshCallback;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kernel/vExport.h"
+#include "kernel/vSmartPtr.h"
+
+/// The source of one shader stage, joined from named sections. Every section starts on a line of its own.
+/// One thread at a time.
+class VRENDER_API vShaderConcatenation : public ZUN::vSmartPtrObject {
+ public:
+  static constexpr uint64_t kNotFound = ~uint64_t{0};
+
+  struct Section {
+    std::string name;
+    uint32_t firstLine = 1;  ///< In the joined text, counted from 1.
+  };
+
+  /// A new, empty concatenation.
+  static ZUN::vSmartPtr<vShaderConcatenation> Create();
+  /// A new concatenation that starts as a copy of `base`, or empty without one.
+  static ZUN::vSmartPtr<vShaderConcatenation> Create(const ZUN::vSmartPtr<vShaderConcatenation>& base);
+
+  void Append(std::string_view section, std::string_view text);
+
+  /// The first position at or after `start` where the joined text holds `text`, or kNotFound.
+  uint64_t Find(std::string_view text, uint64_t start = 0) const;
+
+  /// Inserts into the joined text. A position past its end appends.
+  void Insert(uint64_t position, std::string_view text);
+
+  /// Hands the joined text over. The sections stay, to locate the compiler's messages.
+  std::string MoveSource();
+
+  const std::string& GetSource() const { return m_source; }
+  const std::vector<Section>& GetSections() const { return m_sections; }
+
+  /// "section:line" for a line of the joined text.
+  std::string DescribeLine(uint32_t line) const;
+
+ private:
+  std::string m_source;
+  std::vector<Section> m_sections;
+  uint32_t m_lineCount = 0;
+};

@@ -1,0 +1,249 @@
+#include "graphics/vulkan/commands/BatchExecutor.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "graphics/vulkan/Backend.h"
+#include "graphics/vulkan/commands/Clears.h"
+#include "graphics/vulkan/commands/CommandContext.h"
+#include "graphics/vulkan/commands/RenderBatch.h"
+#include "graphics/vulkan/programs/ProgramStore.h"
+
+namespace gfx {
+namespace {
+
+/// Nothing when it is empty, or more than the device can take.
+std::optional<vk::Viewport> GetViewport(const TargetState& state, vk::Extent2D extent,
+                                        const vk::PhysicalDeviceLimits& limits) {
+  vk::Viewport viewport(0, 0, extent.width, extent.height, 0, 1);
+  if (state.flags & TargetState::kHasViewport) {
+    const auto [x, y, width, height] = state.viewport;
+    viewport = vk::Viewport(x, y, width, height, 0, 1);
+    if (state.depthRange != std::array<float, 2>{}) {
+      const auto toUnit = [](float depth) { return depth > 0 ? std::min(depth, 1.0f) : 0; };
+      viewport.setMinDepth(toUnit(state.depthRange[0])).setMaxDepth(toUnit(state.depthRange[1]));
+    }
+  }
+  if (viewport.width <= 0 || viewport.height <= 0) return std::nullopt;
+  if (viewport.width > limits.maxViewportDimensions[0] || viewport.height > limits.maxViewportDimensions[1] ||
+      std::min(viewport.x, viewport.y) < limits.viewportBoundsRange[0] ||
+      std::max(viewport.x + viewport.width, viewport.y + viewport.height) > limits.viewportBoundsRange[1]) {
+    Refuse("a draw was dropped: its viewport is beyond the device's limits");
+    return std::nullopt;
+  }
+  // Upside down, which puts y = +1 in the top row.
+  return viewport.setY(viewport.y + viewport.height).setHeight(-viewport.height);
+}
+
+bool IsAttached(const Texture& texture, const RenderTarget& target) {
+  const auto sharesImage = [&](const RenderTarget::Attachment& attachment) {
+    return attachment.surface && &attachment.surface.texture->GetStorage() == &texture.GetStorage();
+  };
+  return sharesImage(target.depthStencil) ||
+         std::ranges::any_of(std::span(target.colors).first(target.formats.colorCount), sharesImage);
+}
+
+bool RefuseRange(const char* what) {
+  Refuse("a draw was dropped: its mesh has too few %s", what);
+  return false;
+}
+
+}  // namespace
+
+BatchExecutor::BatchExecutor(CommandContext& context, vxRenderBatch& batch)
+    : m_context(context),
+      m_backend(context.GetBackend()),
+      m_batch(batch),
+      m_commands(context.GetCommands()),
+      m_programs(m_backend, m_commands),
+      m_meshes(m_backend, m_commands),
+      m_renderStates(batch.GetStateSelections().size()) {}
+
+uint32_t BatchExecutor::Run() {
+  for (const vxRenderBatch::Entry& entry : m_batch.Sort()) {
+    m_programs.SetPushConstants({});
+    for (const vxBatchRenderCommand* command = entry.command; command; command = command->next) Execute(*command);
+  }
+  return m_drawCount;
+}
+
+void BatchExecutor::Execute(const vxBatchRenderCommand& command) {
+  const vRstCommand::Type type = command.draw.type;
+  if (type >= vRstCommand::Draw && type <= vRstCommand::MultiDrawIndirect) {
+    Draw(command);
+  } else if (type == vRstCommand::PushConstants) {
+    m_programs.SetPushConstants(command.draw.action.As<vCommandData_PushConstants>());
+  } else if (type != vRstCommand::None) {
+    ExecuteOther(command);
+    m_setup.reset();
+  }
+}
+
+void BatchExecutor::ExecuteOther(const vxBatchRenderCommand& command) {
+  const vRenderCommand::Action& action = command.draw.action;
+  const TargetState& targetState = GetTargetState(command.state);
+  switch (command.draw.type) {
+    case vRstCommand::ClearTexture: ClearNamedTarget(m_context, targetState, action.As<vPackedClear>()); break;
+    case vRstCommand::ClearFramebuffer:
+      if (const RenderTarget* target = FindRenderTarget(m_backend, targetState.frameBuffer, targetState.GetEye())) {
+        ClearTarget(m_context, *target, targetState, action.As<vPackedClear>());
+      }
+      break;
+    // Whatever comes next starts behind a barrier.
+    case vRstCommand::MemoryBarrier: m_context.EndRendering(); break;
+    case vRstCommand::Dispatch: Dispatch(command); break;
+    case vRstCommand::TraceRays:
+      m_context.BeginWork();
+      m_programs.TraceRays(command.state, command.constants, GetView(command.state),
+                           action.As<vCommandData_TraceRays>());
+      break;
+    case vRstCommand::Operation:
+      if (const auto index = action.As<uint32_t>(); index < m_batch.GetOperations().size()) {
+        m_batch.GetOperations()[index](m_context);
+      }
+      m_programs.Invalidate();
+      m_meshes.Invalidate();
+      m_targetState.reset();
+      break;
+    default: Refuse("a command of the unknown type %u was dropped", static_cast<uint32_t>(command.draw.type));
+  }
+}
+
+void BatchExecutor::Draw(const vxBatchRenderCommand& command) {
+  const DrawSetup setup = {command.state, command.mesh};
+  if (m_setup != setup) {
+    m_setup = setup;
+    m_canDraw = SetUp(setup);
+  }
+  if (m_canDraw && m_programs.SetConstants(command.constants, m_view) && Issue(command.draw)) ++m_drawCount;
+}
+
+bool BatchExecutor::SetUp(const DrawSetup& setup) {
+  const vxRenderState& state = setup.state;
+  if (!state.shaderPipeline || state.pipelineState >= m_renderStates.size() || !SelectTarget(state.targetState))
+    return false;
+  const VertexInput* input = m_meshes.Bind(setup.mesh);
+  if (!input) return false;
+
+  const RenderStates*& states = m_renderStates[state.pipelineState];
+  if (!states) states = &m_backend.renderStates.Resolve(m_backend, m_batch.GetStateSelections()[state.pipelineState]);
+  // A draw that samples an attachment, usually the depth, must see what the draws before it wrote.
+  if (std::exchange(m_sets, state.descriptorSets) != state.descriptorSets && SamplesTarget(state))
+    m_context.EndRendering();
+  m_context.Render(*m_target);
+  return m_programs.BindGraphics(state, *states, *input, m_target->formats);
+}
+
+bool BatchExecutor::SelectTarget(uint16_t targetState) {
+  if (std::exchange(m_targetState, targetState) == targetState) return m_target != nullptr;
+
+  const vxRenderState state = {.targetState = targetState};
+  const TargetState& wanted = GetTargetState(state);
+  m_view = GetView(state);
+  m_target = FindRenderTarget(m_backend, wanted.frameBuffer, wanted.GetEye());
+  const auto viewport = m_target ? GetViewport(wanted, m_target->extent, m_backend.device.GetLimits()) : std::nullopt;
+  if (!viewport) {
+    m_target = nullptr;
+    return false;
+  }
+  m_commands.setViewport(0, *viewport);
+  m_commands.setScissor(0, GetScissor(wanted, m_target->extent));
+  return true;
+}
+
+bool BatchExecutor::SamplesTarget(const vxRenderState& state) const {
+  const auto isAttached = [&](handletd<vTexture> handle) {
+    const auto* texture = m_backend.textures.Find(handle);
+    return texture && IsAttached(**texture, *m_target);
+  };
+  return std::ranges::any_of(state.descriptorSets, [&](handletd<vDescriptorSet> handle) {
+    const ResourceSet* set = m_backend.programs->resourceSets.Find(handle);
+    return set && set->HasTexture(isAttached);
+  });
+}
+
+bool BatchExecutor::Issue(const vRstDraw& draw) {
+  const vRenderCommand::Action& action = draw.action;
+  switch (draw.type) {
+    case vRstCommand::Draw: {
+      const auto data = action.As<vCommandData_Draw>();
+      return IssueDirect({data.vertexCount, 1, data.firstVertex, 0});
+    }
+    case vRstCommand::DrawIndexed: {
+      const auto data = action.As<vCommandData_DrawIndexed>();
+      return IssueIndexed({data.indexCount, 1, data.firstIndex, data.firstVertex, 0});
+    }
+    case vRstCommand::DrawInstanced: return IssueDirect(action.As<vCommandData_DrawInstanced>());
+    case vRstCommand::DrawIndexedInstanced: return IssueIndexed(action.As<vCommandData_DrawIndexedInstanced>());
+    case vRstCommand::MultiDrawIndirect: return IssueIndirect(action.As<vCommandData_MultiDrawIndirect>());
+    default: return IssueIndirect(action.As<vCommandData_MultiDrawIndexedIndirect>());
+  }
+}
+
+bool BatchExecutor::IssueDirect(const vCommandData_DrawInstanced& draw) {
+  if (draw.vertexCount == 0 || draw.instanceCount == 0) return false;
+  if (!m_meshes.HoldsVertices(draw.firstVertex, draw.vertexCount)) return RefuseRange("vertices");
+  if (!m_meshes.HoldsInstances(draw.firstInstance, draw.instanceCount)) return RefuseRange("instances");
+  m_commands.draw(draw.vertexCount, draw.instanceCount, draw.firstVertex, draw.firstInstance);
+  return true;
+}
+
+bool BatchExecutor::IssueIndexed(const vCommandData_DrawIndexedInstanced& draw) {
+  if (draw.indexCount == 0 || draw.instanceCount == 0) return false;
+  if (!m_meshes.HoldsIndices(draw.firstIndex, draw.indexCount)) return RefuseRange("indices");
+  if (!m_meshes.HoldsInstances(draw.firstInstance, draw.instanceCount)) return RefuseRange("instances");
+  m_commands.drawIndexed(draw.indexCount, draw.instanceCount, draw.firstIndex, static_cast<int32_t>(draw.firstVertex),
+                         draw.firstInstance);
+  return true;
+}
+
+template <class Indirect>
+bool BatchExecutor::IssueIndirect(const Indirect& draw) {
+  constexpr bool kIndexed = std::is_same_v<Indirect, vCommandData_MultiDrawIndexedIndirect>;
+  constexpr uint32_t kStride = kIndexed ? sizeof(vk::DrawIndexedIndirectCommand) : sizeof(vk::DrawIndirectCommand);
+  if (draw.drawCount == 0 || !draw.buffer) return false;
+  if (kIndexed && !m_meshes.HasIndices()) return RefuseRange("indices");
+  const BufferRecord* record = m_backend.buffers.Find(draw.buffer);
+  if (!record || draw.offset % sizeof(uint32_t) != 0 ||
+      draw.offset + uint64_t{draw.drawCount} * kStride > record->storage->GetSize()) {
+    Refuse("a draw was dropped: the buffer %#x does not hold its arguments", draw.buffer.value);
+    return false;
+  }
+
+  // The limit is 1 on a device without multi-draw.
+  const uint32_t limit = m_backend.device.GetLimits().maxDrawIndirectCount;
+  for (uint64_t done = 0; done < draw.drawCount; done += limit) {
+    const auto count = static_cast<uint32_t>(std::min<uint64_t>(draw.drawCount - done, limit));
+    if constexpr (kIndexed) {
+      m_commands.drawIndexedIndirect(record->storage->Get(), draw.offset + done * kStride, count, kStride);
+    } else {
+      m_commands.drawIndirect(record->storage->Get(), draw.offset + done * kStride, count, kStride);
+    }
+  }
+  return true;
+}
+
+void BatchExecutor::Dispatch(const vxBatchRenderCommand& command) {
+  const auto [x, y, z] = command.draw.action.As<vCommandData_Dispatch>();
+  if (x == 0 || y == 0 || z == 0 || !command.state.shaderPipeline) return;
+  const auto& limit = m_backend.device.GetLimits().maxComputeWorkGroupCount;
+  if (x > limit[0] || y > limit[1] || z > limit[2]) {
+    Refuse("a dispatch of %u by %u by %u groups is more than the device can take", x, y, z);
+    return;
+  }
+  m_context.BeginWork();
+  if (m_programs.BindCompute(command.state) && m_programs.SetConstants(command.constants, GetView(command.state))) {
+    m_commands.dispatch(x, y, z);
+  }
+}
+
+const TargetState& BatchExecutor::GetTargetState(const vxRenderState& state) const {
+  const std::span<const TargetState> states = m_batch.GetTargetStates();
+  return states[state.targetState < states.size() ? state.targetState : 0];
+}
+
+uint32_t BatchExecutor::GetView(const vxRenderState& state) const {
+  return GetTargetState(state).GetEye() == vStereoType::Right ? 1 : 0;
+}
+
+}  // namespace gfx

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "graphics/vRenderCommand.h"
+#include "graphics/vulkan/Vulkan.h"
+#include "graphics/vulkan/commands/MeshBinder.h"
+#include "graphics/vulkan/programs/ProgramBinder.h"
+
+namespace gfx {
+
+class Backend;
+class CommandContext;
+struct RenderStates;
+struct RenderTarget;
+struct TargetState;
+
+/// Turns the commands of one render batch into Vulkan commands, in the order of their keys. A draw that shares its
+/// state and mesh with the one before costs only its constants and the draw itself.
+class BatchExecutor {
+ public:
+  BatchExecutor(CommandContext& context, vxRenderBatch& batch);
+
+  /// Returns the number of draws made.
+  uint32_t Run();
+
+ private:
+  /// What the command buffer is set up to draw with.
+  struct DrawSetup {
+    vxRenderState state;
+    handletd<vRstMesh> mesh;
+
+    bool operator==(const DrawSetup&) const = default;
+  };
+
+  void Execute(const vxBatchRenderCommand& command);
+  void ExecuteOther(const vxBatchRenderCommand& command);
+
+  void Draw(const vxBatchRenderCommand& command);
+  bool SetUp(const DrawSetup& setup);
+  bool SelectTarget(uint16_t targetState);
+  bool SamplesTarget(const vxRenderState& state) const;
+  bool Issue(const vRstDraw& draw);
+  bool IssueDirect(const vCommandData_DrawInstanced& draw);
+  bool IssueIndexed(const vCommandData_DrawIndexedInstanced& draw);
+  template <class Indirect>
+  bool IssueIndirect(const Indirect& draw);
+
+  void Dispatch(const vxBatchRenderCommand& command);
+
+  const TargetState& GetTargetState(const vxRenderState& state) const;
+  uint32_t GetView(const vxRenderState& state) const;
+
+  CommandContext& m_context;
+  Backend& m_backend;
+  vxRenderBatch& m_batch;
+  vk::CommandBuffer m_commands;
+  ProgramBinder m_programs;
+  MeshBinder m_meshes;
+  std::vector<const RenderStates*> m_renderStates;  // by the batch's numbers; resolved on first use
+
+  std::optional<DrawSetup> m_setup;
+  bool m_canDraw = false;  // with that setup
+  std::optional<uint16_t> m_targetState;
+  const RenderTarget* m_target = nullptr;                               // of that state; null when nothing would show
+  std::array<handletd<vDescriptorSet>, kStateDescriptorSets> m_sets{};  // of the last draw
+  uint32_t m_view = 0;
+  uint32_t m_drawCount = 0;
+};
+
+}  // namespace gfx

@@ -1,0 +1,128 @@
+#include "graphics/vulkan/commands/RenderBatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "graphics/vulkan/Backend.h"
+
+using namespace gfx;
+
+namespace {
+
+constexpr size_t kPageSize = 256 * 1024;
+
+int32_t ToPixels(float value) {
+  constexpr float kLimit = 1 << 20;
+  return std::isnan(value) ? 0 : static_cast<int32_t>(std::floor(std::clamp(value, -kLimit, kLimit) + 0.5f));
+}
+
+template <class Rectangle>
+std::array<int32_t, 4> ToPixels(const Rectangle& rectangle) {
+  return {ToPixels(rectangle.x), ToPixels(rectangle.y), ToPixels(rectangle.width), ToPixels(rectangle.height)};
+}
+
+/// Takes from each group, in order of priority, what no earlier one has set.
+class StateMerger {
+ public:
+  void Add(const StateGroup& group) {
+    AddTarget(group);
+    if (!selection.blend[0] && group.blend) selection.blendColor = group.blendColor;
+    Rank(selection.blend, group.blend);
+    Rank(selection.depthStencil, group.depthStencil);
+    Rank(selection.rasterizer, group.rasterizer);
+    if (!state.shaderPipeline) state.shaderPipeline = group.pipeline;
+    for (size_t i = 0; i < state.descriptorSets.size(); ++i) {
+      if (!state.descriptorSets[i]) state.descriptorSets[i] = group.descriptorSets[i];
+    }
+  }
+
+  TargetState target;
+  StateSelection selection;
+  vxRenderState state;
+
+ private:
+  template <class Handle>
+  static void Rank(std::array<Handle, 2>& ranked, Handle handle) {
+    if (!ranked[0]) {
+      ranked[0] = handle;
+    } else if (!ranked[1]) {
+      ranked[1] = handle;
+    }
+  }
+
+  void AddTarget(const StateGroup& group) {
+    if (group.frameBuffer && !std::exchange(m_hasFrameBuffer, true)) {
+      target.frameBuffer = group.frameBuffer->frameBuffer;
+      if (group.frameBuffer->mode == vStereoType::Right) target.flags |= TargetState::kRightEye;
+    }
+    if (group.viewport && !(target.flags & TargetState::kHasViewport)) {
+      target.flags |= TargetState::kHasViewport;
+      target.viewport = ToPixels(*group.viewport);
+      target.depthRange = {group.viewport->minDepth, group.viewport->maxDepth};
+    }
+    if (group.scissor && !(target.flags & TargetState::kHasScissor)) {
+      target.flags |= TargetState::kHasScissor;
+      target.scissor = ToPixels(*group.scissor);
+    }
+  }
+
+  bool m_hasFrameBuffer = false;
+};
+
+}  // namespace
+
+vxRenderBatch::vxRenderBatch(Backend& backend)
+    : m_backend(backend), m_memory(kPageSize, sizeof(vxBatchRenderCommand)) {}
+
+vxBatchRenderCommand* vxRenderBatch::AllocateCommand() {
+  void* memory = Allocate(sizeof(vxBatchRenderCommand), alignof(vxBatchRenderCommand));
+  return memory ? new (memory) vxBatchRenderCommand : nullptr;
+}
+
+vxRenderState vxRenderBatch::ResolveState(std::span<const handletd<vRstState>> groups,
+                                          handletd<vStatesOverride> override) {
+  StateMerger merger;
+  merger.selection.override = override;
+  for (const handletd<vRstState> handle : groups) {
+    if (const StateGroup* group = m_backend.stateGroups.Find(handle)) merger.Add(*group);
+  }
+
+  const auto target = m_targetStates.Intern(merger.target);
+  const auto selection = m_stateSelections.Intern(merger.selection);
+  if (!target || !selection) {
+    Refuse("commands were dropped: too many different states in one frame");
+    return {};
+  }
+  merger.state.targetState = *target;
+  merger.state.pipelineState = *selection;
+  return merger.state;
+}
+
+void vxRenderBatch::PushOperation(const ZUN::vUInt128& key, Operation operation) {
+  vxBatchRenderCommand* command = AllocateCommand();
+  if (!command) return;
+  command->draw = {vRstCommand::Operation, vRenderCommand::Action::From(static_cast<uint32_t>(m_operations.size()))};
+  m_operations.push_back(std::move(operation));
+  Push(key, command);
+}
+
+std::span<const vxRenderBatch::Entry> vxRenderBatch::Sort() {
+  const auto isBefore = [](const Entry& a, const Entry& b) {
+    if (a.key.high != b.key.high) return a.key.high < b.key.high;
+    return a.key.low != b.key.low ? a.key.low < b.key.low : a.sequence < b.sequence;
+  };
+  if (!std::ranges::is_sorted(m_entries, isBefore)) std::ranges::sort(m_entries, isBefore);
+  return m_entries;
+}
+
+void vxRenderBatch::Reset() {
+  m_entries.clear();
+  m_targetStates.Reset();
+  m_stateSelections.Reset();
+  m_operations.clear();
+  m_finalOperations.clear();
+  m_memory.Reset();
+  context = {};
+  openTimers.clear();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "graphics/vRenderCommand.h"
+#include "graphics/vulkan/commands/StateTable.h"
+#include "graphics/vulkan/resources/RenderStates.h"
+#include "kernel/vFrameAllocator.h"
+#include "kernel/vUInt128.h"
+
+namespace gfx {
+
+class Backend;
+class CommandContext;
+
+/// Where a command draws. Rectangles are x, y, width and height in whole pixels.
+struct TargetState {
+  enum Flags : uint32_t { kRightEye = 1 << 0, kHasScissor = 1 << 1, kHasViewport = 1 << 2 };
+
+  uint32_t flags = 0;
+  handletd<vFrameBuffer> frameBuffer;
+  std::array<int32_t, 4> viewport{};
+  std::array<int32_t, 4> scissor{};
+  std::array<float, 2> depthRange{};
+
+  vStereoType::Type GetEye() const { return flags & kRightEye ? vStereoType::Right : vStereoType::Mono; }
+};
+
+/// A command that is too rare to need the flat form of draws. It runs during the commit, and owns what it captures.
+using Operation = std::function<void(CommandContext&)>;
+
+}  // namespace gfx
+
+/// What has been recorded for one device since the last commit. Frame thread only.
+struct vxRenderBatch {
+ public:
+  struct Entry {
+    ZUN::vUInt128 key;
+    const vxBatchRenderCommand* command;
+    uint32_t sequence;
+  };
+
+  explicit vxRenderBatch(gfx::Backend& backend);
+
+  gfx::Backend& GetBackend() const { return m_backend; }
+  bool IsEmpty() const { return m_entries.empty() && m_finalOperations.empty(); }
+
+  void* Allocate(size_t size, size_t alignment) { return m_memory.Allocate(size, alignment); }
+  vxBatchRenderCommand* AllocateCommand();
+  vxRenderState ResolveState(std::span<const handletd<vRstState>> groups, handletd<vStatesOverride> override);
+
+  void Push(const ZUN::vUInt128& key, const vxBatchRenderCommand* command) {
+    m_entries.push_back({key, command, static_cast<uint32_t>(m_entries.size())});
+  }
+  void PushOperation(const ZUN::vUInt128& key, gfx::Operation operation);
+  /// For what must see the finished frame: it runs after the commands of all batches, in the order pushed.
+  void PushFinalOperation(gfx::Operation operation) { m_finalOperations.push_back(std::move(operation)); }
+
+  /// Puts the entries into the order of execution.
+  std::span<const Entry> Sort();
+  std::span<const gfx::TargetState> GetTargetStates() const { return m_targetStates.GetAll(); }
+  std::span<const gfx::StateSelection> GetStateSelections() const { return m_stateSelections.GetAll(); }
+  std::span<const gfx::Operation> GetOperations() const { return m_operations; }
+  std::span<const gfx::Operation> GetFinalOperations() const { return m_finalOperations; }
+  /// Forgets everything, and keeps the memory.
+  void Reset();
+
+  handletd<vFrameBuffer> context;    ///< The frame buffer last given to `SetContext`.
+  std::vector<uint32_t> openTimers;  ///< Started and not yet stopped, in recording order.
+
+ private:
+  gfx::Backend& m_backend;
+  ZUN::vFrameAllocator m_memory;
+  std::vector<Entry> m_entries;
+  gfx::StateTable<gfx::TargetState> m_targetStates;
+  gfx::StateTable<gfx::StateSelection> m_stateSelections;
+  std::vector<gfx::Operation> m_operations;
+  std::vector<gfx::Operation> m_finalOperations;
+};
+
+/// Resource calls take effect in call order whatever their batch, so a batch holds nothing of its own.
+struct vxResourceBatch {};

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+
+#include "graphics/vulkan/Vulkan.h"
+
+namespace gfx {
+
+class Device;
+class MemoryAllocator;
+
+inline constexpr vk::DeviceSize kMiB = 1024 * 1024;
+
+enum class MemoryUsage {
+  Device,    ///< Fastest for the GPU. Mapped too, where GPU and host share their memory.
+  Upload,    ///< Mapped and coherent; the host writes it.
+  Readback,  ///< Mapped, coherent and if possible cached; the host reads it.
+};
+
+/// One allocation of device memory, which many resources share.
+struct MemoryBlock {
+  vk::UniqueDeviceMemory memory;
+  std::byte* mapped = nullptr;
+  vk::DeviceSize size = 0;
+  vk::DeviceSize used = 0;
+  uint32_t type = 0;
+  bool holdsImages = false;
+  std::map<vk::DeviceSize, vk::DeviceSize> freeRanges;  ///< Size by offset; never adjacent.
+};
+
+/// A range of a block, given back on destruction.
+class Allocation {
+ public:
+  Allocation() = default;
+  Allocation(Allocation&& other) noexcept { *this = std::move(other); }
+  Allocation& operator=(Allocation&& other) noexcept;
+  ~Allocation();
+
+  explicit operator bool() const { return m_block != nullptr; }
+  vk::DeviceMemory GetMemory() const { return *m_block->memory; }
+  vk::DeviceSize GetOffset() const { return m_offset; }
+  /// Null when the host cannot reach the memory.
+  std::byte* GetMapped() const { return m_block->mapped ? m_block->mapped + m_offset : nullptr; }
+
+ private:
+  friend class MemoryAllocator;
+
+  MemoryAllocator* m_allocator = nullptr;
+  MemoryBlock* m_block = nullptr;
+  vk::DeviceSize m_offset = 0;
+  vk::DeviceSize m_size = 0;
+};
+
+/// Sub-allocates device memory. Buffers and images get blocks of their own, so their granularity never matters.
+class MemoryAllocator {
+ public:
+  explicit MemoryAllocator(const Device& device);
+
+  /// Empty, after a log line, when the memory has run out.
+  Allocation AllocateForBuffer(const vk::MemoryRequirements& requirements, MemoryUsage usage);
+  Allocation AllocateForImage(const vk::MemoryRequirements& requirements);
+  /// Empty blocks are otherwise kept, one of a kind.
+  void ReleaseEmptyBlocks();
+
+  uint32_t GetBlockCount() const { return static_cast<uint32_t>(m_blocks.size()); }
+  vk::DeviceSize GetBytesAllocated() const;
+  vk::DeviceSize GetBytesInUse() const;
+  vk::DeviceSize GetDeviceLocalSize() const;
+
+ private:
+  friend class Allocation;
+
+  Allocation Allocate(const vk::MemoryRequirements& requirements, MemoryUsage usage, bool forImage);
+  Allocation AllocateFromType(const vk::MemoryRequirements& requirements, uint32_t type, bool forImage);
+  Allocation Carve(MemoryBlock& block, const vk::MemoryRequirements& requirements);
+  MemoryBlock* AddBlock(vk::DeviceSize size, uint32_t type, bool forImage);
+  void Free(MemoryBlock& block, vk::DeviceSize offset, vk::DeviceSize size);
+
+  const Device& m_device;
+  vk::PhysicalDeviceMemoryProperties m_properties;
+  std::list<MemoryBlock> m_blocks;
+};
+
+}  // namespace gfx

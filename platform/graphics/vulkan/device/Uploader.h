@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "graphics/vulkan/Vulkan.h"
+
+namespace gfx {
+
+class Backend;
+class Buffer;
+
+/// When a resource was last touched by an upload. Every buffer and image has one.
+struct UploadStamp {
+  uint64_t interval = 0;
+};
+
+/// Records the GPU work of resource calls. It runs after all that was submitted before, and ahead of the render
+/// commands submitted next.
+class Uploader {
+ public:
+  struct Staging {
+    vk::Buffer buffer;
+    vk::DeviceSize offset = 0;
+    std::byte* data = nullptr;  ///< Null when memory has run out.
+  };
+
+  explicit Uploader(Backend& backend);
+  ~Uploader();
+
+  /// Host memory to copy from, aligned for any texel. Record the copy before staging anything else.
+  Staging Stage(vk::DeviceSize size);
+  /// The command buffer for work on the given resources, behind a barrier if earlier uploads touched one of them.
+  /// Null when memory has run out.
+  vk::CommandBuffer Touch(std::initializer_list<UploadStamp*> resources);
+  /// The command buffer for work on any resources: it comes after all uploads so far, and before all later ones.
+  vk::CommandBuffer AfterAll();
+
+  void Submit();
+  /// Submits, and waits until the device is idle.
+  void Finish();
+
+ private:
+  vk::CommandBuffer Open(bool needsBarrier);
+  void SubmitCommands();
+
+  Backend& m_backend;
+  vk::CommandBuffer m_commands;
+  uint64_t m_interval = 1;   // counts the stretches between barriers
+  bool m_untracked = false;  // this one holds work on unnamed resources
+  std::vector<std::unique_ptr<Buffer>> m_staging;
+  vk::DeviceSize m_stagingUsed = 0;  // of the last one
+  vk::DeviceSize m_stagedBytes = 0;
+};
+
+}  // namespace gfx

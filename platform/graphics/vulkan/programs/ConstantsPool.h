@@ -1,0 +1,126 @@
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "graphics/vConstantsBlock.h"
+#include "graphics/vHandles.h"
+#include "graphics/vulkan/device/DeferredDeleter.h"
+
+namespace gfx {
+
+class Backend;
+
+/// The memory of all constants blocks: one mapped buffer, as large as block handles can address, because mapped
+/// pointers and the device address must outlast any growth. Pages that no block has used are never touched.
+///
+/// It is handed out in chunks. Per-frame blocks fill chunks that come back when the device has finished the frame;
+/// persistent blocks have a free list for each size. The first chunk stays zero and stands in for missing blocks.
+/// Frame thread only, but for Map.
+class ConstantsPool {
+ public:
+  using Handle = vConstantsBlock::Handle;
+
+  /// The blocks of one draw, as BlockWord values.
+  class BlockSet {
+   public:
+    BlockSet() = default;
+    BlockSet(uint32_t mask, const uint32_t* words) : m_mask(mask), m_words(words) {}
+
+    uint32_t GetWord(uint32_t slot) const {
+      return m_mask >> slot & 1 ? m_words[std::popcount(m_mask & ((1u << slot) - 1))] : 0;
+    }
+
+   private:
+    uint32_t m_mask = 0;
+    const uint32_t* m_words = nullptr;  // one for each bit of the mask
+  };
+
+  explicit ConstantsPool(Backend& backend) : m_backend(backend) {}
+
+  /// Makes the buffer unless it exists. False when there is no memory for it.
+  bool Reserve();
+  handletd<vBuffer> GetBuffer() const { return m_buffer; }
+  uint64_t GetAddress() const { return m_address; }
+
+  Handle CreateBlock(const vConstantsBlock::Desc& desc);
+  void* Map(Handle block, uint32_t view) const;
+  /// Ignores an offset at which no persistent block starts.
+  void ReleasePersistent(uint32_t offset);
+  void RegisterUpdater(Handle block, std::unique_ptr<vConstantBufferUpdater> updater);
+
+  handletd<vConstantsBlockSet> CreateSet(const vConstantsBlockSet::Desc& desc);
+  /// Empty for a set of an earlier frame.
+  BlockSet FindSet(handletd<vConstantsBlockSet> set) const;
+
+  /// Before the frame's commands are submitted.
+  void RunUpdaters();
+  /// After that, while the frame is still the current one.
+  void EndFrame();
+
+ private:
+  // Offsets and sizes are in units of vConstantsBlock::kAlignment.
+  static constexpr uint32_t kChunkUnits = 1024;
+  static constexpr uint32_t kMaxViewUnits = vConstantsBlock::kMaxSize / vConstantsBlock::kAlignment + 1;
+
+  /// Kept for the unit at which a block starts.
+  struct BlockInfo {
+    uint8_t viewUnits;
+    bool perView : 1;
+    bool isLivePersistent : 1;
+
+    uint32_t GetUnits() const { return viewUnits * (perView ? vConstantsBlock::kViewCount : 1); }
+    uint32_t GetViewStride() const { return perView ? viewUnits : 0; }
+  };
+
+  /// What is left of the chunk being filled.
+  struct Cursor {
+    uint32_t next = 0;
+    uint32_t end = 0;
+  };
+
+  /// What comes free when a frame has finished.
+  struct Retired {
+    FrameIndex frame = 0;
+    std::vector<uint32_t> chunks;
+    std::vector<uint32_t> persistentBlocks;
+  };
+
+  struct Update {
+    Handle block;
+    std::unique_ptr<vConstantBufferUpdater> updater;
+  };
+
+  // These three return 0 when the buffer is full.
+  uint32_t TakeFrameUnits(uint32_t count);
+  uint32_t TakePersistentUnits(uint32_t count);
+  uint32_t TakeChunk();
+  void Reclaim();
+  /// Null for handle 0 and for one that points outside what was ever handed out.
+  const BlockInfo* FindInfo(Handle block) const;
+
+  Backend& m_backend;
+  handletd<vBuffer> m_buffer;
+  std::byte* m_mapped = nullptr;
+  uint64_t m_address = 0;
+  uint32_t m_capacity = 0;
+  uint32_t m_untouched = kChunkUnits;  // where the chunks begin that were never handed out
+  std::unique_ptr<BlockInfo[]> m_infos;
+
+  Cursor m_frameCursor;
+  Cursor m_persistentCursor;
+  std::vector<uint32_t> m_freeChunks;
+  std::array<std::vector<uint32_t>, kMaxViewUnits * vConstantsBlock::kViewCount + 1> m_freeBlocks;  // by size
+  Retired m_current;
+  std::deque<Retired> m_retired;  // oldest first
+
+  std::vector<Update> m_updates;
+  std::vector<uint32_t> m_sets;  // of each: its mask, then its words
+  uint32_t m_setTag = 0;         // in the high bits of this frame's set handles
+};
+
+}  // namespace gfx

@@ -1,0 +1,173 @@
+#include "graphics/vulkan/programs/DescriptorResolver.h"
+
+#include <optional>
+
+#include "graphics/vulkan/Backend.h"
+#include "graphics/vulkan/programs/ProgramStore.h"
+#include "graphics/vulkan/programs/VulkanEnums.h"
+
+namespace gfx {
+namespace {
+
+using BindPoint = vDescriptorSet::EBindPoint;
+using Element = ResourceSet::Element;
+using Kind = vDescriptorSet::Kind;
+
+class Resolver {
+ public:
+  Resolver(Backend& backend, const SetHandles& sets, const ProgramResource& resource)
+      : m_backend(backend), m_store(*backend.programs), m_sets(sets), m_resource(resource), m_shape(resource.shape) {}
+
+  std::span<const Element> FindElements() const {
+    const Kind kind = KindOf(m_resource.type);
+    if (m_resource.passSlot != ProgramResource::kNone) {
+      const auto bound = Find(BindPoint::PassResources, kind, m_resource.passSlot | vDescriptorSet::kPassSlotBit);
+      if (!bound.empty()) return bound;
+    }
+    const ResourceSet* material = FindSet(BindPoint::MaterialResources);
+    if (material && m_resource.showsAnyArray) return material->GetTextureArray();
+    return Find(BindPoint::MaterialResources, kind, m_resource.binding);
+  }
+
+  /// Nothing when the element cannot serve.
+  std::optional<Descriptor> Describe(const Element& element) const {
+    switch (m_resource.type) {
+      case ResourceType::SampledTexture:
+      case ResourceType::Texture: {
+        const auto* texture = m_backend.textures.Find(handletd<vTexture>(element.handle));
+        return texture ? Suited(DescribeTexture(**texture, element)) : std::nullopt;
+      }
+      case ResourceType::Image: {
+        const ImageRecord* image = m_backend.images.Find(handletd<vImage>(element.handle));
+        return image ? Suited(DescribeImage(*image, element)) : std::nullopt;
+      }
+      case ResourceType::TextureBuffer:
+      case ResourceType::StorageBuffer:
+        return DescribeBuffer(m_backend.buffers.Find(handletd<vBuffer>(element.handle)), element);
+      case ResourceType::AccelerationStructure:
+        return DescribeStructure(m_store.rayTracing.FindBuilt(handletd<vTLAS>(element.handle)), element);
+      default: return std::nullopt;
+    }
+  }
+
+  std::optional<Descriptor> DescribePlaceholder() const {
+    Placeholders& placeholders = m_store.placeholders;
+    switch (m_resource.type) {
+      case ResourceType::SampledTexture:
+      case ResourceType::Texture:
+      case ResourceType::Image: {
+        const bool storage = m_resource.type == ResourceType::Image;
+        Descriptor descriptor{.view = placeholders.GetView(m_shape, storage, m_resource.writable)};
+        if (!descriptor.view) return std::nullopt;
+        if (m_resource.type != ResourceType::SampledTexture) return descriptor;
+        descriptor.sampler = placeholders.GetSampler().Get(m_backend.device, m_shape.shadow, false);
+        return descriptor.sampler ? std::optional(descriptor) : std::nullopt;
+      }
+      case ResourceType::Sampler: return WithSampler({}, {}, true);
+      case ResourceType::AccelerationStructure: return DescribeStructure(m_store.rayTracing.GetEmpty(), {});
+      default: return DescribeBuffer(placeholders.GetBuffer(m_resource.writable), {});
+    }
+  }
+
+ private:
+  const ResourceSet* FindSet(BindPoint point) const {
+    return m_store.resourceSets.Find(m_sets[static_cast<size_t>(point)]);
+  }
+
+  std::span<const Element> Find(BindPoint point, Kind kind, uint32_t binding) const {
+    const ResourceSet* set = FindSet(point);
+    return set ? set->Find(kind, binding) : std::span<const Element>();
+  }
+
+  std::optional<Descriptor> Suited(std::optional<Descriptor> descriptor) const {
+    // Arrays of several types may share one list, each showing the elements that suit it.
+    if (!descriptor && !m_resource.isUnsized)
+      Refuse("what is bound to \"%s\" is not of the type that the shader declares", m_resource.name.c_str());
+    return descriptor;
+  }
+
+  /// The sampler that came with the texture, or else that of its sampler index, or else the program's own.
+  std::optional<Descriptor> WithSampler(Descriptor descriptor, handletd<vSampler> given, bool filterable) const {
+    const auto indexed = Find(BindPoint::Samplers, Kind::Sampler, m_resource.samplerIndex);
+    const handletd<vSampler> ofIndex(indexed.empty() ? 0 : indexed.front().handle);
+
+    Sampler* sampler = &m_store.placeholders.GetSampler();
+    for (const handletd<vSampler> candidate : {given, ofIndex, m_resource.sampler}) {
+      if (Sampler* found = m_backend.samplers.Find(candidate)) {
+        sampler = found;
+        descriptor.handles[1] = candidate.value;
+        break;
+      }
+    }
+    descriptor.sampler = sampler->Get(m_backend.device, m_shape.shadow, filterable);
+    return descriptor.sampler ? std::optional(descriptor) : std::nullopt;
+  }
+
+  std::optional<Descriptor> DescribeTexture(Texture& texture, const Element& element) const {
+    if (texture.GetSampledKind() != ToNumericKind(m_shape.numeric) ||
+        texture.IsMultisampled() != m_shape.multisampled || (m_shape.shadow && !texture.IsComparable())) {
+      return std::nullopt;
+    }
+    const Descriptor descriptor{.view = texture.GetSampledView(ToViewType(m_shape)), .handles = {element.handle}};
+    if (!descriptor.view) return std::nullopt;
+    if (m_resource.type == ResourceType::Texture) return descriptor;
+    return WithSampler(descriptor, element.sampler, texture.IsFilterable());
+  }
+
+  std::optional<Descriptor> DescribeImage(const ImageRecord& image, const Element& element) const {
+    const Texture& texture = *image.texture;
+    if (texture.GetFormat().kind != ToNumericKind(m_shape.numeric) ||
+        texture.IsMultisampled() != m_shape.multisampled) {
+      return std::nullopt;
+    }
+    const Descriptor descriptor{.view = image.GetView(ToViewType(m_shape)), .handles = {element.handle}};
+    return descriptor.view ? std::optional(descriptor) : std::nullopt;
+  }
+
+  std::optional<Descriptor> DescribeBuffer(const BufferRecord* buffer, const Element& element) const {
+    if (!buffer || buffer->storage->GetSize() == 0) return std::nullopt;
+    const Buffer& storage = *buffer->storage;
+    Descriptor descriptor{
+        .buffer = storage.Get(),
+        .address = storage.GetAddress(),
+        .range = std::min<vk::DeviceSize>(storage.GetSize(), m_backend.device.GetLimits().maxStorageBufferRange),
+        .handles = {element.handle}};
+    if (m_resource.type == ResourceType::StorageBuffer) return descriptor;
+    descriptor.texels = buffer->GetTexelView(m_backend.device, ToNumericKind(m_shape.numeric));
+    return descriptor.texels ? std::optional(descriptor) : std::nullopt;
+  }
+
+  static std::optional<Descriptor> DescribeStructure(const StructureStorage* structure, const Element& element) {
+    if (!structure) return std::nullopt;
+    return Descriptor{.structure = structure->Get(), .address = structure->GetAddress(), .handles = {element.handle}};
+  }
+
+  Backend& m_backend;
+  ProgramStore& m_store;
+  const SetHandles& m_sets;
+  const ProgramResource& m_resource;
+  const TextureShape& m_shape;
+};
+
+}  // namespace
+
+bool ResolveDescriptors(Backend& backend, const SetHandles& sets, const ProgramResource& resource,
+                        std::vector<Descriptor>& descriptors) {
+  const Resolver resolver(backend, sets, resource);
+  std::span<const Element> elements = resolver.FindElements();
+  if (resource.isUnsized && elements.size() >= resource.arraySize) {
+    elements = elements.first(resource.arraySize - 1);
+    Refuse("only the first %zu elements of \"%s\" can be bound", elements.size(), resource.name.c_str());
+  }
+
+  std::optional<Descriptor> placeholder;
+  for (uint32_t i = 0; i < resource.arraySize; ++i) {
+    const std::optional<Descriptor> bound = i < elements.size() ? resolver.Describe(elements[i]) : std::nullopt;
+    if (!bound && !placeholder) placeholder = resolver.DescribePlaceholder();
+    if (!bound && !placeholder) return false;
+    descriptors.push_back(bound ? *bound : *placeholder);
+  }
+  return true;
+}
+
+}  // namespace gfx

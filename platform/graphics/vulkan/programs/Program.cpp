@@ -1,0 +1,178 @@
+#include "graphics/vulkan/programs/Program.h"
+
+#include <algorithm>
+
+#include "graphics/vulkan/Backend.h"
+#include "graphics/vulkan/programs/ProgramStore.h"
+#include "graphics/vulkan/programs/ShaderStages.h"
+#include "graphics/vulkan/programs/VulkanEnums.h"
+
+namespace gfx {
+namespace {
+
+constexpr vk::ShaderStageFlags kFragment = vk::ShaderStageFlagBits::eFragment;
+
+using Kind = vDescriptorSet::Kind;
+using Stage = vShader::Stage;
+
+constexpr Stage kRasterOrder[] = {Stage::Vertex, Stage::TessControl, Stage::TessEvaluation, Stage::Geometry,
+                                  Stage::Fragment};
+
+/// The elements of an array declared without a size. Ray tracing keeps the textures of a whole scene in one.
+constexpr uint32_t kRasterArrayCapacity = 256;
+constexpr uint32_t kRayTracingArrayCapacity = 4096;
+
+}  // namespace
+
+std::unique_ptr<Program> Program::Create(Backend& backend, const vShaderPipeline::Desc& desc) {
+  auto program = std::make_unique<Program>(backend, desc.name);
+  Shaders shaders;
+  if (!program->SelectShaders(desc, shaders)) return nullptr;
+  program->RecordBindings(desc, shaders);
+  if (!program->m_bindPoint) return program;
+
+  // An array leaves half of the device's limit to the other resources.
+  const vk::PhysicalDeviceLimits& limits = backend.device.GetLimits();
+  const uint32_t wanted =
+      program->RunsAt(vk::PipelineBindPoint::eRayTracingKHR) ? kRayTracingArrayCapacity : kRasterArrayCapacity;
+  const uint32_t capacity =
+      std::min({wanted, limits.maxPerStageDescriptorSamplers / 2, limits.maxPerStageDescriptorSampledImages / 2});
+  std::optional<LinkedProgram> linked = LinkStages(shaders, desc, capacity);
+  if (!linked) return nullptr;
+  program->m_linked = std::move(*linked);
+  const bool made = program->FitsDevice() && program->CreateLayout() && program->CreatePipeline(desc, shaders);
+  return made ? std::move(program) : nullptr;
+}
+
+std::optional<uint32_t> Program::FindBinding(Kind kind, std::string_view name) const {
+  const auto found = m_bindings.find({kind, std::string(name)});
+  return found != m_bindings.end() ? std::optional(found->second) : std::nullopt;
+}
+
+const GraphicsPipeline& Program::GetGraphicsPipeline(const RenderStates& states, const VertexInput& input,
+                                                     const TargetFormats& target) {
+  for (const Variant& variant : m_variants) {
+    if (variant.states == &states && variant.input == &input && variant.target == target) return variant.pipeline;
+  }
+  m_variants.push_back(
+      {&states, &input, target, GraphicsPipeline::Create(m_backend.device, *this, states, input, target)});
+  return m_variants.back().pipeline;
+}
+
+bool Program::Fail(const char* problem) const {
+  Refuse("program \"%s\" cannot be made: %s", m_name.c_str(), problem);
+  return false;
+}
+
+bool Program::SelectShaders(const vShaderPipeline::Desc& desc, Shaders& shaders) {
+  const auto has = [&](Stage stage) { return static_cast<bool>(desc.shaders[vShader::Index(stage)]); };
+  const auto add = [&](Stage stage) { return AddShader(desc.shaders[vShader::Index(stage)], stage, shaders); };
+  const auto addHitGroups = [&] {
+    return std::ranges::all_of(desc.hitGroups, [&](const vHitGroupShaders& group) {
+      return AddShader(group.anyHit, Stage::AnyHit, shaders) && AddShader(group.closestHit, Stage::ClosestHit, shaders);
+    });
+  };
+
+  if (has(Stage::RayGeneration)) {
+    m_bindPoint = vk::PipelineBindPoint::eRayTracingKHR;
+    return add(Stage::RayGeneration) && add(Stage::Miss) && addHitGroups();
+  }
+  if (has(Stage::Vertex)) {
+    m_bindPoint = vk::PipelineBindPoint::eGraphics;
+    if (has(Stage::TessControl) != has(Stage::TessEvaluation))
+      return Fail("it has only one of the tessellation stages");
+    return std::ranges::all_of(kRasterOrder, add);
+  }
+  if (has(Stage::Compute)) {
+    m_bindPoint = vk::PipelineBindPoint::eCompute;
+    return add(Stage::Compute);
+  }
+  return addHitGroups() && (!shaders.empty() || Fail("it has no vertex, compute, ray-generation or hit shader"));
+}
+
+bool Program::AddShader(handletd<vShader> handle, Stage stage, Shaders& shaders) const {
+  if (!handle) return true;
+  const CompiledShader* shader = m_backend.programs->shaders.FindLive(handle);
+  if (!shader || shader->reflection.stage != stage) return Fail("one of its shaders is deleted or of another stage");
+  if (std::ranges::count(shaders, shader) == 0) shaders.push_back(shader);
+  return true;
+}
+
+void Program::RecordBindings(const vShaderPipeline::Desc& desc, const Shaders& shaders) {
+  for (const CompiledShader* shader : shaders) {
+    for (const auto& resource : shader->reflection.resources) {
+      m_bindings.emplace(std::pair(KindOf(resource.type), resource.name), EngineBinding(resource, desc));
+    }
+  }
+  // The tables also list what is reached without a binding: textures by identifier, and in a ray-tracing program
+  // blocks by address. Those are not declared as resources. Anything else counts even if only other stages declare it,
+  // since a material's hit shaders get their constants by way of its raster program.
+  for (const vShaderPipeline::BindingTable& table : desc.layout.tables) {
+    for (const auto& [name, record] : table) {
+      const bool mustBeDeclared = record.kind == Kind::Texture || (record.kind == Kind::ConstantBuffer &&
+                                                                   RunsAt(vk::PipelineBindPoint::eRayTracingKHR));
+      if (!mustBeDeclared) m_bindings.emplace(std::pair(record.kind, name), record.binding);
+    }
+  }
+  for (uint32_t index = 0; index < std::min(desc.samplerCount, vShaderPipeline::kMaxSamplers); ++index) {
+    if (!desc.samplerNames[index].empty())
+      m_bindings.emplace(std::pair(Kind::Sampler, desc.samplerNames[index]), index);
+  }
+}
+
+bool Program::FitsDevice() const {
+  const Device& device = m_backend.device;
+  const vk::PhysicalDeviceFeatures& features = device.GetFeatures().core;
+  if (m_linked.Has(Stage::Geometry) && !features.geometryShader) return Fail("the device has no geometry stage");
+  if (m_linked.Has(Stage::TessControl) && !features.tessellationShader) return Fail("the device cannot tessellate");
+  if (m_linked.Has(Stage::RayGeneration) && !device.HasRayTracing()) return Fail("the device cannot trace rays");
+  const auto usesDoubles = [](const LinkedStage& stage) { return stage.module.HasCapability(spv::CapabilityFloat64); };
+  if (!features.shaderFloat64 && std::ranges::any_of(m_linked.stages, usesDoubles))
+    return Fail("the device has no doubles");
+  if (m_linked.pushLayout.Size() > std::min(kMaxPushBytes, device.GetLimits().maxPushConstantsSize)) {
+    return Fail("its loose uniforms and constant buffers are too many for the device's push constants");
+  }
+  return true;
+}
+
+bool Program::CreateLayout() {
+  if (!m_linked.blockSlots.empty() && !m_backend.programs->constants.Reserve()) return false;
+
+  m_descriptors.emplace(m_backend, m_linked.resources);
+  const vk::DescriptorSetLayout setLayout = m_descriptors->GetLayout();
+  if (!setLayout) return false;
+
+  m_stageFlags = ToStageFlags(m_linked.stageMask);
+  std::vector<vk::PushConstantRange> ranges{{m_stageFlags & ~kFragment, 0, m_linked.pushLayout.Size()}};
+  if (m_stageFlags & kFragment) ranges.emplace_back(kFragment, 0, m_linked.pushLayout.FragmentSize());
+  m_layout = Checked(m_backend.device->createPipelineLayoutUnique({{}, setLayout, ranges}), "create a pipeline layout");
+  return static_cast<bool>(m_layout);
+}
+
+void Program::Push(vk::CommandBuffer commands, uint32_t offset, uint32_t size, const void* bytes) const {
+  const uint32_t end = offset + size;
+  const uint32_t split = m_stageFlags & kFragment ? std::clamp(m_linked.pushLayout.FragmentSize(), offset, end) : end;
+  if (offset < split) commands.pushConstants(*m_layout, m_stageFlags, offset, split - offset, bytes);
+  if (split < end) {
+    commands.pushConstants(*m_layout, m_stageFlags & ~kFragment, split, end - split,
+                           static_cast<const std::byte*>(bytes) + (split - offset));
+  }
+}
+
+bool Program::CreatePipeline(const vShaderPipeline::Desc& desc, const Shaders& shaders) {
+  if (RunsAt(vk::PipelineBindPoint::eGraphics)) return true;  // made at the first draw
+
+  ShaderStages stages(m_backend.device, m_linked.pushLayout);
+  for (LinkedStage& stage : std::exchange(m_linked.stages, {})) {
+    if (!stages.Add(std::move(stage))) return false;
+  }
+  if (RunsAt(vk::PipelineBindPoint::eRayTracingKHR)) {
+    m_rayTracing = RayTracingPipeline::Create(m_backend, desc, shaders, stages, *m_layout);
+    return static_cast<bool>(m_rayTracing.pipeline);
+  }
+  m_compute = Checked(m_backend.device->createComputePipelineUnique({}, {{}, stages.Get().front(), *m_layout}),
+                      "create a compute pipeline");
+  return static_cast<bool>(m_compute);
+}
+
+}  // namespace gfx

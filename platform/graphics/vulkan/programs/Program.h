@@ -1,0 +1,83 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "graphics/vShaderPipeline.h"
+#include "graphics/vulkan/Vulkan.h"
+#include "graphics/vulkan/programs/DescriptorCache.h"
+#include "graphics/vulkan/programs/GraphicsPipeline.h"
+#include "graphics/vulkan/raytracing/RayTracingPipeline.h"
+#include "graphics/vulkan/resources/RenderTarget.h"
+#include "graphics/vulkan/spirv/StageLinker.h"
+
+namespace gfx {
+
+class Backend;
+
+/// What a shader-pipeline handle names: linked stages, their layout, and the Vulkan pipelines made from them.
+class Program {
+ public:
+  static constexpr uint32_t kMaxPushBytes = 256;
+
+  /// Null, after a log line, on failure.
+  static std::unique_ptr<Program> Create(Backend& backend, const vShaderPipeline::Desc& desc);
+  Program(Backend& backend, std::string name) : m_backend(backend), m_name(std::move(name)) {}
+
+  const std::string& GetName() const { return m_name; }
+  /// The engine's number for a resource that the program declares, whether or not its code uses it.
+  std::optional<uint32_t> FindBinding(vDescriptorSet::Kind kind, std::string_view name) const;
+
+  /// A program of hit groups only runs nowhere, and has none of what follows.
+  bool RunsAt(vk::PipelineBindPoint bindPoint) const { return m_bindPoint == bindPoint; }
+  vk::PipelineBindPoint GetBindPoint() const { return *m_bindPoint; }
+  const LinkedProgram& GetLinked() const { return m_linked; }
+  vk::PipelineLayout GetLayout() const { return *m_layout; }
+  /// Sets a range of the push constants, for the stages that see each part of it.
+  void Push(vk::CommandBuffer commands, uint32_t offset, uint32_t size, const void* bytes) const;
+  DescriptorCache& GetDescriptors() { return *m_descriptors; }
+
+  /// Of a compute or ray-tracing program.
+  vk::Pipeline GetPipeline() const { return m_compute ? *m_compute : *m_rayTracing.pipeline; }
+  const RayTracingPipeline& GetRayTracing() const { return m_rayTracing; }
+  /// Made at the first request and kept, as is a failure. `states` and `input` are interned objects.
+  const GraphicsPipeline& GetGraphicsPipeline(const RenderStates& states, const VertexInput& input,
+                                              const TargetFormats& target);
+
+ private:
+  using Shaders = std::vector<const CompiledShader*>;
+
+  struct Variant {
+    const RenderStates* states;
+    const VertexInput* input;
+    TargetFormats target;
+    GraphicsPipeline pipeline;
+  };
+
+  bool Fail(const char* problem) const;
+  bool SelectShaders(const vShaderPipeline::Desc& desc, Shaders& shaders);
+  bool AddShader(handletd<vShader> handle, vShader::Stage stage, Shaders& shaders) const;
+  void RecordBindings(const vShaderPipeline::Desc& desc, const Shaders& shaders);
+  bool FitsDevice() const;
+  bool CreateLayout();
+  bool CreatePipeline(const vShaderPipeline::Desc& desc, const Shaders& shaders);
+
+  Backend& m_backend;
+  std::string m_name;
+  std::map<std::pair<vDescriptorSet::Kind, std::string>, uint32_t> m_bindings;
+  std::optional<vk::PipelineBindPoint> m_bindPoint;
+  LinkedProgram m_linked;
+  vk::ShaderStageFlags m_stageFlags;
+  std::optional<DescriptorCache> m_descriptors;
+  vk::UniquePipelineLayout m_layout;
+  vk::UniquePipeline m_compute;
+  RayTracingPipeline m_rayTracing;
+  std::vector<Variant> m_variants;  // few, so they are searched in turn
+};
+
+}  // namespace gfx

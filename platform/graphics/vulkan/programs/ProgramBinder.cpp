@@ -1,0 +1,130 @@
+#include "graphics/vulkan/programs/ProgramBinder.h"
+
+#include <cstring>
+
+#include "graphics/vulkan/Backend.h"
+#include "graphics/vulkan/programs/ProgramStore.h"
+
+namespace gfx {
+
+bool ProgramBinder::BindGraphics(const vxRenderState& state, const RenderStates& states, const VertexInput& input,
+                                 const TargetFormats& target) {
+  if (!SelectProgram(state.shaderPipeline, vk::PipelineBindPoint::eGraphics)) return false;
+
+  if (const GraphicsChoice choice{&states, &input, &target}; choice != m_choice) {
+    const GraphicsPipeline& pipeline = m_program->GetGraphicsPipeline(states, input, target);
+    if (!pipeline.pipeline) return false;
+    if (pipeline.readsZeroStream) {
+      const BufferRecord* zeros = m_backend.programs->placeholders.GetBuffer(false);
+      if (!zeros) return false;
+      m_commands.bindVertexBuffers(GraphicsPipeline::kZeroStream, zeros->storage->Get(), vk::DeviceSize{0});
+    }
+    if (*pipeline.pipeline != m_graphicsPipeline)
+      m_commands.bindPipeline(vk::PipelineBindPoint::eGraphics, *pipeline.pipeline);
+    m_graphicsPipeline = *pipeline.pipeline;
+    m_isMultiview = target.viewMask != 0;
+    m_choice = choice;
+  }
+  return BindDescriptors(state);
+}
+
+bool ProgramBinder::BindCompute(const vxRenderState& state) {
+  return SelectProgram(state.shaderPipeline, vk::PipelineBindPoint::eCompute) && BindDescriptors(state);
+}
+
+bool ProgramBinder::SetConstants(handletd<vConstantsBlockSet> constants, uint32_t view) {
+  if (!m_program) return false;
+  const LinkedProgram& linked = m_program->GetLinked();
+  const ConstantsPool::BlockSet blocks = m_backend.programs->constants.FindSet(constants);
+
+  const uint32_t count = linked.pushLayout.blockCount;
+  uint32_t firstChanged = count;
+  uint32_t changedEnd = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t word = blocks.GetWord(linked.blockSlots[i]);
+    if (!m_isMultiview) word = BlockWord::SelectView(word, view);
+    if (word == m_pushedWords[i]) continue;
+    m_pushedWords[i] = word;
+    firstChanged = std::min(firstChanged, i);
+    changedEnd = i + 1;
+  }
+
+  // Compared as bytes: the floats may carry the bits of integers.
+  if (!m_hasPushed || std::memcmp(&m_uniforms, &m_pushedUniforms, sizeof m_uniforms) != 0) {
+    PushEverything();
+  } else if (firstChanged < changedEnd) {
+    m_program->Push(m_commands, linked.pushLayout.WordOffset(firstChanged),
+                    (changedEnd - firstChanged) * sizeof(uint32_t), &m_pushedWords[firstChanged]);
+  }
+  return true;
+}
+
+void ProgramBinder::TraceRays(const vxRenderState& state, handletd<vConstantsBlockSet> constants, uint32_t view,
+                              const vCommandData_TraceRays& trace) {
+  if (trace.width == 0 || trace.height == 0 || trace.depth == 0) return;
+  ProgramStore& store = *m_backend.programs;
+  BindingTable* table = store.bindingTables.Find(handletd<vSBT>(trace.shaderBindingTable));
+  if (!table || table->GetPipeline() != state.shaderPipeline) {
+    return Refuse("a trace is dropped: it has no shader binding table made for its program");
+  }
+  if (uint64_t{trace.width} * trace.height * trace.depth > store.rayTracing.GetMaxLaunchSize()) {
+    return Refuse("a trace of %u x %u x %u rays is too large for the device", trace.width, trace.height, trace.depth);
+  }
+
+  if (!SelectProgram(state.shaderPipeline, vk::PipelineBindPoint::eRayTracingKHR) || !BindDescriptors(state)) return;
+  const auto regions = table->GetRegions(m_backend, store.rayTracing.GetReachableHitRecords());
+  if (!regions) return;
+  SetConstants(constants, view);
+  m_commands.traceRaysKHR(regions->rayGeneration, regions->miss, regions->hitGroups, {}, trace.width, trace.height,
+                          trace.depth);
+}
+
+void ProgramBinder::Invalidate() {
+  m_program = nullptr;
+  m_graphicsPipeline = nullptr;
+}
+
+bool ProgramBinder::SelectProgram(handletd<vShaderPipeline> handle, vk::PipelineBindPoint bindPoint) {
+  if (m_program && handle == m_handle && m_program->RunsAt(bindPoint)) return true;
+
+  const auto* program = m_backend.programs->programs.Find(handle);
+  if (!program || !(*program)->RunsAt(bindPoint)) {
+    Refuse("a command is dropped: its shader pipeline is %s", program ? "of another kind" : "missing or deleted");
+    return false;
+  }
+  m_handle = handle;
+  m_program = program->get();
+  m_choice = {};
+  m_isMultiview = false;
+  m_descriptors = nullptr;
+  m_hasPushed = false;
+  if (bindPoint != vk::PipelineBindPoint::eGraphics) m_commands.bindPipeline(bindPoint, m_program->GetPipeline());
+  return true;
+}
+
+bool ProgramBinder::BindDescriptors(const vxRenderState& state) {
+  if (m_program->GetLinked().resources.empty() || (m_descriptors && state.descriptorSets == m_sets)) return true;
+
+  const vk::DescriptorSet descriptors = m_program->GetDescriptors().Get(state.descriptorSets);
+  if (!descriptors) return false;
+  if (descriptors != m_descriptors) {
+    m_commands.bindDescriptorSets(m_program->GetBindPoint(), m_program->GetLayout(), 0, descriptors, {});
+  }
+  m_descriptors = descriptors;
+  m_sets = state.descriptorSets;
+  return true;
+}
+
+void ProgramBinder::PushEverything() {
+  const PushLayout& layout = m_program->GetLinked().pushLayout;
+  const vk::DeviceAddress address = m_backend.programs->constants.GetAddress();
+  std::array<std::byte, Program::kMaxPushBytes> bytes{};
+  std::memcpy(bytes.data(), &m_uniforms, PushLayout::kDrawBytes);
+  std::memcpy(bytes.data() + layout.addressOffset, &address, sizeof address);
+  std::memcpy(bytes.data() + layout.WordOffset(0), m_pushedWords.data(), layout.blockCount * sizeof(uint32_t));
+  m_program->Push(m_commands, 0, layout.Size(), bytes.data());
+  m_pushedUniforms = m_uniforms;
+  m_hasPushed = true;
+}
+
+}  // namespace gfx

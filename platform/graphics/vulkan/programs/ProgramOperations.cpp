@@ -1,0 +1,141 @@
+#include "graphics/vProgramOperations.h"
+
+#include "graphics/vRasterizerManager.h"
+#include "graphics/vulkan/Backend.h"
+#include "graphics/vulkan/programs/ProgramStore.h"
+#include "graphics/vulkan/spirv/GlslCompiler.h"
+
+using namespace gfx;
+
+namespace {
+
+std::optional<CompiledShader> Compile(const vShader::Desc& desc) {
+  std::optional<SpirvWords> words(std::in_place, desc.spirv.begin(), desc.spirv.end());
+  if (words->empty()) {
+    words = CompileGlsl(
+        {desc.stage, desc.name, desc.source, {desc.macros.Data(), desc.macros.Count()}, desc.concatenation.Get()});
+    if (!words) return std::nullopt;
+  }
+  std::optional<ShaderReflection> reflection = Reflect(*words);
+  if (!reflection || reflection->stage != desc.stage) {
+    Refuse("shader \"%s\" is no SPIR-V module of the stage that its description names", desc.name.GetString());
+    return std::nullopt;
+  }
+  return CompiledShader{desc.name.GetString(), std::move(*words), std::move(*reflection)};
+}
+
+/// For the frame thread's calls, which take no lock.
+ConstantsPool* GetConstants() {
+  Backend* backend = Backend::Get();
+  return backend ? &backend->programs->constants : nullptr;
+}
+
+}  // namespace
+
+namespace vGraphicsCore {
+
+void CreateShader(vxResourceBatch*, vShader::Desc&& desc, bool, handletd<vShader>* out) {
+  std::optional<CompiledShader> shader = Backend::Get() ? Compile(desc) : std::nullopt;  // slow, so outside the lock
+  CreateObject(out, [&](Backend& backend) {
+    return shader ? backend.programs->shaders.Add(std::move(*shader)) : handletd<vShader>();
+  });
+}
+
+void DeleteShader(vxResourceBatch*, handletd<vShader> shader) {
+  if (const LockedBackend backend; backend) backend->programs->shaders.Delete(shader);
+}
+
+void CreateShaderPipeline(vxResourceBatch*, const vShaderPipeline::Desc& desc, bool, handletd<vShaderPipeline>* out) {
+  CreateObject(out, [&](Backend& backend) {
+    std::unique_ptr<Program> program = Program::Create(backend, desc);
+    return program ? backend.programs->programs.Add(std::move(program)) : handletd<vShaderPipeline>();
+  });
+}
+
+void DeleteShaderPipeline(vxResourceBatch*, handletd<vShaderPipeline> pipeline) {
+  if (const LockedBackend backend; backend) backend->programs->programs.Delete(pipeline);
+}
+
+void CreateDescriptorSet(vxResourceBatch*, const vDescriptorSet::Desc& desc, handletd<vDescriptorSet>* out) {
+  CreateObject(out, [&](Backend& backend) { return backend.programs->resourceSets.Add(ResourceSet(desc)); });
+}
+
+void DeleteDescriptorSet(vxResourceBatch*, handletd<vDescriptorSet> set) {
+  if (const LockedBackend backend; backend) backend->programs->resourceSets.Delete(set);
+}
+
+void CreateConstantsBlock(vxResourceBatch*, const vConstantsBlock::Desc& desc, uint32_t,
+                          handletd<vConstantsBlock>* out) {
+  ConstantsPool* constants = GetConstants();
+  if (out) *out = constants ? constants->CreateBlock(desc) : handletd<vConstantsBlock>();
+}
+
+void* MapConstantsBlock(vxResourceBatch*, handletd<vConstantsBlock> block, uint32_t, uint32_t view) {
+  const ConstantsPool* constants = GetConstants();
+  return constants ? constants->Map(block, view) : nullptr;
+}
+
+void RegisterConstantsBlockUpdate(vxResourceBatch*, handletd<vConstantsBlock> block, uint32_t,
+                                  std::unique_ptr<vConstantBufferUpdater> updater) {
+  if (ConstantsPool* constants = GetConstants()) constants->RegisterUpdater(block, std::move(updater));
+}
+
+void CreateConstantsBlockSet(vxResourceBatch*, const vConstantsBlockSet::Desc& desc, uint32_t, EPipelineType,
+                             handletd<vConstantsBlockSet>* out) {
+  ConstantsPool* constants = GetConstants();
+  if (out) *out = constants ? constants->CreateSet(desc) : handletd<vConstantsBlockSet>();
+}
+
+void ReleasePersistentConstantsBlockHandles(uint32_t, vConstantsBlockSet::Desc& blocks) {
+  ConstantsPool* constants = GetConstants();
+  for (handletd<vConstantsBlock>& block : blocks.blocks) {
+    if (!vConstantsBlock::IsPersistent(block)) continue;
+    if (constants) constants->ReleasePersistent(vConstantsBlock::GetOffset(block));
+    block = {};
+  }
+}
+
+void ReleasePersistentConstantsBlocks(uint32_t, const vConstantsBlock::PersistentBlock* blocks, uint32_t count) {
+  ConstantsPool* constants = GetConstants();
+  if (!constants || !blocks) return;
+  for (const auto& block : std::span(blocks, count)) constants->ReleasePersistent(block.offset);
+}
+
+handletd<vBuffer> GetCBHandle() {
+  ConstantsPool* constants = GetConstants();
+  return constants && constants->Reserve() ? constants->GetBuffer() : handletd<vBuffer>();
+}
+
+}  // namespace vGraphicsCore
+
+void vCommandData_Resource::CreateDescriptorSet(vxResourceBatch* batch,
+                                                std::span<const vCommandData_Resource> resources,
+                                                handletd<vDescriptorSet>* out) {
+  using SetKind = vDescriptorSet::Kind;
+  constexpr SetKind kSetKinds[] = {SetKind::Texture, SetKind::Buffer, SetKind::Image, SetKind::UnorderedBuffer};
+
+  std::vector<uint64_t> values;
+  std::vector<uint32_t> codes;
+  for (const vCommandData_Resource& resource : resources) {
+    const auto kind = static_cast<size_t>(resource.kind);
+    if (kind >= std::size(kSetKinds)) continue;
+    values.push_back(resource.handle);
+    codes.push_back(vDescriptorSet::Code(kSetKinds[kind], resource.bindPoint));
+  }
+  vGraphicsCore::CreateDescriptorSet(batch, {.values = values, .codes = codes}, out);
+}
+
+vStatus vRasterizerManager::GetBindingPoint(handletd<vShaderPipeline> pipeline, vDescriptorSet::Kind kind,
+                                            const char* name, uint32_t& binding) const {
+  const LockedBackend backend;
+  const auto* program = backend && name ? backend->programs->programs.FindLive(pipeline) : nullptr;
+  const std::optional<uint32_t> found = program ? (*program)->FindBinding(kind, name) : std::nullopt;
+  if (found) binding = *found;
+  return ToStatus(found.has_value());
+}
+
+vStatus vRasterizerManager::GetPassBindPoint(vDescriptorSet::Kind, uint32_t slot, uint32_t& bindPoint) const {
+  // Slots are matched to a program's locations at the draw, and are the same for every kind.
+  bindPoint = (slot & vDescriptorSet::kBindingMask) | vDescriptorSet::kPassSlotBit;
+  return kStatusOk;
+}

@@ -1,0 +1,149 @@
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "graphics/vGraphicsCore.h"
+#include "graphics/vulkan/Backend.h"
+#include "kernel/vAllocator.h"
+
+namespace gfx {
+namespace {
+
+Buffer* FindBuffer(Backend& backend, handletd<vBuffer> handle, const char* call) {
+  if (const BufferRecord* record = backend.buffers.FindLive(handle)) return record->storage.get();
+  Refuse("%s: %#x is not a live buffer", call, handle.value);
+  return nullptr;
+}
+
+bool CheckRange(const Buffer& buffer, uint64_t offset, uint64_t size, const char* call) {
+  if (offset + size <= buffer.GetSize()) return true;
+  Refuse("%s: the range ends at byte %llu, past the buffer's %llu", call,
+         static_cast<unsigned long long>(offset + size), static_cast<unsigned long long>(buffer.GetSize()));
+  return false;
+}
+
+void Upload(Backend& backend, Buffer& buffer, const void* data, vk::DeviceSize offset, vk::DeviceSize size) {
+  if (size == 0) return;
+  const Uploader::Staging staging = backend.uploader.Stage(size);
+  if (!staging.data) return;
+  std::memcpy(staging.data, data, size);
+  if (const vk::CommandBuffer commands = backend.uploader.Touch({buffer.GetUploadStamp()})) {
+    commands.copyBuffer(staging.buffer, buffer.Get(), vk::BufferCopy(staging.offset, offset, size));
+  }
+}
+
+void Fill(Backend& backend, Buffer& buffer, uint32_t word) {
+  if (const vk::CommandBuffer commands = backend.uploader.Touch({buffer.GetUploadStamp()})) {
+    commands.fillBuffer(buffer.Get(), 0, VK_WHOLE_SIZE, word);
+  }
+}
+
+void Copy(Backend& backend, Buffer& source, Buffer& destination, const vk::BufferCopy& region) {
+  if (const vk::CommandBuffer commands =
+          backend.uploader.Touch({source.GetUploadStamp(), destination.GetUploadStamp()})) {
+    commands.copyBuffer(source.Get(), destination.Get(), region);
+  }
+}
+
+/// What `data` does not cover is zero.
+std::unique_ptr<Buffer> CreateFilled(Backend& backend, uint32_t size, const void* data, uint32_t dataSize) {
+  auto buffer = Buffer::Create(backend, size, MemoryUsage::Device);
+  if (!buffer) return nullptr;
+  dataSize = data ? std::min(dataSize, size) : 0;
+
+  // The device has never seen this buffer, so the host may write it directly where it can reach it.
+  if (std::byte* mapped = buffer->GetMapped()) {
+    if (dataSize != 0) std::memcpy(mapped, data, dataSize);
+    std::memset(mapped + dataSize, 0, size - dataSize);
+  } else {
+    if (dataSize < size) Fill(backend, *buffer, 0);
+    Upload(backend, *buffer, data, 0, dataSize);
+  }
+  return buffer;
+}
+
+void Move(Backend& backend, const vBuffer::Move& move) {
+  constexpr const char* kCall = "MoveBuffers";
+  Buffer* source = FindBuffer(backend, move.source, kCall);
+  Buffer* destination = source ? FindBuffer(backend, move.destination, kCall) : nullptr;
+  if (!destination || move.size == 0 || !CheckRange(*source, move.sourceOffset, move.size, kCall) ||
+      !CheckRange(*destination, move.destinationOffset, move.size, kCall)) {
+    return;
+  }
+
+  const auto [low, high] = std::minmax(move.sourceOffset, move.destinationOffset);
+  if (source != destination || high - low >= move.size) {
+    Copy(backend, *source, *destination, {move.sourceOffset, move.destinationOffset, move.size});
+  } else if (auto detour = Buffer::Create(backend, move.size, MemoryUsage::Device)) {
+    Copy(backend, *source, *detour, {move.sourceOffset, 0, move.size});
+    Copy(backend, *detour, *destination, {0, move.destinationOffset, move.size});
+    backend.Retire(std::move(detour));
+  }
+}
+
+}  // namespace
+}  // namespace gfx
+
+using namespace gfx;
+
+void vGraphicsCore::CreateBuffer(vxResourceBatch*, const vBuffer::Desc& desc, handletd<vBuffer>* out, EMemoryType) {
+  CreateObject(out, [&](Backend& backend) -> handletd<vBuffer> {
+    if (desc.size == 0 && desc.type != vBuffer::Type::Structured) {
+      Refuse("CreateBuffer: the size is 0");
+      return {};
+    }
+    auto storage = CreateFilled(backend, desc.size, desc.initialData, desc.initialDataSize);
+    if (!storage) return {};
+    return backend.buffers.Add({std::move(storage), desc.elementFormat});
+  });
+}
+
+void vGraphicsCore::UpdateBuffer(vxResourceBatch*, handletd<vBuffer> handle, const void* data, uint32_t offset,
+                                 uint32_t size, EMemoryType memory) {
+  if (const LockedBackend backend; backend && data && size != 0) {
+    Buffer* buffer = FindBuffer(*backend, handle, "UpdateBuffer");
+    if (buffer && CheckRange(*buffer, offset, size, "UpdateBuffer")) Upload(*backend, *buffer, data, offset, size);
+  }
+  if (memory == EMemoryType::Disposable) ZUN::DefaultAllocator()->Free(const_cast<void*>(data));
+}
+
+void vGraphicsCore::ResizeBuffer(vxResourceBatch*, handletd<vBuffer> handle, const void* data, uint32_t size,
+                                 EMemoryType) {
+  const LockedBackend backend;
+  if (!backend || !FindBuffer(*backend, handle, "ResizeBuffer")) return;
+  if (auto storage = CreateFilled(*backend, size, data, size)) {
+    backend->Retire(std::exchange(backend->buffers.Find(handle)->storage, std::move(storage)));
+  }
+}
+
+void vGraphicsCore::ClearBuffer(vxResourceBatch*, handletd<vBuffer> handle, vBuffer::ClearDesc::Type,
+                                const void* value) {
+  const LockedBackend backend;
+  Buffer* buffer = backend ? FindBuffer(*backend, handle, "ClearBuffer") : nullptr;
+  if (!buffer) return;
+  uint32_t word = 0;
+  if (value) std::memcpy(&word, value, sizeof word);
+  Fill(*backend, *buffer, word);
+}
+
+void vGraphicsCore::MoveBuffers(vxResourceBatch*, std::span<const vBuffer::Move> moves) {
+  const LockedBackend backend;
+  if (!backend) return;
+  for (const vBuffer::Move& move : moves) Move(*backend, move);
+}
+
+void vGraphicsCore::TranslateBufferHandles(vxResourceBatch* batch, const handletd<vBuffer>* buffers,
+                                           const uint32_t* offsets, uint32_t count, handletd<vBuffer> destination) {
+  const LockedBackend backend;
+  if (!backend || !buffers || !offsets) return;
+  std::vector<vk::DeviceAddress> addresses(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (const BufferRecord* record = backend->buffers.Find(buffers[i]))
+      addresses[i] = record->storage->GetAddress() + offsets[i];
+  }
+  UpdateBuffer(batch, destination, addresses.data(), 0, count * sizeof(vk::DeviceAddress));
+}
+
+void vGraphicsCore::DeleteBuffer(vxResourceBatch*, handletd<vBuffer> buffer) {
+  DeleteObject(&Backend::buffers, buffer);
+}

@@ -1,0 +1,158 @@
+#include "graphics/vulkan/spirv/BlockAddressing.h"
+
+#include <algorithm>
+
+namespace gfx {
+namespace {
+
+using Instruction = SpirvModule::Instruction;
+using Instructions = SpirvModule::Instructions;
+
+/// The size in bytes of the widest scalar in a type, which is the alignment that a load of it may count on.
+uint32_t ScalarAlignment(const SpirvModule& module, SpirvId type) {
+  const auto& [op, operands] = module.Definition(type);
+  switch (op) {
+    case spv::OpTypeInt:
+    case spv::OpTypeFloat: return operands[1] / 8;
+    case spv::OpTypeVector:
+    case spv::OpTypeMatrix:
+    case spv::OpTypeArray: return ScalarAlignment(module, operands[1]);
+    case spv::OpTypeStruct: {
+      uint32_t alignment = 1;
+      for (SpirvId member : std::span(operands).subspan(1))
+        alignment = std::max(alignment, ScalarAlignment(module, member));
+      return alignment;
+    }
+    default: return sizeof(uint64_t);  // a buffer reference
+  }
+}
+
+/// Where an instruction holds the pointer that it reads through, or null.
+uint32_t* SourcePointer(Instruction& instruction) {
+  const spv::Op op = instruction.op;
+  const bool reads = op == spv::OpLoad || op == spv::OpAccessChain || op == spv::OpInBoundsAccessChain;
+  return reads ? &instruction.operands[2] : nullptr;
+}
+
+class BlockRewriter {
+ public:
+  BlockRewriter(SpirvModule& module, const BlockAddressing& addressing)
+      : m_module(module), m_addressing(addressing), m_uint(module.IntegerType(32)), m_ulong(module.IntegerType(64)) {
+    module.RequireCapability(spv::CapabilityInt64);
+    module.RequireCapability(spv::CapabilityPhysicalStorageBufferAddresses);
+    module.SetAddressingModel(spv::AddressingModelPhysicalStorageBuffer64);
+    m_pushBlock = addressing.pushBlock ? addressing.pushBlock : AddPushBlock();
+    m_addressMember = AddPushMember(m_ulong, addressing.layout.addressOffset);
+    if (addressing.multiview) m_viewIndex = ViewIndexVariable();
+  }
+
+  void Rewrite(const AddressedBlock& block) {
+    const SpirvId type = m_module.VariableType(block.variable);
+    const size_t memberCount = m_module.Definition(type).operands.size() - 1;
+    for (uint32_t member = 0; member < memberCount; ++member) {
+      m_module.DecorateMember(type, member, spv::DecorationNonWritable);
+    }
+    m_module.RetypeAccesses(block.variable, spv::StorageClassPhysicalStorageBuffer, [&](Instruction& load) {
+      load.operands.resize(3);
+      load.operands.push_back(spv::MemoryAccessAlignedMask);
+      load.operands.push_back(ScalarAlignment(m_module, load.operands[0]));
+    });
+    ReplaceVariable(block.variable, type, AddPushMember(m_uint, m_addressing.layout.WordOffset(block.word)));
+    m_module.RemoveVariable(block.variable);
+  }
+
+ private:
+  SpirvId AddPushBlock() {
+    const SpirvId type = m_module.AddStruct();
+    m_module.Decorate(type, spv::DecorationBlock);
+    return m_module.AddVariable(spv::StorageClassPushConstant, type);
+  }
+
+  uint32_t AddPushMember(SpirvId type, uint32_t offset) {
+    const SpirvId blockType = m_module.VariableType(m_pushBlock);
+    const uint32_t member = m_module.AddMember(blockType, type);
+    m_module.DecorateMember(blockType, member, spv::DecorationOffset, offset);
+    return member;
+  }
+
+  SpirvId ViewIndexVariable() {
+    if (const auto existing = m_module.FindBuiltIn(spv::BuiltInViewIndex)) return *existing;
+    m_module.RequireCapability(spv::CapabilityMultiView);
+    const SpirvId variable = m_module.AddVariable(spv::StorageClassInput, m_module.IntegerType(32, true));
+    m_module.Decorate(variable, spv::DecorationBuiltIn, spv::BuiltInViewIndex);
+    if (m_addressing.isFragmentStage) m_module.Decorate(variable, spv::DecorationFlat);
+    return variable;
+  }
+
+  /// Each function that uses the variable computes the block's pointer once, right after its local variables.
+  void ReplaceVariable(SpirvId variable, SpirvId type, uint32_t wordMember) {
+    Instructions& code = m_module.Code();
+    size_t bodyStart = 0;
+    SpirvId pointer = 0;
+    for (size_t i = 0; i < code.size(); ++i) {
+      if (code[i].op == spv::OpFunction) pointer = bodyStart = 0;
+      if ((code[i].op == spv::OpLabel && bodyStart == 0) || code[i].op == spv::OpVariable) bodyStart = i + 1;
+
+      const uint32_t* source = SourcePointer(code[i]);
+      if (!source || *source != variable) continue;
+      if (!pointer) {
+        pointer = EmitPointer(type, wordMember);
+        code.insert(code.begin() + bodyStart, m_emitted.begin(), m_emitted.end());
+        i += m_emitted.size();
+        m_emitted.clear();
+      }
+      *SourcePointer(code[i]) = pointer;
+    }
+  }
+
+  SpirvId EmitPointer(SpirvId type, uint32_t wordMember) {
+    SpirvId offset = EmitPushLoad(m_uint, wordMember);
+    if (m_viewIndex) offset = EmitSelectView(offset);
+    const SpirvId base = EmitPushLoad(m_ulong, m_addressMember);
+    const SpirvId address = Emit(spv::OpIAdd, m_ulong, {base, Emit(spv::OpUConvert, m_ulong, {offset})});
+    return Emit(spv::OpConvertUToPtr, m_module.PointerType(spv::StorageClassPhysicalStorageBuffer, type), {address});
+  }
+
+  /// BlockWord::SelectView with the low bit of gl_ViewIndex.
+  SpirvId EmitSelectView(SpirvId word) {
+    const auto apply = [&](spv::Op op, SpirvId value, uint32_t constant) {
+      return Emit(op, m_uint, {value, m_module.Constant(constant)});
+    };
+    const SpirvId viewIndex = Emit(spv::OpLoad, m_module.VariableType(m_viewIndex), {m_viewIndex});
+    const SpirvId view = apply(spv::OpBitwiseAnd, viewIndex, 1);
+    const SpirvId strideUnits = apply(spv::OpBitwiseAnd, word, BlockWord::kViewStrideMask);
+    const SpirvId stride = apply(spv::OpIMul, strideUnits, BlockWord::kViewStrideUnit);
+    const SpirvId firstView = apply(spv::OpBitwiseAnd, word, ~BlockWord::kViewStrideMask);
+    return Emit(spv::OpIAdd, m_uint, {firstView, Emit(spv::OpIMul, m_uint, {view, stride})});
+  }
+
+  SpirvId EmitPushLoad(SpirvId type, uint32_t member) {
+    const SpirvId pointerType = m_module.PointerType(spv::StorageClassPushConstant, type);
+    return Emit(spv::OpLoad, type, {Emit(spv::OpAccessChain, pointerType, {m_pushBlock, m_module.Constant(member)})});
+  }
+
+  SpirvId Emit(spv::Op op, SpirvId type, std::initializer_list<SpirvId> arguments) {
+    Instruction& instruction = m_emitted.emplace_back(Instruction{op, {type, m_module.NewId()}});
+    instruction.operands.insert(instruction.operands.end(), arguments);
+    return instruction.operands[1];
+  }
+
+  SpirvModule& m_module;
+  const BlockAddressing& m_addressing;
+  const SpirvId m_uint;
+  const SpirvId m_ulong;
+  SpirvId m_pushBlock = 0;
+  uint32_t m_addressMember = 0;
+  SpirvId m_viewIndex = 0;
+  Instructions m_emitted;
+};
+
+}  // namespace
+
+void AddressBlocks(SpirvModule& module, const BlockAddressing& addressing) {
+  if (addressing.blocks.empty()) return;
+  BlockRewriter rewriter(module, addressing);
+  for (const AddressedBlock& block : addressing.blocks) rewriter.Rewrite(block);
+}
+
+}  // namespace gfx

@@ -1,0 +1,106 @@
+#include "graphics/vulkan/spirv/GlslCompiler.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv-tools/libspirv.hpp>
+
+#include "graphics/vulkan/Refusal.h"
+#include "graphics/vulkan/spirv/GlslDialect.h"
+
+namespace gfx {
+namespace {
+
+constexpr int kGlslVersion = 460;
+constexpr int kVulkanDialectVersion = 100;
+constexpr auto kMessages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgSuppressWarnings);
+
+constexpr EShLanguage kLanguages[vShader::kStageCount] = {
+    EShLangVertex, EShLangFragment, EShLangGeometry,   EShLangTessControl, EShLangTessEvaluation, EShLangCompute,
+    EShLangRayGen, EShLangAnyHit,   EShLangClosestHit, EShLangMiss,        EShLangIntersect,      EShLangCallable};
+
+/// glslang builds its symbol tables once and keeps them while one of these lives.
+struct GlslangProcess {
+  GlslangProcess() { glslang::InitializeProcess(); }
+  ~GlslangProcess() { glslang::FinalizeProcess(); }
+};
+
+/// The errors of a glslang log on one line, those in the body located by their section.
+std::string DescribeErrors(const char* log, const vShaderConcatenation* sections) {
+  std::string description;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line.find("compilation terminated") != std::string::npos) continue;
+    if (line.find("No code generated") != std::string::npos) continue;
+    unsigned lineNumber = 0;
+    int messageStart = 0;
+    if (std::sscanf(line.c_str(), "ERROR: 1:%u%n", &lineNumber, &messageStart) == 1) {
+      const std::string place = sections ? sections->DescribeLine(lineNumber) : "line " + std::to_string(lineNumber);
+      line.replace(0, messageStart, place);
+    }
+    description += (description.empty() ? "" : " | ") + line;
+  }
+  return description;
+}
+
+void Configure(glslang::TShader& shader, vShader::Stage stage) {
+  shader.setEnvInput(glslang::EShSourceGlsl, shader.getStage(), glslang::EShClientVulkan, kVulkanDialectVersion);
+  shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_2);
+  shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_5);
+  // These only let declarations go without a binding or location: the numbers are given when stages are linked.
+  shader.setAutoMapBindings(true);
+  shader.setAutoMapLocations(true);
+  if (vShader::IsRayTracing(stage)) return;
+  shader.setEnvInputVulkanRulesRelaxed();
+  shader.addBlockStorageOverride("gl_DefaultUniformBlock", glslang::EbsPushConstant);
+}
+
+}  // namespace
+
+std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
+  static const GlslangProcess process;
+
+  const uint32_t stage = vShader::Index(source.stage);
+  if (stage >= vShader::kStageCount) {
+    Refuse("shader \"%s\": %u is no stage", std::string(source.name).c_str(), stage);
+    return std::nullopt;
+  }
+  const auto fail = [&](const char* log) {
+    Refuse("%s \"%s\" does not compile: %s", vShader::ShaderNames[stage], std::string(source.name).c_str(),
+           DescribeErrors(log, source.sections).c_str());
+    return std::nullopt;
+  };
+
+  const VulkanGlsl glsl = ToVulkanGlsl(source);
+  const char* const strings[] = {glsl.prologue.c_str(), glsl.body.c_str(), glsl.epilogue.c_str()};
+  glslang::TShader shader(kLanguages[stage]);
+  shader.setStrings(strings, std::size(strings));
+  Configure(shader, source.stage);
+  if (!shader.parse(GetDefaultResources(), kGlslVersion, false, kMessages)) return fail(shader.getInfoLog());
+
+  glslang::TProgram program;
+  program.addShader(&shader);
+  if (!program.link(kMessages)) return fail(program.getInfoLog());
+
+  std::vector<uint32_t> words;
+  glslang::GlslangToSpv(*program.getIntermediate(shader.getStage()), words);
+  return words;
+}
+
+bool ValidateSpirv(std::span<const uint32_t> words, std::string_view name) {
+  std::string fault;
+  spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_3);
+  tools.SetMessageConsumer([&](spv_message_level_t, const char*, const spv_position_t&, const char* message) {
+    if (fault.empty()) fault = message;
+  });
+  spvtools::ValidatorOptions options;
+  options.SetScalarBlockLayout(true);
+  if (tools.Validate(words.data(), words.size(), options)) return true;
+  Refuse("shader \"%s\" is not valid for Vulkan: %s", std::string(name).c_str(), fault.c_str());
+  return false;
+}
+
+}  // namespace gfx

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "graphics/vShader.h"
+
+namespace gfx {
+
+/// Boolean specialisation constants of every stage that can be the last before the rasteriser.
+enum class StageSwitch : uint32_t {
+  RemapDepth = 1000,  ///< Turn the engine's clip depth, -1 to 1, into Vulkan's 0 to 1.
+  DrawsPoints,        ///< Give points a size of 1, unless the shader sets its own.
+};
+
+struct GlslSource {
+  vShader::Stage stage = vShader::Stage::Vertex;
+  std::string_view name;
+  std::string_view text;
+  std::span<const vShader::Macro> macros;
+  const vShaderConcatenation* sections = nullptr;  ///< Optional: locates the messages.
+};
+
+/// Compiles one stage on its own, or logs why not. Raster and compute stages may be in the OpenGL dialect. Bindings
+/// and locations stay as the source gave them, or absent, until the stage is linked.
+std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source);
+
+/// Whether Vulkan accepts a finished module. Logs the first fault.
+bool ValidateSpirv(std::span<const uint32_t> words, std::string_view name);
+
+}  // namespace gfx

@@ -1,0 +1,104 @@
+#include "graphics/vulkan/spirv/GlslDialect.h"
+
+#include <algorithm>
+#include <cctype>
+#include <unordered_set>
+
+namespace gfx {
+namespace {
+
+using Stage = vShader::Stage;
+
+constexpr const char* kExtensions[] = {"GL_EXT_nonuniform_qualifier",
+                                       "GL_EXT_scalar_block_layout",
+                                       "GL_EXT_buffer_reference",
+                                       "GL_EXT_buffer_reference2",
+                                       "GL_EXT_shader_explicit_arithmetic_types",
+                                       "GL_EXT_shader_image_load_formatted",
+                                       "GL_EXT_samplerless_texture_functions",
+                                       "GL_EXT_multiview"};
+
+constexpr std::string_view kInterfaceQualifiers[] = {"smooth",   "flat",   "noperspective", "invariant",
+                                                     "centroid", "sample", "patch",         "passthrough"};
+
+bool IsWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+std::string_view WordAt(std::string_view text, size_t position) {
+  text.remove_prefix(position);
+  return {text.begin(), std::ranges::find_if_not(text, IsWordCharacter)};
+}
+
+/// The first word from `position` on that is no interpolation qualifier.
+std::string_view WordAfterQualifiers(std::string_view text, size_t position) {
+  while ((position = text.find_first_not_of(" \t\r\n", position)) != std::string_view::npos) {
+    const std::string_view word = WordAt(text, position);
+    if (std::ranges::count(kInterfaceQualifiers, word) == 0) return word;
+    position += word.size();
+  }
+  return {};
+}
+
+void BlankQualifier(std::string& text, std::string_view qualifier, std::string_view direction) {
+  for (size_t at = text.find(qualifier); at != std::string::npos; at = text.find(qualifier, at + 1)) {
+    const bool wholeWord = (at == 0 || !IsWordCharacter(text[at - 1])) && WordAt(text, at) == qualifier;
+    if (wholeWord && WordAfterQualifiers(text, at) == direction)
+      text.replace(at, qualifier.size(), qualifier.size(), ' ');
+  }
+}
+
+std::string Header(const GlslSource& source) {
+  std::string text = "#version 460\n";
+  for (const char* extension : kExtensions) text += std::string("#extension ") + extension + " : enable\n";
+  if (vShader::IsRayTracing(source.stage)) text += "#extension GL_EXT_ray_tracing : enable\n";
+
+  std::unordered_set<std::string_view> defined;
+  for (const vShader::Macro& macro : source.macros) {
+    const std::string_view name = macro.name.View();
+    if (name.empty() || !defined.insert(name).second) continue;
+    text.append("#define ").append(name).append(" ").append(macro.value.View()).append("\n");
+  }
+  return text;
+}
+
+std::string DeclareSwitch(StageSwitch id, const char* name) {
+  return "layout(constant_id = " + std::to_string(static_cast<uint32_t>(id)) + ") const bool " + name + " = false;\n";
+}
+
+/// Puts a `main` of our own around the source's, which finishes each vertex as the StageSwitch values ask.
+void WrapVertexOutput(Stage stage, VulkanGlsl& glsl) {
+  const auto mentions = [&](const char* word) { return glsl.body.find(word) != std::string::npos; };
+  const bool hasPointSize = !mentions("gl_PerVertex") || mentions("gl_PointSize");
+  const std::string pointSize = hasPointSize ? "if (vrDrawsPoints) gl_PointSize = 1.0;" : "";
+  const std::string depth = "if (vrRemapDepth) gl_Position.z = 0.5 * (gl_Position.z + gl_Position.w);";
+
+  glsl.prologue += "#define main vrSourceMain\n";
+  glsl.epilogue = "\n#undef main\n" + DeclareSwitch(StageSwitch::RemapDepth, "vrRemapDepth") +
+                  DeclareSwitch(StageSwitch::DrawsPoints, "vrDrawsPoints");
+  if (stage == Stage::Geometry) {
+    glsl.prologue += "void vrEmitVertex();\n#define EmitVertex vrEmitVertex\n";
+    glsl.epilogue += "#undef EmitVertex\nvoid vrEmitVertex() { " + depth + " EmitVertex(); }\n";
+    glsl.epilogue += "void main() { " + pointSize + " vrSourceMain(); }\n";
+  } else {
+    glsl.epilogue += "void main() { " + pointSize + " vrSourceMain(); " + depth + " }\n";
+  }
+}
+
+}  // namespace
+
+VulkanGlsl ToVulkanGlsl(const GlslSource& source) {
+  VulkanGlsl glsl{.prologue = Header(source), .body = std::string(source.text), .epilogue = "\n"};
+
+  // Effects may ask for these, and glslang refuses them.
+  BlankQualifier(glsl.body, "invariant", "in");
+  BlankQualifier(glsl.body, "passthrough", "in");
+  BlankQualifier(glsl.body, "passthrough", "out");
+
+  // OpenGL counts instances from 0 whatever the draw's first instance is.
+  if (source.stage == Stage::Vertex) glsl.prologue += "#define gl_InstanceID (gl_InstanceIndex - gl_BaseInstance)\n";
+  if (source.stage == Stage::Vertex || source.stage == Stage::TessEvaluation || source.stage == Stage::Geometry) {
+    WrapVertexOutput(source.stage, glsl);
+  }
+  return glsl;
+}
+
+}  // namespace gfx

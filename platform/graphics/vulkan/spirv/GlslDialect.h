@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "graphics/vulkan/spirv/GlslCompiler.h"
+
+namespace gfx {
+
+/// A stage's text as glslang gets it. The body has the same lines as the source.
+struct VulkanGlsl {
+  std::string prologue;
+  std::string body;
+  std::string epilogue;
+};
+
+/// Adds the version, extensions and macros, and bridges what the engine's GLSL assumes of OpenGL.
+VulkanGlsl ToVulkanGlsl(const GlslSource& source);
+
+}  // namespace gfx

@@ -1,0 +1,243 @@
+#define SPV_ENABLE_UTILITY_CODE  // for spv::HasResultAndType
+#include "graphics/vulkan/spirv/SpirvModule.h"
+
+#include <algorithm>
+#include <bit>
+#include <unordered_set>
+#include <utility>
+
+namespace gfx {
+namespace {
+
+using Instruction = SpirvModule::Instruction;
+
+constexpr size_t kHeaderWords = 5;
+constexpr size_t kIdBoundWord = 3;
+
+SpirvId ResultId(const Instruction& instruction) {
+  bool hasResult = false;
+  bool hasType = false;
+  spv::HasResultAndType(instruction.op, &hasResult, &hasType);
+  return hasResult ? instruction.operands[hasType ? 1 : 0] : 0;
+}
+
+bool IsDecoration(spv::Op op) {
+  return op == spv::OpDecorate || op == spv::OpMemberDecorate || op == spv::OpDecorateId ||
+         op == spv::OpDecorateString || op == spv::OpMemberDecorateString;
+}
+
+/// A module's first global is one of the types that need no other.
+bool StartsGlobals(spv::Op op) { return op >= spv::OpTypeVoid && op <= spv::OpTypeForwardPointer; }
+
+bool IsAccessChain(spv::Op op) { return op == spv::OpAccessChain || op == spv::OpInBoundsAccessChain; }
+
+/// An entry point's variables follow its execution model, its function and its zero-terminated name.
+std::vector<uint32_t>::iterator InterfaceBegin(Instruction& entryPoint) {
+  const auto endsName = [](uint32_t word) { return word >> 24 == 0; };
+  return std::find_if(entryPoint.operands.begin() + 2, entryPoint.operands.end(), endsName) + 1;
+}
+
+}  // namespace
+
+SpirvModule::SpirvModule(std::span<const uint32_t> words)
+    : m_header(words.begin(), words.begin() + kHeaderWords), m_idBound(words[kIdBoundWord]) {
+  Instructions* section = &m_preamble;
+  for (words = words.subspan(kHeaderWords); !words.empty();) {
+    const auto op = static_cast<spv::Op>(words[0] & spv::OpCodeMask);
+    const size_t length = words[0] >> spv::WordCountShift;
+    if (section == &m_preamble && IsDecoration(op)) section = &m_decorations;
+    if (StartsGlobals(op)) section = &m_globals;
+    if (op == spv::OpFunction) section = &m_code;
+    section->push_back({op, {words.begin() + 1, words.begin() + length}});
+    words = words.subspan(length);
+  }
+}
+
+SpirvWords SpirvModule::Assemble() const {
+  SpirvWords words = m_header;
+  words[kIdBoundWord] = m_idBound;
+  for (const Instructions* section : {&m_preamble, &m_decorations, &m_globals, &m_code}) {
+    for (const auto& [op, operands] : *section) {
+      words.push_back(static_cast<uint32_t>(operands.size() + 1) << spv::WordCountShift | op);
+      words.insert(words.end(), operands.begin(), operands.end());
+    }
+  }
+  return words;
+}
+
+bool SpirvModule::HasCapability(spv::Capability capability) const {
+  return std::ranges::any_of(m_preamble, [&](const Instruction& instruction) {
+    return instruction.op == spv::OpCapability && instruction.operands[0] == capability;
+  });
+}
+
+void SpirvModule::RequireCapability(spv::Capability capability) {
+  if (!HasCapability(capability)) m_preamble.insert(m_preamble.begin(), {spv::OpCapability, {capability}});
+}
+
+void SpirvModule::SetAddressingModel(spv::AddressingModel model) { Preamble(spv::OpMemoryModel).operands[0] = model; }
+
+const Instruction& SpirvModule::Definition(SpirvId id) const { return *std::ranges::find(m_globals, id, ResultId); }
+
+SpirvId SpirvModule::PointeeType(SpirvId pointerType) const { return Definition(pointerType).operands.back(); }
+
+SpirvId SpirvModule::IntegerType(uint32_t bits, bool isSigned) {
+  return FindOrAddType(spv::OpTypeInt, {bits, isSigned});
+}
+
+SpirvId SpirvModule::PointerType(spv::StorageClass storage, SpirvId pointee) {
+  return FindOrAddType(spv::OpTypePointer, {storage, pointee});
+}
+
+SpirvId SpirvModule::Constant(uint32_t value) { return AddConstant(spv::OpConstant, IntegerType(32), {value}); }
+
+SpirvId SpirvModule::Zero(SpirvId type) { return AddConstant(spv::OpConstantNull, type, {}); }
+
+SpirvId SpirvModule::DefaultAttribute(SpirvId type) {
+  const Instruction vector = Definition(type);
+  if (vector.op != spv::OpTypeVector || vector.operands[2] != 4) return Zero(type);
+  const SpirvId componentType = vector.operands[1];
+  const Instruction component = Definition(componentType);
+  if (component.operands[1] != 32) return Zero(type);
+
+  const uint32_t oneBits = component.op == spv::OpTypeFloat ? std::bit_cast<uint32_t>(1.0f) : 1;
+  const SpirvId zero = Zero(componentType);
+  const SpirvId one = AddConstant(spv::OpConstant, componentType, {oneBits});
+  return AddConstant(spv::OpConstantComposite, type, {zero, zero, zero, one});
+}
+
+SpirvId SpirvModule::AddStruct() {
+  m_globals.push_back({spv::OpTypeStruct, {NewId()}});
+  return m_globals.back().operands[0];
+}
+
+uint32_t SpirvModule::AddMember(SpirvId structure, SpirvId type) {
+  // A member's type must be defined before the structure; a scalar depends on nothing, so it can go first.
+  const auto scalar = FindGlobal(type);
+  std::rotate(m_globals.begin(), scalar, scalar + 1);
+
+  std::vector<uint32_t>& operands = FindGlobal(structure)->operands;
+  operands.push_back(type);
+  return static_cast<uint32_t>(operands.size() - 2);
+}
+
+SpirvId SpirvModule::AddVariable(spv::StorageClass storage, SpirvId type) {
+  const SpirvId pointer = PointerType(storage, type);
+  const SpirvId variable = NewId();
+  m_globals.push_back({spv::OpVariable, {pointer, variable, storage}});
+  Preamble(spv::OpEntryPoint).operands.push_back(variable);
+  return variable;
+}
+
+void SpirvModule::RemoveVariable(SpirvId variable) {
+  m_globals.erase(FindGlobal(variable));
+  RemoveDecorations(variable);
+  std::erase_if(m_preamble,
+                [&](const Instruction& name) { return name.op == spv::OpName && name.operands[0] == variable; });
+
+  Instruction& entryPoint = Preamble(spv::OpEntryPoint);
+  const auto end = entryPoint.operands.end();
+  entryPoint.operands.erase(std::remove(InterfaceBegin(entryPoint), end, variable), end);
+}
+
+void SpirvModule::MakePrivate(SpirvId variable, SpirvId initializer) {
+  const SpirvId pointer = PointerType(spv::StorageClassPrivate, VariableType(variable));
+  // The variable moves behind its new type and initializer.
+  m_globals.erase(FindGlobal(variable));
+  m_globals.push_back({spv::OpVariable, {pointer, variable, spv::StorageClassPrivate, initializer}});
+  RemoveDecorations(variable);
+  RetypeAccesses(variable, spv::StorageClassPrivate);
+}
+
+void SpirvModule::Decorate(SpirvId target, spv::Decoration decoration, std::optional<uint32_t> value) {
+  std::erase_if(m_decorations, [&](const Instruction& old) {
+    return old.op == spv::OpDecorate && old.operands[0] == target && old.operands[1] == decoration;
+  });
+  m_decorations.push_back({spv::OpDecorate, {target, decoration}});
+  if (value) m_decorations.back().operands.push_back(*value);
+}
+
+void SpirvModule::DecorateMember(SpirvId structure, uint32_t member, spv::Decoration decoration,
+                                 std::optional<uint32_t> value) {
+  std::erase_if(m_decorations, [&](const Instruction& old) {
+    return old.op == spv::OpMemberDecorate && old.operands[0] == structure && old.operands[1] == member &&
+           old.operands[2] == decoration;
+  });
+  m_decorations.push_back({spv::OpMemberDecorate, {structure, member, decoration}});
+  if (value) m_decorations.back().operands.push_back(*value);
+}
+
+void SpirvModule::Undecorate(SpirvId target, spv::Decoration decoration) {
+  std::erase_if(m_decorations, [&](const Instruction& old) {
+    return old.operands[0] == target && old.operands[old.op == spv::OpMemberDecorate ? 2 : 1] == decoration;
+  });
+}
+
+std::optional<SpirvId> SpirvModule::FindBuiltIn(spv::BuiltIn builtIn) const {
+  for (const auto& [op, operands] : m_decorations) {
+    if (op == spv::OpDecorate && operands[1] == spv::DecorationBuiltIn && operands[2] == builtIn) return operands[0];
+  }
+  return std::nullopt;
+}
+
+bool SpirvModule::Executes(spv::Op op) const { return std::ranges::count(m_code, op, &Instruction::op) != 0; }
+
+void SpirvModule::RetypeAccesses(SpirvId root, spv::StorageClass storage,
+                                 const std::function<void(Instruction&)>& onLoad) {
+  // Both kinds of instruction read: result type, result, pointer.
+  std::unordered_set<SpirvId> pointers{root};
+  for (Instruction& instruction : m_code) {
+    std::vector<uint32_t>& operands = instruction.operands;
+    if (IsAccessChain(instruction.op) && pointers.contains(operands[2])) {
+      operands[0] = PointerType(storage, PointeeType(operands[0]));
+      pointers.insert(operands[1]);
+    } else if (onLoad && instruction.op == spv::OpLoad && pointers.contains(operands[2])) {
+      onLoad(instruction);
+    }
+  }
+}
+
+void SpirvModule::ClampIndices(SpirvId variable, uint32_t last) {
+  const SpirvId uintType = IntegerType(32);
+  const SpirvId boolType = FindOrAddType(spv::OpTypeBool, {});
+  const SpirvId zero = Constant(0);
+  const SpirvId limit = Constant(last);
+  for (auto access = m_code.begin(); access != m_code.end(); ++access) {
+    if (!IsAccessChain(access->op) || access->operands[2] != variable) continue;
+    const SpirvId asUnsigned = NewId();
+    const SpirvId inRange = NewId();
+    const SpirvId clamped = NewId();
+    const SpirvId index = std::exchange(access->operands[3], clamped);
+    const Instruction clamp[] = {{spv::OpIAdd, {uintType, asUnsigned, index, zero}},
+                                 {spv::OpULessThan, {boolType, inRange, asUnsigned, limit}},
+                                 {spv::OpSelect, {uintType, clamped, inRange, asUnsigned, limit}}};
+    access = m_code.insert(access, std::begin(clamp), std::end(clamp)) + std::size(clamp);
+  }
+}
+
+SpirvId SpirvModule::FindOrAddType(spv::Op op, std::initializer_list<uint32_t> arguments) {
+  for (const Instruction& type : m_globals) {
+    if (type.op == op && std::ranges::equal(std::span(type.operands).subspan(1), arguments)) return type.operands[0];
+  }
+  Instruction type{op, {NewId()}};
+  type.operands.insert(type.operands.end(), arguments);
+  return m_globals.emplace_back(std::move(type)).operands[0];
+}
+
+SpirvId SpirvModule::AddConstant(spv::Op op, SpirvId type, std::initializer_list<uint32_t> arguments) {
+  Instruction constant{op, {type, NewId()}};
+  constant.operands.insert(constant.operands.end(), arguments);
+  return m_globals.emplace_back(std::move(constant)).operands[1];
+}
+
+SpirvModule::Instructions::iterator SpirvModule::FindGlobal(SpirvId id) {
+  return std::ranges::find(m_globals, id, ResultId);
+}
+
+Instruction& SpirvModule::Preamble(spv::Op op) { return *std::ranges::find(m_preamble, op, &Instruction::op); }
+
+void SpirvModule::RemoveDecorations(SpirvId target) {
+  std::erase_if(m_decorations, [&](const Instruction& decoration) { return decoration.operands[0] == target; });
+}
+
+}  // namespace gfx

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <glslang/SPIRV/spirv.hpp>
+
+namespace gfx {
+
+using SpirvId = uint32_t;
+using SpirvWords = std::vector<uint32_t>;
+
+/// A SPIR-V module taken apart for editing. Ids keep their values, so those of ShaderReflection stay good.
+/// It knows the forms that glslang emits, with one entry point that lists every global variable.
+class SpirvModule {
+ public:
+  struct Instruction {
+    spv::Op op = spv::OpNop;
+    /// Everything after the opcode, the result type and the result id included.
+    std::vector<uint32_t> operands;
+  };
+  using Instructions = std::vector<Instruction>;
+
+  /// `words` must be well formed, which reflecting them proves.
+  explicit SpirvModule(std::span<const uint32_t> words);
+  SpirvWords Assemble() const;
+
+  SpirvId NewId() { return m_idBound++; }
+  bool HasCapability(spv::Capability capability) const;
+  void RequireCapability(spv::Capability capability);
+  void SetAddressingModel(spv::AddressingModel model);
+
+  // Types, constants and global variables.
+  const Instruction& Definition(SpirvId id) const;
+  SpirvId PointeeType(SpirvId pointerType) const;
+  SpirvId VariableType(SpirvId variable) const { return PointeeType(Definition(variable).operands[0]); }
+  SpirvId IntegerType(uint32_t bits, bool isSigned = false);
+  SpirvId PointerType(spv::StorageClass storage, SpirvId pointee);
+  SpirvId Constant(uint32_t value);
+  SpirvId Zero(SpirvId type);
+  /// (0, 0, 0, 1) for a vector of four 32-bit components, otherwise zero.
+  SpirvId DefaultAttribute(SpirvId type);
+  SpirvId AddStruct();
+  /// Returns the new member's index. `type` must be a scalar.
+  uint32_t AddMember(SpirvId structure, SpirvId type);
+  SpirvId AddVariable(spv::StorageClass storage, SpirvId type);
+  /// No code may refer to the variable any more.
+  void RemoveVariable(SpirvId variable);
+  /// Takes a variable out of the stage's interface: it becomes a private one that starts as `initializer`.
+  void MakePrivate(SpirvId variable, SpirvId initializer);
+
+  // Decorations. Setting one replaces its earlier value.
+  void Decorate(SpirvId target, spv::Decoration decoration, std::optional<uint32_t> value = {});
+  void DecorateMember(SpirvId structure, uint32_t member, spv::Decoration decoration,
+                      std::optional<uint32_t> value = {});
+  /// From the target itself and from its members.
+  void Undecorate(SpirvId target, spv::Decoration decoration);
+  std::optional<SpirvId> FindBuiltIn(spv::BuiltIn builtIn) const;
+
+  // Code.
+  Instructions& Code() { return m_code; }
+  bool Executes(spv::Op op) const;
+  /// Gives the access chains that start at `root` pointer types of `storage`, and calls `onLoad` for each load
+  /// through `root` or one of them.
+  void RetypeAccesses(SpirvId root, spv::StorageClass storage, const std::function<void(Instruction&)>& onLoad = {});
+  /// Makes every index into the array `variable` that is above `last` read element `last`.
+  void ClampIndices(SpirvId variable, uint32_t last);
+
+ private:
+  SpirvId FindOrAddType(spv::Op op, std::initializer_list<uint32_t> arguments);
+  SpirvId AddConstant(spv::Op op, SpirvId type, std::initializer_list<uint32_t> arguments);
+  Instructions::iterator FindGlobal(SpirvId id);
+  Instruction& Preamble(spv::Op op);
+  void RemoveDecorations(SpirvId target);
+
+  SpirvWords m_header;
+  SpirvId m_idBound = 0;
+  Instructions m_preamble;  // from the capabilities to the debug names
+  Instructions m_decorations;
+  Instructions m_globals;
+  Instructions m_code;
+};
+
+}  // namespace gfx

@@ -1,0 +1,62 @@
+#include "host/vSAXDefaultHandler.h"
+
+#include <utility>
+
+vSAXDefaultHandler::vSAXDefaultHandler(std::unique_ptr<vSAXDefaultBuffer> valueBuffer)
+    : m_valueBuffer(std::move(valueBuffer)) {}
+
+void vSAXDefaultHandler::StartDocument(std::string_view path) {
+  m_path = path;
+  m_openElements.clear();
+  m_skippedDepth = 0;
+}
+
+void vSAXDefaultHandler::StartElement(std::string_view name, ZEKSAXAttributes attributes, uint32_t line) {
+  if (m_skippedDepth > 0) {
+    ++m_skippedDepth;
+  } else if (Failed(_OnStartElement(name, _GetInnermostName(), attributes))) {
+    _ReportRefusal(name, line);
+    m_skippedDepth = 1;
+  } else {
+    m_openElements.push_back({.name = std::string(name), .line = line});
+  }
+}
+
+void vSAXDefaultHandler::Characters(std::string_view text) {
+  if (m_skippedDepth == 0 && !m_openElements.empty()) m_openElements.back().text += text;
+}
+
+void vSAXDefaultHandler::EndElement(std::string_view name) {
+  if (m_skippedDepth > 0) {
+    --m_skippedDepth;
+    return;
+  }
+  m_valueBuffer->SetText(m_openElements.back().text, m_openElements.back().line);
+  m_openElements.pop_back();
+  const bool isRoot = m_openElements.empty();
+  if (Failed(_OnEndElement(name, _GetInnermostName())) && !isRoot) _ReportRefusal(name, m_valueBuffer->GetLine());
+}
+
+void vSAXDefaultHandler::Warning(const ZEKSAXProblem& problem) { _Report(problem, LogType::Warning); }
+void vSAXDefaultHandler::Error(const ZEKSAXProblem& problem) { _Report(problem, LogType::Error); }
+void vSAXDefaultHandler::FatalError(const ZEKSAXProblem& problem) { _Report(problem, LogType::Error); }
+
+void vSAXDefaultHandler::Log(const std::string& message, LogType type) {
+  _Report({m_path, m_valueBuffer->GetLine(), message}, type);
+}
+
+std::string_view vSAXDefaultHandler::_GetInnermostName() const {
+  return m_openElements.empty() ? std::string_view() : m_openElements.back().name;
+}
+
+void vSAXDefaultHandler::_Report(const ZEKSAXProblem& problem, LogType type) {
+  if (type == LogType::Error) ++m_errorCount;
+  std::string text = problem.path;
+  if (problem.line != 0) text += ":" + std::to_string(problem.line);
+  text += (type == LogType::Error ? ": error: " : ": warning: ") + problem.message;
+  m_valueBuffer->LogMessage(text.c_str());
+}
+
+void vSAXDefaultHandler::_ReportRefusal(std::string_view name, uint32_t line) {
+  _Report({m_path, line, "element '" + std::string(name) + "' is misplaced or has a bad value"}, LogType::Error);
+}

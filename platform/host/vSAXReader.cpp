@@ -1,0 +1,239 @@
+#include "host/vSAXReader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <vector>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLUTF8Transcoder.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
+
+#include "host/ZEKISAXContentHandler.h"
+#include "host/ZEKISAXErrorHandler.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using xercesc::XMLUni;
+using Parser = std::unique_ptr<xercesc::SAX2XMLReader>;
+
+bool IsFile(const fs::path& path) {
+  std::error_code ignored;
+  return fs::is_regular_file(path, ignored);
+}
+
+/// Files are handed to Xerces as bytes, because it would take some paths for URLs.
+std::unique_ptr<xercesc::InputSource> OpenSource(const fs::path& path) {
+  if (!IsFile(path)) return nullptr;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return nullptr;
+  const std::string bytes(std::istreambuf_iterator<char>(file), {});
+  auto owned = std::make_unique<XMLByte[]>(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), owned.get());
+  const xercesc::TranscodeFromStr id(reinterpret_cast<const XMLByte*>(path.c_str()), path.native().size(),
+                                     "ISO-8859-1");
+  return std::make_unique<xercesc::MemBufInputSource>(owned.release(), bytes.size(), id.str(), /*adoptBuffer=*/true);
+}
+
+/// Undoes the byte-for-byte widening of `OpenSource`.
+std::string PathOfSource(const XMLCh* id) {
+  std::string path;
+  for (; id && *id; ++id) path += static_cast<char>(*id);
+  return path;
+}
+
+Parser CreateParser(bool validating) {
+  Parser parser(xercesc::XMLReaderFactory::createXMLReader());
+  parser->setFeature(XMLUni::fgSAX2CoreValidation, validating);
+  parser->setFeature(XMLUni::fgXercesSchema, validating);
+  parser->setFeature(XMLUni::fgXercesUseCachedGrammarInParse, validating);
+  parser->setFeature(XMLUni::fgXercesDynamic, false);
+  parser->setFeature(XMLUni::fgXercesLoadSchema, false);
+  parser->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+  parser->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+  return parser;
+}
+
+/// Passes the events of one Xerces parser on to the host's two interfaces, for as long as it lives.
+class EventBridge final : public xercesc::DefaultHandler {
+ public:
+  EventBridge(xercesc::SAX2XMLReader& parser, ZEKISAXContentHandler& content, ZEKISAXErrorHandler& errors)
+      : m_parser(parser), m_content(content), m_errors(errors) {
+    _Attach(this);
+  }
+  ~EventBridge() override { _Attach(nullptr); }
+
+  bool CompileSchema(const std::string& path, const std::string& targetNamespace) {
+    m_includeFolder = fs::path(path).parent_path();
+    return _Run(path, [&](const xercesc::InputSource& source) {
+      const xercesc::Grammar* grammar = m_parser.loadGrammar(source, xercesc::Grammar::SchemaGrammarType, true);
+      if (!grammar || _ToUtf8(grammar->getTargetNamespace()) != targetNamespace) {
+        _Fail({path, 0, "not a schema of the namespace " + targetNamespace});
+      }
+    });
+  }
+
+  bool Parse(const std::string& path) {
+    m_content.StartDocument(path);
+    return _Run(path, [&](const xercesc::InputSource& source) { m_parser.parse(source); });
+  }
+
+  void setDocumentLocator(const xercesc::Locator* const locator) override { m_locator = locator; }
+
+  void startElement(const XMLCh* const, const XMLCh* const name, const XMLCh* const,
+                    const xercesc::Attributes& attributes) override {
+    std::vector<ZEKSAXAttribute> converted;
+    for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
+      converted.push_back({_ToUtf8(attributes.getLocalName(i)), _ToUtf8(attributes.getValue(i))});
+    }
+    m_content.StartElement(_ToUtf8(name), converted, _GetLine());
+  }
+
+  void characters(const XMLCh* const text, const XMLSize_t length) override {
+    m_content.Characters(_ToUtf8(text, length));
+  }
+
+  void endElement(const XMLCh* const, const XMLCh* const name, const XMLCh* const) override {
+    m_content.EndElement(_ToUtf8(name));
+  }
+
+  /// Throwing is how a handler stops Xerces, here before it has read a single declaration.
+  void startDTD(const XMLCh* const, const XMLCh* const, const XMLCh* const) override {
+    m_stopLine = _GetLine();
+    throw xercesc::SAXException("a DOCTYPE is not allowed");
+  }
+
+  xercesc::InputSource* resolveEntity(const XMLCh* const, const XMLCh* const systemId) override {
+    if (!m_includeFolder) return nullptr;
+    const fs::path name = _ToUtf8(systemId);
+    return name.has_parent_path() ? nullptr : OpenSource(*m_includeFolder / name).release();
+  }
+
+  void warning(const xercesc::SAXParseException& exception) override { m_errors.Warning(_Describe(exception)); }
+
+  void error(const xercesc::SAXParseException& exception) override {
+    m_failed = true;
+    m_errors.Error(_Describe(exception));
+  }
+
+  void fatalError(const xercesc::SAXParseException& exception) override { _Fail(_Describe(exception)); }
+
+ private:
+  void _Attach(EventBridge* bridge) {
+    m_parser.setContentHandler(bridge);
+    m_parser.setErrorHandler(bridge);
+    m_parser.setLexicalHandler(bridge);
+    m_parser.setEntityResolver(bridge);
+  }
+
+  template <class Read>
+  bool _Run(const std::string& path, const Read& read) {
+    try {
+      if (const auto source = OpenSource(path)) {
+        read(*source);
+      } else {
+        _Fail({path, 0, "the file cannot be read"});
+      }
+    } catch (const xercesc::SAXException& exception) {
+      _Fail({path, m_stopLine, _ToUtf8(exception.getMessage())});
+    } catch (const xercesc::XMLException& exception) {
+      _Fail({path, 0, _ToUtf8(exception.getMessage())});
+    } catch (const xercesc::OutOfMemoryException&) {
+      _Fail({path, 0, "out of memory"});
+    }
+    return !m_failed;
+  }
+
+  void _Fail(const ZEKSAXProblem& problem) {
+    m_failed = true;
+    m_errors.FatalError(problem);
+  }
+
+  uint32_t _GetLine() const { return m_locator ? static_cast<uint32_t>(m_locator->getLineNumber()) : 0; }
+
+  ZEKSAXProblem _Describe(const xercesc::SAXParseException& exception) {
+    return {PathOfSource(exception.getSystemId()), static_cast<uint32_t>(exception.getLineNumber()),
+            _ToUtf8(exception.getMessage())};
+  }
+
+  std::string _ToUtf8(const XMLCh* text) { return _ToUtf8(text, xercesc::XMLString::stringLen(text)); }
+
+  std::string _ToUtf8(const XMLCh* text, XMLSize_t length) {
+    constexpr size_t kMaxBytesPerUnit = 3;
+    std::string result(length * kMaxBytesPerUnit, '\0');
+    XMLSize_t eaten = 0;
+    result.resize(m_utf8.transcodeTo(text, length, reinterpret_cast<XMLByte*>(result.data()), result.size(), eaten,
+                                     xercesc::XMLTranscoder::UnRep_RepChar));
+    return result;
+  }
+
+  xercesc::SAX2XMLReader& m_parser;
+  ZEKISAXContentHandler& m_content;
+  ZEKISAXErrorHandler& m_errors;
+  xercesc::XMLUTF8Transcoder m_utf8{XMLUni::fgUTF8EncodingString, 0};
+  const xercesc::Locator* m_locator = nullptr;
+  std::optional<fs::path> m_includeFolder;  // set only for schemas
+  uint32_t m_stopLine = 0;
+  bool m_failed = false;
+};
+
+}  // namespace
+
+struct vSAXReader::State {
+  std::string schemaPath;
+  std::string schemaNamespace;
+  // A parser holds one grammar per namespace, and schemas share theirs. The empty path's parser does not validate.
+  std::map<std::string, Parser> parsersBySchema;
+  std::shared_ptr<ZEKISAXContentHandler> content;
+  std::shared_ptr<ZEKISAXErrorHandler> errors;
+};
+
+vSAXReader::vSAXReader() : m_state(std::make_unique<State>()) {
+  // Never terminated: readers may be destroyed during exit, and the host may use the library as well.
+  [[maybe_unused]] static const bool initialized = (xercesc::XMLPlatformUtils::Initialize(), true);
+}
+
+vSAXReader::~vSAXReader() = default;
+
+vStatus vSAXReader::SetXSDSchema(const std::string& path, const std::string& targetNamespace) {
+  if (!IsFile(path)) return kStatusFail;
+  m_state->schemaPath = path;
+  m_state->schemaNamespace = targetNamespace;
+  return kStatusOk;
+}
+
+void vSAXReader::ClearSchemaCache() { m_state->parsersBySchema.clear(); }
+
+vStatus vSAXReader::SetDocumentHandler(ZEKBaseUnknown* handler) {
+  m_state->content = handler ? handler->QueryInterface<ZEKISAXContentHandler>() : nullptr;
+  m_state->errors = handler ? handler->QueryInterface<ZEKISAXErrorHandler>() : nullptr;
+  return ToStatus(!handler || (m_state->content && m_state->errors));
+}
+
+vStatus vSAXReader::LoadFile(const std::string& path) {
+  State& state = *m_state;
+  if (!state.content || !state.errors) return kStatusFail;
+
+  Parser& parser = state.parsersBySchema[state.schemaPath];
+  if (!parser) {
+    const bool validating = !state.schemaPath.empty();
+    Parser created = CreateParser(validating);
+    if (validating &&
+        !EventBridge(*created, *state.content, *state.errors).CompileSchema(state.schemaPath, state.schemaNamespace)) {
+      return kStatusFail;
+    }
+    parser = std::move(created);
+  }
+  return ToStatus(EventBridge(*parser, *state.content, *state.errors).Parse(path));
+}

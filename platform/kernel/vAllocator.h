@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+
+#include "kernel/vExport.h"
+
+namespace ZUN {
+
+/// Where the engine's containers get their storage. An allocator outlives every block it handed out.
+class VRENDER_API vAllocator {
+ public:
+  virtual ~vAllocator() = default;
+
+  /// `alignment` is a power of two. Returns null when the memory cannot be had.
+  virtual void* Allocate(size_t size, size_t alignment) = 0;
+  /// Accepts null.
+  virtual void Free(void* block) = 0;
+};
+
+/// The standard heap. Any thread.
+class VRENDER_API vMallocAllocator final : public vAllocator {
+ public:
+  explicit constexpr vMallocAllocator(size_t minimumAlignment = 8) : m_minimumAlignment(minimumAlignment) {}
+
+  void* Allocate(size_t size, size_t alignment) override;
+  void Free(void* block) override;
+
+ private:
+  size_t m_minimumAlignment;
+};
+
+/// The allocator of every container that was given none. It logs its failures. Any thread; usable before main and
+/// after it.
+VRENDER_API vAllocator* DefaultAllocator();
+
+/// Has the default allocator draw on `allocator`, or with null on the standard heap again, and returns what it drew on
+/// before. A block goes back to whichever is set when it is freed: call this before any other function of the engine,
+/// unless the two accept each other's blocks. Any thread.
+VRENDER_API vAllocator* SetDefaultAllocator(vAllocator* allocator);
+
+}  // namespace ZUN

@@ -1,0 +1,296 @@
+#include "kernel/vJSONParser.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+
+#include "kernel/MurmurHash3.h"
+#include "kernel/vLog.h"
+#include "kernel/vReadFile.h"
+
+namespace ZUN {
+namespace {
+
+template <class T>
+std::optional<T> Convert(std::optional<double> number) {
+  if (!number) return std::nullopt;
+  if constexpr (std::is_integral_v<T>) {
+    if (*number < INT32_MIN || *number > UINT32_MAX) return std::nullopt;
+    return static_cast<T>(static_cast<int64_t>(*number));
+  } else {
+    return static_cast<T>(*number);
+  }
+}
+
+template <class T>
+vStatus ReadNumber(const vJSONParser& parser, uint32_t object, std::string_view key, T& value) {
+  const std::optional<T> number = Convert<T>(parser.GetNumber(parser.GetValueForKey(object, key)));
+  if (number) value = *number;
+  return ToStatus(number.has_value());
+}
+
+/// Nothing unless the value is an array that holds only numbers of that type.
+template <class T>
+std::optional<std::vector<T>> GetNumbers(const vJSONParser& parser, uint32_t object, std::string_view key) {
+  const uint32_t array = parser.GetValueForKey(object, key);
+  if (parser.GetType(array) != vJSONParser::Type::Array) return std::nullopt;
+  std::vector<T> numbers;
+  for (uint32_t element : parser.GetElements(array)) {
+    const std::optional<T> number = Convert<T>(parser.GetNumber(element));
+    if (!number) return std::nullopt;
+    numbers.push_back(*number);
+  }
+  return numbers;
+}
+
+template <class T>
+vStatus CopyNumbers(const std::optional<std::vector<T>>& numbers, std::span<T> values, uint32_t* count) {
+  if (!numbers) return kStatusFail;
+  const size_t written = std::min(numbers->size(), values.size());
+  std::copy_n(numbers->begin(), written, values.begin());
+  if (count) *count = static_cast<uint32_t>(written);
+  return kStatusOk;
+}
+
+template <class T>
+vStatus PoolNumbers(const std::optional<std::vector<T>>& numbers, vJSONParser::PooledArray& array, vBlob& pool) {
+  const uint32_t offset = pool.Size();
+  if (!numbers || !pool.Append(numbers->data(), numbers->size() * sizeof(T))) return kStatusFail;
+  array = {offset, static_cast<uint32_t>(numbers->size())};
+  return kStatusOk;
+}
+
+template <class Text>
+vStatus AssignString(const vJSONParser& parser, uint32_t object, std::string_view key, Text& text) {
+  std::string_view view;
+  const vStatus status = parser.ReadString(object, key, view);
+  if (Succeeded(status)) text = view;
+  return status;
+}
+
+}  // namespace
+
+/// Turns the reader's events into entries. Neither recurses, so nesting costs no stack.
+class vJSONParser::Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
+ public:
+  explicit Builder(std::vector<Entry>& entries) : m_entries(entries) {}
+
+  bool Null() { return _AddNumber(Type::Null, 0); }
+  bool Bool(bool value) { return _AddNumber(Type::Boolean, value); }
+  bool Int(int value) { return Double(value); }
+  bool Uint(unsigned value) { return Double(value); }
+  bool Int64(int64_t value) { return Double(static_cast<double>(value)); }
+  bool Uint64(uint64_t value) { return Double(static_cast<double>(value)); }
+  bool Double(double value) { return _AddNumber(Type::Number, value); }
+  // Texts end at an escaped NUL, as they do for every user of GetString.
+  bool String(const char* text, rapidjson::SizeType, bool) {
+    _Add(Type::String).text = text;
+    return true;
+  }
+  bool Key(const char* text, rapidjson::SizeType, bool) {
+    m_key = text;
+    return true;
+  }
+  bool StartObject() { return _Open(Type::Object); }
+  bool StartArray() { return _Open(Type::Array); }
+  bool EndObject(rapidjson::SizeType) { return _Close(); }
+  bool EndArray(rapidjson::SizeType) { return _Close(); }
+
+ private:
+  Entry& _Add(Type type) {
+    const auto index = static_cast<uint32_t>(m_entries.size());
+    if (m_previous != kNone)
+      m_entries[m_previous].next = index;
+    else if (m_parent != kNone)
+      m_entries[m_parent].firstChild = index;
+    m_previous = index;
+    return m_entries.emplace_back(Entry{.type = type, .parent = m_parent, .key = std::exchange(m_key, {})});
+  }
+
+  bool _AddNumber(Type type, double number) {
+    _Add(type).number = number;
+    return true;
+  }
+
+  bool _Open(Type type) {
+    _Add(type);
+    m_parent = std::exchange(m_previous, kNone);
+    return true;
+  }
+
+  bool _Close() {
+    m_previous = std::exchange(m_parent, m_entries[m_parent].parent);
+    return true;
+  }
+
+  std::vector<Entry>& m_entries;
+  uint32_t m_parent = kNone;
+  uint32_t m_previous = kNone;  // the last child of the parent so far
+  std::string m_key;
+};
+
+vStatus vJSONParser::ReadFile(const char* path) {
+  if (const std::optional<std::string> text = ReadWholeFile(path)) return _Parse(*text, path);
+  m_entries.clear();
+  LogDefault(kLogWarning, "%s : cannot be read", path ? path : "");
+  return kStatusFail;
+}
+
+vStatus vJSONParser::ReadBuffer(std::string_view text) { return _Parse(text, "JSON text"); }
+
+vStatus vJSONParser::_Parse(std::string_view text, const char* source) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+
+  m_entries.clear();
+  Builder builder(m_entries);
+  rapidjson::MemoryStream stream(text.data(), text.size());
+  const rapidjson::ParseResult result = rapidjson::Reader().Parse<rapidjson::kParseIterativeFlag>(stream, builder);
+  if (!result.IsError()) return kStatusOk;
+
+  m_entries.clear();
+  const ptrdiff_t line = 1 + std::ranges::count(text.substr(0, result.Offset()), '\n');
+  LogDefault(kLogWarning, "%s(%td) : %s", source, line, rapidjson::GetParseError_En(result.Code()));
+  return kStatusFail;
+}
+
+const vJSONParser::Entry* vJSONParser::_Get(uint32_t entry, Type type) const {
+  return entry < m_entries.size() && m_entries[entry].type == type ? &m_entries[entry] : nullptr;
+}
+
+vJSONParser::Type vJSONParser::GetType(uint32_t entry) const {
+  return entry < m_entries.size() ? m_entries[entry].type : Type::Null;
+}
+
+const char* vJSONParser::GetKey(uint32_t entry) const {
+  return entry < m_entries.size() ? m_entries[entry].key.c_str() : "";
+}
+
+const char* vJSONParser::GetString(uint32_t entry) const {
+  const Entry* found = _Get(entry, Type::String);
+  return found ? found->text.c_str() : "";
+}
+
+std::optional<double> vJSONParser::GetNumber(uint32_t entry) const {
+  const Entry* found = _Get(entry, Type::Number);
+  return found ? std::optional(found->number) : std::nullopt;
+}
+
+bool vJSONParser::CheckItem(uint32_t entry, Type type, std::string_view key) const {
+  const Entry* found = _Get(entry, type);
+  return found && found->key == key;
+}
+
+uint32_t vJSONParser::GetValueForKey(uint32_t object, std::string_view key) const {
+  if (object >= m_entries.size()) return kNone;
+  // A first member that is itself an object stands for itself, not for its parent.
+  const uint32_t parent = m_entries[object].parent;
+  if (GetType(object) != Type::Object && GetObjectFirstEntry(parent) == object) object = parent;
+  for (uint32_t member : GetMembers(object))
+    if (m_entries[member].key == key) return member;
+  return kNone;
+}
+
+uint32_t vJSONParser::GetObjectFirstEntry(uint32_t object) const {
+  const Entry* found = _Get(object, Type::Object);
+  return found ? found->firstChild : kNone;
+}
+
+uint32_t vJSONParser::GetArrayFirstEntry(uint32_t array) const {
+  const Entry* found = _Get(array, Type::Array);
+  return found ? found->firstChild : kNone;
+}
+
+uint32_t vJSONParser::GetNext(uint32_t entry) const { return entry < m_entries.size() ? m_entries[entry].next : kNone; }
+
+vStatus vJSONParser::ReadString(uint32_t object, std::string_view key, std::string_view& text) const {
+  const Entry* found = _Get(GetValueForKey(object, key), Type::String);
+  if (found) text = found->text;
+  return ToStatus(found != nullptr);
+}
+
+vStatus vJSONParser::ReadString(uint32_t object, std::string_view key, vString& text) const {
+  return AssignString(*this, object, key, text);
+}
+
+vStatus vJSONParser::ReadString(uint32_t object, std::string_view key, std::string& text) const {
+  return AssignString(*this, object, key, text);
+}
+
+vStatus vJSONParser::ReadString(uint32_t object, std::string_view key, uint32_t& offset, vBlob& pool) const {
+  const uint32_t start = pool.Size();
+  std::string_view text;
+  const bool isRead = Succeeded(ReadString(object, key, text)) && pool.Append(text.data(), text.size() + 1);
+  offset = isRead ? start : kNone;
+  return ToStatus(isRead);
+}
+
+vStatus vJSONParser::ReadStringHash32(uint32_t object, std::string_view key, uint32_t& id) const {
+  std::string_view text;
+  const vStatus status = ReadString(object, key, text);
+  if (Succeeded(status)) id = HashName(text);
+  return status;
+}
+
+vStatus vJSONParser::ReadStringArray(uint32_t object, std::string_view key, vArray<uint32_t>& offsets,
+                                     vBlob& characters) const {
+  std::vector<std::string> texts;
+  if (Failed(ReadStringArray(object, key, texts))) return kStatusFail;
+  for (const std::string& text : texts) {
+    const uint32_t offset = characters.Size();
+    if (!characters.Append(text.c_str(), text.size() + 1) || !offsets.Append(offset)) return kStatusFail;
+  }
+  return kStatusOk;
+}
+
+vStatus vJSONParser::ReadStringArray(uint32_t object, std::string_view key, std::vector<std::string>& texts) const {
+  const uint32_t array = GetValueForKey(object, key);
+  for (uint32_t element : GetElements(array))
+    if (const Entry* found = _Get(element, Type::String)) texts.push_back(found->text);
+  return ToStatus(GetType(array) == Type::Array);
+}
+
+vStatus vJSONParser::ReadBoolean(uint32_t object, std::string_view key, bool& value) const {
+  const Entry* found = _Get(GetValueForKey(object, key), Type::Boolean);
+  if (found) value = found->number != 0;
+  return ToStatus(found != nullptr);
+}
+
+vStatus vJSONParser::ReadInteger(uint32_t object, std::string_view key, int32_t& value) const {
+  return ReadNumber(*this, object, key, value);
+}
+
+vStatus vJSONParser::ReadInteger(uint32_t object, std::string_view key, uint32_t& value) const {
+  return ReadNumber(*this, object, key, value);
+}
+
+vStatus vJSONParser::ReadFloat(uint32_t object, std::string_view key, float& value) const {
+  return ReadNumber(*this, object, key, value);
+}
+
+vStatus vJSONParser::ReadIntegerArray(uint32_t object, std::string_view key, std::span<uint32_t> values,
+                                      uint32_t* count) const {
+  return CopyNumbers(GetNumbers<uint32_t>(*this, object, key), values, count);
+}
+
+vStatus vJSONParser::ReadFloatArray(uint32_t object, std::string_view key, std::span<float> values,
+                                    uint32_t* count) const {
+  return CopyNumbers(GetNumbers<float>(*this, object, key), values, count);
+}
+
+vStatus vJSONParser::ReadDoubleArray(uint32_t object, std::string_view key, std::span<double> values,
+                                     uint32_t* count) const {
+  return CopyNumbers(GetNumbers<double>(*this, object, key), values, count);
+}
+
+vStatus vJSONParser::ReadIntegerArray(uint32_t object, std::string_view key, PooledArray& array, vBlob& pool) const {
+  return PoolNumbers(GetNumbers<uint32_t>(*this, object, key), array, pool);
+}
+
+vStatus vJSONParser::ReadFloatArray(uint32_t object, std::string_view key, PooledArray& array, vBlob& pool) const {
+  return PoolNumbers(GetNumbers<float>(*this, object, key), array, pool);
+}
+
+}  // namespace ZUN

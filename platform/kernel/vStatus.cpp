@@ -1,3 +1,0 @@
-#include "kernel/vStatus.h"
-
-static_assert(Failed(kStatusFail));

@@ -1,0 +1,5 @@
+#include "core/vCustomIndexStream.h"
+
+#include <new>
+
+vCustomIndexStream* vCustomIndexStream::CreateInstance() { return new (std::nothrow) vCustomIndexStream; }

@@ -1,0 +1,5 @@
+#include "core/vDisposableIndexStream.h"
+
+#include <new>
+
+vDisposableIndexStream* vDisposableIndexStream::CreateInstance() { return new (std::nothrow) vDisposableIndexStream; }

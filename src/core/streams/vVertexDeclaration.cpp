@@ -1,0 +1,112 @@
+#include "core/vVertexDeclaration.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+
+#include "graphics/vGraphicsCore.h"
+#include "kernel/vHash.h"
+#include "kernel/vImmortal.h"
+
+using namespace vVertexSemantic;
+
+namespace {
+
+struct DescHash {
+  uint32_t operator()(const vLayout::Desc& desc) const {
+    return ZUN::MurmurHash3_x86_32(desc.attributes.data(), desc.attributeCount * sizeof(vLayout::Attribute), 0);
+  }
+};
+
+auto& Declarations() {
+  static ZUN::vImmortal<ZUN::vHash<vLayout::Desc, ZUN::vRefPtr<vVertexDeclaration>, DescHash>> s_Declarations;
+  return *s_Declarations;
+}
+
+uint64_t GetEnd(const vLayout::Attribute& attribute) {
+  return uint64_t{attribute.offset} + vAttribFormat::GetSize(attribute.format);
+}
+
+/// The description without whatever the caller left in its unused parts; empty if no declaration can hold it.
+std::optional<vLayout::Desc> Normalize(const vLayout::Desc& desc) {
+  if (desc.attributeCount > vLayout::kMaxAttributes) return std::nullopt;
+
+  vLayout::Desc normalized{.attributeCount = desc.attributeCount};
+  for (uint32_t i = 0; i < desc.attributeCount; ++i) {
+    const vLayout::Attribute& attribute = desc.attributes[i];
+    if (attribute.stream >= vLayout::kMaxStreams || !std::in_range<uint32_t>(GetEnd(attribute))) return std::nullopt;
+    normalized.attributes[i] = {.semantic = attribute.semantic,
+                                .format = attribute.format,
+                                .offset = attribute.offset,
+                                .stream = attribute.stream,
+                                .perInstance = attribute.perInstance,
+                                .userValue = attribute.userValue};
+  }
+  return normalized;
+}
+
+/// The attributes back to back in stream 0. The registry is what keeps a default declaration.
+vVertexDeclaration* Packed(std::initializer_list<vLayout::Attribute> attributes) {
+  vLayout::Desc desc;
+  uint32_t offset = 0;
+  for (vLayout::Attribute attribute : attributes) {
+    attribute.offset = offset;
+    offset += vAttribFormat::GetSize(attribute.format);
+    desc.attributes[desc.attributeCount++] = attribute;
+  }
+  return vVertexDeclaration::CreateInstance(desc);
+}
+
+constexpr vLayout::Attribute kPositionAttribute{kPosition, vAttribFormat::Float3};
+constexpr vLayout::Attribute kNormalAttribute{kNormal, vAttribFormat::Float3};
+constexpr vLayout::Attribute kUVAttribute{kTexCoord0, vAttribFormat::Float2};
+
+}  // namespace
+
+vVertexDeclaration* vVertexDeclaration::CreateInstance(const vLayout::Desc& desc) {
+  const std::optional<vLayout::Desc> normalized = Normalize(desc);
+  if (!normalized) return nullptr;
+  if (const auto* known = Declarations().Find(*normalized)) return known->Get();
+
+  const auto* entry = Declarations().Insert(*normalized, new vVertexDeclaration(*normalized)).entry;
+  return entry ? entry->value.Get() : nullptr;
+}
+
+vVertexDeclaration* vVertexDeclaration::Position() { return Packed({kPositionAttribute}); }
+
+vVertexDeclaration* vVertexDeclaration::PositionNormal() { return Packed({kPositionAttribute, kNormalAttribute}); }
+
+vVertexDeclaration* vVertexDeclaration::PositionColor() {
+  return Packed({kPositionAttribute, {kColor, vAttribFormat::Float3}});
+}
+
+vVertexDeclaration* vVertexDeclaration::PositionUV() { return Packed({kPositionAttribute, kUVAttribute}); }
+
+vVertexDeclaration* vVertexDeclaration::PositionNormalColor() {
+  return Packed({kPositionAttribute, kNormalAttribute, {kColor, vAttribFormat::UByte4N}});
+}
+
+vVertexDeclaration* vVertexDeclaration::PositionNormalUV() {
+  return Packed({kPositionAttribute, kNormalAttribute, kUVAttribute});
+}
+
+bool vVertexDeclaration::DeleteDefaultDeclarations() {
+  Declarations().Clear();
+  return true;
+}
+
+vVertexDeclaration::vVertexDeclaration(const vLayout::Desc& desc) : m_desc(desc) {
+  for (const vLayout::Attribute& attribute : GetAttributes()) {
+    uint32_t& vertexSize = m_vertexSizes[attribute.stream];
+    vertexSize = std::max(vertexSize, static_cast<uint32_t>(GetEnd(attribute)));
+    m_streamCount = std::max(m_streamCount, attribute.stream + 1);
+  }
+  vGraphicsCore::CreateLayout(nullptr, m_desc, &m_layout);
+}
+
+vVertexDeclaration::~vVertexDeclaration() {
+  if (m_layout) vGraphicsCore::DeleteLayout(nullptr, m_layout);
+}
+
+void vVertexDeclaration::Record(vCommandData_Layout& layout) const { layout.layout = m_layout; }

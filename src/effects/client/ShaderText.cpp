@@ -1,0 +1,42 @@
+#include "effects/client/ShaderText.h"
+
+namespace {
+
+constexpr size_t kNotFound = std::string_view::npos;
+constexpr std::string_view kSeparators = " \t\r\n";
+
+bool ContinuesALine(std::string_view comment) {
+  return comment.find("\\\n") != kNotFound || comment.find("\\\r") != kNotFound;
+}
+
+}  // namespace
+
+std::string RemoveComments(std::string_view text) {
+  std::string code;
+  while (!text.empty()) {
+    if (text.starts_with("//")) {
+      const std::string_view comment = text.substr(0, text.find_first_of("\r\n"));
+      if (comment.ends_with('\\')) code += '\\';
+      text.remove_prefix(comment.size());
+    } else if (text.starts_with("/*")) {
+      const size_t end = text.find("*/", 2);
+      if (end == kNotFound) return code + "/*";
+      code += ContinuesALine(text.substr(0, end)) ? " \\ " : " ";
+      text.remove_prefix(end + 2);
+    } else {
+      code += text.front();
+      text.remove_prefix(1);
+    }
+  }
+  return code;
+}
+
+bool NamesFunction(std::string_view text, std::string_view name) {
+  if (name.empty()) return false;
+  for (size_t at = text.find(name, 1); at != kNotFound; at = text.find(name, at + 1)) {
+    if (kSeparators.find(text[at - 1]) == kNotFound) continue;
+    const size_t next = text.find_first_not_of(kSeparators, at + name.size());
+    if (next != kNotFound && text[next] == '(') return true;
+  }
+  return false;
+}

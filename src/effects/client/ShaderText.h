@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// GLSL without its comments: a line comment leaves its line end, and a block comment one space.
+///
+/// Two things could make the compiler see a comment end elsewhere, and so run code that was taken for a comment. They
+/// are kept, for a black list to refuse: a backslash that ends a line inside a comment, and the opening of a block
+/// comment that the text does not close.
+std::string RemoveComments(std::string_view text);
+
+/// Whether `name` stands in the text after white space and before an opening parenthesis.
+bool NamesFunction(std::string_view text, std::string_view name);

@@ -1,0 +1,271 @@
+#include "effects/client/vSAXPQOVA1Handler.h"
+
+#include <algorithm>
+#include <map>
+
+#include "effects/client/ShaderText.h"
+#include "effects/xml/Vocabularies.h"
+#include "kernel/vLog.h"
+#include "shaders/vShaderBuilder.h"
+
+namespace {
+
+enum class Element {
+  Other,
+  Inheritance,
+  MacroList,
+  Macro,
+  Define,
+  Content,
+  ManualEntryPoints,
+  VertexEntries,
+  GeometryEntries,
+  FragmentEntries,
+  EntryName,
+};
+
+Element GetElement(std::string_view name) {
+  constexpr Vocabulary kNames("", "INHERITANCE", "MACRO_LIST", "MACRO", "DEFINE", "CONTENT", "MANUAL_ENTRY_POINTS",
+                              "VERTEX_ENTRIES", "GEOMETRY_ENTRIES", "FRAGMENT_ENTRIES", "ENTRY_NAME");
+  Element element = Element::Other;
+  kNames(name, &element);
+  return element;
+}
+
+// The techniques that passes start from: a model has its raster pass first, and the base effect has version 0's there.
+constexpr uint32_t kModelRasterTechnique = 0;
+constexpr uint32_t kBaseRasterTechnique = 1;
+constexpr uint32_t kRayTracingTechnique = 2;
+
+constexpr const char* kUnknownEntryPointMessages[PQOVA1Config::kEntryStageCount] = {
+    "Entry point '%s' doesn't exist for vertex stage", "Entry point '%s' doesn't exist for geometry stage",
+    "Entry point '%s' doesn't exist for fragment stage"};
+
+std::map<std::string, vEffectDesc, std::less<>>& PreloadedModels() {
+  static std::map<std::string, vEffectDesc, std::less<>> s_preloadedModels;
+  return s_preloadedModels;
+}
+
+std::optional<PQOVA1Config::EntryStage> GetEntryStage(vShader::Stage stage) {
+  switch (stage) {
+    case vShader::Stage::Vertex:
+    case vShader::Stage::TessEvaluation: return PQOVA1Config::kVertex;
+    case vShader::Stage::Geometry: return PQOVA1Config::kGeometry;
+    case vShader::Stage::Fragment: return PQOVA1Config::kFragment;
+    default: return std::nullopt;
+  }
+}
+
+bool CheckCharacters(const std::string& text, const PQOVA1Config::CharacterSet& allowed, const char* failureFormat) {
+  const auto offender = std::ranges::find_if(text, [&](unsigned char character) { return !allowed[character]; });
+  if (offender == text.end()) return true;
+  ZUN::LogQova(ZUN::kLogError, failureFormat, text.c_str(), *offender);
+  return false;
+}
+
+void AddDefine(vEffectPass& pass, const std::string& name) { pass.defines.Append({name.c_str(), 1}); }
+
+}  // namespace
+
+void vSAXPQOVA1Handler::SetPreloadedModel(const char* name, const vEffectDesc& desc) { PreloadedModels()[name] = desc; }
+
+vSAXPQOVA1Handler::vSAXPQOVA1Handler(const vEffectDesc* baseDesc)
+    : vSAXPQOVA0Handler(baseDesc),
+      m_config(PQOVA1Config::Get()),
+      m_shaderBuilder(vShaderBuilder::Instance()),
+      m_defaultBaseDesc(baseDesc) {}
+
+vStatus vSAXPQOVA1Handler::_OnStartElement(std::string_view name, std::string_view enclosing,
+                                           ZEKSAXAttributes attributes) {
+  if (m_config.isBroken) {
+    ZUN::LogQova(ZUN::kLogError, "PQOVA V1 effects are refused because PQOVA1Config cannot be read");
+    return kStatusFail;
+  }
+  switch (GetElement(name)) {
+    case Element::Other: return vSAXPQOVA0Handler::_OnStartElement(name, enclosing, attributes);
+    case Element::Macro: return ToStatus(_StartMacro());
+    case Element::VertexEntries: m_notes.entryStage = PQOVA1Config::kVertex; break;
+    case Element::GeometryEntries: m_notes.entryStage = PQOVA1Config::kGeometry; break;
+    case Element::FragmentEntries: m_notes.entryStage = PQOVA1Config::kFragment; break;
+    default: break;
+  }
+  return kStatusOk;
+}
+
+vStatus vSAXPQOVA1Handler::_OnEndElement(std::string_view name, std::string_view enclosing) {
+  switch (GetElement(name)) {
+    case Element::Other: return vSAXPQOVA0Handler::_OnEndElement(name, enclosing);
+    case Element::Inheritance: return ToStatus(_Inherit());
+    case Element::Define: return ToStatus(m_macro && _ReadMacroName());
+    case Element::Content: return ToStatus(m_macro && _ReadMacroContent());
+    case Element::EntryName: return ToStatus(_ReadEntryPoint());
+    case Element::Macro: m_macro = nullptr; break;
+    default: break;
+  }
+  return kStatusOk;
+}
+
+bool vSAXPQOVA1Handler::_Inherit() {
+  if (!m_shaderBuilder) return true;
+  // The description is about to be replaced.
+  if (m_state.HasOpenRecord() || m_state.currentVarying) return false;
+  const auto model = PreloadedModels().find(_GetValue().GetString());
+  if (model == PreloadedModels().end()) {
+    ZUN::LogQova(ZUN::kLogError, "Unable to inherit from model '%s', it must be preloaded.",
+                 _GetValue().GetString().c_str());
+    return false;
+  }
+  m_inheritedEffectName = model->second.name;
+  m_baseDesc = &model->second;
+  _CopyBaseDesc(false);
+  return true;
+}
+
+bool vSAXPQOVA1Handler::_StartMacro() {
+  if (!m_state.currentPass || m_macro) return false;
+  m_macro = m_state.currentPass->macros.Emplace();
+  return m_macro != nullptr;
+}
+
+bool vSAXPQOVA1Handler::_ReadMacroName() {
+  const std::string& name = _GetValue().GetString();
+  if (!CheckCharacters(name, m_config.macroNameCharacters,
+                       "Macro name '%s' is not authorized due to '%c' character usage"))
+    return false;
+  if (std::ranges::count(m_notes.macroNames, name) > 0) {
+    ZUN::LogQova(ZUN::kLogError, "Macro '%s' is defined at least twice", name.c_str());
+    return false;
+  }
+  m_notes.macroNames.push_back(name);
+  m_macro->first = name;
+  return true;
+}
+
+bool vSAXPQOVA1Handler::_ReadMacroContent() {
+  if (!CheckCharacters(_GetValue().GetString(), m_config.macroContentCharacters,
+                       "Macro content '%s' is not authorized due to '%c' character usage"))
+    return false;
+  m_macro->second = _GetValue().GetVString();
+  return true;
+}
+
+bool vSAXPQOVA1Handler::_ReadEntryPoint() {
+  if (!m_notes.entryStage) return false;
+  const EntryStage stage = *m_notes.entryStage;
+  const std::string& name = _GetValue().GetString();
+  const auto& triggers = m_config.optionTriggers[stage];
+  const auto entry = std::ranges::find(triggers, name, &PQOVA1Config::OptionTrigger::trigger);
+  if (entry == triggers.end()) {
+    ZUN::LogQova(ZUN::kLogError, kUnknownEntryPointMessages[stage], name.c_str());
+    return false;
+  }
+  m_notes.stages[stage].manualEntryPoints.push_back(entry->option);
+  return true;
+}
+
+uint32_t vSAXPQOVA1Handler::_SelectBasePass(bool isRayTracing) const {
+  if (isRayTracing) return kRayTracingTechnique;
+  return m_baseDesc == m_defaultBaseDesc ? kBaseRasterTechnique : kModelRasterTechnique;
+}
+
+void vSAXPQOVA1Handler::_InitPass(vEffectPass& pass, bool isRayTracing) {
+  vSAXPQOVA0Handler::_InitPass(pass, isRayTracing);
+  m_notes = {};
+}
+
+std::optional<std::string> vSAXPQOVA1Handler::_FetchCheckedSource(const ZUN::vString& name,
+                                                                  const char* forbiddenFormat) const {
+  ZUN::vString text;
+  if (!m_shaderBuilder->GetShaderSource(name.GetString(), text)) {
+    ZUN::LogQova(ZUN::kLogError, "Shader %s does not exist", name.GetString());
+    return std::nullopt;
+  }
+  std::string code = RemoveComments(text);
+  for (const std::string& word : m_config.blacklistedWords) {
+    if (code.find(word) == std::string::npos) continue;
+    ZUN::LogQova(ZUN::kLogError, forbiddenFormat, name.GetString(), word.c_str());
+    return std::nullopt;
+  }
+  return code;
+}
+
+bool vSAXPQOVA1Handler::_ValidatePass(const vEffectPass& pass) {
+  if (!vSAXPQOVA0Handler::_ValidatePass(pass)) return false;
+  if (!m_shaderBuilder) return true;
+
+  for (uint32_t stage = 0; stage < vEffectPass::kStageCount; ++stage) {
+    const auto entryStage = GetEntryStage(static_cast<vShader::Stage>(stage));
+    for (const ZUN::vString& name : pass.stageShaders[stage]) {
+      const auto code =
+          _FetchCheckedSource(name, "Shader %s - Use of string '%s' is forbidden by PQOVA V1 specifications");
+      if (!code) return false;
+      if (entryStage) m_notes.stages[*entryStage].sources.push_back(*code);
+    }
+  }
+  for (const ZUN::vString& name : pass.commonShaders) {
+    const auto code = _FetchCheckedSource(name, "Shader %s - Use of string '%s' is forbidden by PQOVA norm");
+    if (!code) return false;
+    m_notes.stages[PQOVA1Config::kVertex].sources.push_back(*code);
+    m_notes.stages[PQOVA1Config::kFragment].sources.push_back(*code);
+    // A common source alone makes no geometry stage.
+    auto& geometrySources = m_notes.stages[PQOVA1Config::kGeometry].sources;
+    if (!geometrySources.empty()) geometrySources.push_back(*code);
+  }
+  return true;
+}
+
+/// The options of the entry points that the open pass implements: one for each source that has the entry point.
+vSAXPQOVA1Handler::Options vSAXPQOVA1Handler::_FindEntryPoints() const {
+  Options options;
+  for (size_t stage = 0; stage < PQOVA1Config::kEntryStageCount; ++stage) {
+    const auto& [sources, manualEntryPoints] = m_notes.stages[stage];
+    if (!manualEntryPoints.empty()) {
+      options.insert(options.end(), manualEntryPoints.begin(), manualEntryPoints.end());
+      continue;
+    }
+    for (const std::string& source : sources) {
+      for (const auto& [option, trigger] : m_config.optionTriggers[stage]) {
+        if (NamesFunction(source, trigger)) options.push_back(option);
+      }
+    }
+  }
+  return options;
+}
+
+/// Removes the defines that stand for entry points from the pass, and returns their names.
+vSAXPQOVA1Handler::Options vSAXPQOVA1Handler::_TakeEntryPointDefines(vEffectPass& pass) const {
+  Options taken;
+  for (const auto& triggers : m_config.optionTriggers) {
+    for (uint32_t i = 0; i < pass.defines.Count();) {
+      const std::string_view name = pass.defines[i].name;
+      if (std::ranges::count(triggers, name, &PQOVA1Config::OptionTrigger::option) == 0) {
+        ++i;
+        continue;
+      }
+      taken.emplace_back(name);
+      pass.defines.Remove(&pass.defines[i]);
+    }
+  }
+  return taken;
+}
+
+void vSAXPQOVA1Handler::_UpdateStageUsage(vEffectPass& pass) {
+  Options inherited;
+  if (m_defaultBaseDesc && m_baseDesc != m_defaultBaseDesc && !m_inheritedEffectName.empty()) {
+    inherited = _TakeEntryPointDefines(pass);
+    AddDefine(pass, "PQOVA1Inherit_" + m_inheritedEffectName);
+  }
+
+  Options overridden;
+  for (const std::string& option : _FindEntryPoints()) {
+    AddDefine(pass, option);
+    if (std::erase(inherited, option) > 0) overridden.push_back(option);
+  }
+  for (const std::string& option : inherited) AddDefine(pass, option);
+  // These tell the model's source to give its own version of the entry point another name.
+  for (const std::string& option : overridden) {
+    AddDefine(pass, option.substr(std::min<size_t>(1, option.size())) + "_" + m_inheritedEffectName);
+  }
+
+  vSAXPQOVA0Handler::_UpdateStageUsage(pass);
+}

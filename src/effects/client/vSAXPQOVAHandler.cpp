@@ -1,0 +1,179 @@
+#include "effects/client/vSAXPQOVAHandler.h"
+
+#include <span>
+#include <utility>
+
+#include "effects/FindByName.h"
+#include "effects/xml/Vocabularies.h"
+#include "kernel/vLog.h"
+
+/// A boolean element inside a pass.
+struct vSAXPQOVAHandler::Feature {
+  enum class Kind {
+    DefineIfTrue,
+    DefineIfFalse,
+    DefineOrRefuse,  ///< False makes the file fail.
+    ManualDepthTest,
+    AlphaTest,
+    Ignored,
+  };
+
+  std::string_view name;
+  Kind kind;
+  const char* define = nullptr;
+};
+
+namespace {
+
+constexpr const char* kManualDepthStateName = "dstModified";
+
+/// A word's position is the value of its define.
+constexpr Vocabulary ParsePolygonOffset("Backward2", "Backward1", "Backward0", "Neutral", "Frontward0", "Frontward1");
+
+void Prepend(vArray<ZUN::vString>& list, const vArray<ZUN::vString>& front) {
+  if (!front.IsEmpty()) list.InsertRange(list.begin(), front.begin(), front.end());
+}
+
+}  // namespace
+
+const vSAXPQOVAHandler::Feature* vSAXPQOVAHandler::_FindFeature(std::string_view name) {
+  using enum Feature::Kind;
+  static constexpr Feature kFeatures[] = {
+      {"LIGHTING", DefineIfFalse, "_PQOVA_NOLIGHTING"},
+      {"IBL_CONTROL", DefineIfTrue, "PQOVA_ENABLE_IBL_CONTROL"},
+      {"BRDF_CONTROL", DefineIfTrue, "PQOVA_ENABLE_BRDF_CONTROL"},
+      {"BLINN_PHONG_NDF", DefineIfTrue, "PQOVA_ENABLE_BLINN_PHONG_NDF"},
+      {"CUSTOM_BRDF_LAYER", DefineIfTrue, "PQOVA_ENABLE_CUSTOM_BRDF_LAYER"},
+      {"IBL_MIRROR_MAP", DefineIfTrue, "PQOVA_ENABLE_IBL_MIRROR_MAP"},
+      {"DISABLE_GLOSSINESS_SMOOTHING", DefineIfTrue, "V_DISABLE_GLOSSINESS_SMOOTHING"},
+      {"ENABLE_TANGENT_SPACE", DefineOrRefuse, "NeedTangentSpace"},
+      {"TRANSPARENT_MANUAL_ZTEST", ManualDepthTest, "ManualZTest"},
+      {"MAKE_ALPHA_TEST", AlphaTest},
+      {"POST_OPAQUE", Ignored},
+      {"ACCESS_MIRROR_MAP", DefineOrRefuse, "MirrorMapAccess"},
+      {"HIGH_PRECISION_CAMERA", DefineOrRefuse, "HighPrecisionCamera"},
+  };
+  const std::span features(kFeatures);
+  return FindByName(features, name);
+}
+
+vSAXPQOVAHandler::vSAXPQOVAHandler(const vEffectDesc* baseDesc) : m_baseDesc(baseDesc) { _CopyBaseDesc(true); }
+
+void vSAXPQOVAHandler::_CopyBaseDesc(bool clearNameLists) {
+  if (!m_baseDesc) return;
+  m_state = {.desc = *m_baseDesc};
+  vEffectDesc& desc = m_state.desc;
+  desc.techniques.Clear();
+  desc.transparentManualZTest = false;
+  if (clearNameLists) {
+    desc.constantBufferNames.Clear();
+    desc.samplerNames.Clear();
+  }
+}
+
+vStatus vSAXPQOVAHandler::_OnStartElement(std::string_view name, std::string_view enclosing,
+                                          ZEKSAXAttributes attributes) {
+  if (name == "PQOVA") {
+    m_version = 0;
+    return kStatusOk;
+  }
+  if (name == "VERSION" || name == "POLYGON_OFFSET" || _FindFeature(name)) return kStatusOk;
+  if (name == "DST_STATE_GROUP") _CloseManualDepthState();
+  return vSAXFxCommonHandler::_OnStartElement(name, enclosing, attributes);
+}
+
+vStatus vSAXPQOVAHandler::_OnEndElement(std::string_view name, std::string_view enclosing) {
+  if (name == "VERSION") return ToStatus(Succeeded(_GetValue().GetUint32(m_version)) && _CheckVersion());
+  if (name == "POLYGON_OFFSET") return ToStatus(_ApplyPolygonOffset());
+  if (const Feature* feature = _FindFeature(name)) return ToStatus(m_state.currentPass && _ApplyFeature(*feature));
+
+  const vStatus status = vSAXFxCommonHandler::_OnEndElement(name, enclosing);
+  if (!m_state.currentPass) _CloseManualDepthState();
+  return status;
+}
+
+bool vSAXPQOVAHandler::_ApplyFeature(const Feature& feature) {
+  using enum Feature::Kind;
+  bool isOn = false;
+  if (Failed(_GetValue().GetBoolean(isOn)) && feature.kind != Ignored) return false;
+  switch (feature.kind) {
+    case DefineIfTrue: return !isOn || _AddDefine(feature.define);
+    case DefineIfFalse: return isOn || _AddDefine(feature.define);
+    case DefineOrRefuse: return isOn && _AddDefine(feature.define);
+    case ManualDepthTest: return !isOn || (_ApplyManualDepthTest() && _AddDefine(feature.define));
+    case AlphaTest: m_state.desc.makeAlphaTest |= isOn; break;
+    case Ignored: break;
+  }
+  return true;
+}
+
+bool vSAXPQOVAHandler::_ApplyPolygonOffset() {
+  uint16_t offset = 0;
+  if (Failed(ParsePolygonOffset(_GetValue(), &offset))) return false;
+  return _GetValue().GetString() == "Neutral" || _AddDefine("FragmentDepthOffsetForSurface", offset);
+}
+
+bool vSAXPQOVAHandler::_ApplyManualDepthTest() {
+  _CloseManualDepthState();
+  if (m_state.currentDepthStencilState) return false;
+  vEffectDepthStencilStateDesc group{kManualDepthStateName, vDepthStencilState::Desc::Default()};
+  group.desc.depthTest = false;
+  m_state.currentDepthStencilState = m_state.desc.depthStencilStates.Emplace(std::move(group));
+  m_isManualDepthStateOpen = true;
+  m_state.currentPass->depthStencilState = kManualDepthStateName;
+  m_state.desc.transparentManualZTest = true;
+  return m_state.currentDepthStencilState != nullptr;
+}
+
+/// No element's end closes that group, so it is closed with its pass, or when another group needs the list.
+void vSAXPQOVAHandler::_CloseManualDepthState() {
+  if (!std::exchange(m_isManualDepthStateOpen, false)) return;
+  m_state.currentDepthStencilState = nullptr;
+  m_state.currentStencilFace = nullptr;
+}
+
+bool vSAXPQOVAHandler::_AddDefine(const char* name, uint16_t value) {
+  // An open SHADER_OPTION lives in the same list.
+  return m_state.currentPass && !m_state.currentShaderOption && m_state.currentPass->defines.Append({name, value});
+}
+
+bool vSAXPQOVAHandler::_CheckVersion() const {
+  const auto [min, max] = GetSupportedVersionRange();
+  if (m_version >= min && m_version <= max) return true;
+  ZUN::LogQova(ZUN::kLogError,
+               "PQOVA version %d is unsupported by this loader (only versions between %d and %d are supported).",
+               static_cast<int>(m_version), static_cast<int>(min), static_cast<int>(max));
+  return false;
+}
+
+const vEffectPass* vSAXPQOVAHandler::_FindBasePass(bool isRayTracing) const {
+  const uint32_t index = _SelectBasePass(isRayTracing);
+  if (!m_baseDesc || index >= m_baseDesc->techniques.Count()) return nullptr;
+  const vArray<vEffectPass>& passes = m_baseDesc->techniques[index].passes;
+  return passes.IsEmpty() ? nullptr : &passes[0];
+}
+
+void vSAXPQOVAHandler::_InitPass(vEffectPass& pass, bool isRayTracing) {
+  const vEffectPass* const basePass = _FindBasePass(isRayTracing);
+  if (!basePass) return vSAXFxCommonHandler::_InitPass(pass, isRayTracing);
+  pass = *basePass;
+  pass.commonShaders.Clear();
+  for (auto& sources : pass.stageShaders) sources.Clear();
+}
+
+bool vSAXPQOVAHandler::_ValidatePass(const vEffectPass&) { return _CheckVersion(); }
+
+void vSAXPQOVAHandler::_UpdateStageUsage(vEffectPass& pass) {
+  // The flags tell of the client's own sources only.
+  pass.stageUsed = {};
+  vSAXFxCommonHandler::_UpdateStageUsage(pass);
+
+  const vEffectPass* const basePass = _FindBasePass(pass.isRayTracing);
+  if (!basePass) return;
+  Prepend(pass.commonShaders, basePass->commonShaders);
+  for (uint32_t stage = 0; stage < vEffectPass::kStageCount; ++stage) {
+    Prepend(pass.stageShaders[stage], basePass->stageShaders[stage]);
+  }
+}
+
+void vSAXPQOVAHandler::_OnSamplerDeclared() { m_state.desc.samplerNames.Append(m_state.currentTexture->name); }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "effects/xml/vSAXFxCommonHandler.h"
+
+/// What the readers of the two client formats share.
+///
+/// The description starts as a copy of a base description, and each pass as a copy of one of the base's passes, whose
+/// sources end up in front of the client's. Feature elements inside a pass become its defines.
+class vSAXPQOVAHandler : public vSAXFxCommonHandler {
+ protected:
+  struct VersionRange {
+    uint32_t min = 0;
+    uint32_t max = 0;
+  };
+
+  /// `baseDesc` may be null, and must outlive the reading.
+  explicit vSAXPQOVAHandler(const vEffectDesc* baseDesc);
+
+  vStatus _OnStartElement(std::string_view name, std::string_view enclosing, ZEKSAXAttributes attributes) override;
+  vStatus _OnEndElement(std::string_view name, std::string_view enclosing) override;
+  void _InitPass(vEffectPass& pass, bool isRayTracing) override;
+  bool _ValidatePass(const vEffectPass& pass) override;
+  void _UpdateStageUsage(vEffectPass& pass) override;
+  void _OnSamplerDeclared() override;
+
+  virtual VersionRange GetSupportedVersionRange() const = 0;
+  /// The index of the base's technique whose first pass a new pass starts from.
+  virtual uint32_t _SelectBasePass(bool isRayTracing) const = 0;
+
+  /// Starts the description over from `m_baseDesc`, without its techniques.
+  void _CopyBaseDesc(bool clearNameLists);
+
+  const vEffectDesc* m_baseDesc;
+
+ private:
+  struct Feature;
+
+  static const Feature* _FindFeature(std::string_view name);
+  const vEffectPass* _FindBasePass(bool isRayTracing) const;
+  bool _CheckVersion() const;
+  bool _ApplyFeature(const Feature& feature);
+  bool _ApplyPolygonOffset();
+  bool _ApplyManualDepthTest();
+  bool _AddDefine(const char* name, uint16_t value = 1);
+  void _CloseManualDepthState();
+
+  uint32_t m_version = 0;
+  bool m_isManualDepthStateOpen = false;
+};

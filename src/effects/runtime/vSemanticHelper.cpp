@@ -1,0 +1,107 @@
+#include "effects/vSemanticHelper.h"
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+#include "effects/vSemanticContext.h"
+#include "graphics/vGraphicsCore.h"
+#include "scene/vCamera.h"
+
+namespace {
+
+using WriterLists = std::initializer_list<vSemanticHelper::Writers>;
+
+struct Target {
+  handletd<vConstantsBlock> block;
+  uint32_t tableIndex = 0;
+  uint32_t size = 0;
+  bool perEye = false;
+  const unsigned char* defaults = nullptr;
+};
+
+std::byte* Map(const vSemanticContext& context, const Target& target, uint32_t view) {
+  return static_cast<std::byte*>(
+      vGraphicsCore::MapConstantsBlock(context.resourceBatch, target.block, target.tableIndex, view));
+}
+
+void WriteView(vSemanticContext& context, const Target& target, WriterLists lists, std::byte* view) {
+  // Blocks are recycled, and an evaluator that lacks an input writes nothing.
+  if (target.defaults) std::memcpy(view, target.defaults, target.size);
+  for (const vSemanticHelper::Writers writers : lists) {
+    for (const vSemanticWriter& writer : writers) {
+      context.destinationSize = writer.size;
+      writer.evaluator(context, view + writer.offset);
+    }
+  }
+}
+
+/// The cameras that replace the current one for the two eyes.
+std::array<const vCamera*, vConstantsBlock::kViewCount> GetEyeCameras(const vSemanticContext& context) {
+  if (context.camera && context.cameras) {
+    const vArray<vCamera*>& cameras = *context.cameras;
+    uint32_t first = 0;
+    uint32_t second = 0;
+    context.camera->GetReplaceCameraIndex(first, second);
+    if (first < cameras.Count() && second < cameras.Count()) return {cameras[first], cameras[second]};
+  }
+  return {context.leftCamera, context.rightCamera};
+}
+
+void Write(vSemanticContext& context, const Target& target, WriterLists lists) {
+  std::byte* first = Map(context, target, 0);
+  if (!first) return;
+  std::byte* second = context.multiView ? Map(context, target, 1) : nullptr;
+  if (!second || !target.perEye || context.passThroughContext) {
+    WriteView(context, target, lists, first);
+    if (second) std::memcpy(second, first, target.size);
+    return;
+  }
+
+  const auto [firstEye, secondEye] = GetEyeCameras(context);
+  const vCamera* camera = std::exchange(context.camera, firstEye);
+  context.multiView = false;
+  WriteView(context, target, lists, first);
+  context.camera = secondEye;
+  WriteView(context, target, lists, second);
+  context.multiView = true;
+  context.camera = camera;
+}
+
+}  // namespace
+
+bool vSemanticHelper::IsPerEye(const vSemanticContext& context) {
+  return context.multiView && context.cameras && context.cameras->Contains(context.camera);
+}
+
+bool vSemanticHelper::CreateBlock(const vSemanticContext& context, const vDynamicCBDesc& buffer, uint32_t tableIndex,
+                                  handletd<vConstantsBlock>& block) {
+  vGraphicsCore::CreateConstantsBlock(context.resourceBatch, {.size = buffer.size, .perView = context.multiView},
+                                      tableIndex, &block);
+  if (!block) return false;
+  if (!buffer.updaterFactory) return true;
+
+  std::unique_ptr<vConstantBufferUpdater> updater(buffer.updaterFactory(context, buffer));
+  if (!updater) return true;
+  const bool isCovered = updater->CoversWholeBlock();
+  vGraphicsCore::RegisterConstantsBlockUpdate(context.resourceBatch, block, tableIndex, std::move(updater));
+  return !isCovered;
+}
+
+void vSemanticHelper::WriteBlock(vSemanticContext& context, const vDynamicCBDesc& buffer, uint32_t tableIndex,
+                                 handletd<vConstantsBlock> block, bool perEye) {
+  Write(context, {block, tableIndex, buffer.size, perEye, buffer.data},
+        {buffer.otherWriters, buffer.viewWriters, buffer.nodeWriters});
+}
+
+void vSemanticHelper::ExecuteAutoValues(vSemanticContext& context, const AutoValues& values) {
+  Write(context, {values.block, values.tableIndex, values.size, values.perEye},
+        {values.materialWriters, values.passWriters});
+}
+
+void vSemanticHelper::ExecuteAutoValuesBatched(vSemanticContext& context, const AutoValuesBatched& values) {
+  Write(context, {values.block, values.tableIndex, values.size, values.perEye}, {values.writers});
+}

@@ -1,0 +1,185 @@
+#include "effects/vQOVALoaderReader.h"
+
+#include "core/vResourceManager.h"
+#include "effects/BaseName.h"
+#include "effects/client/vSAXPQOVA1Handler.h"
+#include "effects/xml/vSAXConstantBufferHandler.h"
+#include "effects/xml/vSAXQOVAHandler.h"
+#include "kernel/vLog.h"
+#include "shaders/vShaderBuilder.h"
+
+namespace {
+
+using EFormat = vQOVALoader::EFormat;
+
+/// A description that every loader of the process uses. It is read when first needed, and again while that fails.
+class SharedDesc {
+ public:
+  SharedDesc(const char* type, const char* name, EFormat format) : m_type(type), m_name(name), m_format(format) {}
+
+  /// Null while it cannot be read; once read, it never changes.
+  const vEffectDesc* Get() {
+    const std::lock_guard lock(m_mutex);
+    const vResourceManager* const resources = vResourceManager::GetInstance();
+    if (m_desc.name.IsEmpty() && resources) {
+      ZUN::vString path;
+      resources->FindResourceW(m_type, m_name, path);
+      vQOVALoader().LoadEffectDesc(path.GetString(), m_format, m_desc);
+    }
+    return m_desc.name.IsEmpty() ? nullptr : &m_desc;
+  }
+
+ private:
+  const char* m_type;
+  const char* m_name;
+  EFormat m_format;
+  std::mutex m_mutex;
+  vEffectDesc m_desc;
+};
+
+/// What files of the format build on.
+const vEffectDesc* GetSharedDesc(EFormat format) {
+  static SharedDesc s_resourceDeclarationsDesc("ResourceDeclarations", "ResourceDeclarations",
+                                               EFormat::ResourceDeclarations);
+  static SharedDesc s_baseEffectDesc("Effect", "BaseEffectPQOVA", EFormat::Effect);
+  static const vEffectDesc s_emptyDesc;
+  const vEffectDesc* const desc = format == EFormat::Effect ? s_resourceDeclarationsDesc.Get() : s_baseEffectDesc.Get();
+  return desc ? desc : &s_emptyDesc;
+}
+
+ZUN::vRefPtr<vSAXFxCommonHandler> CreateHandler(EFormat format, const vEffectDesc* shared) {
+  switch (format) {
+    case EFormat::Effect: return ZUN::MakeRefPtr<vSAXQOVAHandler>(shared);
+    case EFormat::PQOVA_0: return ZUN::MakeRefPtr<vSAXPQOVA0Handler>(shared);
+    case EFormat::PQOVA_1: return ZUN::MakeRefPtr<vSAXPQOVA1Handler>(shared);
+    case EFormat::SceneEffect: return ZUN::MakeRefPtr<vSAXSceneEffectHandler>();
+    case EFormat::ResourceDeclarations: return ZUN::MakeRefPtr<vSAXResourceDeclarationsHandler>();
+  }
+  return nullptr;
+}
+
+bool CheckShadersExist(vShaderBuilder& builder, const vArray<ZUN::vString>& names) {
+  bool allExist = true;
+  for (const ZUN::vString& name : names) {
+    if (builder.ShaderExists(name.GetString())) continue;
+    ZUN::LogQova(ZUN::kLogError, "Shader %s does not exist", name.GetString());
+    allExist = false;
+  }
+  return allExist;
+}
+
+}  // namespace
+
+vStatus vQOVALoader::Reader::LoadDesc(const char* path, EFormat format, vEffectDesc& out) {
+  const std::lock_guard lock(m_mutex);
+  switch (format) {
+    case EFormat::Effect:
+    case EFormat::PQOVA_0:
+    case EFormat::PQOVA_1: return _LoadEffect(path, format, out);
+    case EFormat::SceneEffect:
+    case EFormat::ResourceDeclarations: return _LoadCached(path, format, out);
+  }
+  return kStatusFail;
+}
+
+ZUN::vRefPtr<vSAXConstantBufferHandler> vQOVALoader::Reader::ParseConstantBuffer(const char* path) {
+  const std::lock_guard lock(m_mutex);
+  auto handler = ZUN::MakeRefPtr<vSAXConstantBufferHandler>();
+  return Succeeded(_Parse(path, *handler)) ? handler : nullptr;
+}
+
+vStatus vQOVALoader::Reader::ValidateConstantBuffer(const char* path) {
+  if (ParseConstantBuffer(path)) return kStatusOk;
+  ZUN::LogQova(ZUN::kLogError, "The constant buffer effect %s is not valid", path);
+  return kStatusFail;
+}
+
+vStatus vQOVALoader::Reader::Validate(const char* path, EFormat format, const char* failureFormat, vEffectDesc* out) {
+  const std::lock_guard lock(m_mutex);
+  const auto handler = CreateHandler(format, nullptr);
+  if (Failed(_Parse(path, *handler))) {
+    ZUN::LogQova(ZUN::kLogError, failureFormat, path);
+    return kStatusFail;
+  }
+  if (out) *out = handler->GetDesc();
+  return kStatusOk;
+}
+
+vStatus vQOVALoader::Reader::_LoadEffect(const char* path, EFormat format, vEffectDesc& out) {
+  const auto handler = CreateHandler(format, GetSharedDesc(format));
+  if (format == EFormat::PQOVA_0 && !static_cast<const vSAXPQOVA0Handler&>(*handler).IsWhiteListed(path)) {
+    ZUN::LogQova(ZUN::kLogError, "The effect %s is not in PQOVA V0 white list, please migrate it on PQOVA V1 norm.",
+                 path);
+    return kStatusFail;
+  }
+  if (Failed(_Parse(path, *handler)) || Failed(_ValidateEffectDesc(handler->GetDesc()))) return kStatusFail;
+  out = handler->GetDesc();
+  out.name = GetBaseName(path);
+  return kStatusOk;
+}
+
+vStatus vQOVALoader::Reader::_LoadCached(const char* path, EFormat format, vEffectDesc& out) {
+  auto cached = m_cache.find({format, path});
+  if (cached == m_cache.end()) {
+    const auto handler = CreateHandler(format, nullptr);
+    if (Failed(_Parse(path, *handler))) return kStatusFail;
+    cached = m_cache.emplace(std::pair(format, path), handler->GetDesc()).first;
+    cached->second.name = GetBaseName(path);
+  }
+  out = cached->second;
+  return kStatusOk;
+}
+
+vStatus vQOVALoader::Reader::_Parse(const char* path, vSAXDefaultHandler& handler) {
+  if (Succeeded(_SetXSDSchema(handler.GetSchemaName(), handler.GetNamespace())) &&
+      Succeeded(m_xmlReader.SetDocumentHandler(&handler))) {
+    const vStatus status = m_xmlReader.LoadFile(path);
+    m_xmlReader.SetDocumentHandler(nullptr);
+    if (Succeeded(status) && handler.GetErrorCount() == 0) return kStatusOk;
+    ZUN::LogQova(ZUN::kLogError, "Error : The XML file  %s contains errors, \nSchema used : %s\nNamespace used %s",
+                 path, handler.GetSchemaName(), handler.GetNamespace());
+  }
+  // The fault may be the schema's, and be mended before the next attempt.
+  m_xmlReader.ClearSchemaCache();
+  return kStatusFail;
+}
+
+vStatus vQOVALoader::Reader::_SetXSDSchema(const char* schemaName, const char* targetNamespace) {
+  const vResourceManager* const resources = vResourceManager::GetInstance();
+  if (!resources) return kStatusFail;
+  // A missing schema leaves the path empty. Until one has been set, that means reading without validation.
+  ZUN::vString path;
+  resources->FindResourceW("Schema", schemaName, path);
+  if (path == m_schemaPath) return kStatusOk;
+
+  if (Failed(m_xmlReader.SetXSDSchema(path.GetString(), targetNamespace))) {
+    ZUN::LogQova(ZUN::kLogError, "Schema %s does not exist", schemaName);
+    return kStatusFail;
+  }
+  m_schemaPath = path;
+  return kStatusOk;
+}
+
+vStatus vQOVALoader::Reader::_ValidateEffectDesc(const vEffectDesc& desc) {
+  const vResourceManager* const resources = vResourceManager::GetInstance();
+  vShaderBuilder* const builder = vShaderBuilder::Instance();
+  if (!resources || !builder) return kStatusFail;
+
+  bool isValid = true;
+  for (const vEffectConstantBufferDecl& declaration : desc.constantBuffers) {
+    ZUN::vString path;
+    if (Succeeded(resources->FindResourceW("ConstantBuffer", declaration.name.GetString(), path))) {
+      isValid &= Succeeded(ValidateConstantBuffer(path.GetString()));
+    } else {
+      ZUN::LogQova(ZUN::kLogError, "Constant buffer %s does not exist ", declaration.name.GetString());
+      isValid = false;
+    }
+  }
+  for (const vEffectTechnique& technique : desc.techniques) {
+    for (const vEffectPass& pass : technique.passes) {
+      for (const auto& names : pass.stageShaders) isValid &= CheckShadersExist(*builder, names);
+      isValid &= CheckShadersExist(*builder, pass.commonShaders);
+    }
+  }
+  return ToStatus(isValid);
+}

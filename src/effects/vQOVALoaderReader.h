@@ -1,0 +1,40 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "effects/vEffectDesc.h"
+#include "effects/vQOVALoader.h"
+#include "host/vSAXReader.h"
+#include "kernel/vRefPtr.h"
+
+class vSAXConstantBufferHandler;
+class vSAXDefaultHandler;
+class vSAXFxCommonHandler;
+
+/// The XML reader and the caches that a loader's operations share. Each public operation holds the mutex throughout.
+class vQOVALoader::Reader {
+ public:
+  /// Reads, checks and names a description.
+  vStatus LoadDesc(const char* path, EFormat format, vEffectDesc& out);
+  /// Null when the file has errors.
+  ZUN::vRefPtr<vSAXConstantBufferHandler> ParseConstantBuffer(const char* path);
+  /// As `ParseConstantBuffer`, and says so when the file is not valid.
+  vStatus ValidateConstantBuffer(const char* path);
+  /// Reads a file on its own, without shared declarations or a base effect. The message takes the path.
+  vStatus Validate(const char* path, EFormat format, const char* failureFormat, vEffectDesc* out);
+
+ private:
+  vStatus _LoadEffect(const char* path, EFormat format, vEffectDesc& out);
+  vStatus _LoadCached(const char* path, EFormat format, vEffectDesc& out);
+  vStatus _Parse(const char* path, vSAXDefaultHandler& handler);
+  vStatus _SetXSDSchema(const char* schemaName, const char* targetNamespace);
+  /// Checks that the constant buffers and shader sources exist, and reports all that do not.
+  vStatus _ValidateEffectDesc(const vEffectDesc& desc);
+
+  std::recursive_mutex m_mutex;
+  std::map<std::pair<EFormat, std::string>, vEffectDesc> m_cache;  // by the path as the caller wrote it
+  vSAXReader m_xmlReader;
+  ZUN::vString m_schemaPath;
+};

@@ -1,0 +1,174 @@
+#include "effects/xml/vSAXConstantBufferHandler.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <span>
+
+#include "effects/vConstantBuffer.h"
+#include "effects/xml/Vocabularies.h"
+#include "effects/xml/vSAXFxValueBuffer.h"
+
+enum class vSAXConstantBufferHandler::Element {
+  Unknown,
+  Name,
+  ConstantBuffer,
+  Usage,
+  RasterizerUpdate,
+  Uniform,
+  Type,
+  DefaultValue,
+  Semantic,
+  FullSemantic,
+  ArraySize,
+  UserType,
+  Struct,
+  Size,
+  UiMinValue,
+  UiMaxValue,
+  UiStepValue,
+  SecondaryType,
+};
+
+namespace {
+
+using Type = vEffectParameter::Type;
+
+constexpr Vocabulary kElementNames("", "NAME", "CONSTANT_BUFFER", "USAGE", "RASTERIZER_UPDATE", "UNIFORM", "TYPE",
+                                   "DEFAULT_VALUE", "SEMANTIC", "FULL_SEMANTIC", "ARRAY_SIZE", "USER_TYPE", "STRUCT",
+                                   "SIZE", "UI_MIN_VALUE", "UI_MAX_VALUE", "UI_STEP_VALUE", "SECONDARY_TYPE");
+
+/// The bytes of a value of `type`, which is what `read` puts into zeroed storage.
+template <class Value, class Read>
+std::vector<std::byte> ReadBytes(Type type, const Read& read) {
+  Value value{};
+  read(value);
+  const auto bytes = std::as_bytes(std::span(&value, 1)).first(vEffectParameter::GetSize(type));
+  return {bytes.begin(), bytes.end()};
+}
+
+std::vector<std::byte> ParseValue(const vSAXDefaultBuffer& text, Type type) {
+  switch (type) {
+    case Type::Int: return ReadBytes<int32_t>(type, [&](auto& value) { text.GetInt32(value); });
+    case Type::Bool: return ReadBytes<bool>(type, [&](auto& value) { text.GetBoolean(value); });
+    case Type::Double4x4:
+      return ReadBytes<std::array<double, 16>>(type, [&](auto& value) { text.GetDoubleArray(value); });
+    default: return ReadBytes<std::array<float, 16>>(type, [&](auto& value) { text.GetFloatArray(value); });
+  }
+}
+
+}  // namespace
+
+vSAXConstantBufferHandler::vSAXConstantBufferHandler() : vSAXDefaultHandler(std::make_unique<vSAXFxValueBuffer>()) {}
+
+const char* vSAXConstantBufferHandler::GetNamespace() const { return kEffectNamespace; }
+
+vStatus vSAXConstantBufferHandler::SetFileName(const char* fileName) {
+  if (m_desc.blockName == fileName) {
+    ZUN::LogQova(ZUN::kLogError, "The name specified in the xml file must be different from the file name");
+    return kStatusFail;
+  }
+  m_desc.name = fileName;
+  return kStatusOk;
+}
+
+vConstantBuffer* vSAXConstantBufferHandler::CreateConstantBuffer() const {
+  return vConstantBuffer::CreateInstance(m_desc);
+}
+
+vSAXConstantBufferHandler::Element vSAXConstantBufferHandler::_GetElement(std::string_view name) {
+  Element element = Element::Unknown;
+  kElementNames(name, &element);
+  return element;
+}
+
+vStatus vSAXConstantBufferHandler::_OnStartElement(std::string_view name, std::string_view, ZEKSAXAttributes) {
+  switch (_GetElement(name)) {
+    case Element::Unknown: return kStatusFail;
+    case Element::Uniform:
+      m_uniform = {};
+      m_defaultValue.clear();
+      return kStatusOk;
+    case Element::Struct:
+      if (m_currentStruct) return kStatusFail;
+      m_currentStruct = m_desc.userTypes.Emplace();
+      return ToStatus(m_currentStruct != nullptr);
+    default: return kStatusOk;
+  }
+}
+
+vStatus vSAXConstantBufferHandler::_OnEndElement(std::string_view name, std::string_view enclosingName) {
+  const vSAXDefaultBuffer& value = _GetValue();
+  const Element enclosing = _GetElement(enclosingName);
+  switch (_GetElement(name)) {
+    case Element::Unknown: return kStatusFail;
+    case Element::ConstantBuffer:
+    case Element::Usage: break;
+    case Element::Name: _ReadName(enclosing); break;
+    case Element::RasterizerUpdate:
+      m_desc.rasterizerSemantic = vSemanticManager::GetRasterizerSemantic(value.GetString().c_str());
+      break;
+    case Element::FullSemantic:
+      if (!value.GetString().empty()) m_desc.AddFullSemantinc(value.GetString().c_str());
+      break;
+    case Element::Uniform:
+      if (enclosing == Element::ConstantBuffer) return ToStatus(_AddUniform());
+      if (enclosing == Element::Struct) return ToStatus(_AddMember());
+      break;
+    case Element::Type: ParseDataType(value, &m_uniform.type); break;
+    case Element::DefaultValue: _ReadDefaultValue(); break;
+    case Element::Semantic: m_uniform.semantic = value.GetVString(); break;
+    case Element::ArraySize: value.GetUint32(m_uniform.arraySize); break;
+    case Element::UserType: m_uniform.userTypeName = value.GetVString(); break;
+    case Element::UiMinValue: value.GetFloat(m_uniform.uiRange.x); break;
+    case Element::UiMaxValue: value.GetFloat(m_uniform.uiRange.y); break;
+    case Element::UiStepValue: value.GetFloat(m_uniform.uiRange.z); break;
+    case Element::SecondaryType: ParseSecondaryType(value, &m_uniform.secondaryType); break;
+    case Element::Struct: m_currentStruct = nullptr; break;
+    case Element::Size:
+      if (!m_currentStruct) return kStatusFail;
+      value.GetUint32(m_currentStruct->size);
+      break;
+  }
+  return kStatusOk;
+}
+
+void vSAXConstantBufferHandler::_ReadName(Element enclosing) {
+  if (enclosing == Element::ConstantBuffer) m_desc.blockName = _GetValue().GetVString();
+  if (enclosing == Element::Uniform) m_uniform.name = _GetValue().GetVString();
+  if (enclosing == Element::Struct && m_currentStruct) m_currentStruct->name = _GetValue().GetVString();
+}
+
+void vSAXConstantBufferHandler::_ReadDefaultValue() {
+  m_defaultValue.clear();
+  if (m_uniform.arraySize <= 1) m_defaultValue = ParseValue(_GetValue(), m_uniform.type);
+}
+
+bool vSAXConstantBufferHandler::_AddUniform() {
+  const bool isStruct = m_uniform.type == Type::Struct;
+  if (!m_uniform.semantic.IsEmpty()) {
+    return isStruct ? m_desc.AppendAutoStructParameter(m_uniform) : m_desc.AppendAutoParameter(m_uniform);
+  }
+  if (isStruct) return m_desc.AppendUserStructParameter(m_uniform);
+
+  // The type may have changed since the default was read, so it is copied by its own length, over zeros.
+  const uint32_t countBefore = m_desc.parameters.Count();
+  if (!m_desc.AppendUserParameter(m_uniform)) return false;
+  if (m_desc.parameters.Count() > countBefore && !m_defaultValue.empty()) {
+    const uint32_t offset = m_desc.parameters.Last().offset;
+    const size_t size = std::min<size_t>(m_defaultValue.size(), m_desc.defaultData.Size() - offset);
+    std::memcpy(m_desc.defaultData.Data() + offset, m_defaultValue.data(), size);
+  }
+  return true;
+}
+
+bool vSAXConstantBufferHandler::_AddMember() {
+  if (!m_currentStruct || !(vEffectParameter::IsNumeric(m_uniform.type) || m_uniform.type == Type::Struct))
+    return false;
+  return m_currentStruct->members.Append({.name = m_uniform.name,
+                                          .type = m_uniform.type,
+                                          .arraySize = m_uniform.arraySize,
+                                          .userType = 0,
+                                          .secondaryType = {}});
+}

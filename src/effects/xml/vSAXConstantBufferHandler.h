@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "effects/UniformDesc.h"
+#include "effects/vConstantBufferDesc.h"
+#include "host/vSAXDefaultHandler.h"
+
+class vConstantBuffer;
+
+/// Reads one constant-buffer file.
+class vSAXConstantBufferHandler final : public vSAXDefaultHandler {
+ public:
+  vSAXConstantBufferHandler();
+
+  const char* GetSchemaName() const override { return "ConstantBuffer"; }
+  const char* GetNamespace() const override;
+
+  /// Names the buffer after its file. That name and the declared one both become GLSL identifiers, so they must differ.
+  vStatus SetFileName(const char* fileName);
+  vConstantBuffer* CreateConstantBuffer() const;
+
+ private:
+  enum class Element;
+
+  vStatus _OnStartElement(std::string_view name, std::string_view enclosing, ZEKSAXAttributes attributes) override;
+  vStatus _OnEndElement(std::string_view name, std::string_view enclosing) override;
+
+  static Element _GetElement(std::string_view name);
+  void _ReadName(Element enclosing);
+  void _ReadDefaultValue();
+  bool _AddUniform();
+  bool _AddMember();
+
+  vConstantBufferDesc m_desc;
+  UniformDesc m_uniform;
+  std::vector<std::byte> m_defaultValue;  // of m_uniform, as the type that was known when it was read
+  vConstantBufferDesc::UserType* m_currentStruct = nullptr;
+};

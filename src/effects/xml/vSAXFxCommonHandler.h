@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string_view>
+
+#include "effects/vEffectDesc.h"
+#include "effects/xml/EffectReadState.h"
+#include "host/vSAXDefaultHandler.h"
+
+/// Reads one document of the effect family into a description, by the element tables of ElementRule.h.
+/// Each kind of file has a subclass, which names its schema and may take part through the virtual operations.
+class vSAXFxCommonHandler : public vSAXDefaultHandler {
+ public:
+  const char* GetNamespace() const override;
+
+  /// Complete only if the document was read without errors.
+  const vEffectDesc& GetDesc() const { return m_state.desc; }
+
+ protected:
+  vSAXFxCommonHandler();
+
+  vStatus _OnStartElement(std::string_view name, std::string_view enclosing, ZEKSAXAttributes attributes) override;
+  vStatus _OnEndElement(std::string_view name, std::string_view enclosing) override;
+
+  /// Prepares a new pass before its children are read.
+  virtual void _InitPass(vEffectPass& pass, bool isRayTracing);
+  /// Runs when a pass ends; false refuses it.
+  virtual bool _ValidatePass(const vEffectPass& pass);
+  /// Runs when a pass has been found valid.
+  virtual void _UpdateStageUsage(vEffectPass& pass);
+  /// Runs when a texture's declaration ends, while it is still open.
+  virtual void _OnSamplerDeclared() {}
+  /// Runs when a technique ends. Gives passes to each technique that has none, from the techniques known so far:
+  /// "A.B" becomes A with the states of B laid over it, and the combined state groups are added.
+  virtual void _ResolveTechnique();
+
+  EffectReadState m_state;
+
+ private:
+  void _ResolveReference(vEffectTechnique& reference);
+};

@@ -1,0 +1,120 @@
+// The life of a display list: its pass state, the end of its frame, and the recycle bin.
+
+#include "frame/vDisplayList.h"
+
+#include <utility>
+
+#include "graphics/vCmdGroupManager.h"
+#include "graphics/vGraphicsCore.h"
+#include "graphics/vStateRecorder.h"
+#include "kernel/vImmortal.h"
+#include "scene/vMaterialTable.h"
+
+namespace {
+
+/// Static objects may destroy materials as the process ends.
+vDisplayList::RecycleBin& Bin() {
+  static ZUN::vImmortal<vDisplayList::RecycleBin> s_recycleBin;
+  return *s_recycleBin;
+}
+
+}  // namespace
+
+vDisplayList::vDisplayList(const vDisplayList& other) { *this = other; }
+
+vDisplayList& vDisplayList::operator=(const vDisplayList& other) {
+  if (this == &other) return *this;
+  m_renderBatch = other.m_renderBatch;
+  m_passDesc = other.m_passDesc;
+  m_frameCache = other.m_frameCache;
+  m_packets = other.m_packets;
+  m_stateGroup = other.m_stateGroup;
+  m_deviceIndex = other.m_deviceIndex;
+  m_materialTable = other.m_materialTable;
+  m_bindingTable = other.m_bindingTable;
+  DeletePassState();
+  if (other.m_passState) CreatePassState();
+  return *this;
+}
+
+vDisplayList::~vDisplayList() { DeletePassState(); }
+
+bool vDisplayList::SetPassDesc(uint32_t deviceIndex, const vRenderPassDesc& pass, vMaterialTable& materials) {
+  m_materialTable = &materials;
+  m_deviceIndex = deviceIndex;
+  m_passDesc = pass;
+  m_stateGroup = pass.stateGroup;
+  DeletePassState();
+  CreatePassState();
+  return true;
+}
+
+bool vDisplayList::IsPassKeySame(uint32_t deviceIndex, const vRenderPassDesc& pass) const {
+  return m_deviceIndex == deviceIndex && m_passDesc == pass;
+}
+
+void vDisplayList::CreatePassState() {
+  vStateRecorder recorder;
+  if (!m_passDesc.bindings.empty()) {
+    vCommandData_Resource::CreateDescriptorSet(nullptr, m_passDesc.bindings, &m_passDescriptorSet);
+    recorder.SetDescriptorSet(vDescriptorSet::EBindPoint::PassResources, m_passDescriptorSet);
+  }
+
+  // Display lists draw over the whole depth range, whatever the pass says.
+  vViewport viewport = m_passDesc.viewport;
+  viewport.minDepth = 0;
+  viewport.maxDepth = 1;
+  recorder.SetViewports({.count = 1, .viewports = {viewport}});
+  if (m_passDesc.flags & vRenderPassDesc::kScissor)
+    recorder.SetScissors({.count = 1, .scissors = {m_passDesc.scissor}});
+  recorder.SetFramebuffer({.frameBuffer = m_passDesc.frameBuffer, .mode = m_passDesc.frameBufferMode});
+  vCmdGroupManager::CreateStateCommand(recorder, m_passState);
+}
+
+void vDisplayList::DeletePassState() {
+  if (m_passDescriptorSet) vGraphicsCore::DeleteDescriptorSet(nullptr, std::exchange(m_passDescriptorSet, {}));
+  if (m_passState) vCmdGroupManager::Delete(std::exchange(m_passState, {}));
+}
+
+void vDisplayList::ClearFrameCache(const RecycleBin& bin) {
+  m_packets.Clear();
+  m_frameCache.batch = nullptr;
+  m_frameCache.resolutions.Clear();
+  m_frameCache.lastMatrixKey = FrameCache::kNoKey;
+  // The next frame will be much like this one: make its room in one step.
+  const uint32_t descriptorCount = m_frameCache.matrixDescriptors.Count();
+  m_frameCache.matrixDescriptors.Clear();
+  m_frameCache.matrixDescriptors.Rehash(descriptorCount);
+
+  if (!m_materialTable) return;
+  m_materialTable->ClearTableForFrame();
+  if (!bin.IsEmpty()) m_materialTable->DeleteMaterials(bin);
+}
+
+void vDisplayList::ClearPersistentCache(const vRenderPassDesc* next) {
+  if (!next || next->shaderOptions != m_passDesc.shaderOptions) m_passDesc = {};
+  m_stateGroup = {};
+  DeletePassState();
+}
+
+void vDisplayList::DeleteRuntimeMaterial(std::vector<vConstantsBlock::PersistentBlock>& blocks,
+                                         PersistentRuntimeMaterial& record) {
+  for (uint32_t slot = 0; slot < vConstantsBlockSet::kSlotCount; ++slot) {
+    vConstantsBlock::Handle& block = record.constants.blocks[slot];
+    if ((record.constants.mask & 1u << slot) && vConstantsBlock::IsPersistent(block))
+      blocks.push_back(vConstantsBlock::ToPersistentBlock(std::exchange(block, {})));
+  }
+  record.constants.mask = 0;
+}
+
+void vDisplayList::RecordMaterialDeletion(const vMaterial* material) { Bin().Append(material); }
+
+const vDisplayList::RecycleBin& vDisplayList::GetRecycleBin() { return Bin(); }
+
+void vDisplayList::EmptyRecycleBin() { Bin().Clear(); }
+
+void vDisplayList::ApplyRecycleBin() {
+  if (Bin().IsEmpty()) return;
+  vMaterialTable::DeleteMaterialsEverywhere(Bin());
+  EmptyRecycleBin();
+}

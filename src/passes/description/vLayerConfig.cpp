@@ -1,0 +1,15 @@
+#include "passes/vLayerConfig.h"
+
+vLayerConfig::Record* vLayerConfig::AppendRecord() { return records.Emplace(); }
+
+void* vLayerConfig::AllocHeader(vBlob& headers, uint32_t size, uint32_t* offset) {
+  const uint32_t start = AlignOffset(headers.Size());
+  if (!headers.ResizeZeroed(start + size)) return nullptr;
+  if (offset) *offset = start;
+  return headers.Data() + start;
+}
+
+bool vLayerConfig::AlignPool(vBlob& pool) {
+  constexpr uint8_t kZeros[kAlignment] = {};
+  return pool.Append(kZeros, AlignOffset(pool.Size()) - pool.Size());
+}

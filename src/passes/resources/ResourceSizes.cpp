@@ -1,0 +1,86 @@
+#include "passes/resources/ResourceSizes.h"
+
+#include <bit>
+#include <unordered_set>
+#include <vector>
+
+#include "kernel/vLog.h"
+#include "passes/description/ResourceNames.h"
+#include "passes/vPassResourceManager.h"
+
+namespace {
+
+using ESize = vPassSystemResourceDesc::ESize;
+using RenderTarget = vPassSystemResourceDesc::RenderTarget;
+
+constexpr float kMaxExtent = 1 << 16;
+constexpr char kComputeSize[] = "vPassResourceManager::ComputeRenderTargetSize";
+
+bool HasParent(const RenderTarget& target) {
+  if (target.sizeMode == ESize::ScaleParent) return target.sizeReference != 0;
+  return target.sizeMode == ESize::NearestPowerOf2 || target.sizeMode == ESize::GreaterPowerOf2;
+}
+
+/// One component of a target's size, from its "Width" or "Height" and that component of its parent's size.
+int ComputeExtent(const RenderTarget& target, float given, int parent) {
+  if (!HasParent(target)) return ToExtent(given);
+  const auto extent = static_cast<uint32_t>(ToExtent(static_cast<float>(parent)));
+  switch (target.sizeMode) {
+    case ESize::NearestPowerOf2: return static_cast<int>(std::bit_floor(extent + extent / 2));
+    case ESize::GreaterPowerOf2: return static_cast<int>(std::bit_ceil(extent + 1));
+    default: return ToExtent(static_cast<float>(extent) * given + 0.5f);
+  }
+}
+
+/// Logs why when there is none.
+const RenderTarget* FindRenderTarget(uint32_t id) {
+  const vPassSystemResourceDesc* desc = vPassResourceManager::GetDesc(id);
+  if (!desc)
+    ZUN::LogDefault(ZUN::kLogWarning, "%s : desc not found", kComputeSize);
+  else if (desc->type != vPassSystemResourceDesc::EType::RenderTarget)
+    ZUN::LogDefault(ZUN::kLogWarning, "%s : type mismatch", kComputeSize);
+  else if (desc->renderTarget.sizeMode > ESize::GreaterPowerOf2)
+    ZUN::LogDefault(ZUN::kLogWarning, "%s : invalid enum", kComputeSize);
+  else
+    return &desc->renderTarget;
+  return nullptr;
+}
+
+}  // namespace
+
+int ToExtent(float texels) { return texels >= 0 && texels <= kMaxExtent ? static_cast<int>(texels) : 0; }
+
+ZUN::vTVec2<int> SelectBaseSize(const vPassRuntimeResource::BaseSizes& sizes, uint32_t swapchainId, uint32_t resource) {
+  if (swapchainId < sizes.size()) return sizes[swapchainId];
+  ZUN::LogDefault(ZUN::kLogWarning, "%s : resource %s has the invalid SwapchainID %u",
+                  "vPassRuntimeResource::ComputeSize", RecallResourceName(resource).c_str(), swapchainId);
+  return sizes[0];
+}
+
+void vPassResourceManager::ComputeRenderTargetSize(uint32_t id, const ZUN::vTVec2<int>& base, ZUN::vTVec2<int>& size) {
+  // Follow the size references up to something that has a size of its own, then derive the sizes on the way back.
+  std::vector<const RenderTarget*> chain;
+  std::unordered_set<uint32_t> visited;
+  ZUN::vTVec2<int> result;
+  for (;; id = chain.back()->sizeReference) {
+    if (IsBackBuffer(id)) {
+      result = base;
+      break;
+    }
+    if (!visited.insert(id).second) {
+      ZUN::LogDefault(ZUN::kLogWarning, "%s : the size of resource %s depends on itself", kComputeSize,
+                      RecallResourceName(id).c_str());
+      chain.clear();
+      break;
+    }
+    const RenderTarget* target = FindRenderTarget(id);
+    if (target) chain.push_back(target);
+    if (!target || !HasParent(*target)) break;
+  }
+
+  for (; !chain.empty(); chain.pop_back()) {
+    const RenderTarget& target = *chain.back();
+    result = {ComputeExtent(target, target.width, result.x), ComputeExtent(target, target.height, result.y)};
+  }
+  size = result;
+}

@@ -1,0 +1,138 @@
+#include "passes/types/vPass_RenderSceneGraph.h"
+
+#include "graphics/vCmdGroupManager.h"
+#include "graphics/vStateRecorder.h"
+#include "kernel/vLog.h"
+#include "passes/vPassAuthoring.h"
+
+namespace {
+
+struct SceneGraphHeader : vMaterialAndStatesOverrideBehaviour::Header {
+  vSortOrder::Type sortOrder = vSortOrder::Type::FrontToBack;
+  vPassView::Header view;
+  uint32_t cameraIndex = 0;
+  vPoolList bindings;
+  bool requireOcclusion = false;
+  bool requireGPUPicking = false;
+};
+
+void ReadShadingModifiers(const vPassReadContext& context, vRasterizerState::Desc& state) {
+  using Desc = vRasterizerState::Desc;
+  if (bool enable = false; context.Read("SampleShadingEnable", enable)) {
+    state.sampleShading = enable;
+    state.protectedMask |= Desc::kSampleShading;
+  }
+  if (bool enable = false; context.Read("VRSEnable", enable)) {
+    state.variableRateShading = enable;
+    state.protectedMask |= Desc::kVariableRateShading;
+  }
+  if (uint32_t rate = 0; context.Read("VRSShadingRate", rate)) {
+    state.shadingRate = static_cast<vRasterizerState::ShadingRate>(rate & 1);
+    state.protectedMask |= Desc::kShadingRate;
+  }
+}
+
+/// Gives what is wrong with the element, or null.
+const char* ReadBinding(const vPassReadContext& element, vResourceBindingEntry& binding) {
+  if (!element.ReadEnum("Type", binding.type)) return "type";
+  if (!element.ReadNameId("Name", binding.name)) return "name";
+  if (!element.Read("Slot", binding.slot)) return "slot";
+  binding.slot |= vDescriptorSet::kPassSlotBit;
+  return nullptr;
+}
+
+void ReadBindings(const vPassReadContext& context, vPoolList& bindings) {
+  vBlob& pool = context.layer->pool;
+  bindings = {pool.Size(), 0};
+  for (const vPassReadContext& element : context.GetElements("ResourcesBinding")) {
+    vResourceBindingEntry binding;
+    if (const char* fault = ReadBinding(element, binding)) {
+      ZUN::LogDefault(ZUN::kLogWarning, "%s : Incorrect resource binding %s in pass RenderSceneGraph",
+                      "vPass_RenderSceneGraph::Read", fault);
+    } else if (pool.Append(&binding, sizeof binding)) {
+      ++bindings.count;
+    }
+  }
+}
+
+/// For a host's own renderables. The display list binds the same resources from the pass description.
+handletd<vRstState> RecordBindingsState(std::span<const vCommandData_Resource> bindings) {
+  handletd<vDescriptorSet> set;
+  vCommandData_Resource::CreateDescriptorSet(nullptr, bindings, &set);
+  static vStateRecorder s_recorder;  // keeps its storage from frame to frame
+  s_recorder.Empty();
+  s_recorder.SetDescriptorSet(vDescriptorSet::EBindPoint::PassResources, set);
+
+  handletd<vRstState> state;
+  vCmdGroupManager::CreateStateCommand(s_recorder, state, vCmdGroupManager::kFrameLifetime);
+  vGraphicsCore::DeleteDescriptorSet(nullptr, set);  // it serves until the frame is committed
+  return state;
+}
+
+}  // namespace
+
+void vPass_RenderSceneGraph::Register() { vPassFactory::Register<vPass_RenderSceneGraph>("RenderSceneGraph"); }
+
+void vPass_RenderSceneGraph::Read(const vPassReadContext& context) {
+  auto* header = context.AppendPass<SceneGraphHeader>();
+  if (!header) return;
+  _ReadCommon(context, *header);
+  _ReadColorMode(context, *header);
+  _ReadFramebuffer(context, *header);
+  vPassView::Read(context, header->view);
+  (void)_ReadSortOrder(context, "Sort", header->sortOrder);
+  context.Read("CameraIndex", header->cameraIndex);
+  context.Read("RequireOcclusion", header->requireOcclusion);
+  context.Read("RequireGPUPicking", header->requireGPUPicking);
+  _ReadStatesOverride(context, *header);
+  _ReadLineModifiers(context, *header);
+  ReadShadingModifiers(context, header->rasterizer);
+  ReadBindings(context, header->bindings);
+}
+
+void vPass_RenderSceneGraph::_Create(const vPassCreationContext& context) {
+  const auto* header = context.GetHeader<SceneGraphHeader>();
+  if (!header) return;
+  _CreateCommon(context, *header);
+  _CreateColorMode(*header);
+  _CreateFramebuffer(context, *header);
+  _CreateStatesOverride(*header);
+  m_view.Create(context, header->view);
+  m_sortOrder = header->sortOrder;
+  m_cameraIndex = header->cameraIndex;
+  m_bindings = context.GetValues<vResourceBindingEntry>(header->bindings);
+  for (const vResourceBindingEntry& binding : m_bindings) m_resources.AddResource(binding.name);
+  if (header->requireOcclusion) m_passFlags |= vRenderPassDesc::kRequireOcclusion;
+  if (header->requireGPUPicking) m_passFlags |= vRenderPassDesc::kRequireGPUPicking;
+}
+
+void vPass_RenderSceneGraph::_PushCullingPasses(vPushContext& context) const {
+  vCullingPass* view = _AddCullingPass(context, m_cameraIndex);
+  if (!view) return;
+  m_view.FillCullingPass(*view);
+  view->sortOrder = m_sortOrder;
+  view->blend = m_blend;
+  view->rasterizer = m_rasterizer;
+  view->depthStencil = m_depthStencil;
+  view->colorMode = GetColorMode();
+  _AddLightCullingPass(context, *view);
+}
+
+void vPass_RenderSceneGraph::_Prepare(vExecuteContext& context) const {
+  m_view.FillPassDesc(context);
+  vRenderPassDesc& desc = *context.passDesc;
+  desc.colorMode = GetColorMode();
+  desc.stateGroup = m_stateGroupId;
+  desc.flags |= m_passFlags;
+  vPassSystemUtils::_RecordBindings(m_bindings, context.resources, desc.bindings);
+  if (!desc.bindings.empty()) context.bindingsState = RecordBindingsState(desc.bindings);
+}
+
+void vPass_RenderSceneGraph::_ExecutePass(const vExecuteContext& context) const {
+  vPushContext& frame = *context.pushContext;
+  const vPassExecutionScope scope(*this, frame);
+  frame.camera = _GetCamera(frame, m_cameraIndex);
+  // Binding records the clear, whose key puts it ahead of the display list's draws.
+  vPushContext::BindAutoFramebuffer(context, 0);
+  vPushContext::UnbindAutoFramebuffer(context, 0);
+}

@@ -1,0 +1,94 @@
+#include "passes/vPassBase.h"
+
+#include "core/vTextureResource.h"
+#include "frame/vExecuteContext.h"
+#include "frame/vPushContext.h"
+#include "frame/vRenderManager.h"
+#include "frame/vRequestOptions.h"
+#include "frame/vStateContext.h"
+#include "graphics/vGraphicsCore.h"
+#include "graphics/vRasterizerManager.h"
+#include "kernel/vLog.h"
+#include "scene/vCamera.h"
+#include "scene/vPrimitive.h"
+
+vPassBase::vPassBase() : vPassBase(vGraphicsCore::GetRenderingAPI()) {}
+
+vPassBase::vPassBase(EGraphicsAPI api) : m_supportedAPI(api), m_gpuMask(vRasterizerManager::s_SLIVR) {}
+
+bool vPassBase::IsSkipped(const std::bitset<64>& skipMask) const {
+  return m_skipFlag != 0 && m_skipFlag <= skipMask.size() && skipMask[m_skipFlag - 1];
+}
+
+void vPassBase::PushCullingPasses(vPushContext& context) const {
+  context.cullingPassLists[context.layerIndex].Clear();
+  if (context.options && IsSkipped(context.options->skipMask)) return;
+  _PushCullingPasses(context);
+}
+
+void vPassBase::Prepare(vExecuteContext& context) {
+  if (!context.pushContext) return;
+  m_resources.Prepare(context);
+  _Prepare(context);
+}
+
+void vPassBase::ExecutePass(const vExecuteContext& context) const {
+  if (!context.pushContext) return;
+  _ExecutePass(context);
+  context.pushContext->camera = nullptr;
+}
+
+vCamera* vPassBase::_GetCamera(const vPushContext& context, uint32_t index) {
+  return index < context.cameras.Count() ? context.cameras[index] : nullptr;
+}
+
+vCullingPass* vPassBase::_AddCullingPass(vPushContext& context, vCamera& camera) {
+  const vRecyclePoolRef<vCullingPass> view = vRenderManager::GetCullingPass();
+  if (!view || !context.cullingPassLists[context.layerIndex].Append(view)) return nullptr;
+  view->camera = &camera;
+  context.AddCullingCamera(view.Get());
+  return view.Get();
+}
+
+vCullingPass* vPassBase::_AddCullingPass(vPushContext& context, uint32_t cameraIndex) const {
+  if (vCamera* camera = _GetCamera(context, cameraIndex)) return _AddCullingPass(context, *camera);
+  ZUN::LogDefault(ZUN::kLogWarning, "%s : the request has no camera %u for pass %s", "vPassBase::PushCullingPasses",
+                  cameraIndex, m_name.GetString());
+  return nullptr;
+}
+
+vLightCullingPass* vPassBase::_AddLightCullingPass(vPushContext& context, vCullingPass& view) {
+  const vRecyclePoolRef<vLightCullingPass> lights = vRenderManager::GetLightCullingPass();
+  if (!lights || !context.lightCullingPasses.Append(lights)) return nullptr;
+  view.lightCullingIndex = context.lightCullingPasses.Count() - 1;
+  return lights.Get();
+}
+
+vPassRuntimeResource* vPassBase::_FindResource(const vExecuteContext& context, uint32_t id) {
+  const ZUN::vRefPtr<vPassRuntimeResource>* resource = context.resources.Find(id);
+  return resource ? resource->Get() : nullptr;
+}
+
+vTextureResource* vPassBase::_FindTexture(const vExecuteContext& context, uint32_t id) {
+  const vPassRuntimeResource* resource = _FindResource(context, id);
+  return resource ? resource->GetTexture() : nullptr;
+}
+
+handletd<vTexture> vPassBase::_FindTextureHandle(const vExecuteContext& context, uint32_t id) {
+  const vTextureResource* texture = _FindTexture(context, id);
+  return texture ? texture->GetTexHandle() : handletd<vTexture>();
+}
+
+vRuntimeMaterial* vPassBase::_AppendRuntimeMaterial(vExecuteContext& context) {
+  return context.runtimeMaterials.Emplace();
+}
+
+void vPassBase::_DrawPrimitive(vPushContext& context, const vPrimitive& primitive) {
+  const auto setInputAssembly = [&context](handletd<vRstMesh> mesh) {
+    context.inputAssembly = mesh;
+    context.stateContext->SetInputAssembly(mesh);
+  };
+  setInputAssembly(primitive.GetInputAssembly());
+  context.stateContext->ExecuteDraw(context, primitive.GetDrawCommand());
+  setInputAssembly({});
+}

@@ -1,0 +1,164 @@
+#include "passes/vPassSystemRuntime.h"
+
+#include <algorithm>
+#include <new>
+
+#include "graphics/vGraphicsCore.h"
+#include "kernel/vLog.h"
+#include "passes/description/ResourceNames.h"
+#include "passes/vPassCreationContext.h"
+#include "passes/vPassFactory.h"
+#include "passes/vPassResourceManager.h"
+#include "passes/vPassSystemDesc.h"
+
+namespace {
+
+using ResourceDesc = vPassSystemResourceDesc;
+
+constexpr char kCreateInternal[] = "vPassSystemRuntime::_CreateInternal";
+
+vPassCreationContext::FilterMap MakeFilterMap(const vPassFilters& filters) {
+  if (filters.Count() > vPassFilters::kMaxCount)
+    ZUN::LogDefault(ZUN::kLogWarning, "You can declare max %d filters", vPassFilters::kMaxCount);
+  vPassCreationContext::FilterMap map;
+  for (uint32_t i = 0; i < std::min(filters.Count(), vPassFilters::kMaxCount); ++i) {
+    if (const char* name = filters.GetName(i)) map[name] = i;
+  }
+  return map;
+}
+
+// A frame reports what it cannot find by id only. These two report it once, by name, when the runtime is built.
+
+void ReportUnusableResources(const vArray<ResourceDesc>& resources) {
+  for (const ResourceDesc& resource : resources) {
+    const uint32_t parent = resource.renderTarget.sizeReference;
+    if (resource.type == ResourceDesc::EType::Unknown) {
+      ZUN::LogDefault(ZUN::kLogWarning, "%s : resource %s has an unknown type", kCreateInternal,
+                      RecallResourceName(resource.name).c_str());
+    } else if (parent != 0 && !vPassResourceManager::IsBackBuffer(parent) &&
+               !vPassResourceManager::IsDeclared(parent)) {
+      ZUN::LogDefault(ZUN::kLogWarning, "%s : resource %s refers to the undeclared resource %s", kCreateInternal,
+                      RecallResourceName(resource.name).c_str(), RecallResourceName(parent).c_str());
+    }
+  }
+}
+
+void ReportUndeclaredResources(const vPassBase& pass) {
+  for (const uint32_t id : pass.GetResources().GetResourceIds()) {
+    if (vPassResourceManager::IsDeclared(id)) continue;
+    ZUN::LogDefault(ZUN::kLogWarning, "%s : pass %s uses the undeclared resource %s", kCreateInternal,
+                    pass.GetName().GetString(), RecallResourceName(id).c_str());
+  }
+}
+
+const vPassHeader* GetHeader(const vLayerConfig& layer, const vLayerConfig::Record& record) {
+  if (record.headerOffset >= layer.headers.Size()) return nullptr;
+  return reinterpret_cast<const vPassHeader*>(layer.headers.Data() + record.headerOffset);
+}
+
+}  // namespace
+
+vPassSystemRuntime* vPassSystemRuntime::CreateInstance(const vPassSystemDesc& desc,
+                                                       handletd<vRenderBuffer> renderBuffer) {
+  const vPassResourceManager::ScopedLock lock;
+  auto* runtime = new (std::nothrow) vPassSystemRuntime(renderBuffer);
+  if (runtime) runtime->_CreateInternal(desc);
+  return runtime;
+}
+
+vPassSystemRuntime::~vPassSystemRuntime() {
+  const vPassResourceManager::ScopedLock lock;
+  vPassResourceManager::RemoveUsingPassSystemRuntime(m_renderBuffer, this);
+  _DestroyInternal();
+}
+
+void vPassSystemRuntime::Update(const vPassSystemDesc& desc, handletd<vRenderBuffer> renderBuffer) {
+  const vPassResourceManager::ScopedLock lock;
+  // The old passes outlive the rebuild, so that the materials and effects which both use are not loaded again. They go
+  // before the lock does, as a frame must not run while their materials are destroyed.
+  const vArray<LayersConfig> oldLayers = m_layers;
+  // Leaving a render buffer may delete it, so a runtime that keeps its buffer stays registered.
+  if (renderBuffer != m_renderBuffer) vPassResourceManager::RemoveUsingPassSystemRuntime(m_renderBuffer, this);
+  _DestroyInternal();
+  m_renderBuffer = renderBuffer;
+  _CreateInternal(desc);
+}
+
+void vPassSystemRuntime::_CreateInternal(const vPassSystemDesc& desc) {
+  vPassResourceManager::AddUsingPassSystemRuntime(m_renderBuffer, this);
+  (void)vPassResourceManager::DeclareResourcesSet(desc.resources, m_declaredResources);  // a conflict has been logged
+  ReportUnusableResources(desc.resources);
+  _ReadSizes();
+  m_passSlots = desc.passSlots;
+  m_filters = desc.filters;
+  _CreatePasses(desc);
+}
+
+void vPassSystemRuntime::_CreatePasses(const vPassSystemDesc& desc) {
+  vPassCreationContext context{.filters = MakeFilterMap(desc.filters), .runtime = this};
+  for (const vLayerConfig& layer : desc.layers) {
+    LayersConfig* passes = m_layers.Emplace();
+    if (!passes) return;
+    passes->Resize(layer.records.Count());
+    context.pool = layer.pool.Data();
+    for (uint32_t i = 0; i < passes->Count(); ++i) {
+      const ZUN::vRefPtr<vPassBase> pass = vPassFactory::CreatePass(layer.records[i].typeIndex);
+      if (!pass) return;
+      context.header = GetHeader(layer, layer.records[i]);
+      pass->Create(context);
+      pass->Resize(GetSize());
+      ReportUndeclaredResources(*pass);
+      (*passes)[i] = pass;
+    }
+  }
+}
+
+void vPassSystemRuntime::_DestroyInternal() {
+  (void)vPassResourceManager::UndeclareResourcesSet(m_declaredResources);  // an unknown id has been logged
+  m_declaredResources.Clear();
+  m_layers.Clear();
+  m_resources.Clear();
+  m_materialTables.Clear();
+  vGraphicsCore::FlushAndRefreshMemory();
+}
+
+void vPassSystemRuntime::_ReadSizes() {
+  for (uint8_t i = 0; i < kMaxSwapchain; ++i) vPassResourceManager::GetSize(m_renderBuffer, m_sizes[i], i);
+}
+
+void vPassSystemRuntime::Resize() {
+  ZUN::vTVec2<int> size;
+  vPassResourceManager::GetSize(m_renderBuffer, size, 0);
+  if (size == m_sizes[0]) return;
+  _ReadSizes();
+  for (const auto& entry : m_resources) {
+    if (entry.value) entry.value->ComputeSize(m_sizes);
+  }
+}
+
+const vPassSystemRuntime::LayersConfig& vPassSystemRuntime::GetLayerConfig(uint32_t index) const {
+  static const LayersConfig s_empty;
+  return index < m_layers.Count() ? m_layers[index] : s_empty;
+}
+
+handletd<vFrameBuffer> vPassSystemRuntime::GetBackBuffer() const {
+  return vPassResourceManager::GetFramebuffer(m_renderBuffer);
+}
+
+vPassRuntimeResource* vPassSystemRuntime::GetPassRuntimeResource(uint32_t id) {
+  return vPassRuntimeResource::FindOrCreate(m_resources, id, m_sizes);
+}
+
+vPassRuntimeResource* vPassSystemRuntime::ResolveResource(uint32_t id) {
+  const ResourceDesc* desc = vPassResourceManager::GetDesc(id);
+  if (!desc) return nullptr;
+  switch (desc->context) {
+    using enum ResourceDesc::EContext;
+    case Global: return vPassResourceManager::GetPassResourceGlobal(id);
+    case PassSystemRuntimePersistent: return GetPassRuntimeResource(id);
+    case BackBufferPersistent: return vPassResourceManager::GetPassResourceLocal(id, m_renderBuffer);
+    case BackBufferTemporary: return vPassResourceManager::GetPassResourceTempRenderBuffer(id, m_renderBuffer);
+    case SharedTemporary: return vPassResourceManager::GetPassResourceTemp(id, m_renderBuffer);
+  }
+  return nullptr;
+}

@@ -1,0 +1,3 @@
+#include "passes/vRenderPassDesc.h"
+
+const vRenderPassDesc vRenderPassDesc::kNull;

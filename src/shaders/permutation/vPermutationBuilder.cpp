@@ -1,0 +1,158 @@
+#include "shaders/permutation/vPermutationBuilder.h"
+
+#include <string>
+
+#include "effects/FindByName.h"
+#include "effects/vEffect.h"
+#include "effects/vQOVALoader.h"
+#include "graphics/vProgramOperations.h"
+#include "graphics/vRasterizerManager.h"
+#include "kernel/vProfiler.h"
+#include "passes/vPassParameters.h"
+#include "scene/vMaterial.h"
+#include "shaders/permutation/PipelineDescription.h"
+#include "shaders/permutation/vDeclarationSelector.h"
+
+namespace {
+
+constexpr const char* kStageDefines[vShader::kStageCount] = {
+    "UseVertexStage",         "UseFragmentStage", "UseGeometryStage",     "UseTessControlStage",
+    "UseTessEvaluationStage", "UseComputeStage",  "UseRaygenStage",       "UseAnyHitStage",
+    "UseClosestHitStage",     "UseMissStage",     "UseIntersectionStage", "UseCallableStage"};
+
+constexpr std::pair<vEffectPass::Attribute, const char*> kAttributeDefines[] = {
+    {vEffectPass::Attribute::TextureCoordinates1, "NeedTexCoord1"},
+    {vEffectPass::Attribute::TextureCoordinates2, "NeedTexCoord2"},
+    {vEffectPass::Attribute::Tangent, "NeedTangent"},
+    {vEffectPass::Attribute::Binormal, "NeedBinormal"},
+};
+
+template <class Record>
+const Record* FindIgnoringCase(const vArray<Record>& records, std::string_view name) {
+  for (const Record& record : records) {
+    if (ZUN::EqualsIgnoringCase(record.name, name)) return &record;
+  }
+  return nullptr;
+}
+
+/// The appended copy, or null when the name is declared already.
+template <class Record>
+Record* AppendIfNew(vArray<Record>& records, const Record& record) {
+  return FindByName(records, record.name) ? nullptr : records.Emplace(record);
+}
+
+}  // namespace
+
+vEffectDesc MergeHitGroupDeclarations(const vEffectDesc& pipelineEffect, const vEffectDesc& hitEffect,
+                                      handletd<vPassParameters> passParameters) {
+  vEffectDesc merged = pipelineEffect;
+  for (const vEffectConstantBufferDecl& buffer : hitEffect.constantBuffers) {
+    if (auto* added = AppendIfNew(merged.constantBuffers, buffer)) added->merged = true;
+  }
+  for (const auto& buffer : hitEffect.unorderedBuffers) AppendIfNew(merged.unorderedBuffers, buffer);
+  for (const auto& image : hitEffect.images) AppendIfNew(merged.images, image);
+
+  const GlobalParametersTable2& passSlots = vPassParameters::GetTable(passParameters);
+  for (const vEffectTextureDesc& texture : hitEffect.textures) {
+    if (texture.isVariableSize || passSlots.slots.Contains(texture.name)) continue;
+    if (auto* added = AppendIfNew(merged.textures, texture)) added->merged = true;
+  }
+  merged.samplers.AppendRange(hitEffect.samplers.Data(), hitEffect.samplers.Count());
+  return merged;
+}
+
+std::unique_ptr<vShaderProgram> vPermutationBuilder::BuildPermutation(const vPermutationRequest& request) const {
+  VRENDER_PROFILE_SCOPE("ShaderBuilder::BuildPermutation");
+  using enum vQOVALoader::EFormat;
+  const ZUN::vSmartPtr effect = vQOVALoader::LoadEffect({Effect, PQOVA_0, PQOVA_1}, request.effect, true);
+  if (!effect || effect->IsRefused()) return nullptr;
+  const vEffectDesc& desc = effect->GetDesc();
+  const vEffectTechnique* technique = FindIgnoringCase(desc.techniques, request.technique);
+  const vEffectPass* pass = technique ? FindIgnoringCase(technique->passes, request.pass) : nullptr;
+  if (!pass) return nullptr;
+
+  if (!request.material) return _BuildProgram(request, desc, *pass);
+  const vEffectDesc& pipelineEffect = request.material->GetEffect()->GetDesc();
+  return _BuildProgram(request, MergeHitGroupDeclarations(pipelineEffect, desc, request.passParameters), *pass);
+}
+
+std::unique_ptr<vShaderProgram> vPermutationBuilder::BuildErrorProgram() const {
+  auto program = std::make_unique<vShaderProgram>();
+  vShaderPipeline::Desc desc;
+  desc.name = "error";
+  desc.introspection = false;
+  vStageCompiler compiler(m_toolkit, desc.layout, desc.name.c_str(), *program);
+  for (uint32_t stage = 0; stage <= vShader::Index(vShader::Stage::Compute); ++stage) {
+    if (Failed(compiler.CompileFallbackStage(static_cast<vShader::Stage>(stage)))) return nullptr;
+  }
+  desc.shaders = program->shaders;
+  vGraphicsCore::CreateShaderPipeline(nullptr, desc, true, &program->pipeline);
+  return program->pipeline ? std::move(program) : nullptr;
+}
+
+vShaderDefines vPermutationBuilder::_ComposeDefines(const vEffectPass& pass, vShaderOptions::Handle options) const {
+  vShaderDefines defines;
+  for (const auto& [name, value] : pass.macros) defines.Append({name, value});
+  vShaderOptions::ListOptions(vShaderOptions::CombineOptions(m_defaultOptions, options), defines);
+  for (const auto& [name, value] : pass.defines) defines.Append({name, ZUN::vString(std::to_string(value))});
+  for (const auto& [attribute, name] : kAttributeDefines) {
+    if (pass.UsesAttribute(attribute)) defines.Append({name, "1"});
+  }
+  return defines;
+}
+
+std::unique_ptr<vShaderProgram> vPermutationBuilder::_BuildProgram(const vPermutationRequest& request,
+                                                                   const vEffectDesc& effect,
+                                                                   const vEffectPass& pass) const {
+  vShaderDefines defines = _ComposeDefines(pass, request.options);
+  vShaderPipeline::Desc desc;
+  desc.passParameters = request.passParameters.value;
+  desc.introspection = request.introspection;
+  desc.isRayTracing = pass.isRayTracing;
+  desc.fragmentOutputs = PlaceFragmentOutputs(pass, defines);
+  const uint32_t stageMask = _SelectStages(pass, defines);
+
+  auto program = std::make_unique<vShaderProgram>();
+  const GlobalParametersTable2& passSlots = vPassParameters::GetTable(request.passParameters);
+  program->declarations = vDeclarationSelector::Select(effect, defines, passSlots, pass.isRayTracing);
+  FillPipelineBindings(desc.layout, effect, pass, program->declarations, passSlots);
+
+  vStageCompiler compiler(m_toolkit, desc.layout, request.effect, *program);
+  if (Failed(compiler.BuildStages(pass, stageMask, defines))) return nullptr;
+  if (Failed(_CompletePipeline(request, effect, pass, desc, *program))) return nullptr;
+  return program;
+}
+
+bool vPermutationBuilder::_HasStageDefine(const vShaderDefines& defines, uint32_t stage) {
+  return FindByName(defines, kStageDefines[stage]) != nullptr;  // with any value, 0 included
+}
+
+uint32_t vPermutationBuilder::_SelectStages(const vEffectPass& pass, vShaderDefines& defines) {
+  uint32_t mask = 0;
+  for (uint32_t stage = 0; stage < vShader::kStageCount; ++stage) {
+    if (!pass.stageUsed[stage] && !_HasStageDefine(defines, stage)) continue;
+    defines.Append({kStageDefines[stage], "1"});
+    mask |= 1u << stage;
+  }
+  return mask;
+}
+
+vStatus vPermutationBuilder::_CompletePipeline(const vPermutationRequest& request, const vEffectDesc& effect,
+                                               const vEffectPass& pass, vShaderPipeline::Desc& desc,
+                                               vShaderProgram& program) {
+  desc.shaders = program.shaders;
+  if (program.Shader(vShader::Stage::RayGeneration)) {
+    desc.hitGroups.AppendRange(request.hitGroups.data(), request.hitGroups.size());
+  } else {
+    desc.hitGroups = program.hitGroups;
+  }
+  const bool emulatesBlocks = vRasterizerManager::s_UBOEmulation && !effect.name.IsEmpty();
+  if (emulatesBlocks && Failed(ReflectConstantBuffers(desc, effect))) return kStatusFail;
+  if (Failed(CheckBindings(desc, pass, effect))) return kStatusFail;
+  desc.name = effect.name.View();
+  if (!request.createPipeline) return kStatusOk;
+
+  VRENDER_PROFILE_SCOPE("ShaderBuilder::CreatePipeline");
+  vGraphicsCore::CreateShaderPipeline(nullptr, desc, !request.introspection, &program.pipeline);
+  return ToStatus(static_cast<bool>(program.pipeline));
+}

@@ -1,0 +1,124 @@
+#include "shaders/permutation/vStageCompiler.h"
+
+#include <utility>
+
+#include "graphics/vProgramOperations.h"
+#include "graphics/vSLToSPIRVManager.h"
+#include "kernel/vLog.h"
+#include "kernel/vProfiler.h"
+#include "shaders/Text.h"
+#include "shaders/vShaderBuilder.h"
+
+namespace {
+
+using Stage = vShader::Stage;
+
+constexpr Stage kMainStages[] = {Stage::Vertex,         Stage::Fragment, Stage::Geometry,      Stage::TessControl,
+                                 Stage::TessEvaluation, Stage::Compute,  Stage::RayGeneration, Stage::Miss};
+
+constexpr std::pair<Stage, handletd<vShader> vHitGroupShaders::*> kHitGroupStages[] = {
+    {Stage::AnyHit, &vHitGroupShaders::anyHit},
+    {Stage::ClosestHit, &vHitGroupShaders::closestHit},
+    {Stage::Intersection, &vHitGroupShaders::intersection},
+};
+
+const char* GetName(Stage stage) { return vShader::ShaderNames[vShader::Index(stage)]; }
+
+std::vector<ZUN::vString> ListSources(const vEffectPass& pass, Stage stage) {
+  const vArray<ZUN::vString>& own = pass.stageShaders[vShader::Index(stage)];
+  std::vector<ZUN::vString> names(pass.commonShaders.begin(), pass.commonShaders.end());
+  names.insert(names.end(), own.begin(), own.end());
+  return names;
+}
+
+std::string JoinNames(std::span<const ZUN::vString> names, std::string_view terminator) {
+  std::string text;
+  for (const ZUN::vString& name : names) AppendText(text, name, terminator);
+  return text;
+}
+
+vStatus TranslateToSPIRV(const vShaderPipeline::Desc::PipelineLayout& layout, vShader::Desc& desc) {
+  if (!vSLToSPIRVManager::GetInstance()) vSLToSPIRVManager::CreateInstance();
+  const vSLToSPIRVManager* translator = vSLToSPIRVManager::GetInstance();
+  if (!translator) return kStatusFail;
+  return translator->Translate(layout, std::exchange(desc.source, {}), desc.macros, desc.stage, desc.spirv,
+                               desc.concatenation.Get());
+}
+
+}  // namespace
+
+vStatus vStageCompiler::BuildStages(const vEffectPass& pass, uint32_t stageMask, const vShaderDefines& macros) {
+  const auto isWanted = [&](Stage stage) {
+    return (stageMask & vShader::Bit(stage)) != 0 && !pass.stageShaders[vShader::Index(stage)].IsEmpty();
+  };
+  for (const Stage stage : kMainStages) {
+    if (isWanted(stage) && Failed(_CompileMainStage(pass, stage, macros))) return kStatusFail;
+  }
+
+  // Appended first, so that the program owns what has been compiled if a later stage fails.
+  vHitGroupShaders* group = m_program.hitGroups.Emplace();
+  if (!group) return kStatusFail;
+  for (const auto& [stage, field] : kHitGroupStages) {
+    if (isWanted(stage) && Failed(_CompileHitGroupStage(pass, stage, macros, group->*field))) return kStatusFail;
+  }
+  return kStatusOk;
+}
+
+vStatus vStageCompiler::CompileFallbackStage(Stage stage) {
+  const auto text = vShaderConcatenation::Create();
+  if (!text) return kStatusFail;
+  const vResourcesGenerationDescription none;
+  // Whatever is missing from the text, the compiler reports.
+  vStageAssembler::GenerateStage(m_toolkit.openGLWriter, m_toolkit.sources,
+                                 {stage, {&m_toolkit.fallbackShader, 1}, none}, text.Get());
+  return _CompileStage(m_program.Shader(stage), text, stage, {}, "error");
+}
+
+vStatus vStageCompiler::_CompileMainStage(const vEffectPass& pass, Stage stage, const vShaderDefines& macros) {
+  const SourceNames names = ListSources(pass, stage);
+  const auto text = _Assemble({stage, names, m_program.declarations, pass.streams[vShader::Index(stage)]});
+  if (!text) return CompileFallbackStage(stage);
+  if (Succeeded(_CompileStage(m_program.Shader(stage), text, stage, macros, names.back()))) return kStatusOk;
+  return vShader::IsRayTracing(stage) ? kStatusFail : CompileFallbackStage(stage);
+}
+
+vStatus vStageCompiler::_CompileHitGroupStage(const vEffectPass& pass, Stage stage, const vShaderDefines& macros,
+                                              handletd<vShader>& shader) {
+  const SourceNames names = ListSources(pass, stage);
+  const auto text = _Assemble({stage, names, m_program.declarations});
+  return text ? _CompileStage(shader, text, stage, macros, JoinNames(names, "_")) : kStatusFail;
+}
+
+ZUN::vSmartPtr<vShaderConcatenation> vStageCompiler::_Assemble(const vStageAssembler::Stage& stage) const {
+  VRENDER_PROFILE_SCOPE("ShaderBuilder::GenerateStage");
+  const auto* writer = vShader::IsRayTracing(stage.stage) ? m_toolkit.vulkanWriter : m_toolkit.openGLWriter;
+  auto text = vShaderConcatenation::Create(m_toolkit.internalShaders);
+  if (Succeeded(vStageAssembler::GenerateStage(writer, m_toolkit.sources, stage, text.Get()))) return text;
+  _LogConcatenationFailure(stage);
+  return nullptr;
+}
+
+vStatus vStageCompiler::_CompileStage(handletd<vShader>& shader, const ZUN::vSmartPtr<vShaderConcatenation>& text,
+                                      Stage stage, const vShaderDefines& macros, std::string_view name) const {
+  VRENDER_PROFILE_SCOPE("ShaderBuilder::CompileStage");
+  vShader::Desc desc{.stage = stage,
+                     .name = ZUN::vString(name),
+                     .source = text->MoveSource(),
+                     .macros = macros,
+                     .concatenation = text};
+  desc.macros.Append({GetName(stage), "1"});
+
+  if (!vShader::IsRayTracing(stage) || Succeeded(TranslateToSPIRV(m_layout, desc))) {
+    vGraphicsCore::CreateShader(nullptr, std::move(desc), !vShaderBuilder::IsIntrospectionEnabled(), &shader);
+  }
+  if (shader) return kStatusOk;
+  // The back-end has logged the compiler's message, but knows no effects.
+  ZUN::LogQova(ZUN::kLogError, "Could not compile the %s %s of the effect %s", GetName(stage),
+               std::string(name).c_str(), m_effectName);
+  return kStatusFail;
+}
+
+void vStageCompiler::_LogConcatenationFailure(const vStageAssembler::Stage& stage) {
+  ZUN::LogQova(ZUN::kLogError, "FAILED TO CONCATENATE IN %s FOLLOWING SOURCES : ", GetName(stage.stage));
+  ZUN::LogQova(ZUN::kLogError, "%s", JoinNames(stage.sourceNames, ",").c_str());
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "effects/vEffectPass.h"
+#include "graphics/vShaderConcatenation.h"
+#include "shaders/cache/vShaderProgram.h"
+#include "shaders/glsl/vStageAssembler.h"
+#include "shaders/permutation/ShaderConditions.h"
+
+/// Has the back-end compile the stages of one program, into that program.
+class vStageCompiler {
+ public:
+  /// What the builder lends to every compilation.
+  struct Toolkit {
+    vShaderSources& sources;
+    const ZUN::vSmartPtr<vShaderConcatenation>& internalShaders;
+    const vGLSLDeclarationWriter* openGLWriter;  ///< For the raster and compute stages.
+    const vGLSLDeclarationWriter* vulkanWriter;  ///< For the ray-tracing stages.
+    const ZUN::vString& fallbackShader;
+  };
+
+  /// `effectName` is for messages.
+  vStageCompiler(const Toolkit& toolkit, const vShaderPipeline::Desc::PipelineLayout& layout, const char* effectName,
+                 vShaderProgram& program)
+      : m_toolkit(toolkit), m_layout(layout), m_effectName(effectName), m_program(program) {}
+
+  /// Compiles those stages of `stageMask` for which the pass names sources, against the program's declarations.
+  /// A raster or compute stage that does not compile is replaced by the fallback shader's. The callable stage is never
+  /// compiled, and a hit group is appended even when it is empty.
+  vStatus BuildStages(const vEffectPass& pass, uint32_t stageMask, const vShaderDefines& macros);
+
+  /// The fallback shader alone: no internal shaders, no options, no declarations.
+  vStatus CompileFallbackStage(vShader::Stage stage);
+
+ private:
+  using SourceNames = std::vector<ZUN::vString>;
+
+  vStatus _CompileMainStage(const vEffectPass& pass, vShader::Stage stage, const vShaderDefines& macros);
+  vStatus _CompileHitGroupStage(const vEffectPass& pass, vShader::Stage stage, const vShaderDefines& macros,
+                                handletd<vShader>& shader);
+  /// Null, with a message, when the stage cannot be assembled.
+  ZUN::vSmartPtr<vShaderConcatenation> _Assemble(const vStageAssembler::Stage& stage) const;
+  vStatus _CompileStage(handletd<vShader>& shader, const ZUN::vSmartPtr<vShaderConcatenation>& text,
+                        vShader::Stage stage, const vShaderDefines& macros, std::string_view name) const;
+
+  static void _LogConcatenationFailure(const vStageAssembler::Stage& stage);
+
+  const Toolkit m_toolkit;
+  const vShaderPipeline::Desc::PipelineLayout& m_layout;
+  const char* const m_effectName;
+  vShaderProgram& m_program;
+};

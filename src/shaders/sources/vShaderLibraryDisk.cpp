@@ -1,0 +1,31 @@
+#include "shaders/sources/vShaderLibraryDisk.h"
+
+#include "core/vResourceManager.h"
+#include "kernel/vLog.h"
+#include "kernel/vReadFile.h"
+
+vStatus vShaderLibraryDisk::GetSource(const char* name, std::string& resolvedName, std::string& text) {
+  text.clear();
+  const vResourceManager* resources = vResourceManager::GetInstance();
+  if (!resources) return kStatusFail;
+
+  ZUN::vString path;
+  if (Failed(resources->FindResourceW("Shader", name, path))) {
+    ZUN::LogQova(ZUN::kLogError, "\n\n<----------- SHADER FILE NOT FOUND : %s----------->\n\n", name ? name : "");
+    return kStatusFail;
+  }
+  resolvedName = path.View();
+  const std::optional<std::string> contents = ZUN::ReadWholeFile(path.GetString());
+  if (!contents) {
+    ZUN::LogQova(ZUN::kLogError, "Could not read the shader file %s", path.GetString());
+    return kStatusFail;
+  }
+  text = contents->c_str();
+  return kStatusOk;
+}
+
+bool vShaderLibraryDisk::Exists(const char* name) {
+  const vResourceManager* resources = vResourceManager::GetInstance();
+  ZUN::vString path;
+  return resources && Succeeded(resources->FindResourceW("Shader", name, path));
+}

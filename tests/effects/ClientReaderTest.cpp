@@ -1,0 +1,202 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "effects/ClientEffectTest.h"
+#include "effects/client/ClientConfig.h"
+#include "effects/client/vSAXPQOVA1Handler.h"
+
+namespace {
+
+using test::DefinesOf;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+std::string Macro(const std::string& name, const std::string& content) {
+  return "<MACRO_LIST><MACRO><DEFINE>" + name + "</DEFINE><CONTENT>" + content + "</CONTENT></MACRO></MACRO_LIST>";
+}
+
+class ClientReaderTest : public test::ClientEffectTest {
+ protected:
+  /// The first pass's defines after the two that it has from the base effect.
+  std::vector<std::string> AddedDefines() const {
+    const std::vector<std::string> defines = DefinesOf(FirstPass());
+    return {defines.begin() + 2, defines.end()};
+  }
+};
+
+TEST_F(ClientReaderTest, APassIsTheBasePassWithTheClientsSourcesAndFeaturesBehindIt) {
+  // The name is one of those that may use the advanced features.
+  ASSERT_TRUE(Load(WriteClient("Ocean", std::string(kVersion1) + "<SAMPLER><NAME>Foam</NAME></SAMPLER>",
+                               R"(
+    <FRAGMENT_STAGE>Ocean</FRAGMENT_STAGE><LIGHTING>false</LIGHTING><IBL_CONTROL>true</IBL_CONTROL><BRDF_CONTROL>false</BRDF_CONTROL>
+    <POLYGON_OFFSET>Backward0</POLYGON_OFFSET><POLYGON_OFFSET>Neutral</POLYGON_OFFSET><POST_OPAQUE/>
+    <MAKE_ALPHA_TEST>true</MAKE_ALPHA_TEST><TRANSPARENT_MANUAL_ZTEST>true</TRANSPARENT_MANUAL_ZTEST>
+    <SAMPLER_ASSIGNMENT><SAMPLER>Foam</SAMPLER><STATES>BaseTiled</STATES></SAMPLER_ASSIGNMENT>)" +
+                                   Macro("Waves", "vec2(1.5, -2)"))));
+
+  const vEffectPass& pass = FirstPass();
+  EXPECT_THAT(AddedDefines(), ElementsAre("_PQOVA_NOLIGHTING=1", "PQOVA_ENABLE_IBL_CONTROL=1",
+                                          "FragmentDepthOffsetForSurface=2", "ManualZTest=1"));
+  EXPECT_THAT(pass.stageShaders[0], ElementsAre("ClientBaseVertex"));
+  EXPECT_THAT(pass.stageShaders[1], ElementsAre("ClientBaseShading", "ClientBaseFragment", "Ocean"));
+  EXPECT_TRUE(!pass.stageUsed[0] && pass.stageUsed[1]);
+  EXPECT_EQ(pass.macros[0].first, "Waves");
+  EXPECT_EQ(pass.macros[0].second, "vec2(1.5, -2)");
+  EXPECT_EQ(m_desc.techniques.Count(), 1u);
+  EXPECT_THAT(m_desc.samplerNames, ElementsAre("Foam"));
+  EXPECT_TRUE(m_desc.constantBufferNames.IsEmpty() && !m_desc.constantBuffers.IsEmpty());
+
+  EXPECT_TRUE(m_desc.makeAlphaTest && m_desc.transparentManualZTest);
+  EXPECT_EQ(pass.depthStencilState, "dstModified");
+  auto untested = vDepthStencilState::Desc::Default();
+  untested.depthTest = false;
+  EXPECT_EQ(m_desc.depthStencilStates.Last().name, "dstModified");
+  EXPECT_EQ(m_desc.depthStencilStates.Last().desc, untested);
+}
+
+TEST_F(ClientReaderTest, EntryPointsAreFoundInTheSourcesOfTheirStageUnlessTheyAreNamed) {
+  const std::string fragment = "<FRAGMENT_STAGE>Own</FRAGMENT_STAGE>";
+  const std::string all = "void ClientVertex() void ClientGeometry() void ClientColor()";
+  const std::tuple<std::string, std::string, std::vector<std::string>> cases[] = {
+      {fragment, "void\tClientColor \n(", {"_HAS_CLIENT_COLOR=1"}},
+      {fragment, "void//c\nClientColor( void/**/ClientSurface(", {"_HAS_CLIENT_SURFACE=1", "_HAS_CLIENT_COLOR=1"}},
+      {fragment, "ClientColor( xClientColor( ClientColor; /* ClientColor( */ // ClientColor(", {}},
+      {fragment, all, {"_HAS_CLIENT_COLOR=1"}},
+      {"<TESS_EVALUATION_STAGE>Own</TESS_EVALUATION_STAGE>", all, {"_HAS_CLIENT_VERTEX=1"}},
+      {"<GEOMETRY_STAGE>Own</GEOMETRY_STAGE>", all, {"_HAS_CLIENT_GEOMETRY=1"}},
+      {"<COMMONS>Own</COMMONS>", all, {"_HAS_CLIENT_VERTEX=1", "_HAS_CLIENT_COLOR=1"}},
+      {"<COMMONS>Own</COMMONS><MANUAL_ENTRY_POINTS><FRAGMENT_ENTRIES><ENTRY_NAME>ClientLight</ENTRY_NAME></"
+       "FRAGMENT_ENTRIES></MANUAL_ENTRY_POINTS>",
+       all,
+       {"_HAS_CLIENT_VERTEX=1", "_HAS_CLIENT_LIGHT=1"}}};
+  int number = 0;
+  for (auto [pass, source, expected] : cases) {
+    const std::string name = "Own" + std::to_string(number++);  // the builder remembers sources
+    pass.replace(pass.find("Own"), 3, name);
+    ASSERT_TRUE(Load(WriteClient(name, kVersion1, pass, source)));
+    EXPECT_THAT(AddedDefines(), ElementsAreArray(expected)) << pass << source;
+  }
+}
+
+TEST_F(ClientReaderTest, AnEntryPointThatTheModelHasTooGetsTheModelsVersionRenamed) {
+  ASSERT_TRUE(Load(WriteClient("Heir", Inherit("Basic"), "<COMMONS>Heir</COMMONS>", " ClientColor( ClientSurface(")));
+  EXPECT_THAT(AddedDefines(), ElementsAre("PQOVA1Inherit_BaseShaded=1", "_HAS_CLIENT_SURFACE=1", "_HAS_CLIENT_COLOR=1",
+                                          "_HAS_CLIENT_LIGHT=1", "HAS_CLIENT_SURFACE_BaseShaded=1"));
+  EXPECT_THAT(FirstPass().commonShaders, ElementsAre("ClientInterface", "BaseShaded", "Heir"));
+  EXPECT_THAT(m_desc.constantBufferNames, ElementsAre("BaseShadedConstants"));
+}
+
+TEST_F(ClientReaderTest, AFileThatBreaksARuleIsRefusedWithTheReason) {
+  m_files.Write("Stores.glsl", "void f() { imageStore(); }");
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"", "", "PQOVA version 0 is unsupported by this loader (only versions between 1 and 1 are supported)."},
+      {Inherit("BaseShaded"), "", "Unable to inherit from model 'BaseShaded', it must be preloaded."},
+      {kVersion1, Macro("A B", "1"), "Macro name 'A B' is not authorized due to ' ' character usage"},
+      {kVersion1, Macro("A", "1;"), "Macro content '1;' is not authorized due to ';' character usage"},
+      {kVersion1, Macro("A", "1") + Macro("A", "2"), "Macro 'A' is defined at least twice"},
+      {kVersion1,
+       "<MANUAL_ENTRY_POINTS><VERTEX_ENTRIES><ENTRY_NAME>ClientColor</ENTRY_NAME></VERTEX_ENTRIES></"
+       "MANUAL_ENTRY_POINTS>",
+       "Entry point 'ClientColor' doesn't exist for vertex stage"},
+      {kVersion1, "<COMMONS>Absent</COMMONS>", "Shader Absent does not exist"},
+      {kVersion1, "<MISS_STAGE>Stores</MISS_STAGE>",
+       "Shader Stores - Use of string 'imageStore' is forbidden by PQOVA V1 specifications"},
+      {kVersion1, "<COMMONS>Stores</COMMONS>", "Shader Stores - Use of string 'imageStore' is forbidden by PQOVA norm"},
+      {kVersion1, "<ENABLE_TANGENT_SPACE>false</ENABLE_TANGENT_SPACE>", "element 'ENABLE_TANGENT_SPACE'"}};
+  for (const auto& [head, pass, message] : cases) {
+    EXPECT_FALSE(Load(WriteClient("Bad", head, pass))) << message;
+    EXPECT_THAT(TakeLog(), HasSubstr(message));
+  }
+
+  EXPECT_FALSE(Load(WriteClient("Unlisted", "", ""), EFormat::PQOVA_0));
+  EXPECT_THAT(TakeLog(), HasSubstr("Unlisted.xml is not in PQOVA V0 white list, please migrate it on PQOVA V1 norm."));
+  EXPECT_FALSE(Load(WriteClient("LegacyShaded", kVersion1, ""), EFormat::PQOVA_0));
+  EXPECT_THAT(TakeLog(), HasSubstr("version 1 is unsupported by this loader (only versions between 0 and 0"));
+}
+
+TEST_F(ClientReaderTest, ABlackListedWordCannotBeSmuggledIn) {
+  const char* sources[] = {"image\\\nStore()",
+                           "#define JOIN(a, b) a ## b\nJOIN(image, Store)()",
+                           "// continued \\\n/*\nimageStore();\n// */",
+                           "/* ended early *\\\n/ imageStore(); /* */",
+                           "#if 0\n\"/*\"\n#endif\nimageStore();\n// */",
+                           "// ended by a carriage return\rimageStore();",
+                           "/* left open for the next source to close"};
+  int number = 0;
+  for (const char* source : sources) {
+    const std::string name = "Smuggler" + std::to_string(number++);
+    EXPECT_FALSE(Load(WriteClient(name, kVersion1, "<COMMONS>" + name + "</COMMONS>", source))) << source;
+    EXPECT_THAT(TakeLog(), HasSubstr("is forbidden")) << source;
+  }
+
+  // Macros and declarations are not searched, so they must be unable to spell a word.
+  const PQOVA1Config& config = PQOVA1Config::Get();
+  for (const std::string& word : config.blacklistedWords) {
+    EXPECT_FALSE(std::ranges::all_of(word, [&](char character) { return config.macroContentCharacters[character]; }))
+        << word;
+  }
+  EXPECT_FALSE(Load(WriteClient("Option", kVersion1, "<SHADER_OPTION><NAME>A imageStore //</NAME></SHADER_OPTION>")));
+  TakeLog();
+}
+
+TEST_F(ClientReaderTest, WithoutTheSchemaMisplacedElementsAreStillRefused) {
+  const auto inPass = [](const std::string& content) { return "<TECHNIQUE><PASS>" + content + "</PASS></TECHNIQUE>"; };
+  const auto read = [](const std::string& content) {
+    const vEffectDesc base;
+    return test::ReadXml(*ZUN::MakeRefPtr<vSAXPQOVA1Handler>(&base), "PQOVA", kVersion1 + content, test::Schema::None);
+  };
+  const std::string manualTest = "<TRANSPARENT_MANUAL_ZTEST>true</TRANSPARENT_MANUAL_ZTEST>";
+  for (const std::string& content :
+       {std::string("<MACRO/>"), std::string("<LIGHTING>true</LIGHTING>"), inPass("<DEFINE>A</DEFINE>"),
+        inPass("<MACRO/><CONTENT/>"), inPass("<MACRO><MACRO/></MACRO>"), inPass("<ENTRY_NAME>ClientColor</ENTRY_NAME>"),
+        inPass("<INHERITANCE>Basic</INHERITANCE>"), inPass("<SHADER_OPTION><LIGHTING>false</LIGHTING></SHADER_OPTION>"),
+        inPass("<DST_STATE_GROUP>" + manualTest + "</DST_STATE_GROUP>"),
+        inPass("<POLYGON_OFFSET>Far</POLYGON_OFFSET>")}) {
+    EXPECT_FALSE(read(content)) << content;
+    TakeLog();
+  }
+  EXPECT_TRUE(read(inPass(manualTest) + inPass(manualTest) + "<DST_STATE_GROUP/>"));
+}
+
+/// Starts the engine in the test, after the test has written its own data.
+class ClientConfigTest : public test::ClientEffectTest {
+ protected:
+  void SetUp() override {
+    if (testing::UnitTest::GetInstance()->test_to_run_count() > 1)
+      GTEST_SKIP() << "A process reads its configurations once";
+  }
+  void TearDown() override {
+    if (m_engine) ClientEffectTest::TearDown();
+  }
+};
+
+TEST_F(ClientConfigTest, AConfigurationThatCannotBeReadRefusesWhatItGoverns) {
+  m_files.Write("PQOVA0Config.js", R"({"WhiteListedEffects": "LegacyShaded"})");
+  m_files.Write("PQOVA1Config.js", R"({"BlacklistedWords": [)");
+  ClientEffectTest::SetUp();
+  EXPECT_EQ(m_log.Count("cannot be read, so the client effects that it governs are refused"), 2u);
+  EXPECT_FALSE(Load(WriteClient("LegacyShaded", "", ""), EFormat::PQOVA_0));
+  EXPECT_FALSE(Load(WriteClient("Current", kVersion1, "")));
+  TakeLog();
+}
+
+TEST_F(ClientConfigTest, EmptyListsRestrictNothingAndABrokenModelSparesTheOthers) {
+  m_files.Write("PQOVA0Config.js", R"({"WhiteListedEffects": [""]})");
+  m_files.Write("PQOVA1Config.js", "{}");
+  m_files.Write("client-effects/BaseShaded.xml", "broken");
+  ClientEffectTest::SetUp();
+  EXPECT_EQ(m_log.Count("Unable to preload inheritable effect"), 1u);
+  EXPECT_THAT(TakeLog(), HasSubstr("Unable to preload inheritable effect 'BaseShaded'!"));
+
+  EXPECT_TRUE(Load(WriteClient("Any", "", ""), EFormat::PQOVA_0));
+  EXPECT_TRUE(Load(WriteClient("Stores", Inherit("EKomuPBR"), "<COMMONS>Stores</COMMONS>", "imageStore")));
+  EXPECT_THAT(m_log.Messages(), IsEmpty());
+  EXPECT_FALSE(Load(WriteClient("Heir", Inherit("Basic"), "")));
+  EXPECT_FALSE(Load(WriteClient("Macros", kVersion1, Macro("A", "")))) << "no character is allowed";
+  TakeLog();
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "graphics/vActionRecorder.h"
+#include "graphics/vCmdGroupManager.h"
+#include "graphics/vDrawRecorder.h"
+#include "graphics/vStateRecorder.h"
+#include "graphics/vStatesOverride.h"
+
+using testing::ElementsAre;
+
+namespace {
+
+uint32_t WordAt(const vBlob& stream, size_t offset) {
+  uint32_t word;
+  std::memcpy(&word, stream.Data() + offset, sizeof word);
+  return word;
+}
+
+TEST(RecorderTest, StateCommandsFollowEachOtherWithoutPadding) {
+  vStateRecorder recorder;
+  recorder.SetViewports({});
+  recorder.SetBlendState({handletd<vBlendState>(42)});
+  recorder.SetDescriptorSet(vDescriptorSet::EBindPoint::Samplers, handletd<vDescriptorSet>(7));
+
+  const vBlob& stream = recorder.GetStream();
+  EXPECT_EQ(recorder.GetCommandCount(), 3u);
+  ASSERT_EQ(stream.Size(), 200u + 380 + 8);
+  EXPECT_THAT((std::array{WordAt(stream, 0), WordAt(stream, 200), WordAt(stream, 204), WordAt(stream, 580),
+                          WordAt(stream, 584)}),
+              ElementsAre(1, 3, 42, 9, 7));
+
+  const vStateRecorder copy = recorder;
+  recorder.Empty();
+  EXPECT_EQ(recorder.GetCommandCount(), 0u);
+  EXPECT_TRUE(stream.IsEmpty());
+  EXPECT_GE(stream.Capacity(), copy.GetStream().Size());
+}
+
+TEST(RecorderTest, ACommandThatFindsNoRoomIsDroppedUncounted) {
+  struct SmallAllocator : ZUN::vAllocator {
+    void* Allocate(size_t size, size_t alignment) override {
+      return size < 100 ? ZUN::DefaultAllocator()->Allocate(size, alignment) : nullptr;
+    }
+    void Free(void* block) override { ZUN::DefaultAllocator()->Free(block); }
+  } allocator;
+
+  vStateRecorder recorder(&allocator);
+  recorder.SetShaderPipeline({});
+  recorder.SetViewports({});
+  EXPECT_EQ(recorder.GetCommandCount(), 1u);
+  EXPECT_EQ(recorder.GetStream().Size(), 8u);
+}
+
+TEST(RecorderTest, AClearIsClampedAndTruncatedToBytes) {
+  vActionRecorder recorder;
+  recorder.MemBarrier({});
+  recorder.ClearFramebuffer({.stereoType = vStereoType::Right,
+                             .color = {1.01f, 0.5f, -0.1f, NAN},
+                             .depth = 1,
+                             .stencil = 0x1AB,
+                             .slice = 0x102,
+                             .mask = 5});
+  const vBlob& stream = recorder.GetStream();
+  ASSERT_EQ(stream.Size(), 24u);
+  EXPECT_THAT(std::vector(stream.begin(), stream.begin() + 16),
+              ElementsAre(4, 0, 0, 0, 255, 127, 0, 0, 0, 0, 0x80, 0x3F, 0xAB, 0x85, 2, 1));
+
+  const vCommandData_ClearCurrentFBO multiview = {
+      .slice = 0x102, .multiviewSliceCount = 3, .mask = vClearMask::Multiview};
+  EXPECT_EQ(vPackedClear::Pack(multiview).slices, 0x0302);
+}
+
+TEST(RecorderTest, ADrawBlockHoldsTheLastCommandAndCanBeHandedOver) {
+  vDrawRecorder first;
+  first.Draw({1, 2});
+  vDrawRecorder second(std::move(first));
+  second.DrawIndexedInstanced({1, 2, 3, 4, 5});
+  const handlep<vRstDraw> draw = second.Detach();
+  second.Dispatch({});
+
+  EXPECT_EQ(static_cast<uint32_t>(draw->type), 23u);
+  EXPECT_THAT(draw->action.words, ElementsAre(1, 2, 3, 4, 5));
+  EXPECT_FALSE(second.GetCommand());
+  vCmdGroupManager::Delete(draw);
+}
+
+template <class Desc>
+Desc Combine(const Desc& base, const Desc& override) {
+  using namespace vRasterizerStructs_Override;
+  return Resolve(base, override, ValueResolveMode::Defined, MaskResolveMode::Merge);
+}
+
+TEST(StateResolutionTest, DefinedFieldsAreTakenUnlessTheBaseProtectsThem) {
+  using Desc = vRasterizerState::Desc;
+  Desc base = Desc::Default();
+  base.definedMask = base.protectedMask = Desc::kCullMode;
+  Desc override;
+  override.depthBias = override.depthSlopeFactor = 2;
+  override.definedMask = Desc::kCullMode | Desc::kFillMode | Desc::kDepthBias;
+
+  Desc expected = base;
+  expected.fillMode = vRasterizerState::FillMode::Wireframe;
+  expected.depthBias = 2;
+  expected.definedMask = override.definedMask;
+  EXPECT_EQ(Combine(base, override), expected);
+  EXPECT_EQ(Combine(base, Desc{}), base);
+}
+
+TEST(StateResolutionTest, FacesAndTargetsResolveFieldByField) {
+  auto base = vDepthStencilState::Desc::Default();
+  base.protectedMask = vDepthStencilState::Desc::kBackFace;
+  vDepthStencilState::Desc override;
+  override.frontFace =
+      override.backFace = {.func = vCompareFunc::Equal, .definedMask = vDepthStencilState::Face::kFunc};
+  const auto depthStencil = Combine(base, override);
+  EXPECT_EQ(depthStencil.frontFace.func, vCompareFunc::Equal);
+  EXPECT_EQ(depthStencil.frontFace.writeMask, 255u);
+  EXPECT_EQ(depthStencil.backFace.func, vCompareFunc::Always);
+
+  vBlendState::Desc blended = {.renderTargetCount = 3};
+  blended.renderTargets[2] = {.blendEnable = true, .definedMask = vBlendState::RenderTarget::kBlendEnable};
+  const auto blend = Combine(vBlendState::Desc{}, blended);
+  EXPECT_EQ(blend.renderTargetCount, 3);
+  EXPECT_EQ(blend.renderTargets[0], vBlendState::RenderTarget::Default());
+  EXPECT_TRUE(blend.renderTargets[2].blendEnable);
+  EXPECT_EQ(blend.renderTargets[2].colorWriteMask, vBlendState::WriteAll);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#include <gmock/gmock.h>
+
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kernel/vBlob.h"
+#include "kernel/vFrameAllocator.h"
+#include "kernel/vHash.h"
+#include "kernel/vUInt128.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+/// Refuses to allocate once told to.
+struct FailingAllocator : ZUN::vAllocator {
+  void* Allocate(size_t size, size_t alignment) override {
+    return fails ? nullptr : ZUN::DefaultAllocator()->Allocate(size, alignment);
+  }
+  void Free(void* block) override { ZUN::DefaultAllocator()->Free(block); }
+
+  bool fails = false;
+};
+
+template <class Table>
+std::vector<uint32_t> KeysOf(const Table& table) {
+  std::vector<uint32_t> keys;
+  for (const auto& entry : table) keys.push_back(entry.key);
+  return keys;
+}
+
+// The first moves as bytes; the second points into itself when short, and must be moved by its constructor.
+template <class Text>
+class ContainersOf : public testing::Test {
+ protected:
+  uint32_t Below(size_t limit) { return m_random() % limit; }
+  Text AnyText() { return Text(std::string(Below(30), static_cast<char>('a' + Below(26))).c_str()); }
+
+ private:
+  std::mt19937 m_random;
+};
+using Texts = testing::Types<ZUN::vString, std::string>;
+TYPED_TEST_SUITE(ContainersOf, Texts);
+static_assert(ZUN::vRelocatable<ZUN::vString> && !ZUN::vRelocatable<std::string>);
+
+TYPED_TEST(ContainersOf, ArrayAgreesWithTheStandardVector) {
+  vArray<TypeParam> array;
+  std::vector<TypeParam> expected;
+  for (int step = 0; step < 3000; ++step) {
+    if (expected.empty()) {
+      expected.push_back(this->AnyText());
+      array.Append(expected.back());
+    }
+    const uint32_t at = this->Below(expected.size()), count = 1 + this->Below(40);
+    const TypeParam pair[] = {this->AnyText(), this->AnyText()};
+    switch (this->Below(8)) {
+      case 0:  // one of its own elements
+        array.Append(array[at]);
+        expected.push_back(TypeParam(expected[at]));
+        break;
+      case 1:
+        array.Insert(&array[at], array.Last());
+        expected.insert(expected.begin() + at, TypeParam(expected.back()));
+        break;
+      case 2:
+        array.InsertRange(&array[at], pair, pair + 2);
+        expected.insert(expected.begin() + at, pair, pair + 2);
+        break;
+      case 3:
+        array.Remove(&array[at]);
+        expected.erase(expected.begin() + at);
+        break;
+      case 4:
+        array.RemoveSwap(&array[at]);
+        std::swap(expected[at], expected.back());
+        expected.pop_back();
+        break;
+      case 5:
+        array.Resize(count);
+        expected.resize(count);
+        break;
+      case 6:
+        array.SetCapacity(count);
+        expected.resize(std::min<size_t>(count, expected.size()));
+        break;
+      default: {
+        vArray<TypeParam> other;
+        other.Resize(count);
+        other = array;
+        array = std::move(other);
+      }
+    }
+    ASSERT_TRUE(std::ranges::equal(array, expected)) << "step " << step;
+  }
+}
+
+TYPED_TEST(ContainersOf, HashAgreesWithTheStandardMap) {
+  ZUN::vHash<ZUN::vString, TypeParam> table;
+  std::unordered_map<std::string, TypeParam> expected;
+  for (int step = 0; step < 3000; ++step) {
+    const std::string key = std::to_string(this->Below(100));
+    const TypeParam value = this->AnyText();
+    switch (this->Below(4)) {
+      case 0: ASSERT_EQ(table.Insert(key, value).inserted, expected.emplace(key, value).second); break;
+      case 1: table[key] = expected[key] = value; break;
+      case 2: ASSERT_EQ(table.Remove(key), expected.erase(key) == 1); break;
+      default: {
+        const auto& same = table;
+        table = same;
+        table = decltype(table)(same);
+      }
+    }
+    ASSERT_EQ(table.Count(), expected.size());
+    for (const auto& [name, text] : expected) ASSERT_TRUE(table.Find(name) && *table.Find(name) == text) << name;
+  }
+}
+
+TEST(Array, GrowsByHalfAndKeepsStorageThatNearlyFits) {
+  vArray<int> array;
+  std::vector<uint32_t> capacities;
+  for (int i = 0; i < 10; ++i) {
+    array.Append(i);
+    capacities.push_back(array.Capacity());
+  }
+  EXPECT_THAT(capacities, ElementsAre(1, 2, 3, 4, 6, 6, 9, 9, 9, 13));
+
+  for (auto [before, after] : {std::pair{20u, 20u}, {21, 10}, {9, 10}}) {
+    vArray<int> target;
+    target.SetCapacity(before);
+    target = array;
+    EXPECT_EQ(target.Capacity(), after);
+    EXPECT_EQ(target, array);
+  }
+}
+
+TEST(Array, AnswersFalseToNothingWithoutStorage) {
+  vArray<int> array;
+  EXPECT_FALSE(array.Resize(0));
+  EXPECT_FALSE(array.InsertRange(array.End(), nullptr, nullptr));
+  EXPECT_FALSE(vBlob().Resize(0));
+  EXPECT_TRUE(array.SetCapacity(0));
+}
+
+TEST(Array, StaysAsItWasWhenItCannotGrow) {
+  FailingAllocator allocator;
+  vArray<uint64_t> array(&allocator);
+  const uint64_t values[] = {1, 2, 3};
+  array.AppendRange(values, 3);
+
+  EXPECT_FALSE(array.Resize((1u << 29) + 1)) << "4 GiB and 8 bytes";
+  allocator.fails = true;
+  EXPECT_FALSE(array.Append(4));
+  EXPECT_FALSE(array.Insert(array.Data(), 4));
+  EXPECT_FALSE(array.InsertRange(array.Data(), values, values + 3));
+  EXPECT_FALSE(array.Resize(4));
+  EXPECT_FALSE(array.SetCapacity(1));
+  EXPECT_THAT(array, ElementsAreArray(values));
+  EXPECT_TRUE(vArray<uint64_t>(array).IsEmpty());
+}
+
+TEST(String, HasTwoEmptyFormsThatAreOneKey) {
+  ZUN::vString withoutStorage(nullptr), loneNul;
+  loneNul = nullptr;
+  EXPECT_EQ(withoutStorage.Count(), 0);
+  EXPECT_EQ(loneNul.Count(), 1);
+  EXPECT_STREQ(withoutStorage.GetString(), "");
+
+  ZUN::vHash<ZUN::vString, int> table;
+  EXPECT_TRUE(table.Insert(loneNul, 1).inserted);
+  EXPECT_FALSE(table.Insert(withoutStorage, 2).inserted);
+  EXPECT_EQ(table[""], 1);
+}
+
+TEST(String, TakesPiecesOfItself) {
+  ZUN::vString text = "abcdef";
+  text = text.View().substr(2);
+  text += text;
+  EXPECT_EQ(text, "cdefcdef");
+}
+
+TEST(Hash, KeepsInsertionOrderButFillsHolesFromTheEnd) {
+  ZUN::vHash<uint32_t, int> table(3);
+  EXPECT_EQ(table.BucketCount(), 4);
+  for (uint32_t key : {40, 8, 16, 3, 24}) EXPECT_EQ(table[key], 0);
+  EXPECT_EQ(table.BucketCount(), 8);
+  EXPECT_THAT(KeysOf(table), ElementsAre(40, 8, 16, 3, 24));
+
+  table.Remove(8);
+  EXPECT_THAT(KeysOf(table), ElementsAre(40, 24, 16, 3));
+  table.Clear();
+  EXPECT_FALSE(table.Contains(40));
+  table[1] = 1;
+  EXPECT_THAT(KeysOf(table), ElementsAre(1));
+}
+
+TEST(MurmurHash3, GivesThePublishedValues) {
+  EXPECT_EQ(ZUN::HashName(""), 0u);
+  EXPECT_EQ(ZUN::HashName("hello"), 0x248BFA47u);
+  EXPECT_EQ(ZUN::MurmurHash3_x86_32("", 0, 1), 0x514E28B7u);
+  EXPECT_EQ(ZUN::HashName("The quick brown fox jumps over the lazy dog"), 0x2E4FF723u);
+  EXPECT_EQ(ZUN::MurmurHash3_x86_64("The quick brown fox jumps over the lazy dog", 43, 0), 0xECEE2C672F1583C3u);
+}
+
+TEST(UInt128, CarriesAndOrdersAcrossItsWords) {
+  ZUN::vUInt128 number = ZUN::vUInt128::Mask(64);
+  EXPECT_LT(number++, (ZUN::vUInt128{1, 0} << 64));
+  EXPECT_EQ(number, (ZUN::vUInt128{.low = 0, .high = 1}));
+}
+
+TEST(FrameAllocator, AlignsSpillsOverAndReusesItsPages) {
+  ZUN::vFrameAllocator allocator(256, 16);
+  const auto fill = [&] {
+    std::vector<uint8_t*> blocks;
+    for (size_t size : {3, 200, 100, 1000, 1}) {
+      blocks.push_back(static_cast<uint8_t*>(allocator.Allocate(size, 32)));
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks.back()) % 32, 0);
+      std::memset(blocks.back(), static_cast<int>(blocks.size()), size);
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(*blocks[i], i + 1);
+    return blocks;
+  };
+  const std::vector<uint8_t*> firstFrame = fill();
+  allocator.Reset();
+  EXPECT_EQ(fill(), firstFrame);
+}
+
+}  // namespace
