@@ -7,6 +7,7 @@
 #include "passes/types/vPass_DebugShadows.h"
 #include "passes/types/vPass_EvalDLSS.h"
 #include "passes/types/vPass_GPGPU.h"
+#include "passes/types/vPass_GPUPickingReadback.h"
 #include "passes/types/vPass_GenerateMips.h"
 #include "passes/types/vPass_MemoryBarrier.h"
 #include "passes/types/vPass_Occlusion.h"
@@ -25,6 +26,7 @@
 #include "passes/types/vPass_Resolve.h"
 #include "passes/types/vPass_SensorRootViewDecl.h"
 #include "passes/types/vPass_SensorUpdate.h"
+#include "passes/types/vPass_SparseSyncData.h"
 #include "passes/types/vPass_TechViz.h"
 #include "passes/types/vPass_TraceRays.h"
 
@@ -39,6 +41,7 @@ void RegisterPassTypes() {
   vPass_DebugShadows::Register();
   vPass_EvalDLSS::Register();
   vPass_GPGPU::Register();
+  vPass_GPUPickingReadback::Register();
   vPass_GenerateMips::Register();
   vPass_MemoryBarrier::Register();
   vPass_Occlusion::Register();
@@ -57,6 +60,7 @@ void RegisterPassTypes() {
   vPass_Resolve::Register();
   vPass_SensorRootViewDecl::Register();
   vPass_SensorUpdate::Register();
+  vPass_SparseSyncData::Register();
   vPass_TechViz::Register();
   vPass_TraceRays::Register();
 }
