@@ -4,6 +4,7 @@
 #include "demo/showcases/ClientEffectShowcase.h"
 #include "demo/showcases/HeadsetShowcase.h"
 #include "demo/showcases/OcclusionShowcase.h"
+#include "demo/showcases/PostShowcase.h"
 #include "demo/showcases/RayTraced.h"
 #include "demo/showcases/SectionShowcase.h"
 #include "demo/showcases/ShadowsShowcase.h"
@@ -25,7 +26,11 @@ constexpr ShowcaseEntry kShowcases[] = {
     {"section", Create<SectionShowcase>},
     {"headset", Create<HeadsetShowcase>},
     {"occlusion", Create<OcclusionShowcase>},
+<<<<<<< Updated upstream
     {"upscaled", Create<Showcase>},
+=======
+    {"post", Create<PostShowcase>},
+>>>>>>> Stashed changes
 };
 
 }  // namespace
