@@ -58,7 +58,9 @@ vk::CommandBuffer FrameQueue::BeginCommands() {
 void FrameQueue::Submit(vk::CommandBuffer commands, std::span<const vk::SemaphoreSubmitInfo> waits,
                         std::span<const vk::SemaphoreSubmitInfo> signals) {
   std::ranges::find(m_recordings, commands, &Recording::commands)->frame = m_currentFrame;
-  if (!Check(commands.end(), "record commands") || m_deviceLost) return;
+  // Later commands rely on the uploads and layout changes among these, so to lose them is to lose the device.
+  CheckDevice(commands.end(), "record commands");
+  if (m_deviceLost) return;
 
   const vk::CommandBufferSubmitInfo buffer(commands);
   const vk::SubmitInfo2 submit({}, static_cast<uint32_t>(waits.size()), waits.data(), 1, &buffer,
