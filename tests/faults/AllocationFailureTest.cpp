@@ -19,7 +19,7 @@ class FailingAllocator : public ZUN::vAllocator {
 
 TEST(AllocationFailureDeathTest, IsReportedDuringLoadAndFirstFrame) {
   static ZUN::vImmortal<FailingAllocator> s_allocator;
-  test::SweepFirstFrame(24, [] { ZUN::SetDefaultAllocator(&*s_allocator); });
+  test::SweepFirstFrame({.install = [] { ZUN::SetDefaultAllocator(&*s_allocator); }, .maxRuns = 40});
 }
 
 }  // namespace

@@ -22,9 +22,8 @@ struct Sabotage<entry> {
     static const auto s_original = VULKAN_HPP_DEFAULT_DISPATCHER.*entry;
     static const auto s_fails = fails;
     static const auto s_result = result;
-    VULKAN_HPP_DEFAULT_DISPATCHER.*entry = [](Arguments... arguments) {
-      return s_fails() ? s_result : s_original(arguments...);
-    };
+    VULKAN_HPP_DEFAULT_DISPATCHER.*
+        entry = [](Arguments... arguments) { return s_fails() ? s_result : s_original(arguments...); };
   }
 };
 
@@ -38,7 +37,7 @@ void LoseDeviceWhen(bool (*isLost)()) {
 }
 
 TEST(CreationFailureDeathTest, IsReportedDuringLoadAndFirstFrame) {
-  test::SweepFirstFrame(24, [] {
+  const auto install = [] {
     SabotageAll<&Table::vkAllocateCommandBuffers, &Table::vkAllocateDescriptorSets, &Table::vkAllocateMemory,
                 &Table::vkBeginCommandBuffer, &Table::vkBindBufferMemory, &Table::vkBindImageMemory,
                 &Table::vkCreateBuffer, &Table::vkCreateBufferView, &Table::vkCreateCommandPool,
@@ -47,15 +46,17 @@ TEST(CreationFailureDeathTest, IsReportedDuringLoadAndFirstFrame) {
                 &Table::vkCreatePipelineLayout, &Table::vkCreateQueryPool, &Table::vkCreateSampler,
                 &Table::vkCreateSemaphore, &Table::vkCreateShaderModule, &Table::vkEndCommandBuffer,
                 &Table::vkMapMemory>(test::Fault::Strikes, VK_ERROR_OUT_OF_DEVICE_MEMORY);
-  });
+  };
+  test::SweepFirstFrame({.install = install, .maxRuns = 64, .isValidated = true});
 }
 
 class LostDeviceTest : public test::EngineTest {};
 
 TEST_F(LostDeviceTest, IsReportedOnceAndFramesStillEnd) {
   int lossCount = 0;
-  vRasterizerManager::GetInstance()->RegisterCallback(
-      [&](handletd<vDevice>, vRasterizerManager::DeviceEvent event) { lossCount += event == vRasterizerManager::DeviceEvent::Lost; });
+  vRasterizerManager::GetInstance()->RegisterCallback([&](handletd<vDevice>, vRasterizerManager::DeviceEvent event) {
+    lossCount += event == vRasterizerManager::DeviceEvent::Lost;
+  });
   AddQuad(FlatMaterial(test::pixels::kRed));
   ASSERT_EQ(Render().AtClip(0, 0), test::pixels::kRed);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,8 +37,9 @@ uint64_t s_failingCall = kNever;
 
 /// In memory that the runs share with the test.
 std::atomic<uint64_t>& CallCount() {
-  static auto* s_count = new (mmap(nullptr, sizeof(std::atomic<uint64_t>), PROT_READ | PROT_WRITE,
-                                   MAP_SHARED | MAP_ANONYMOUS, -1, 0)) std::atomic<uint64_t>;
+  static auto* s_count =
+      new (mmap(nullptr, sizeof(std::atomic<uint64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))
+          std::atomic<uint64_t>;
   return *s_count;
 }
 
@@ -59,19 +61,20 @@ bool LoadAndDraw(const TempDir& files) {
          Picture(image).AtClip(0, 0) == pixels::kGreen;
 }
 
-[[noreturn]] void Run(const TempDir& files, uint64_t failingCall, const std::function<void()>& install) {
+[[noreturn]] void Run(const TempDir& files, uint64_t failingCall, const Sweep& sweep) {
   alarm(kSecondsUntilHung);
   bool passed = false;
   {
     const LogCapture log;
     CallCount() = 0;
     s_failingCall = failingCall;
-    if (vBackendManager::Initialize({.validation = true})) install();
+    if (vBackendManager::Initialize({.validation = sweep.isValidated})) sweep.install();
     const bool isRight = LoadAndDraw(files);
     const bool isReported = !log.Messages().empty();
     passed = (failingCall == kNever ? isRight && !isReported : isRight || isReported) &&
              vBackendManager::GetValidationMessageCount() == 0;
-    if (!passed) std::fprintf(stderr, "The picture is %s. The log:\n%s", isRight ? "right" : "wrong", log.Text().c_str());
+    if (!passed)
+      std::fprintf(stderr, "The picture is %s. The log:\n%s", isRight ? "right" : "wrong", log.Text().c_str());
   }
   std::exit(passed ? EXIT_SUCCESS : EXIT_FAILURE);
 }
@@ -80,23 +83,24 @@ bool LoadAndDraw(const TempDir& files) {
 
 bool Fault::Strikes() { return CallCount()++ == s_failingCall; }
 
-void SweepFirstFrame(uint64_t maxRuns, const std::function<void()>& install) {
+void SweepFirstFrame(const Sweep& sweep) {
   const TempDir files;
   files.Write("Green.json", kMaterial);
   constexpr uint8_t kYellow[] = {255, 255, 0, 255};
   ZEKPixelImage(1, 1, ZEKPixelImageFormat::RGBA, kYellow).WriteToFile("PNG", files.PathOf("Yellow.png").c_str());
 
   CallCount() = 0;
-  ASSERT_EXIT(Run(files, kNever, install), testing::ExitedWithCode(EXIT_SUCCESS), "");
+  ASSERT_EXIT(Run(files, kNever, sweep), testing::ExitedWithCode(EXIT_SUCCESS), "");
   const uint64_t callCount = CallCount();
   ASSERT_GT(callCount, 0u);
-  testing::Test::RecordProperty("calls", std::to_string(callCount));
-  std::printf("%lu calls\n", callCount);
 
-  const uint64_t runCount = std::getenv("VRENDER_FAULT_SWEEP") ? callCount : std::min(callCount, maxRuns);
-  for (uint64_t run = 0; run < runCount; ++run) {
-    const uint64_t call = run * callCount / runCount;
-    EXPECT_EXIT(Run(files, call, install), testing::ExitedWithCode(EXIT_SUCCESS), "") << "call " << call << " of " << callCount;
+  uint64_t first = 0, step = 1 + callCount / sweep.maxRuns;
+  if (const char* wanted = std::getenv("VRENDER_FAULT_SWEEP")) {
+    ASSERT_TRUE(std::sscanf(wanted, "%" SCNu64 "+%" SCNu64, &first, &step) == 2 && step > 0) << "expected FIRST+STEP";
+  }
+  for (uint64_t call = first; call < callCount; call += step) {
+    EXPECT_EXIT(Run(files, call, sweep), testing::ExitedWithCode(EXIT_SUCCESS), "")
+        << "call " << call << " of " << callCount;
   }
 }
 

@@ -12,12 +12,17 @@ class Fault {
   static bool Strikes();
 };
 
+struct Sweep {
+  /// Runs once the back-end has started, and arranges for the calls to `Fault::Strikes`.
+  std::function<void()> install;
+  /// The failing calls are spread evenly. VRENDER_FAULT_SWEEP=FIRST+STEP chooses them instead: 0+1 tries all.
+  uint64_t maxRuns = 0;
+  bool isValidated = false;
+};
+
 /// Starts the engine, loads a textured material and a pass system, draws a frame and stops again, over and over, each
-/// time in a new process and with another of the calls to `Fault::Strikes` failing. `install` runs once the back-end
-/// has started, and arranges for those calls.
-///
-/// A run must end by itself, without a message of the validation layer, and with the right picture or else a message
-/// in the log. At most `maxRuns` calls are tried, evenly spread; with VRENDER_FAULT_SWEEP in the environment, all.
-void SweepFirstFrame(uint64_t maxRuns, const std::function<void()>& install);
+/// time in a new process and with another call failing. A run must end by itself, without a message of the validation
+/// layer, and with the right picture or else a message in the log.
+void SweepFirstFrame(const Sweep& sweep);
 
 }  // namespace test

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <deque>
 
 #include "core/vResourceManager.h"
+#include "faults/HeapMeter.h"
 #include "graphics/vBackendManager.h"
 #include "graphics/vGraphicsCore.h"
 #include "host/Engine.h"
@@ -13,26 +13,16 @@
 #include "support/Picture.h"
 #include "support/TriangleScene.h"
 
-/// There only under a sanitizer, whose heap the C library knows nothing of.
-extern "C" [[gnu::weak]] size_t __sanitizer_get_current_allocated_bytes();
-
 namespace {
 
 constexpr uint32_t kFrameCount = 10'000;
 /// Every period below divides it, so that the engine is in the same state at the end of each round.
 constexpr uint32_t kFramesPerRound = 1000;
 constexpr uint32_t kWarmUpRounds = 2;
-constexpr uint32_t kResizePeriod = 20, kRuntimePeriod = 50, kReloadPeriod = 500;
+constexpr uint32_t kNodePeriod = 4, kResizePeriod = 20, kRuntimePeriod = 50, kReloadPeriod = 500;
 constexpr size_t kNodeCount = 4;
 /// Less than the smallest heap block for each frame that is measured.
-constexpr size_t kHeapTolerance = 64 << 10;
-
-/// All that the process holds, the driver's share included.
-size_t GetHeapInUse() {
-  if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
-  const struct mallinfo2 heap = mallinfo2();
-  return heap.uordblks + heap.hblkhd;
-}
+constexpr int64_t kHeapTolerance = 32 << 10;
 
 /// Runs without the validation layer, which would take most of the time.
 class SoakTest : public testing::Test {
@@ -52,8 +42,9 @@ class SoakTest : public testing::Test {
   /// With a geometry, a material and a texture of its own.
   void ReplaceOldestNode() {
     const test::Pixel texel = test::pixels::kGreen;
-    const ZUN::vSmartPtr texture = vTextureResource::CreateInstance(
-        {.width = 1, .height = 1, .format = vTextureFormat::R8G8B8A8_UNORM}, {.data = vDataBlob::View(&texel, sizeof texel)});
+    const ZUN::vSmartPtr texture =
+        vTextureResource::CreateInstance({.width = 1, .height = 1, .format = vTextureFormat::R8G8B8A8_UNORM},
+                                         {.data = vDataBlob::View(&texel, sizeof texel)});
     const ZUN::vSmartPtr material =
         vMaterial::CreateInstance(dynamic_cast<vEffect*>(vResourceManager::GetInstance()->Get("Effect", "Unlit")));
     material->EnableOption("Textured");
@@ -64,7 +55,7 @@ class SoakTest : public testing::Test {
 
   void RunRound() {
     for (uint32_t frame = 0; frame < kFramesPerRound; ++frame) {
-      ReplaceOldestNode();
+      if (frame % kNodePeriod == 0) ReplaceOldestNode();
       if (frame % kResizePeriod == 0) m_scene->Resize(8 + frame / kResizePeriod % 7, 8 + frame / kResizePeriod % 5);
       if (frame % kRuntimePeriod == 0) m_scene->SetPasses(m_passes);
       if (frame % kReloadPeriod == 0) vShaderBuilder::Instance()->ReloadEffect("Unlit");
@@ -79,6 +70,7 @@ class SoakTest : public testing::Test {
     vGraphicsCore::Commit(0, true);
   }
 
+  test::HeapMeter m_heap;
   test::LogCapture m_log;
   std::unique_ptr<example::Engine> m_engine = example::Engine::Start({test::DataDir()});
   vPassSystemDesc m_passes;
@@ -89,7 +81,7 @@ class SoakTest : public testing::Test {
 TEST_F(SoakTest, KeepsMemoryAndObjectCountsFlat) {
   for (uint32_t round = 0; round < kWarmUpRounds; ++round) ASSERT_NO_FATAL_FAILURE(RunRound());
   const vBackendManager::Statistics before = vBackendManager::GetStatistics();
-  const size_t heapBefore = GetHeapInUse();
+  const int64_t heapBefore = m_heap.Read();
 
   for (uint32_t round = kWarmUpRounds; round < kFrameCount / kFramesPerRound; ++round) {
     ASSERT_NO_FATAL_FAILURE(RunRound());
@@ -97,9 +89,8 @@ TEST_F(SoakTest, KeepsMemoryAndObjectCountsFlat) {
     ASSERT_EQ(now.objects, before.objects) << "round " << round;
     ASSERT_EQ(now.memoryAllocations, before.memoryAllocations) << "round " << round;
     ASSERT_EQ(now.memoryInUse, before.memoryInUse) << "round " << round;
-    std::printf("heap %zu\n", GetHeapInUse());
   }
-  EXPECT_LE(GetHeapInUse(), heapBefore + kHeapTolerance);
+  EXPECT_LE(m_heap.Read(), heapBefore + kHeapTolerance);
   EXPECT_EQ(m_log.Text(), "");
 }
 

@@ -13,7 +13,9 @@ FrameQueue::FrameQueue(const Device& device) : m_device(device) {
 
 void FrameQueue::CheckDevice(vk::Result result, const char* action) {
   // After any of these failures the timeline may never advance, so nothing may wait for it again.
-  if (!Check(result, action)) m_deviceLost = true;
+  if (Check(result, action) || std::exchange(m_deviceLost, true)) return;
+  // From now on objects are freed at once, but what was submitted earlier may still be running.
+  static_cast<void>(m_device.GetQueue().waitIdle());
 }
 
 FrameIndex FrameQueue::GetFinishedFrame() const {
