@@ -26,11 +26,8 @@ constexpr ShowcaseEntry kShowcases[] = {
     {"section", Create<SectionShowcase>},
     {"headset", Create<HeadsetShowcase>},
     {"occlusion", Create<OcclusionShowcase>},
-<<<<<<< Updated upstream
     {"upscaled", Create<Showcase>},
-=======
     {"post", Create<PostShowcase>},
->>>>>>> Stashed changes
 };
 
 }  // namespace
