@@ -5,6 +5,7 @@
 #include "passes/types/vPass_ComputeShader.h"
 #include "passes/types/vPass_CreateBVH.h"
 #include "passes/types/vPass_DebugShadows.h"
+#include "passes/types/vPass_DrawText.h"
 #include "passes/types/vPass_EvalDLSS.h"
 #include "passes/types/vPass_GPGPU.h"
 #include "passes/types/vPass_GPUPickingReadback.h"
@@ -16,11 +17,13 @@
 #include "passes/types/vPass_OpenVRSubmit.h"
 #include "passes/types/vPass_OpenVRSubmitSLI.h"
 #include "passes/types/vPass_OpenVRWaitGetPoses.h"
+#include "passes/types/vPass_Profiling.h"
 #include "passes/types/vPass_Render2DQuad.h"
 #include "passes/types/vPass_RenderClipMapAndData.h"
 #include "passes/types/vPass_RenderCurveClippingData.h"
 #include "passes/types/vPass_RenderDOFBokeh.h"
 #include "passes/types/vPass_RenderFullscreen.h"
+#include "passes/types/vPass_RenderGPUSectionProfile.h"
 #include "passes/types/vPass_RenderSceneGraph.h"
 #include "passes/types/vPass_RenderShadowMap.h"
 #include "passes/types/vPass_Resolve.h"
@@ -39,6 +42,7 @@ void RegisterPassTypes() {
   vPass_ComputeShader::Register();
   vPass_CreateBVH::Register();
   vPass_DebugShadows::Register();
+  vPass_DrawText::Register();
   vPass_EvalDLSS::Register();
   vPass_GPGPU::Register();
   vPass_GPUPickingReadback::Register();
@@ -50,11 +54,13 @@ void RegisterPassTypes() {
   vPass_OpenVRSubmit::Register();
   vPass_OpenVRSubmitSLI::Register();
   vPass_OpenVRWaitGetPoses::Register();
+  vPass_Profiling::Register();
   vPass_Render2DQuad::Register();
   vPass_RenderClipMapAndData::Register();
   vPass_RenderCurveClippingData::Register();
   vPass_RenderDOFBokeh::Register();
   vPass_RenderFullscreen::Register();
+  vPass_RenderGPUSectionProfile::Register();
   vPass_RenderSceneGraph::Register();
   vPass_RenderShadowMap::Register();
   vPass_Resolve::Register();
