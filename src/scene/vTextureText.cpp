@@ -30,10 +30,10 @@ constexpr std::array<uint8_t, 256> kGlyphWidths = [] {
       15, 25, 25, 22, 25, 25, 12, 25, 25, 10, 10, 22, 10, 37, 25, 25,  //
       25, 25, 15, 22, 12, 25, 22, 33, 22, 22, 22, 42, 12, 42, 26, 45,  //
   };
-  constexpr uint8_t kBrokenBar = 166, kDivisionSign = 247;
+  constexpr size_t kSpace = ' ', kBrokenBar = 166, kDivisionSign = 247;
   std::array<uint8_t, 256> widths{};
   widths.fill(kWholeCell);
-  std::ranges::copy(kFromSpaceOn, widths.begin() + ' ');
+  std::ranges::copy(kFromSpaceOn, widths.begin() + kSpace);
   widths[kBrokenBar] = 12;
   widths[kDivisionSign] = 26;
   return widths;
