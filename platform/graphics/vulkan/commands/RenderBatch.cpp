@@ -1,10 +1,8 @@
 #include "graphics/vulkan/commands/RenderBatch.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <new>
-#include <numeric>
 
 #include "graphics/vulkan/Backend.h"
 
@@ -72,41 +70,6 @@ class StateMerger {
   bool m_hasFrameBuffer = false;
 };
 
-using Entries = std::vector<vxRenderBatch::Entry>;
-
-uint8_t KeyByte(const ZUN::vUInt128& key, uint32_t index) {
-  return static_cast<uint8_t>((index < sizeof key.low ? key.low : key.high) >> index % sizeof key.low * CHAR_BIT);
-}
-
-/// A stable sort, with one pass for each byte in which keys differ. It declines where comparing is faster.
-bool RadixSort(Entries& entries, Entries& scratch) {
-  constexpr size_t kMinEntries = 1024;
-  constexpr uint32_t kMaxPasses = 8;
-  if (entries.size() < kMinEntries) return false;
-
-  ZUN::vUInt128 differing;
-  for (const auto& entry : entries) {
-    differing.low |= entry.key.low ^ entries.front().key.low;
-    differing.high |= entry.key.high ^ entries.front().key.high;
-  }
-  std::array<uint32_t, sizeof differing> bytes;
-  uint32_t passes = 0;
-  for (uint32_t byte = 0; byte < bytes.size(); ++byte) {
-    if (KeyByte(differing, byte) != 0) bytes[passes++] = byte;
-  }
-  if (passes > kMaxPasses) return false;
-
-  scratch.resize(entries.size());
-  for (const uint32_t byte : std::span(bytes).first(passes)) {
-    std::array<uint32_t, 1 << CHAR_BIT> counts{}, places;
-    for (const auto& entry : entries) ++counts[KeyByte(entry.key, byte)];
-    std::exclusive_scan(counts.begin(), counts.end(), places.begin(), 0u);
-    for (const auto& entry : entries) scratch[places[KeyByte(entry.key, byte)]++] = entry;
-    entries.swap(scratch);
-  }
-  return true;
-}
-
 }  // namespace
 
 vxRenderBatch::vxRenderBatch(Backend& backend)
@@ -149,9 +112,7 @@ std::span<const vxRenderBatch::Entry> vxRenderBatch::Sort() {
     if (a.key.high != b.key.high) return a.key.high < b.key.high;
     return a.key.low != b.key.low ? a.key.low < b.key.low : a.sequence < b.sequence;
   };
-  if (!std::ranges::is_sorted(m_entries, isBefore) && !RadixSort(m_entries, m_sortScratch)) {
-    std::ranges::sort(m_entries, isBefore);
-  }
+  if (!std::ranges::is_sorted(m_entries, isBefore)) std::ranges::sort(m_entries, isBefore);
   return m_entries;
 }
 

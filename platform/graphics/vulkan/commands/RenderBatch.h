@@ -76,7 +76,6 @@ struct vxRenderBatch {
   gfx::Backend& m_backend;
   ZUN::vFrameAllocator m_memory;
   std::vector<Entry> m_entries;
-  std::vector<Entry> m_sortScratch;
   gfx::StateTable<gfx::TargetState> m_targetStates;
   gfx::StateTable<gfx::StateSelection> m_stateSelections;
   std::vector<gfx::Operation> m_operations;
