@@ -53,5 +53,10 @@ class vProjectionTerms {
 
 /// What a float drops of a position.
 inline ZUN::vVec3f ComputeLowPart(const ZUN::vVec3d& position) {
-  return ZUN::vVec3f(position - ZUN::vVec3d(ZUN::vVec3f(position)));
+  const auto lowPart = [](double value) {
+    // Volatile, or GCC 12's vectoriser drops the rounding to float and the result is always 0.
+    const volatile float high = static_cast<float>(value);
+    return static_cast<float>(value - high);
+  };
+  return {lowPart(position.x), lowPart(position.y), lowPart(position.z)};
 }

@@ -47,19 +47,26 @@ inline vPrimitive MakePrimitive(std::span<const ZUN::vVec3f> positions, std::spa
   return primitive;
 }
 
-inline ZUN::vRefPtr<vGeometry> MakeGeometry(vPrimitive& primitive, const ZUN::vVec4f& color) {
-  const ZUN::vSmartPtr<vMaterial> material =
+inline ZUN::vSmartPtr<vMaterial> MakeMaterial(const ZUN::vVec4f& color) {
+  ZUN::vSmartPtr<vMaterial> material =
       vMaterial::CreateInstance(static_cast<vEffect*>(vResourceManager::GetInstance()->Get("Effect", "FlatColor")));
   material->SetParameterFloat4("Color", color);
+  return material;
+}
 
+inline ZUN::vRefPtr<vGeometry> MakeGeometry(vPrimitive& primitive, vMaterial& material) {
   ZUN::vRefPtr<vGeometry> geometry = vGeometry::CreateInstance();
   geometry->SetFilterCount(1);
   geometry->SetFilterValue(0, kOpaque);
   geometry->SetMaterialCount(0, 1);
-  geometry->SetMaterial(0, 0, material.Get());
+  geometry->SetMaterial(0, 0, &material);
   geometry->SetPrimitiveCount(0, 0, 1);
   geometry->GetPrimitive(0, 0, 0) = &primitive;
   return geometry;
+}
+
+inline ZUN::vRefPtr<vGeometry> MakeGeometry(vPrimitive& primitive, const ZUN::vVec4f& color) {
+  return MakeGeometry(primitive, *MakeMaterial(color).Get());
 }
 
 inline std::vector<vNode3D::Ptr> MakeNodes(int count, vPrimitive& primitive) {

@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr uint32_t kCount = 10'000;
+// Enough that the processor cannot learn the branches of a whole round by heart.
+constexpr uint32_t kCount = 200'000;
 
 void Append(vArray<uint32_t>& array, uint32_t value) { array.Append(value); }
 void Append(std::vector<uint32_t>& array, uint32_t value) { array.push_back(value); }
@@ -28,10 +29,30 @@ void Appending(benchmark::State& state) {
 BENCHMARK(Appending<vArray<uint32_t>>);
 BENCHMARK(Appending<std::vector<uint32_t>>);
 
+void Clear(vArray<uint32_t>& array) { array.Clear(); }
+void Clear(std::vector<uint32_t>& array) { array.clear(); }
+
+/// Without the copies of growing, of which growing by half makes more than doubling does.
+template <class Array>
+void Refilling(benchmark::State& state) {
+  Array array;
+  for (auto _ : state) {
+    Clear(array);
+    for (uint32_t i = 0; i < kCount; ++i) Append(array, i);
+    benchmark::DoNotOptimize(array);
+  }
+}
+BENCHMARK(Refilling<vArray<uint32_t>>);
+BENCHMARK(Refilling<std::vector<uint32_t>>);
+
 template <class Key, class Sought>
-uint32_t Find(const ZUN::vHash<Key, uint32_t>& table, const Sought& key) { return *table.Find(key); }
+uint32_t Find(const ZUN::vHash<Key, uint32_t>& table, const Sought& key) {
+  return *table.Find(key);
+}
 template <class Key>
-uint32_t Find(const std::unordered_map<Key, uint32_t>& table, const Key& key) { return table.find(key)->second; }
+uint32_t Find(const std::unordered_map<Key, uint32_t>& table, const Key& key) {
+  return table.find(key)->second;
+}
 
 template <class Key>
 std::vector<Key> MakeKeys() {

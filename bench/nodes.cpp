@@ -17,11 +17,18 @@ size_t HeapBytes() {
 void LifeOfANode(benchmark::State& state) {
   static const size_t s_heapWithoutNodes = HeapBytes();
   std::vector<vNode3D::Ptr> nodes(state.range());
-  for (auto _ : state) {
+  const auto create = [&] {
     for (vNode3D::Ptr& node : nodes) {
       node = vNode3D::CreateInstance();
       node->SetWorldTransform(ZUN::vMatrix44d::kIdentity);
     }
+  };
+  // One round untimed, so that both sizes find their memory mapped: the small one repeats often, the huge one hardly.
+  create();
+  for (vNode3D::Ptr& node : nodes) node = nullptr;
+
+  for (auto _ : state) {
+    create();
     for (vNode3D::Ptr& node : nodes) node->SetWorldTransform(ZUN::vMatrix44d::Translation({1, 2, 3}));
     state.PauseTiming();
     state.counters["bytes_per_node"] = static_cast<double>(HeapBytes() - s_heapWithoutNodes) / nodes.size();

@@ -4,6 +4,7 @@
 #include "demo/showcases/ClientEffectShowcase.h"
 #include "demo/showcases/HeadsetShowcase.h"
 #include "demo/showcases/OcclusionShowcase.h"
+#include "demo/showcases/PostShowcase.h"
 #include "demo/showcases/RayTraced.h"
 #include "demo/showcases/SectionShowcase.h"
 #include "demo/showcases/ShadowsShowcase.h"
@@ -26,6 +27,7 @@ constexpr ShowcaseEntry kShowcases[] = {
     {"headset", Create<HeadsetShowcase>},
     {"occlusion", Create<OcclusionShowcase>},
     {"upscaled", Create<Showcase>},
+    {"post", Create<PostShowcase>},
 };
 
 }  // namespace

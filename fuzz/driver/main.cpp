@@ -13,6 +13,7 @@
 #include "Harness.h"
 #include "Target.h"
 #include "driver/TextMutator.h"
+#include "shaders/vShaderBuilder.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
@@ -20,6 +21,7 @@ namespace {
 
 /// One mutation in so many of a text is libFuzzer's own, of bytes.
 constexpr unsigned kByteMutationOdds = 8;
+constexpr unsigned kInputsPerReload = 2000;
 
 const fuzz::Target* s_target = nullptr;
 std::optional<fuzz::TextMutator> s_mutator;
@@ -67,6 +69,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Run(*s_target, *s_harness, {reinterpret_cast<const char*>(data), size});
+  // Each new set of shader options leaves a program in the cache.
+  if (static unsigned s_count = 0; ++s_count % kInputsPerReload == 0) vShaderBuilder::Instance()->ReloadEffect(nullptr);
   return 0;
 }
 

@@ -14,7 +14,7 @@ class VRENDER_API vConstantBufferRuntime : public vRenderResource {
  public:
   static constexpr uint32_t kCopyCount = 8;
 
-  /// Keeps the buffer alive. Null for a null buffer.
+  /// Keeps the buffer alive. Null for a null buffer, and when storage cannot be had.
   static vConstantBufferRuntime* CreateInstance(const vConstantBuffer* constantBuffer);
 
   /// The first copy; null for a buffer without data.

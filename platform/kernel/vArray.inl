@@ -38,8 +38,13 @@ template <class T>
 template <class... Arguments>
 inline T* vArray<T>::Emplace(Arguments&&... arguments) {
   const uint32_t count = m_count;
-  if (count == m_capacity) [[unlikely]]
-    return _GrowAndEmplace(std::forward<Arguments>(arguments)...);
+  if (count == m_capacity) [[unlikely]] {
+    // Passing a copy lets the caller keep a plain value in a register.
+    if constexpr (std::is_scalar_v<T>)
+      return _GrowAndEmplace(T(std::forward<Arguments>(arguments)...));
+    else
+      return _GrowAndEmplace(std::forward<Arguments>(arguments)...);
+  }
   T* element = ::new (static_cast<void*>(m_data + count)) T(std::forward<Arguments>(arguments)...);
   m_count = count + 1;
   return element;

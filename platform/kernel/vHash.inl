@@ -68,6 +68,9 @@ inline uint32_t vHash<Key, Value, Hash, Equal>::_FindInBucket(Sought key, uint32
 
 template <class Key, class Value, class Hash, class Equal>
 auto vHash<Key, Value, Hash, Equal>::_AddEntry(uint32_t hash, Key key, Value&& value) -> Entry* {
+  if constexpr (std::is_same_v<Key, vString>) {
+    if (Hash()(key) != hash) return nullptr;  // the name's copy got no storage, and is empty
+  }
   const bool isFull = Count() == m_entries.Capacity() || Count() == BucketCount();
   if (isFull && !Rehash(BucketCount() * 2)) return nullptr;
   Entry* entry = m_entries.Emplace(Entry{kEndOfChain, std::move(key), std::move(value)});

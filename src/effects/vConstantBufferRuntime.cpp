@@ -1,7 +1,11 @@
 #include "effects/vConstantBufferRuntime.h"
 
 vConstantBufferRuntime* vConstantBufferRuntime::CreateInstance(const vConstantBuffer* constantBuffer) {
-  return constantBuffer ? new vConstantBufferRuntime(*constantBuffer) : nullptr;
+  if (!constantBuffer) return nullptr;
+  auto* runtime = new vConstantBufferRuntime(*constantBuffer);
+  if (runtime->m_data.Size() == uint64_t{kCopyCount} * runtime->m_copySize) return runtime;
+  const ZUN::vSmartPtr incomplete = runtime;
+  return nullptr;
 }
 
 vConstantBufferRuntime::vConstantBufferRuntime(const vConstantBuffer& constantBuffer)

@@ -5,6 +5,7 @@
 #include "effects/client/vSAXPQOVA1Handler.h"
 #include "effects/xml/vSAXConstantBufferHandler.h"
 #include "effects/xml/vSAXQOVAHandler.h"
+#include "kernel/vAllocationWatch.h"
 #include "kernel/vLog.h"
 #include "shaders/vShaderBuilder.h"
 
@@ -72,14 +73,16 @@ bool CheckShadersExist(vShaderBuilder& builder, const vArray<ZUN::vString>& name
 
 vStatus vQOVALoader::Reader::LoadDesc(const char* path, EFormat format, vEffectDesc& out) {
   const std::lock_guard lock(m_mutex);
-  switch (format) {
-    case EFormat::Effect:
-    case EFormat::PQOVA_0:
-    case EFormat::PQOVA_1: return _LoadEffect(path, format, out);
-    case EFormat::SceneEffect:
-    case EFormat::ResourceDeclarations: return _LoadCached(path, format, out);
+  const ZUN::vAllocationWatch watch;
+  const bool isCached = format == EFormat::SceneEffect || format == EFormat::ResourceDeclarations;
+  vEffectDesc desc;
+  if (Failed(isCached ? _LoadCached(path, format, desc) : _LoadEffect(path, format, desc))) return kStatusFail;
+  if (watch.HasFailed()) {
+    m_cache.erase({format, path});
+    return kStatusFail;
   }
-  return kStatusFail;
+  out = std::move(desc);
+  return kStatusOk;
 }
 
 ZUN::vRefPtr<vSAXConstantBufferHandler> vQOVALoader::Reader::ParseConstantBuffer(const char* path) {
@@ -107,6 +110,7 @@ vStatus vQOVALoader::Reader::Validate(const char* path, EFormat format, const ch
 
 vStatus vQOVALoader::Reader::_LoadEffect(const char* path, EFormat format, vEffectDesc& out) {
   const auto handler = CreateHandler(format, GetSharedDesc(format));
+  if (!handler) return kStatusFail;
   if (format == EFormat::PQOVA_0 && !static_cast<const vSAXPQOVA0Handler&>(*handler).IsWhiteListed(path)) {
     ZUN::LogQova(ZUN::kLogError, "The effect %s is not in PQOVA V0 white list, please migrate it on PQOVA V1 norm.",
                  path);

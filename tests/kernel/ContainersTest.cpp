@@ -196,6 +196,22 @@ TEST(Hash, KeepsInsertionOrderButFillsHolesFromTheEnd) {
   EXPECT_THAT(KeysOf(table), ElementsAre(1));
 }
 
+TEST(Hash, StaysAsItWasWhenANameCannotBeCopied) {
+  struct NoMemory : ZUN::vAllocator {
+    void* Allocate(size_t, size_t) override { return nullptr; }
+    void Free(void*) override {}
+  } noMemory;
+  ZUN::vHash<ZUN::vString, int> table(8);
+  table["kept"] = 1;
+  ZUN::SetDefaultAllocator(&noMemory);
+  const bool isInserted = table.Insert("lost", 2).inserted;
+  ZUN::SetDefaultAllocator(nullptr);
+
+  EXPECT_FALSE(isInserted);
+  EXPECT_EQ(table.Count(), 1);
+  EXPECT_TRUE(table.Remove("kept"));
+}
+
 TEST(MurmurHash3, GivesThePublishedValues) {
   EXPECT_EQ(ZUN::HashName(""), 0u);
   EXPECT_EQ(ZUN::HashName("hello"), 0x248BFA47u);

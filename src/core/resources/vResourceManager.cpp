@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "kernel/vAllocationWatch.h"
 #include "kernel/vFormat.h"
 #include "kernel/vLog.h"
 
@@ -222,12 +223,17 @@ const vResourceManager::ResourceType* vResourceManager::_FindLoadableType(const 
 vResource* vResourceManager::_Load(const char* type, const char* name, const char* path) {
   // The loader may call back and change the tables, so nothing that points into them is kept across the call.
   const ZUN::vRefPtr<vResourceLoader> loader = _FindType(type)->loader;
+  const ZUN::vAllocationWatch watch;
   vResource* resource = loader->Load(path);
   if (!resource) return nullptr;
 
   resource->SetResourceType(type);
   resource->SetResourceName(name);
   resource->SetResourcePath(path);
+  if (watch.HasFailed()) {
+    const ZUN::vSmartPtr<vResource> incomplete = resource;
+    return nullptr;
+  }
   if (ResourceType* record = _FindType(type)) record->names[name] = resource;
   return resource;
 }

@@ -122,9 +122,10 @@ void vEffect::_CreateConstantBuffers() {
   uint32_t userIndex = 0;
   for (uint32_t declaration = 0; declaration < m_desc.constantBuffers.Count(); ++declaration) {
     const char* name = m_desc.constantBuffers[declaration].name.GetString();
-    auto* buffer = dynamic_cast<vConstantBuffer*>(resources->Get("ConstantBuffer", name, true));
-    if (!buffer) continue;
-    m_loadedConstantBuffers.push_back({declaration, buffer, vConstantBufferRuntime::CreateInstance(buffer)});
+    const ZUN::vSmartPtr buffer = dynamic_cast<vConstantBuffer*>(resources->Get("ConstantBuffer", name, true));
+    vConstantBufferRuntime* runtime = vConstantBufferRuntime::CreateInstance(buffer.Get());
+    if (!runtime) continue;
+    m_loadedConstantBuffers.push_back({declaration, buffer, runtime});
     if (buffer->GetDesc().IsAutomatic()) continue;
 
     for (const auto& parameter : buffer->GetDesc().userParameters) {

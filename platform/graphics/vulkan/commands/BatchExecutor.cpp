@@ -1,7 +1,9 @@
 #include "graphics/vulkan/commands/BatchExecutor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "graphics/vulkan/Backend.h"
 #include "graphics/vulkan/commands/Clears.h"
@@ -11,6 +13,34 @@
 
 namespace gfx {
 namespace {
+
+/// Merged draws have a pipeline of their own, which a shorter run is not worth making or switching to.
+constexpr size_t kMinMergedDraws = 8;
+/// Merging saves a cost for each draw and adds one for each vertex, so it is for small draws.
+constexpr uint32_t kMaxMergedVertices = 256;
+
+/// Whether it draws a small mesh once, as instance 0.
+bool IsMergeable(const vRstDraw& draw) {
+  const auto isOnce = [](const auto& data) { return data.instanceCount == 1 && data.firstInstance == 0; };
+  switch (draw.type) {
+    case vRstCommand::Draw: return draw.action.As<vCommandData_Draw>().vertexCount <= kMaxMergedVertices;
+    case vRstCommand::DrawIndexed: return draw.action.As<vCommandData_DrawIndexed>().indexCount <= kMaxMergedVertices;
+    case vRstCommand::DrawInstanced: {
+      const auto data = draw.action.As<vCommandData_DrawInstanced>();
+      return isOnce(data) && data.vertexCount <= kMaxMergedVertices;
+    }
+    case vRstCommand::DrawIndexedInstanced: {
+      const auto data = draw.action.As<vCommandData_DrawIndexedInstanced>();
+      return isOnce(data) && data.indexCount <= kMaxMergedVertices;
+    }
+    default: return false;
+  }
+}
+
+template <class T>
+bool HaveSameBytes(const T& first, const T& second) {
+  return std::memcmp(&first, &second, sizeof(T)) == 0;
+}
 
 /// Nothing when it is empty, or more than the device can take.
 std::optional<vk::Viewport> GetViewport(const TargetState& state, vk::Extent2D extent,
@@ -61,9 +91,10 @@ BatchExecutor::BatchExecutor(CommandContext& context, vxRenderBatch& batch)
 
 uint32_t BatchExecutor::Run() {
   for (const vxRenderBatch::Entry& entry : m_batch.Sort()) {
-    m_programs.SetPushConstants({});
+    m_uniforms = {};
     for (const vxBatchRenderCommand* command = entry.command; command; command = command->next) Execute(*command);
   }
+  FlushRun();
   return m_drawCount;
 }
 
@@ -72,8 +103,10 @@ void BatchExecutor::Execute(const vxBatchRenderCommand& command) {
   if (type >= vRstCommand::Draw && type <= vRstCommand::MultiDrawIndirect) {
     Draw(command);
   } else if (type == vRstCommand::PushConstants) {
-    m_programs.SetPushConstants(command.draw.action.As<vCommandData_PushConstants>());
+    m_uniforms = command.draw.action.As<vCommandData_PushConstants>();
   } else if (type != vRstCommand::None) {
+    FlushRun();
+    m_programs.SetPushConstants(m_uniforms);
     ExecuteOther(command);
     m_setup.reset();
   }
@@ -112,10 +145,40 @@ void BatchExecutor::ExecuteOther(const vxBatchRenderCommand& command) {
 void BatchExecutor::Draw(const vxBatchRenderCommand& command) {
   const DrawSetup setup = {command.state, command.mesh};
   if (m_setup != setup) {
+    FlushRun();
     m_setup = setup;
     m_canDraw = SetUp(setup);
   }
-  if (m_canDraw && m_programs.SetConstants(command.constants, m_view) && Issue(command.draw)) ++m_drawCount;
+  if (!m_canDraw) return;
+  if (!ContinuesRun(command.draw)) {
+    FlushRun();
+    m_run.draw = command.draw;
+    m_run.uniforms = m_uniforms;
+  }
+  m_run.constants[m_run.count++] = command.constants;
+}
+
+bool BatchExecutor::ContinuesRun(const vRstDraw& draw) const {
+  return m_run.count != 0 && m_run.count < DrawRun::kCapacity && draw.type == m_run.draw.type &&
+         HaveSameBytes(draw.action, m_run.draw.action) && HaveSameBytes(m_uniforms, m_run.uniforms);
+}
+
+void BatchExecutor::FlushRun() {
+  ProgramBinder::ConstantsSets rest(m_run.constants.data(), std::exchange(m_run.count, 0));
+  m_programs.SetPushConstants(m_run.uniforms);
+  const bool mayMerge = rest.size() >= kMinMergedDraws && m_programs.CanMerge() && IsMergeable(m_run.draw);
+  while (!rest.empty()) {
+    const auto draws = mayMerge ? rest.first(m_programs.CountMergeable(rest)) : rest;
+    rest = rest.subspan(draws.size());
+    if (mayMerge && draws.size() >= kMinMergedDraws && m_programs.SetMergedConstants(draws, m_view)) {
+      const auto count = static_cast<uint32_t>(draws.size());
+      if (Issue(m_run.draw, count)) m_drawCount += count;
+    } else {
+      for (const handletd<vConstantsBlockSet> constants : draws) {
+        if (m_programs.SetConstants(constants, m_view) && Issue(m_run.draw, 1)) ++m_drawCount;
+      }
+    }
+  }
 }
 
 bool BatchExecutor::SetUp(const DrawSetup& setup) {
@@ -162,19 +225,24 @@ bool BatchExecutor::SamplesTarget(const vxRenderState& state) const {
   });
 }
 
-bool BatchExecutor::Issue(const vRstDraw& draw) {
+bool BatchExecutor::Issue(const vRstDraw& draw, uint32_t copies) {
   const vRenderCommand::Action& action = draw.action;
+  const auto repeated = [&](auto data) {
+    data.instanceCount *= copies;
+    return data;
+  };
   switch (draw.type) {
     case vRstCommand::Draw: {
       const auto data = action.As<vCommandData_Draw>();
-      return IssueDirect({data.vertexCount, 1, data.firstVertex, 0});
+      return IssueDirect({data.vertexCount, copies, data.firstVertex, 0});
     }
     case vRstCommand::DrawIndexed: {
       const auto data = action.As<vCommandData_DrawIndexed>();
-      return IssueIndexed({data.indexCount, 1, data.firstIndex, data.firstVertex, 0});
+      return IssueIndexed({data.indexCount, copies, data.firstIndex, data.firstVertex, 0});
     }
-    case vRstCommand::DrawInstanced: return IssueDirect(action.As<vCommandData_DrawInstanced>());
-    case vRstCommand::DrawIndexedInstanced: return IssueIndexed(action.As<vCommandData_DrawIndexedInstanced>());
+    case vRstCommand::DrawInstanced: return IssueDirect(repeated(action.As<vCommandData_DrawInstanced>()));
+    case vRstCommand::DrawIndexedInstanced:
+      return IssueIndexed(repeated(action.As<vCommandData_DrawIndexedInstanced>()));
     case vRstCommand::MultiDrawIndirect: return IssueIndirect(action.As<vCommandData_MultiDrawIndirect>());
     default: return IssueIndirect(action.As<vCommandData_MultiDrawIndexedIndirect>());
   }

@@ -19,7 +19,8 @@ struct RenderTarget;
 struct TargetState;
 
 /// Turns the commands of one render batch into Vulkan commands, in the order of their keys. A draw that shares its
-/// state and mesh with the one before costs only its constants and the draw itself.
+/// state and mesh with the one before costs only its constants and the draw itself, and a run of small
+/// draws that differ only in their constants becomes one instanced draw.
 class BatchExecutor {
  public:
   BatchExecutor(CommandContext& context, vxRenderBatch& batch);
@@ -36,14 +37,26 @@ class BatchExecutor {
     bool operator==(const DrawSetup&) const = default;
   };
 
+  /// Draws that have not been issued yet. They have the current setup, and differ only in their constants.
+  struct DrawRun {
+    static constexpr size_t kCapacity = 1024;
+
+    vRstDraw draw;
+    vCommandData_PushConstants uniforms;
+    size_t count = 0;
+    std::array<handletd<vConstantsBlockSet>, kCapacity> constants;
+  };
+
   void Execute(const vxBatchRenderCommand& command);
   void ExecuteOther(const vxBatchRenderCommand& command);
 
   void Draw(const vxBatchRenderCommand& command);
+  bool ContinuesRun(const vRstDraw& draw) const;
+  void FlushRun();
   bool SetUp(const DrawSetup& setup);
   bool SelectTarget(uint16_t targetState);
   bool SamplesTarget(const vxRenderState& state) const;
-  bool Issue(const vRstDraw& draw);
+  bool Issue(const vRstDraw& draw, uint32_t copies);
   bool IssueDirect(const vCommandData_DrawInstanced& draw);
   bool IssueIndexed(const vCommandData_DrawIndexedInstanced& draw);
   template <class Indirect>
@@ -68,6 +81,8 @@ class BatchExecutor {
   const RenderTarget* m_target = nullptr;                               // of that state; null when nothing would show
   std::array<handletd<vDescriptorSet>, kStateDescriptorSets> m_sets{};  // of the last draw
   uint32_t m_view = 0;
+  vCommandData_PushConstants m_uniforms;  // of the entry being executed
+  DrawRun m_run;
   uint32_t m_drawCount = 0;
 };
 

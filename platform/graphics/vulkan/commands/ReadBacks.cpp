@@ -15,10 +15,16 @@ namespace {
 
 using namespace Experimental::vReadBack;
 
-/// Data on its way to the host. It may be read once the frame has finished, and is empty when the copy was refused.
+bool IsDeviceLost() {
+  const LockedBackend backend;
+  return !backend || backend->queue.IsDeviceLost();
+}
+
+/// Data on its way to the host. It may be read once the frame has finished, and is empty when the copy was refused or
+/// the device has been lost.
 struct Download {
   size_t GetSize() const {
-    if (!buffer) return 0;
+    if (!buffer || IsDeviceLost()) return 0;
     return format ? buffer->GetSize() / format->elementSize * GetReadBackElementSize(format->type) : buffer->GetSize();
   }
 
@@ -148,6 +154,7 @@ Operation MakeGrab(const vxRenderBatch& batch, vCaptureDescription capture) {
     context.GetBackend().WhenFinished([capture, download, image]() mutable {
       image.pixels.resize(download.GetSize());
       download.CopyTo(image.pixels.data(), image.pixels.size());
+      if (image.pixels.empty()) image = {.framebuffer = capture.framebuffer};
       if (capture.onCaptured) capture.onCaptured(image);
       if (capture.destination) *capture.destination = std::move(image);
     });

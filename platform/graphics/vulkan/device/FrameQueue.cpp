@@ -13,7 +13,9 @@ FrameQueue::FrameQueue(const Device& device) : m_device(device) {
 
 void FrameQueue::CheckDevice(vk::Result result, const char* action) {
   // After any of these failures the timeline may never advance, so nothing may wait for it again.
-  if (!Check(result, action)) m_deviceLost = true;
+  if (Check(result, action) || std::exchange(m_deviceLost, true)) return;
+  // From now on objects are freed at once, but what was submitted earlier may still be running.
+  static_cast<void>(m_device.GetQueue().waitIdle());
 }
 
 FrameIndex FrameQueue::GetFinishedFrame() const {
@@ -58,7 +60,9 @@ vk::CommandBuffer FrameQueue::BeginCommands() {
 void FrameQueue::Submit(vk::CommandBuffer commands, std::span<const vk::SemaphoreSubmitInfo> waits,
                         std::span<const vk::SemaphoreSubmitInfo> signals) {
   std::ranges::find(m_recordings, commands, &Recording::commands)->frame = m_currentFrame;
-  if (!Check(commands.end(), "record commands") || m_deviceLost) return;
+  // Later commands rely on the uploads and layout changes among these, so to lose them is to lose the device.
+  CheckDevice(commands.end(), "record commands");
+  if (m_deviceLost) return;
 
   const vk::CommandBufferSubmitInfo buffer(commands);
   const vk::SubmitInfo2 submit({}, static_cast<uint32_t>(waits.size()), waits.data(), 1, &buffer,

@@ -101,6 +101,7 @@ void ConstantsPool::EndFrame() {
   if (!m_current.chunks.empty() || !m_current.persistentBlocks.empty()) {
     m_current.frame = m_backend.queue.GetCurrentFrame();
     m_retired.push_back(std::exchange(m_current, {}));
+    m_current.chunks.reserve(m_retired.back().chunks.size());
   }
   m_frameCursor = {};
   m_sets.clear();

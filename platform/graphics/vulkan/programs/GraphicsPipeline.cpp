@@ -149,7 +149,7 @@ class StageSwitches {
 }  // namespace
 
 GraphicsPipeline GraphicsPipeline::Create(const Device& device, const Program& program, const RenderStates& states,
-                                          const VertexInput& input, const TargetFormats& target) {
+                                          const VertexInput& input, const TargetFormats& target, bool mergesDraws) {
   const LinkedProgram& linked = program.GetLinked();
   const Topology topology = ToVulkan(input.topology);
   if (const char* misfit = FindMisfit(device, linked, topology, target)) {
@@ -158,6 +158,7 @@ GraphicsPipeline GraphicsPipeline::Create(const Device& device, const Program& p
   }
 
   std::vector<LinkedStage> fitted = linked.stages;
+  fitted.front().mergesDraws = mergesDraws;
   VertexFetch fetch(device, input);
   for (SpirvModule& module = fitted.front().module; const Variable& attribute : linked.vertexInputs) {
     if (!fetch.Feed(attribute))

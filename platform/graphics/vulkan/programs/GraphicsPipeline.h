@@ -20,7 +20,7 @@ struct GraphicsPipeline {
 
   /// Without a pipeline, after a log line, when the four do not go together.
   static GraphicsPipeline Create(const Device& device, const Program& program, const RenderStates& states,
-                                 const VertexInput& input, const TargetFormats& target);
+                                 const VertexInput& input, const TargetFormats& target, bool mergesDraws);
 
   vk::UniquePipeline pipeline;
   bool readsZeroStream = false;

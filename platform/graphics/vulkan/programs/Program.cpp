@@ -50,12 +50,15 @@ std::optional<uint32_t> Program::FindBinding(Kind kind, std::string_view name) c
 }
 
 const GraphicsPipeline& Program::GetGraphicsPipeline(const RenderStates& states, const VertexInput& input,
-                                                     const TargetFormats& target) {
+                                                     const TargetFormats& target, bool mergesDraws) {
   for (const Variant& variant : m_variants) {
-    if (variant.states == &states && variant.input == &input && variant.target == target) return variant.pipeline;
+    if (variant.states == &states && variant.input == &input && variant.target == target &&
+        variant.mergesDraws == mergesDraws) {
+      return variant.pipeline;
+    }
   }
-  m_variants.push_back(
-      {&states, &input, target, GraphicsPipeline::Create(m_backend.device, *this, states, input, target)});
+  m_variants.push_back({&states, &input, target, mergesDraws,
+                        GraphicsPipeline::Create(m_backend.device, *this, states, input, target, mergesDraws)});
   return m_variants.back().pipeline;
 }
 

@@ -47,7 +47,7 @@ class Program {
   const RayTracingPipeline& GetRayTracing() const { return m_rayTracing; }
   /// Made at the first request and kept, as is a failure. `states` and `input` are interned objects.
   const GraphicsPipeline& GetGraphicsPipeline(const RenderStates& states, const VertexInput& input,
-                                              const TargetFormats& target);
+                                              const TargetFormats& target, bool mergesDraws);
 
  private:
   using Shaders = std::vector<const CompiledShader*>;
@@ -56,6 +56,7 @@ class Program {
     const RenderStates* states;
     const VertexInput* input;
     TargetFormats target;
+    bool mergesDraws;
     GraphicsPipeline pipeline;
   };
 

@@ -1,27 +1,37 @@
 #include "graphics/vulkan/programs/ProgramBinder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/vulkan/Backend.h"
 #include "graphics/vulkan/programs/ProgramStore.h"
 
 namespace gfx {
+namespace {
+
+/// Only the vertex stage knows its instance, and a per-instance attribute would advance from draw to draw.
+bool AllowsMerging(const LinkedProgram& program, const VertexInput& input) {
+  return program.pushLayout.WordsPerRow() != 0 && !program.Has(vShader::Stage::Geometry) &&
+         !program.Has(vShader::Stage::TessEvaluation) &&
+         std::ranges::none_of(input.bindings, &VertexInput::Binding::perInstance);
+}
+
+}  // namespace
 
 bool ProgramBinder::BindGraphics(const vxRenderState& state, const RenderStates& states, const VertexInput& input,
                                  const TargetFormats& target) {
   if (!SelectProgram(state.shaderPipeline, vk::PipelineBindPoint::eGraphics)) return false;
 
   if (const GraphicsChoice choice{&states, &input, &target}; choice != m_choice) {
-    const GraphicsPipeline& pipeline = m_program->GetGraphicsPipeline(states, input, target);
+    const GraphicsPipeline& pipeline = m_program->GetGraphicsPipeline(states, input, target, false);
     if (!pipeline.pipeline) return false;
     if (pipeline.readsZeroStream) {
       const BufferRecord* zeros = m_backend.programs->placeholders.GetBuffer(false);
       if (!zeros) return false;
       m_commands.bindVertexBuffers(GraphicsPipeline::kZeroStream, zeros->storage->Get(), vk::DeviceSize{0});
     }
-    if (*pipeline.pipeline != m_graphicsPipeline)
-      m_commands.bindPipeline(vk::PipelineBindPoint::eGraphics, *pipeline.pipeline);
-    m_graphicsPipeline = *pipeline.pipeline;
+    m_singlePipeline = *pipeline.pipeline;
+    m_canMerge = AllowsMerging(m_program->GetLinked(), input);
     m_isMultiview = target.viewMask != 0;
     m_choice = choice;
   }
@@ -34,17 +44,73 @@ bool ProgramBinder::BindCompute(const vxRenderState& state) {
 
 bool ProgramBinder::SetConstants(handletd<vConstantsBlockSet> constants, uint32_t view) {
   if (!m_program) return false;
-  const LinkedProgram& linked = m_program->GetLinked();
-  const ConstantsPool::BlockSet blocks = m_backend.programs->constants.FindSet(constants);
+  if (m_singlePipeline) BindPipeline(m_singlePipeline);
+  Words words;
+  GetWords(constants, view, 0, words.data());
+  PushWords(words, m_program->GetLinked().pushLayout.blockCount);
+  return true;
+}
 
-  const uint32_t count = linked.pushLayout.blockCount;
+size_t ProgramBinder::CountMergeable(ConstantsSets draws) const {
+  const LinkedProgram& linked = m_program->GetLinked();
+  const ConstantsPool& pool = m_backend.programs->constants;
+  const auto sharedSlots = std::span(linked.blockSlots).first(linked.pushLayout.fragmentBlockCount);
+  const ConstantsPool::BlockSet first = pool.FindSet(draws.front());
+  const size_t maxRows = vConstantsBlock::kMaxSize / (linked.pushLayout.WordsPerRow() * sizeof(uint32_t));
+
+  size_t count = 1;
+  for (; count < std::min(draws.size(), maxRows); ++count) {
+    const ConstantsPool::BlockSet next = pool.FindSet(draws[count]);
+    if (std::ranges::any_of(sharedSlots, [&](uint32_t slot) { return next.GetWord(slot) != first.GetWord(slot); }))
+      break;
+  }
+  return count;
+}
+
+bool ProgramBinder::SetMergedConstants(ConstantsSets draws, uint32_t view) {
+  const vk::Pipeline pipeline =
+      *m_program->GetGraphicsPipeline(*m_choice.states, *m_choice.input, *m_choice.target, true).pipeline;
+  if (!pipeline) return false;
+
+  const PushLayout& layout = m_program->GetLinked().pushLayout;
+  ConstantsPool& pool = m_backend.programs->constants;
+  const auto table =
+      pool.CreateBlock({.size = static_cast<uint32_t>(draws.size() * layout.WordsPerRow() * sizeof(uint32_t))});
+  auto* row = static_cast<uint32_t*>(pool.Map(table, 0));
+  if (!row) return false;
+  for (const handletd<vConstantsBlockSet> constants : draws) {
+    GetWords(constants, view, layout.fragmentBlockCount, row);
+    row += layout.WordsPerRow();
+  }
+
+  BindPipeline(pipeline);
+  Words words;
+  GetWords(draws.front(), view, 0, words.data());
+  words[layout.fragmentBlockCount] = vConstantsBlock::GetOffset(table);
+  PushWords(words, layout.fragmentBlockCount + 1);
+  return true;
+}
+
+void ProgramBinder::BindPipeline(vk::Pipeline pipeline) {
+  if (pipeline != m_graphicsPipeline) m_commands.bindPipeline(vk::PipelineBindPoint::eGraphics, pipeline);
+  m_graphicsPipeline = pipeline;
+}
+
+void ProgramBinder::GetWords(handletd<vConstantsBlockSet> constants, uint32_t view, uint32_t first,
+                             uint32_t* words) const {
+  const ConstantsPool::BlockSet blocks = m_backend.programs->constants.FindSet(constants);
+  for (const uint32_t slot : std::span(m_program->GetLinked().blockSlots).subspan(first)) {
+    const uint32_t word = blocks.GetWord(slot);
+    *words++ = m_isMultiview ? word : BlockWord::SelectView(word, view);
+  }
+}
+
+void ProgramBinder::PushWords(const Words& words, uint32_t count) {
   uint32_t firstChanged = count;
   uint32_t changedEnd = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t word = blocks.GetWord(linked.blockSlots[i]);
-    if (!m_isMultiview) word = BlockWord::SelectView(word, view);
-    if (word == m_pushedWords[i]) continue;
-    m_pushedWords[i] = word;
+    if (words[i] == m_pushedWords[i]) continue;
+    m_pushedWords[i] = words[i];
     firstChanged = std::min(firstChanged, i);
     changedEnd = i + 1;
   }
@@ -53,10 +119,9 @@ bool ProgramBinder::SetConstants(handletd<vConstantsBlockSet> constants, uint32_
   if (!m_hasPushed || std::memcmp(&m_uniforms, &m_pushedUniforms, sizeof m_uniforms) != 0) {
     PushEverything();
   } else if (firstChanged < changedEnd) {
-    m_program->Push(m_commands, linked.pushLayout.WordOffset(firstChanged),
+    m_program->Push(m_commands, m_program->GetLinked().pushLayout.WordOffset(firstChanged),
                     (changedEnd - firstChanged) * sizeof(uint32_t), &m_pushedWords[firstChanged]);
   }
-  return true;
 }
 
 void ProgramBinder::TraceRays(const vxRenderState& state, handletd<vConstantsBlockSet> constants, uint32_t view,
@@ -95,6 +160,8 @@ bool ProgramBinder::SelectProgram(handletd<vShaderPipeline> handle, vk::Pipeline
   m_handle = handle;
   m_program = program->get();
   m_choice = {};
+  m_singlePipeline = nullptr;
+  m_canMerge = false;
   m_isMultiview = false;
   m_descriptors = nullptr;
   m_hasPushed = false;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "graphics/vConstantsBlock.h"
 #include "graphics/vRenderCommand.h"
@@ -21,6 +22,8 @@ struct VertexInput;
 /// A Bind call that returns false has logged why, and the command must be dropped.
 class ProgramBinder {
  public:
+  using ConstantsSets = std::span<const handletd<vConstantsBlockSet>>;
+
   ProgramBinder(Backend& backend, vk::CommandBuffer commands) : m_backend(backend), m_commands(commands) {}
 
   /// The three descriptions must keep their addresses and values for the whole commit.
@@ -34,6 +37,14 @@ class ProgramBinder {
   /// shader does.
   bool SetConstants(handletd<vConstantsBlockSet> constants, uint32_t view);
 
+  /// After BindGraphics: whether draws can become the instances of one, with this program and mesh.
+  bool CanMerge() const { return m_canMerge; }
+  /// How many draws from the first on, at least one, differ only in blocks that each instance can have of its own.
+  size_t CountMergeable(ConstantsSets draws) const;
+  /// In place of SetConstants, before a draw that has one instance for each of `draws`. When it returns false, they
+  /// can still be drawn one by one.
+  bool SetMergedConstants(ConstantsSets draws, uint32_t view);
+
   /// The whole of a trace command, outside any render pass.
   void TraceRays(const vxRenderState& state, handletd<vConstantsBlockSet> constants, uint32_t view,
                  const vCommandData_TraceRays& trace);
@@ -42,6 +53,8 @@ class ProgramBinder {
   void Invalidate();
 
  private:
+  using Words = std::array<uint32_t, vConstantsBlockSet::kSlotCount>;
+
   /// What the pipeline that is bound for drawing was chosen by.
   struct GraphicsChoice {
     const RenderStates* states = nullptr;
@@ -53,6 +66,10 @@ class ProgramBinder {
 
   bool SelectProgram(handletd<vShaderPipeline> handle, vk::PipelineBindPoint bindPoint);
   bool BindDescriptors(const vxRenderState& state);
+  void BindPipeline(vk::Pipeline pipeline);
+  /// The program's block words from `first` on, written from `words[0]` on.
+  void GetWords(handletd<vConstantsBlockSet> constants, uint32_t view, uint32_t first, uint32_t* words) const;
+  void PushWords(const Words& words, uint32_t count);
   void PushEverything();
 
   Backend& m_backend;
@@ -61,7 +78,9 @@ class ProgramBinder {
   handletd<vShaderPipeline> m_handle;
   Program* m_program = nullptr;
   GraphicsChoice m_choice;
-  vk::Pipeline m_graphicsPipeline;
+  vk::Pipeline m_singlePipeline;    // of that choice; null for a program that does not draw
+  vk::Pipeline m_graphicsPipeline;  // the one that is bound
+  bool m_canMerge = false;
   bool m_isMultiview = false;
   std::array<handletd<vDescriptorSet>, kStateDescriptorSets> m_sets{};
   vk::DescriptorSet m_descriptors;
@@ -69,7 +88,7 @@ class ProgramBinder {
   vCommandData_PushConstants m_uniforms;
   bool m_hasPushed = false;  // for this program; the next two are then what the device holds
   vCommandData_PushConstants m_pushedUniforms;
-  std::array<uint32_t, vConstantsBlockSet::kSlotCount> m_pushedWords{};
+  Words m_pushedWords{};
 };
 
 }  // namespace gfx

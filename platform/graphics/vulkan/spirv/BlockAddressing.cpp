@@ -1,6 +1,7 @@
 #include "graphics/vulkan/spirv/BlockAddressing.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace gfx {
 namespace {
@@ -44,6 +45,10 @@ class BlockRewriter {
     m_pushBlock = addressing.pushBlock ? addressing.pushBlock : AddPushBlock();
     m_addressMember = AddPushMember(m_ulong, addressing.layout.addressOffset);
     if (addressing.multiview) m_viewIndex = ViewIndexVariable();
+    if (addressing.mergesDraws) {
+      m_tableMember = AddPushMember(m_uint, addressing.layout.FragmentSize());
+      m_rowIndex = TakeInstanceIndex();
+    }
   }
 
   void Rewrite(const AddressedBlock& block) {
@@ -57,7 +62,13 @@ class BlockRewriter {
       load.operands.push_back(spv::MemoryAccessAlignedMask);
       load.operands.push_back(ScalarAlignment(m_module, load.operands[0]));
     });
-    ReplaceVariable(block.variable, type, AddPushMember(m_uint, m_addressing.layout.WordOffset(block.word)));
+    const PushLayout& layout = m_addressing.layout;
+    if (m_rowIndex && block.word >= layout.fragmentBlockCount) {
+      ReplaceVariable(block.variable, type, [&] { return EmitRowLoad(block.word - layout.fragmentBlockCount); });
+    } else {
+      const uint32_t member = AddPushMember(m_uint, layout.WordOffset(block.word));
+      ReplaceVariable(block.variable, type, [&] { return EmitPushLoad(m_uint, member); });
+    }
     m_module.RemoveVariable(block.variable);
   }
 
@@ -84,8 +95,18 @@ class BlockRewriter {
     return variable;
   }
 
+  /// The real instance index. What the shader knew by that name becomes 0, as in a draw of its own.
+  SpirvId TakeInstanceIndex() {
+    if (const auto own = m_module.FindBuiltIn(spv::BuiltInInstanceIndex)) {
+      m_module.MakePrivate(*own, m_module.Zero(m_module.VariableType(*own)));
+    }
+    const SpirvId variable = m_module.AddVariable(spv::StorageClassInput, m_uint);
+    m_module.Decorate(variable, spv::DecorationBuiltIn, spv::BuiltInInstanceIndex);
+    return variable;
+  }
+
   /// Each function that uses the variable computes the block's pointer once, right after its local variables.
-  void ReplaceVariable(SpirvId variable, SpirvId type, uint32_t wordMember) {
+  void ReplaceVariable(SpirvId variable, SpirvId type, const std::function<SpirvId()>& emitWord) {
     Instructions& code = m_module.Code();
     size_t bodyStart = 0;
     SpirvId pointer = 0;
@@ -96,7 +117,7 @@ class BlockRewriter {
       const uint32_t* source = SourcePointer(code[i]);
       if (!source || *source != variable) continue;
       if (!pointer) {
-        pointer = EmitPointer(type, wordMember);
+        pointer = EmitBlockPointer(type, emitWord());
         code.insert(code.begin() + bodyStart, m_emitted.begin(), m_emitted.end());
         i += m_emitted.size();
         m_emitted.clear();
@@ -105,9 +126,22 @@ class BlockRewriter {
     }
   }
 
-  SpirvId EmitPointer(SpirvId type, uint32_t wordMember) {
-    SpirvId offset = EmitPushLoad(m_uint, wordMember);
-    if (m_viewIndex) offset = EmitSelectView(offset);
+  SpirvId EmitBlockPointer(SpirvId type, SpirvId word) {
+    return EmitPointer(type, m_viewIndex ? EmitSelectView(word) : word);
+  }
+
+  /// A word of this instance's row.
+  SpirvId EmitRowLoad(uint32_t column) {
+    constexpr uint32_t kWordSize = sizeof(uint32_t);
+    const SpirvId rowSize = m_module.Constant(m_addressing.layout.WordsPerRow() * kWordSize);
+    const SpirvId row = Emit(spv::OpIMul, m_uint, {Emit(spv::OpLoad, m_uint, {m_rowIndex}), rowSize});
+    const SpirvId cell = Emit(spv::OpIAdd, m_uint, {row, m_module.Constant(column * kWordSize)});
+    const SpirvId offset = Emit(spv::OpIAdd, m_uint, {EmitPushLoad(m_uint, m_tableMember), cell});
+    return Emit(spv::OpLoad, m_uint, {EmitPointer(m_uint, offset), spv::MemoryAccessAlignedMask, kWordSize});
+  }
+
+  /// Into the constants buffer.
+  SpirvId EmitPointer(SpirvId type, SpirvId offset) {
     const SpirvId base = EmitPushLoad(m_ulong, m_addressMember);
     const SpirvId address = Emit(spv::OpIAdd, m_ulong, {base, Emit(spv::OpUConvert, m_ulong, {offset})});
     return Emit(spv::OpConvertUToPtr, m_module.PointerType(spv::StorageClassPhysicalStorageBuffer, type), {address});
@@ -144,6 +178,8 @@ class BlockRewriter {
   SpirvId m_pushBlock = 0;
   uint32_t m_addressMember = 0;
   SpirvId m_viewIndex = 0;
+  uint32_t m_tableMember = 0;
+  SpirvId m_rowIndex = 0;  // 0 unless draws are merged
   Instructions m_emitted;
 };
 

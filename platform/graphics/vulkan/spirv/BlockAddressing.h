@@ -12,6 +12,9 @@ namespace gfx {
 /// A program's push constants are:
 ///
 ///     the shaders' own members | address of the constants buffer | one BlockWord for each block
+///
+/// Merged draws are the instances of one draw. The words that no fragment stage reads then lie in a table in the
+/// constants buffer, a row for each instance, and the table's offset is pushed in place of the first of them.
 struct PushLayout {
   /// What a draw can set of the shaders' own members. The rest reads as zero.
   static constexpr uint32_t kDrawBytes = 16;
@@ -25,6 +28,7 @@ struct PushLayout {
   uint32_t WordOffset(uint32_t block) const { return addressOffset + sizeof(uint64_t) + block * sizeof(uint32_t); }
   uint32_t Size() const { return WordOffset(blockCount); }
   uint32_t FragmentSize() const { return WordOffset(fragmentBlockCount); }
+  uint32_t WordsPerRow() const { return blockCount - fragmentBlockCount; }
 };
 
 /// A block's offset in the constants buffer, a multiple of 256. The low byte holds the distance to the block's second
@@ -50,6 +54,8 @@ struct BlockAddressing {
   /// Odd views read the second view of each block.
   bool multiview = false;
   bool isFragmentStage = false;
+  /// For a vertex stage: each instance reads its own row of words, and sees itself as instance 0.
+  bool mergesDraws = false;
 };
 
 void AddressBlocks(SpirvModule& module, const BlockAddressing& addressing);

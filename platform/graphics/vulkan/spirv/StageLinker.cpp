@@ -294,7 +294,8 @@ SpirvWords FinishStage(LinkedStage stage, const PushLayout& pushLayout, bool mul
                                .blocks = stage.blocks,
                                .pushBlock = stage.pushBlock,
                                .multiview = multiview,
-                               .isFragmentStage = stage.stage == Stage::Fragment});
+                               .isFragmentStage = stage.stage == Stage::Fragment,
+                               .mergesDraws = stage.mergesDraws});
   SpirvWords words = stage.module.Assemble();
   return ValidateSpirv(words, stage.name) ? words : SpirvWords();
 }

@@ -47,6 +47,7 @@ struct LinkedStage {
   SpirvModule module;
   std::vector<AddressedBlock> blocks;
   SpirvId pushBlock = 0;
+  bool mergesDraws = false;  ///< See BlockAddressing.
 };
 
 /// Stages that agree on bindings, push constants and varyings. What depends on mesh and target is still open.

@@ -1,0 +1,136 @@
+#include <gmock/gmock.h>
+
+#include <functional>
+
+#include "graphics/ProgramFixture.h"
+
+namespace test {
+namespace {
+
+using namespace vGraphicsCore;
+
+/// Draws points that overwrite each other, and show which blocks, uniform and instance each of them saw.
+class MergedDrawTest : public ProgramFixture {
+ protected:
+  /// More than one merged draw holds.
+  static constexpr uint32_t kDraws = 1100;
+  static constexpr uint32_t kPixels = kSize * kSize;
+
+  /// What a draw does not share with all others.
+  struct Variation {
+    uint8_t material = 0;
+    uint8_t uniform = 0;
+    uint32_t instances = 1;
+  };
+  using Vary = std::function<Variation(uint32_t draw)>;
+
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    m_program = Link({{Stage::Vertex, R"(
+        layout(std140, binding = 1) uniform Place { vec2 at; };
+        layout(std140, binding = 4) uniform PerEye { float number; };
+        layout(std140, binding = 3) uniform Material { float material; };
+        uniform float loose;
+        flat out vec3 seen;
+        vec2 Position() { return at; }
+        void main() { gl_Position = vec4(Position(), 0, 1); seen = vec3(number, gl_InstanceID, loose + material); })"},
+                      {Stage::Fragment, R"(
+        layout(std140, binding = 3) uniform Material { float material; };
+        flat in vec3 seen;
+        out vec4 color;
+        void main() { color = vec4(seen, material) / 255.0; })"}});
+    CreateMesh(nullptr, {.topology = vGeometryTopology::Points}, &m_points);
+  }
+
+  static uint8_t NumberOf(uint32_t draw, uint32_t eye) { return (draw + 100 * eye) % 251; }
+
+  static handletd<vConstantsBlockSet> MakeConstants(uint32_t draw, vConstantsBlock::Handle material) {
+    const uint32_t pixel = draw % kPixels;
+    const auto place = MakeBlock(Vec4{(pixel % kSize + 0.5f) * 2 / kSize - 1, 1 - (pixel / kSize + 0.5f) * 2 / kSize});
+    vConstantsBlock::Handle perEye;
+    CreateConstantsBlock(nullptr, {.size = sizeof(float), .perView = true}, 0, &perEye);
+    for (const uint32_t eye : {0, 1})
+      *static_cast<float*>(MapConstantsBlock(nullptr, perEye, 0, eye)) = NumberOf(draw, eye);
+    return MakeBlockSet({{1, place}, {3, material}, {4, perEye}});
+  }
+
+  /// With `apart`, each draw has a material block of its own, which keeps it from being merged.
+  void DrawAll(const Vary& vary, bool apart, handletd<vFrameBuffer> frameBuffer,
+               vStereoType::Type eye = vStereoType::Mono) {
+    vConstantsBlock::Handle material;
+    for (uint32_t draw = 0; draw < kDraws; ++draw) {
+      const Variation variation = vary(draw);
+      if (apart || draw == 0 || variation.material != vary(draw - 1).material)
+        material = MakeBlock<float>(variation.material);
+      Call call{.program = m_program,
+                .constants = MakeConstants(draw, material),
+                .mesh = m_points,
+                .frameBuffer = frameBuffer,
+                .eye = eye};
+      const float uniform = variation.uniform;
+      std::memcpy(static_cast<void*>(&call.uniforms), &uniform, sizeof uniform);
+      if (variation.instances == 1) {
+        Draw(call, 1);
+      } else {
+        Run(call, vRstCommand::DrawInstanced,
+            vRenderCommand::Action::From(vCommandData_DrawInstanced{1, variation.instances, 0, 0}));
+      }
+    }
+  }
+
+  static std::vector<Pixel> Expected(const Vary& vary, uint32_t eye) {
+    std::vector<Pixel> pixels(kPixels);
+    for (uint32_t draw = 0; draw < kDraws; ++draw) {
+      const Variation variation = vary(draw);
+      pixels[draw % kPixels] = {NumberOf(draw, eye), static_cast<uint8_t>(variation.instances - 1),
+                                static_cast<uint8_t>(variation.uniform + variation.material), variation.material};
+    }
+    return pixels;
+  }
+
+  Program m_program;
+  handletd<vRstMesh> m_points;
+};
+
+TEST_F(MergedDrawTest, MergedAndSingleDrawsGiveTheSamePixels) {
+  const std::pair<const char*, Vary> cases[] = {
+      {"one long run", [](uint32_t) { return Variation{}; }},
+      {"long and short runs of a material", [](uint32_t draw) { return Variation{.material = draw % 23 < 20}; }},
+      {"a uniform changes", [](uint32_t draw) { return Variation{.uniform = static_cast<uint8_t>(draw / 10)}; }},
+      {"instanced draws among them", [](uint32_t draw) { return Variation{.instances = draw % 32 < 12 ? 3u : 1u}; }}};
+  for (const auto& [name, vary] : cases) {
+    for (const bool apart : {false, true}) {
+      const handletd<vTexture> target = MakeTarget();
+      DrawAll(vary, apart, MakeFrameBuffer({target}));
+      EXPECT_EQ(ReadTexture(target, kPixels), Expected(vary, 0)) << name << (apart ? ", apart" : ", merged");
+    }
+  }
+}
+
+TEST_F(MergedDrawTest, EachEyeOfAMergedDrawReadsItsOwnView) {
+  const Vary same = [](uint32_t) { return Variation{}; };
+  const handletd<vTexture> eyes = MakeTarget(vTextureFormat::R8G8B8A8_UNORM, 2);
+  DrawAll(same, false, MakeFrameBuffer({eyes}, 2));
+  DrawAll(same, false, m_frameBuffer, vStereoType::Right);
+  for (const uint32_t eye : {0, 1}) EXPECT_EQ(ReadTexture(eyes, kPixels, 0, eye), Expected(same, eye));
+  EXPECT_EQ(ReadTexture(m_target, kPixels), Expected(same, 1));
+}
+
+TEST_F(MergedDrawTest, ALongBatchRunsByKeyAndEqualKeysInTheOrderPushed) {
+  const auto material = MakeBlock(0.0f);
+  std::vector<Pixel> expected(kPixels);
+  std::vector<std::pair<uint64_t, uint64_t>> lastKeys(kPixels);
+  for (uint32_t draw = 0; draw < kDraws; ++draw) {
+    const std::pair<uint64_t, uint64_t> key{uint64_t{draw % 3} << 60, draw % 5 * 100};
+    m_key.high = key.first;
+    m_key.low = key.second;
+    Draw({.program = m_program, .constants = MakeConstants(draw, material), .mesh = m_points}, 1);
+    if (key < lastKeys[draw % kPixels]) continue;
+    lastKeys[draw % kPixels] = key;
+    expected[draw % kPixels] = {NumberOf(draw, 0), 0, 0, 0};
+  }
+  EXPECT_EQ(ReadTexture(m_target, kPixels), expected);
+}
+
+}  // namespace
+}  // namespace test
