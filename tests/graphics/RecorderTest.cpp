@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "graphics/vActionRecorder.h"
 #include "graphics/vCmdGroupManager.h"
 #include "graphics/vDrawRecorder.h"
 #include "graphics/vStateRecorder.h"
 #include "graphics/vStatesOverride.h"
+#include "support/GraphicsTest.h"
 
 using testing::ElementsAre;
 
@@ -24,6 +27,7 @@ TEST(RecorderTest, StateCommandsFollowEachOtherWithoutPadding) {
   recorder.SetViewports({});
   recorder.SetBlendState({handletd<vBlendState>(42)});
   recorder.SetDescriptorSet(vDescriptorSet::EBindPoint::Samplers, handletd<vDescriptorSet>(7));
+  recorder.SetDescriptorSet(vDescriptorSet::EBindPoint::ConstantBuffer, handletd<vDescriptorSet>(8));  // no opcode
 
   const vBlob& stream = recorder.GetStream();
   EXPECT_EQ(recorder.GetCommandCount(), 3u);
@@ -85,6 +89,49 @@ TEST(RecorderTest, ADrawBlockHoldsTheLastCommandAndCanBeHandedOver) {
   EXPECT_THAT(draw->action.words, ElementsAre(1, 2, 3, 4, 5));
   EXPECT_FALSE(second.GetCommand());
   vCmdGroupManager::Delete(draw);
+}
+
+template <class Word = uint32_t>
+std::vector<Word> WordsOf(std::span<const std::byte> bytes) {
+  std::vector<Word> words(bytes.size() / sizeof(Word));
+  std::memcpy(words.data(), bytes.data(), words.size() * sizeof(Word));
+  return words;
+}
+
+using CommandGroupTest = test::GraphicsTest;
+
+TEST_F(CommandGroupTest, AGroupGivesItsCountAndCommandsUntilItIsDeleted) {
+  vStateRecorder states;
+  states.SetShaderPipeline({handletd<vShaderPipeline>(5)});
+  states.SetDescriptorSet(vDescriptorSet::EBindPoint::Samplers, handletd<vDescriptorSet>(7));
+  handletd<vRstState> state;
+  ASSERT_EQ(vCmdGroupManager::CreateStateCommand(states, state), kStatusOk);
+  EXPECT_THAT(WordsOf(vCmdGroupManager::GetCommandGroup(state)), ElementsAre(2, 6, 5, 9, 7));
+
+  vPacketActionRecorder constants;
+  constants.SetPushConstants({{0.5f, 1, 2, 4}});
+  handletd<vRstPacketAction> packet;
+  ASSERT_EQ(vCmdGroupManager::CreatePacketActionCommand(constants, packet, vCmdGroupManager::kFrameLifetime),
+            kStatusOk);
+  const std::vector<uint32_t> record = WordsOf(vCmdGroupManager::GetCommandGroup(packet));
+  ASSERT_EQ(record.size(), 7u) << "the count, then one record of 24 bytes";
+  EXPECT_THAT(std::span(record).first(2), ElementsAre(1, 31));
+  EXPECT_THAT(WordsOf<float>(std::as_bytes(std::span(record).subspan(2, 4))), ElementsAre(0.5f, 1, 2, 4));
+
+  handletd<vRstAction> nothing;
+  ASSERT_EQ(vCmdGroupManager::CreateActionCommand(vActionRecorder(), nothing), kStatusOk);
+  EXPECT_THAT(WordsOf(vCmdGroupManager::GetCommandGroup(nothing)), ElementsAre(0));
+  EXPECT_EQ(vCmdGroupManager::GetAction(nothing), nullptr);
+
+  // A deleted group serves until the commit ends; one made for the frame goes with it.
+  vCmdGroupManager::Delete(state);
+  vCmdGroupManager::NextFrame();
+  EXPECT_FALSE(vCmdGroupManager::GetCommandGroup(state).empty());
+  vGraphicsCore::Commit(0, true);
+  EXPECT_TRUE(vCmdGroupManager::GetCommandGroup(state).empty());
+  EXPECT_TRUE(vCmdGroupManager::GetCommandGroup(packet).empty());
+  EXPECT_THAT(WordsOf(vCmdGroupManager::GetCommandGroup(nothing)), ElementsAre(0));
+  vCmdGroupManager::Delete(nothing);
 }
 
 template <class Desc>
