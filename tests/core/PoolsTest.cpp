@@ -102,16 +102,28 @@ TEST(GPUMemory, KeepsEachTypesAccountAndTellsTheHost) {
 
 TEST(GPUMemory, IsConfiguredByTheEnvironmentAtLoad) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // which loads the program anew
-  setenv("KomGPUMemoryBudgetEnabled", "10", 1);
-  setenv("KomGPUMemoryPercentThreshold", "55", 1);
-  setenv("KomGPUMemoryEnableCPUCache", "1", 1);
-  const auto isConfigured = [] {
-    const vGPUMemoryParameters& memory = vGPUMemoryParameters::GetInstance();
-    return memory.IsMemoryBudgetConstraintsEnabled(MemoryType::Texture) &&
-           memory.IsMemoryCacheEnabled(MemoryType::Buffer) && !memory.IsMemoryCacheEnabled(MemoryType::Texture) &&
-           vGPUMemoryParameters::kBufferMemoryPercentThreshold == 55;
+  struct Case {
+    const char* switches;  // budget and cache, of which only the first character counts
+    const char* threshold;
+    bool isOn;
+    uint64_t percent;
   };
-  EXPECT_EXIT(_exit(isConfigured() ? 0 : 1), testing::ExitedWithCode(0), "");
+  for (const Case& setting : {Case{"10", "55", true, 55}, Case{"01", "many", false, 0}}) {
+    setenv("KomGPUMemoryBudgetEnabled", setting.switches, 1);
+    setenv("KomGPUMemoryPercentThreshold", setting.threshold, 1);
+    setenv("KomGPUMemoryEnableCPUCache", setting.switches, 1);
+    const auto isConfigured = [&] {
+      const vGPUMemoryParameters& memory = vGPUMemoryParameters::GetInstance();
+      return memory.IsMemoryBudgetConstraintsEnabled(MemoryType::Texture) == setting.isOn &&
+             memory.IsMemoryBudgetConstraintsEnabled(MemoryType::Buffer) == setting.isOn &&
+             memory.IsMemoryCacheEnabled(MemoryType::Buffer) == setting.isOn &&
+             !memory.IsMemoryCacheEnabled(MemoryType::Texture) &&
+             vGPUMemoryParameters::kBufferMemoryPercentThreshold == setting.percent;
+    };
+    EXPECT_EXIT(_exit(isConfigured() ? 0 : 1), testing::ExitedWithCode(0), "") << setting.switches;
+  }
+  for (const char* name : {"KomGPUMemoryBudgetEnabled", "KomGPUMemoryPercentThreshold", "KomGPUMemoryEnableCPUCache"})
+    unsetenv(name);
 }
 
 }  // namespace
