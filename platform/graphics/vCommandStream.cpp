@@ -3,6 +3,18 @@
 #include <cstring>
 #include <utility>
 
+vCommandStream::vCommandStream(const vCommandStream& other) : m_stream(other.m_stream) {
+  m_commandCount = m_stream.Size() == other.m_stream.Size() ? other.m_commandCount : 0;
+}
+
+vCommandStream& vCommandStream::operator=(const vCommandStream& other) {
+  if (this != &other) {
+    m_stream = other.m_stream;
+    m_commandCount = m_stream.Size() == other.m_stream.Size() ? other.m_commandCount : 0;
+  }
+  return *this;
+}
+
 vCommandStream::vCommandStream(vCommandStream&& other) noexcept
     : m_commandCount(std::exchange(other.m_commandCount, 0)), m_stream(std::move(other.m_stream)) {}
 

@@ -10,8 +10,9 @@ class VRENDER_API vCommandStream {
  public:
   vCommandStream() = default;
   explicit vCommandStream(ZUN::vAllocator* allocator) : m_stream(allocator) {}
-  vCommandStream(const vCommandStream&) = default;
-  vCommandStream& operator=(const vCommandStream&) = default;
+  /// A copy that finds no room for the commands holds none.
+  vCommandStream(const vCommandStream& other);
+  vCommandStream& operator=(const vCommandStream& other);
   /// Moving leaves the source empty.
   vCommandStream(vCommandStream&& other) noexcept;
   vCommandStream& operator=(vCommandStream&& other) noexcept;

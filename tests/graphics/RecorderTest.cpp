@@ -43,12 +43,13 @@ TEST(RecorderTest, StateCommandsFollowEachOtherWithoutPadding) {
   EXPECT_GE(stream.Capacity(), copy.GetStream().Size());
 }
 
-TEST(RecorderTest, ACommandThatFindsNoRoomIsDroppedUncounted) {
+TEST(RecorderTest, CommandsThatFindNoRoomAreDroppedUncounted) {
   struct SmallAllocator : ZUN::vAllocator {
     void* Allocate(size_t size, size_t alignment) override {
-      return size < 100 ? ZUN::DefaultAllocator()->Allocate(size, alignment) : nullptr;
+      return size < limit ? ZUN::DefaultAllocator()->Allocate(size, alignment) : nullptr;
     }
     void Free(void* block) override { ZUN::DefaultAllocator()->Free(block); }
+    size_t limit = 100;
   } allocator;
 
   vStateRecorder recorder(&allocator);
@@ -56,6 +57,15 @@ TEST(RecorderTest, ACommandThatFindsNoRoomIsDroppedUncounted) {
   recorder.SetViewports({});
   EXPECT_EQ(recorder.GetCommandCount(), 1u);
   EXPECT_EQ(recorder.GetStream().Size(), 8u);
+
+  allocator.limit = 0;
+  const vStateRecorder copy = recorder;
+  vStateRecorder assigned(&allocator);
+  assigned = recorder;
+  for (const vStateRecorder* failed : std::array<const vStateRecorder*, 2>{&copy, &assigned}) {
+    EXPECT_EQ(failed->GetCommandCount(), 0u);
+    EXPECT_TRUE(failed->GetStream().IsEmpty());
+  }
 }
 
 TEST(RecorderTest, AClearIsClampedAndTruncatedToBytes) {
