@@ -7,6 +7,7 @@
 #include <future>
 #include <numbers>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -69,6 +70,15 @@ class Examples : public testing::Test {
   const std::string m_picture = m_directory.PathOf("frame.png");
 };
 
+/// The occlusion showcase draws some of its nodes, and culls the hidden ones.
+void ExpectHiddenNodesCulled(const std::string& output) {
+  std::smatch counts;
+  ASSERT_TRUE(std::regex_search(output, counts, std::regex("nodes: +([0-9]+) of ([0-9]+) drawn"))) << output;
+  const int drawn = std::stoi(counts[1]), nodes = std::stoi(counts[2]);
+  EXPECT_GT(drawn, 0);
+  EXPECT_LT(drawn, nodes);
+}
+
 TEST_F(Examples, EveryShowcaseDrawsAShadedPicture) {
   ASSERT_EQ(Run("demo", "--list"), 0);
   ASSERT_THAT(Output(), testing::StartsWith("forward\n"));
@@ -79,19 +89,30 @@ TEST_F(Examples, EveryShowcaseDrawsAShadedPicture) {
     EXPECT_EQ(picture.texels.size(), 256 * 144);
     EXPECT_GT(std::set(picture.texels.begin(), picture.texels.end()).size(), 500);
     EXPECT_THAT(Output(), testing::ContainsRegex("frame.png\ndevice: .+\ndraws: +[0-9]+\nframe: .+ ms"));
+    // Each eye of the headset gets half of the picture.
+    if (name == "headset") {
+      EXPECT_THAT(Output(), HasSubstr("eyes:   128 x 144 each"));
+    } else if (name == "occlusion") {
+      ExpectHiddenNodesCulled(Output());
+    }
   }
 }
 
 TEST_F(Examples, AModelIsFramedByItsBoundingSphere) {
-  for (const std::string showcase : {"forward", "raytraced"}) {
-    const Picture picture = Demo(showcase + " --size 160x120 --model " + WriteSquare());
+  // How far from the square's edge a pixel may go either way. The upscaled picture's pixels are two of the output's;
+  // the remaining showcases blur or split the picture.
+  const std::pair<const char*, double> kCases[] = {{"forward", 1},  {"raytraced", 1}, {"client-effect", 1},
+                                                   {"shadows", 1},  {"section", 1},   {"occlusion", 1},
+                                                   {"upscaled", 2}};
+  for (const auto& [showcase, blur] : kCases) {
+    const Picture picture = Demo(std::string(showcase) + " --size 160x120 --model " + WriteSquare());
     ASSERT_EQ(picture.width, 160);
     // The sphere's radius is the square's half diagonal.
     const double halfSide = 60 * std::cos(std::numbers::pi / 8) / std::numbers::sqrt2;
     for (uint32_t y = 0; y < picture.height; ++y) {
       for (uint32_t x = 0; x < picture.width; ++x) {
         const double fromCenter = std::max(std::abs(x + 0.5 - 80), std::abs(y + 0.5 - 60));
-        if (std::abs(fromCenter - halfSide) < 1) continue;
+        if (std::abs(fromCenter - halfSide) < blur) continue;
         ASSERT_EQ(picture.At(x, y) != 0, fromCenter < halfSide) << showcase << ": " << x << ", " << y;
       }
     }

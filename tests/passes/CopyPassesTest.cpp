@@ -116,6 +116,14 @@ TEST_F(CopyPassesTest, ClearBufferFillsABufferOrWritesOneWord) {
   EXPECT_THAT(ReadWords("Texels", 8), Each(9));
 }
 
+TEST_F(CopyPassesTest, ABarrierBetweenTwoPassesIntoOneTargetKeepsWhatTheFirstDrew) {
+  AddQuad(FlatMaterial(kRed), kLeftHalf);
+  AddQuad(FlatMaterial(kGreen), kRightHalf, kFilterB);
+  SetPasses({ScenePass(), Pass("MemoryBarrier", R"("Barrier": ["Uniform", "Framebuffer"])"),
+             ScenePass(R"("Filters": ["B"])", false)});
+  for (int frame = 0; frame < 2; ++frame) EXPECT_THAT(Quadrants(Render()), ElementsAre(kRed, kGreen, kRed, kGreen));
+}
+
 TEST_F(CopyPassesTest, PassesWithMissingResourcesLeaveTheRestOfTheFrameRight) {
   SetPasses({Clear("BackBuffer", kGreen), Clear("Lost", kRed), Pass("Blit", R"("Src": "Lost", "Dst": "BackBuffer")"),
              Pass("Resolve", R"("Src": "Lost", "Dst": "BackBuffer")"), Pass("GenerateMips", R"("Texture": "Lost")"),
