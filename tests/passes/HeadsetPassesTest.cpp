@@ -253,4 +253,19 @@ TEST_F(HeadsetPasses, TheSinglePassBlockHasItsValuesAtFixedOffsets) {
   }
 }
 
+TEST_F(HeadsetPasses, TheSinglePassBlockOfTheHeadItselfAndOfASingularProjection) {
+  vCamera &head = Camera(), &flat = *m_request.cameras[2];
+  head.SetViewMatrix(Matrix::Translation({1, 2, 3}));
+  flat.SetViewAndProjMatrix(head.GetViewMatrix(), Matrix::Scaling({1, 1, 0}));
+  vSinglePassStereoCB block;
+  block.Update(head, head, flat);
+  for (const auto& eye : block.eyes) {
+    EXPECT_EQ(eye.headToEye, ZUN::vMatrix44f::kIdentity);
+    EXPECT_EQ(eye.eyeToHead, ZUN::vMatrix44f::kIdentity);
+    EXPECT_EQ(eye.offsetFromHead, ZUN::vVec4f());
+  }
+  EXPECT_THAT(block.eyes[1].projInverse.m, Each(INFINITY));
+  EXPECT_THAT(block.eyes[1].viewProjInverse.m, Each(INFINITY));
+}
+
 }  // namespace

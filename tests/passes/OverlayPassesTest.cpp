@@ -114,6 +114,20 @@ TEST_F(OverlayPassesTest, ALongLabelIsCutButAlignedByItsWholeWidth) {
   EXPECT_TRUE(Render().IsFilledWith(kBlack));
 }
 
+TEST_F(OverlayPassesTest, BytesOutsideThePrintableRangeTakeAWholeCellAndNothingOfTheNext) {
+  m_renderBuffer = MakeRenderBuffer(256, 64);
+  // Two bytes in UTF-8, each a whole cell wide, 64 pixels, and then 10.24 of spacing.
+  SetLabel(R"("Text": "\u00e9", "Scale": 1, "Position": [0, 0], "Anchor": "BottomLeft")");
+  const Picture picture = Render();
+  const Box box = BoundsOfNonBlack(picture);
+  EXPECT_EQ(box.left, 0u);
+  EXPECT_NEAR(box.right, 2 * 74.24, 1);
+  EXPECT_GT(Bounds(picture, [](Pixel pixel) { return pixel.r > 200; }).right, 32u);
+  for (const uint32_t spacing : {65u, 73u, 139u, 147u}) {
+    for (uint32_t y = 0; y < picture.Height(); ++y) ASSERT_EQ(picture.At(spacing, y), kBlue) << spacing << ", " << y;
+  }
+}
+
 TEST_F(OverlayPassesTest, TextWithoutItsFontTakesNoLabel) {
   const auto text = ZUN::MakeSmartPtr<vTextureText>(handletd<vShaderOptions>{});
   EXPECT_FALSE(text->Init(0, "Lost", 800, 800, 1024, 1024));
@@ -121,6 +135,12 @@ TEST_F(OverlayPassesTest, TextWithoutItsFontTakesNoLabel) {
   EXPECT_FALSE(text->AddText({.text = "A"}));
   EXPECT_EQ(text->GetText(0), nullptr);
   EXPECT_FALSE(text->SetAlignment(0, vTextureText::Alignment::TopLeft));
+
+  // A label without its atlas would sample nothing.
+  m_files.Write("fontAtlas.dds", "not a texture");
+  EXPECT_FALSE(text->Init(0, "DrawText", 800, 800, 1024, 1024));
+  EXPECT_THAT(TakeLog(), HasSubstr("vTextureText::Init : unable to get font texture"));
+  EXPECT_FALSE(text->AddText({.text = "A"}));
 }
 
 TEST(ProfilingLinesTest, FollowTheFlagsAndTheLoad) {

@@ -82,7 +82,12 @@ TEST_F(MaterialPictureTest, OnlyColorsAreDecodedAndOnlyInAnSRGBPass) {
   AddQuad(material);
 
   EXPECT_THAT(RenderIn("SRGB"), IsAbout({kDecodedHalf, kDecodedHalf, kHalf}, 1));
+  const vTextureResource* twin = texture->GetAlias();
+  ASSERT_TRUE(twin);
+  EXPECT_EQ(twin->GetDesc().format, vTextureFormat::R8G8B8A8_UNORM_SRGB);
   EXPECT_THAT(RenderIn("Linear"), IsAbout({kHalf, kHalf, kHalf}, 1));
+  EXPECT_THAT(RenderIn("SRGB"), IsAbout({kDecodedHalf, kDecodedHalf, kHalf}, 1));
+  EXPECT_EQ(texture->GetAlias(), twin) << "made once";
 
   const uint8_t texel[] = {kHalf, kHalf, kHalf, 255};
   const Texture encoded =
@@ -91,6 +96,8 @@ TEST_F(MaterialPictureTest, OnlyColorsAreDecodedAndOnlyInAnSRGBPass) {
   material->SetParameterTexture("albedo", encoded.Get());
   material->SetParameterTexture("height", encoded.Get());
   EXPECT_THAT(RenderIn("SRGB"), IsAbout({kDecodedHalf, kDecodedHalf, kHalf}, 1));
+  ASSERT_TRUE(encoded->GetAlias());
+  EXPECT_EQ(encoded->GetAlias()->GetDesc().format, vTextureFormat::R8G8B8A8_UNORM);
 }
 
 TEST_F(MaterialPictureTest, AReloadThatReordersEverythingGivesTheSamePicture) {

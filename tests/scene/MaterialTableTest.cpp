@@ -5,6 +5,7 @@
 #include "frame/vPushContext.h"
 #include "graphics/vGraphicsCore.h"
 #include "graphics/vRasterizerManager.h"
+#include "passes/vPassThroughFactory.h"
 #include "passes/vRenderPassDesc.h"
 #include "scene/MaterialFixture.h"
 #include "scene/vCamera.h"
@@ -193,6 +194,9 @@ TEST_F(MaterialTableTest, InMultiViewEachEyeGetsItsOwnCameraOnlyForARequestsCame
   EXPECT_EQ(eyes(), std::pair(1.0f, 2.0f));
   m_cameras[0]->SetReplaceCameraOverride(3, 1);
   EXPECT_EQ(eyes(), std::pair(3.0f, 1.0f));
+  m_context.passThroughContext = GetNullPassThroughContext();
+  EXPECT_EQ(eyes(), std::pair(0.0f, 0.0f)) << "a pass-through context's updaters tell the eyes apart";
+  m_context.passThroughContext = nullptr;
   m_cameras[0]->SetReplaceCameraOverride(3, 4);
   EXPECT_EQ(eyes(), std::pair(1.0f, 2.0f));
 

@@ -151,7 +151,9 @@ TEST_F(MaterialTest, CompressedFormatsSwitchOptionsWhileTheyAreBound) {
   for (const auto& [parameter, format, option] : cases) {
     SCOPED_TRACE(option);
     const TexturePtr texture = vTextureResource::CreateInstance({.width = 4, .height = 4, .format = format}, {});
+    const uint16_t shaderRevision = material->GetRevision().shader;
     EXPECT_EQ(material->SetParameterTexture(parameter, texture.Get()), kStatusOk);
+    EXPECT_EQ(material->GetRevision().shader, shaderRevision + 1);
     material->SetOptions({});
     EXPECT_TRUE(material->IsOptionEnabled(option));
 

@@ -89,7 +89,8 @@ vStatus vMaterial::SetParameterTextureFromResourceName(const char* name, const c
 
 vStatus vMaterial::SetParameterTextureArray(const char* name, const TextureList& textures,
                                             const vArray<handletd<vSampler>>& samplers) {
-  if (!_FindResource(HashOf(name), Type::Texture)) return kStatusFail;
+  const vEffect::ResourceEntry* entry = _FindResource(HashOf(name), Type::Texture);
+  if (!entry || entry->index >= m_parameters.textures.Count()) return kStatusFail;
   m_textureArray = textures;
   m_textureArraySamplers = samplers;
   _Advance({.resources = 1});
