@@ -7,6 +7,7 @@
 #include "effects/ReadXml.h"
 #include "effects/vConstantBufferRuntime.h"
 #include "effects/xml/vSAXConstantBufferHandler.h"
+#include "kernel/vAllocator.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -25,6 +26,28 @@ std::string Uniform(const std::string& name, const std::string& type, const std:
 }
 std::string Array(uint64_t size) { return "<ARRAY_SIZE>" + std::to_string(size) + "</ARRAY_SIZE>"; }
 std::string Default(const std::string& value) { return "<DEFAULT_VALUE>" + value + "</DEFAULT_VALUE>"; }
+
+/// Refuses the n-th allocation while it is the default allocator.
+class FailingAllocator : public ZUN::vAllocator {
+ public:
+  explicit FailingAllocator(uint64_t failing) : m_failing(failing), m_previous(ZUN::SetDefaultAllocator(this)) {}
+  ~FailingAllocator() override { ZUN::SetDefaultAllocator(m_previous); }
+  FailingAllocator(const FailingAllocator&) = delete;
+  FailingAllocator& operator=(const FailingAllocator&) = delete;
+
+  void* Allocate(size_t size, size_t alignment) override {
+    return m_count++ == m_failing ? nullptr : m_heap.Allocate(size, alignment);
+  }
+  void Free(void* block) override { m_heap.Free(block); }
+
+  bool HasFailed() const { return m_count > m_failing; }
+
+ private:
+  uint64_t m_failing;
+  uint64_t m_count = 0;
+  ZUN::vMallocAllocator m_heap;
+  ZUN::vAllocator* m_previous;
+};
 
 class ConstantBufferTest : public ::testing::Test {
  protected:
@@ -153,6 +176,48 @@ TEST_F(ConstantBufferTest, SemanticsMakeABufferAutomaticAndLargeEnoughForTheirVa
   EXPECT_EQ(Desc().defaultData.Size(), 64u);
   EXPECT_EQ(Desc().autoSemantics[0].size, 64u);
   EXPECT_THAT(m_log.Messages(), IsEmpty());
+}
+
+TEST_F(ConstantBufferTest, IsWholeOrNullWhenMemoryRunsOut) {
+  using Type = vEffectParameter::Type;
+  vSemanticManager::RegisterSemantic("Node", WriteNothing, vSemanticManager::kPerNode, 64);
+  vConstantBufferDesc desc;
+  desc.name = "Block";
+  const float value = 3;
+  ASSERT_TRUE(desc.AddUserParameter("a", Type::Float, 0, 4, &value, 0, vConstantBufferDesc::kNoUserType, {},
+                                    vEffectParameter::SecondaryType::Value));
+  ASSERT_TRUE(desc.AddAutoParameter(Type::Float, 16, 4, "Node", "b", 0, vConstantBufferDesc::kNoUserType,
+                                    vEffectParameter::SecondaryType::Value));
+  // What a buffer holds of its description: its name, data, parameters and semantics.
+  const auto contents = [](const vConstantBufferDesc& held) {
+    std::string text = std::string(held.name.GetString()) + ":";
+    for (const uint8_t byte : held.defaultData) text += std::to_string(byte) + ",";
+    for (const auto& parameter : held.parameters) text += std::string(" ") + parameter.name.GetString();
+    for (const auto& semantic : held.autoSemantics)
+      text += " @" + std::to_string(semantic.offset) + "+" + std::to_string(semantic.size);
+    return text + " " + std::to_string(held.userParameters.Count());
+  };
+  const ZUN::vSmartPtr<vConstantBuffer> whole = vConstantBuffer::CreateInstance(desc);
+  ASSERT_TRUE(whole);
+  ASSERT_EQ(whole->GetDesc().defaultData.Size(), 16u + 64u);
+  const std::string wholeContents = contents(whole->GetDesc());
+
+  for (uint64_t failing = 0;; ++failing) {
+    ZUN::vSmartPtr<vConstantBuffer> buffer;
+    bool hasFailed = false;
+    {
+      const FailingAllocator allocator(failing);
+      buffer = vConstantBuffer::CreateInstance(desc);
+      hasFailed = allocator.HasFailed();
+    }
+    ASSERT_TRUE(buffer || hasFailed);
+    if (buffer) {
+      EXPECT_EQ(contents(buffer->GetDesc()), wholeContents) << "allocation " << failing;
+    }
+    if (!hasFailed) break;
+  }
+  EXPECT_TRUE(m_log.Contains("Out of memory"));
+  m_log.Clear();
 }
 
 TEST_F(ConstantBufferTest, WhatHasNoPlaceInABlockIsRefused) {
