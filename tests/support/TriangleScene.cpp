@@ -77,7 +77,9 @@ bool TriangleScene::_CreateTriangle() {
 bool TriangleScene::_CreateRequest() {
   m_nodes = vNullCS::CreateInstance();
   m_request.scene = vScene::CreateInstance();
-  if (!m_nodes || !m_request.scene || !m_request.cameras.Emplace(vCamera::CreateInstance())) return false;
+  // Held before it is appended, which may fail.
+  const ZUN::vRefPtr<vCamera> camera = vCamera::CreateInstance();
+  if (!m_nodes || !m_request.scene || !camera || !m_request.cameras.Append(camera)) return false;
   m_request.scene->AddCullingSystem(m_nodes.Get());
   m_request.cameras[0]->SetViewAndProjMatrix(ZUN::vMatrix44d::Translation({0, 0, -2}),
                                              ComputeOrthoMatrix(-1, 1, -1, 1, 1, 3));
