@@ -7,7 +7,7 @@
 #include "effects/ReadXml.h"
 #include "effects/vConstantBufferRuntime.h"
 #include "effects/xml/vSAXConstantBufferHandler.h"
-#include "kernel/vAllocator.h"
+#include "support/FailingAllocator.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -26,28 +26,6 @@ std::string Uniform(const std::string& name, const std::string& type, const std:
 }
 std::string Array(uint64_t size) { return "<ARRAY_SIZE>" + std::to_string(size) + "</ARRAY_SIZE>"; }
 std::string Default(const std::string& value) { return "<DEFAULT_VALUE>" + value + "</DEFAULT_VALUE>"; }
-
-/// Refuses the n-th allocation while it is the default allocator.
-class FailingAllocator : public ZUN::vAllocator {
- public:
-  explicit FailingAllocator(uint64_t failing) : m_failing(failing), m_previous(ZUN::SetDefaultAllocator(this)) {}
-  ~FailingAllocator() override { ZUN::SetDefaultAllocator(m_previous); }
-  FailingAllocator(const FailingAllocator&) = delete;
-  FailingAllocator& operator=(const FailingAllocator&) = delete;
-
-  void* Allocate(size_t size, size_t alignment) override {
-    return m_count++ == m_failing ? nullptr : m_heap.Allocate(size, alignment);
-  }
-  void Free(void* block) override { m_heap.Free(block); }
-
-  bool HasFailed() const { return m_count > m_failing; }
-
- private:
-  uint64_t m_failing;
-  uint64_t m_count = 0;
-  ZUN::vMallocAllocator m_heap;
-  ZUN::vAllocator* m_previous;
-};
 
 class ConstantBufferTest : public ::testing::Test {
  protected:
@@ -206,7 +184,7 @@ TEST_F(ConstantBufferTest, IsWholeOrNullWhenMemoryRunsOut) {
     ZUN::vSmartPtr<vConstantBuffer> buffer;
     bool hasFailed = false;
     {
-      const FailingAllocator allocator(failing);
+      const test::FailingAllocator allocator(failing);
       buffer = vConstantBuffer::CreateInstance(desc);
       hasFailed = allocator.HasFailed();
     }
