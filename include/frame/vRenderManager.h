@@ -12,6 +12,9 @@ struct vLightCullingPass;
 struct vPushContext;
 struct vRenderRequest;
 struct vSyncedCaptureDescription;
+namespace ZUN {
+class vAllocationWatch;
+}
 
 /// The frame loop: the host queues requests with `Render` and runs them, once a frame, with `ExecuteRequests`.
 ///
@@ -65,6 +68,7 @@ class VRENDER_API vRenderManager {
   static void _FillPushContexts(PushContexts& contexts, vCaptureDescription* capture,
                                 vSyncedCaptureDescription* syncedCapture);
   static void _Grab(PushContexts& contexts);
-  static void _ExecutePushContexts(PushContexts& contexts);
+  /// `frameWatch` has seen the frame from its start.
+  static void _ExecutePushContexts(PushContexts& contexts, const ZUN::vAllocationWatch& frameWatch);
   static void NextFrame();
 };

@@ -22,14 +22,15 @@ struct VRENDER_API vPassSystemDesc {
   ZUN::vHash<ZUN::vString, uint32_t> layerNames;  ///< gives the index for a render request
   vPassParameters::Handle passSlots;
 
-  static void ReadFiltersFromBuffer(vPassSystemDesc& desc, const char* json);
-  static void ReadFiltersFromFile(vPassSystemDesc& desc, const char* path);
+  /// The reading operations return false when memory ran out, and the description may then lack parts of the document.
+  static bool ReadFiltersFromBuffer(vPassSystemDesc& desc, const char* json);
+  static bool ReadFiltersFromFile(vPassSystemDesc& desc, const char* path);
 
   /// A pass that is not an object ends the document. A pass of an unknown type is left out.
-  static void ReadLayersConfigFromBuffer(vPassSystemDesc& desc, const char* json);
-  static void ReadLayersConfigFromFile(vPassSystemDesc& desc, const char* path);
+  static bool ReadLayersConfigFromBuffer(vPassSystemDesc& desc, const char* json);
+  static bool ReadLayersConfigFromFile(vPassSystemDesc& desc, const char* path);
 
   /// "Resources" must be the document's first member; otherwise nothing is read and the pass slots stay as they were.
-  static void ReadResourceSetFromBuffer(vPassSystemDesc& desc, const char* json);
-  static void ReadResourceSetFromFile(vPassSystemDesc& desc, const char* path);
+  static bool ReadResourceSetFromBuffer(vPassSystemDesc& desc, const char* json);
+  static bool ReadResourceSetFromFile(vPassSystemDesc& desc, const char* path);
 };

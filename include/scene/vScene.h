@@ -21,8 +21,8 @@ class VRENDER_API vScene : public ZUN::vRefPtrObject {
   vScene& operator=(const vScene&) = default;
 
   // Null is ignored. Culling systems run by their scheduling option and then in the order of adding, except that a
-  // removal moves the last system of that option into the gap.
-  void AddCullingSystem(vCullingSystem* system);
+  // removal moves the last system of that option into the gap. False when null, or when memory ran out.
+  bool AddCullingSystem(vCullingSystem* system);
   void RemoveCullingSystem(vCullingSystem* system);
   void AddLightSystem(vLightSystem* system);
   void RemoveLightSystem(vLightSystem* system);

@@ -9,6 +9,7 @@
 #include "frame/vStateContext.h"
 #include "graphics/vRasterizerManager.h"
 #include "host/ZEKMutex.h"
+#include "kernel/vAllocationWatch.h"
 #include "kernel/vImmortal.h"
 #include "kernel/vLog.h"
 #include "kernel/vProfiler.h"
@@ -84,7 +85,12 @@ void FillForRendering(const vRenderRequest& request, vPushContext& context) {
 uint32_t vRenderManager::s_interopRequestCounter = 0;
 
 uint32_t vRenderManager::Render(const vRenderRequest& request) {
-  return s_requests->Append(request) ? s_requests->Count() - 1 : kInvalidRequest;
+  // A copy that runs short of memory lacks cameras, updates or owned objects, and is not queued.
+  const ZUN::vAllocationWatch watch;
+  if (!s_requests->Append(request)) return kInvalidRequest;
+  if (!watch.HasFailed()) return s_requests->Count() - 1;
+  s_requests->RemoveLast();
+  return kInvalidRequest;
 }
 
 void vRenderManager::AbortRequest(uint32_t index) {
@@ -95,6 +101,7 @@ void vRenderManager::ExecuteRequests(vCaptureDescription* capture, vSyncedCaptur
   if (s_isLocked || s_requests->IsEmpty()) return;
   VRENDER_PROFILE_SCOPE("vRenderManager::ExecuteRequests");
 
+  const ZUN::vAllocationWatch frameWatch;
   // Outlives the locks, so that the host's owned objects are deleted without them.
   PushContexts contexts;
   contexts.EnsureCapacity(kUsualRequestCount);
@@ -104,7 +111,7 @@ void vRenderManager::ExecuteRequests(vCaptureDescription* capture, vSyncedCaptur
     {
       const vPassResourceManager::ScopedLock passSystemLock;
       _FillPushContexts(contexts, capture, syncedCapture);
-      capture ? _Grab(contexts) : _ExecutePushContexts(contexts);
+      capture ? _Grab(contexts) : _ExecutePushContexts(contexts, frameWatch);
     }
     s_requests->Clear();
   }

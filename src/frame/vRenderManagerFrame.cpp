@@ -13,6 +13,8 @@
 #include "frame/vRequestOptions.h"
 #include "graphics/vCmdGroupManager.h"
 #include "graphics/vRasterizerManager.h"
+#include "kernel/vAllocationWatch.h"
+#include "kernel/vLog.h"
 #include "passes/vPassResourceManager.h"
 #include "scene/vRenderMatrix.h"
 
@@ -112,13 +114,21 @@ void GrabAfterPasses(vPushContext& context) {
   vGraphicsCore::SyncedGrabBuffer(context.renderBatch, context.NextCommandId(), *context.syncedCapture);
 }
 
-void Execute(Contexts contexts, DeviceTimers& timers) {
+/// Whether a frame may be captured: not once memory has run out while it was made, for then it may lack any part.
+bool IsWhole(const ZUN::vAllocationWatch& frameWatch) {
+  if (!frameWatch.HasFailed()) return true;
+  ZUN::LogDefault(ZUN::kLogError, "Memory ran out while the frame was made: it is not captured");
+  return false;
+}
+
+void Execute(Contexts contexts, DeviceTimers& timers, const ZUN::vAllocationWatch& frameWatch) {
   VRENDER_PROFILE_SCOPE("RenderManager::Execute");
   for (const ContextRef& context : contexts) vPushContext::ExecutePasses(*context);
 
+  const bool isWhole = IsWhole(frameWatch);
   for (size_t i = contexts.size(); i-- > 0;) {
     contexts[i]->renderBatch = BatchOf(*contexts[i]);
-    if (contexts[i]->syncedCapture) GrabAfterPasses(*contexts[i]);
+    if (contexts[i]->syncedCapture && isWhole) GrabAfterPasses(*contexts[i]);
   }
 
   // The very last keys: one for each present at most.
@@ -131,12 +141,12 @@ void Execute(Contexts contexts, DeviceTimers& timers) {
   }
 }
 
-void Draw(Contexts contexts) {
+void Draw(Contexts contexts, const ZUN::vAllocationWatch& frameWatch) {
   const ZUN::Profiler::vProfiler2 frameScope(FrameName(*contexts[0]));
   DeviceTimers timers;
   Prepare(contexts, timers);
   UpdateData(contexts);
-  Execute(contexts, timers);
+  Execute(contexts, timers, frameWatch);
   vGraphicsCore::Commit(FrameId(*contexts[0]), false);
   vGraphicsCore::ReleaseDisplayLists();
 }
@@ -161,13 +171,13 @@ void vRenderManager::_Grab(PushContexts& list) {
   vGraphicsCore::Commit(FrameId(*contexts[0]), true);
 }
 
-void vRenderManager::_ExecutePushContexts(PushContexts& contexts) {
+void vRenderManager::_ExecutePushContexts(PushContexts& contexts, const ZUN::vAllocationWatch& frameWatch) {
   BeginFrameProfile();
   ++s_frameCounter;
   if (contexts.IsEmpty()) return;
 
   Cull(contexts);
-  if (!contexts.IsEmpty()) Draw(contexts);
+  if (!contexts.IsEmpty()) Draw(contexts, frameWatch);
   ReportFrameProfile(contexts);
   NextFrame();
 }

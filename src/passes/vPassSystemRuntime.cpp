@@ -4,6 +4,7 @@
 #include <new>
 
 #include "graphics/vGraphicsCore.h"
+#include "kernel/vAllocationWatch.h"
 #include "kernel/vLog.h"
 #include "passes/description/ResourceNames.h"
 #include "passes/vPassCreationContext.h"
@@ -60,9 +61,18 @@ const vPassHeader* GetHeader(const vLayerConfig& layer, const vLayerConfig::Reco
 
 vPassSystemRuntime* vPassSystemRuntime::CreateInstance(const vPassSystemDesc& desc,
                                                        handletd<vRenderBuffer> renderBuffer) {
-  const vPassResourceManager::ScopedLock lock;
-  auto* runtime = new (std::nothrow) vPassSystemRuntime(renderBuffer);
-  if (runtime) runtime->_CreateInternal(desc);
+  // A runtime built short of memory may lack passes or resources, and is not handed out.
+  const ZUN::vAllocationWatch watch;
+  vPassSystemRuntime* runtime = nullptr;
+  {
+    const vPassResourceManager::ScopedLock lock;
+    runtime = new (std::nothrow) vPassSystemRuntime(renderBuffer);
+    if (runtime) runtime->_CreateInternal(desc);
+  }
+  if (runtime && watch.HasFailed()) {
+    const ZUN::vSmartPtr<vPassSystemRuntime> incomplete = runtime;
+    return nullptr;
+  }
   return runtime;
 }
 

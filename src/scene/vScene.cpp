@@ -26,8 +26,9 @@ vScene::CullingList* vScene::_GetList(const vCullingSystem* system) {
   return nullptr;
 }
 
-void vScene::AddCullingSystem(vCullingSystem* system) {
-  if (CullingList* list = _GetList(system)) list->Emplace(system);
+bool vScene::AddCullingSystem(vCullingSystem* system) {
+  CullingList* list = _GetList(system);
+  return list && list->Emplace(system);
 }
 
 void vScene::RemoveCullingSystem(vCullingSystem* system) {

@@ -7,6 +7,7 @@
 #include "effects/ReadXml.h"
 #include "effects/vConstantBufferRuntime.h"
 #include "effects/xml/vSAXConstantBufferHandler.h"
+#include "support/FailingAllocator.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -153,6 +154,48 @@ TEST_F(ConstantBufferTest, SemanticsMakeABufferAutomaticAndLargeEnoughForTheirVa
   EXPECT_EQ(Desc().defaultData.Size(), 64u);
   EXPECT_EQ(Desc().autoSemantics[0].size, 64u);
   EXPECT_THAT(m_log.Messages(), IsEmpty());
+}
+
+TEST_F(ConstantBufferTest, IsWholeOrNullWhenMemoryRunsOut) {
+  using Type = vEffectParameter::Type;
+  vSemanticManager::RegisterSemantic("Node", WriteNothing, vSemanticManager::kPerNode, 64);
+  vConstantBufferDesc desc;
+  desc.name = "Block";
+  const float value = 3;
+  ASSERT_TRUE(desc.AddUserParameter("a", Type::Float, 0, 4, &value, 0, vConstantBufferDesc::kNoUserType, {},
+                                    vEffectParameter::SecondaryType::Value));
+  ASSERT_TRUE(desc.AddAutoParameter(Type::Float, 16, 4, "Node", "b", 0, vConstantBufferDesc::kNoUserType,
+                                    vEffectParameter::SecondaryType::Value));
+  // What a buffer holds of its description: its name, data, parameters and semantics.
+  const auto contents = [](const vConstantBufferDesc& held) {
+    std::string text = std::string(held.name.GetString()) + ":";
+    for (const uint8_t byte : held.defaultData) text += std::to_string(byte) + ",";
+    for (const auto& parameter : held.parameters) text += std::string(" ") + parameter.name.GetString();
+    for (const auto& semantic : held.autoSemantics)
+      text += " @" + std::to_string(semantic.offset) + "+" + std::to_string(semantic.size);
+    return text + " " + std::to_string(held.userParameters.Count());
+  };
+  const ZUN::vSmartPtr<vConstantBuffer> whole = vConstantBuffer::CreateInstance(desc);
+  ASSERT_TRUE(whole);
+  ASSERT_EQ(whole->GetDesc().defaultData.Size(), 16u + 64u);
+  const std::string wholeContents = contents(whole->GetDesc());
+
+  for (uint64_t failing = 0;; ++failing) {
+    ZUN::vSmartPtr<vConstantBuffer> buffer;
+    bool hasFailed = false;
+    {
+      const test::FailingAllocator allocator(failing);
+      buffer = vConstantBuffer::CreateInstance(desc);
+      hasFailed = allocator.HasFailed();
+    }
+    ASSERT_TRUE(buffer || hasFailed);
+    if (buffer) {
+      EXPECT_EQ(contents(buffer->GetDesc()), wholeContents) << "allocation " << failing;
+    }
+    if (!hasFailed) break;
+  }
+  EXPECT_TRUE(m_log.Contains("Out of memory"));
+  m_log.Clear();
 }
 
 TEST_F(ConstantBufferTest, WhatHasNoPlaceInABlockIsRefused) {

@@ -1,36 +1,15 @@
-// The failures are made in the table through which the back-end calls Vulkan.
-
 #include <gtest/gtest.h>
 
 #include "faults/FirstFrame.h"
+#include "faults/VulkanEntries.h"
 #include "graphics/vBackendManager.h"
 #include "graphics/vRasterizerManager.h"
-#include "graphics/vulkan/Vulkan.h"
 #include "support/EngineTest.h"
 
 namespace {
 
-using Table = vk::DispatchLoaderDynamic;
-
-/// Has one entry of the table answer `result` whenever `fails` says so.
-template <auto entry>
-struct Sabotage;
-
-template <class... Arguments, VkResult (*Table::*entry)(Arguments...)>
-struct Sabotage<entry> {
-  static void Install(bool (*fails)(), VkResult result) {
-    static const auto s_original = VULKAN_HPP_DEFAULT_DISPATCHER.*entry;
-    static const auto s_fails = fails;
-    static const auto s_result = result;
-    VULKAN_HPP_DEFAULT_DISPATCHER.*
-        entry = [](Arguments... arguments) { return s_fails() ? s_result : s_original(arguments...); };
-  }
-};
-
-template <auto... entries>
-void SabotageAll(bool (*fails)(), VkResult result) {
-  (Sabotage<entries>::Install(fails, result), ...);
-}
+using test::SabotageAll;
+using Table = test::VulkanTable;
 
 void LoseDeviceWhen(bool (*isLost)()) {
   SabotageAll<&Table::vkQueueSubmit2, &Table::vkQueueWaitIdle, &Table::vkWaitSemaphores>(isLost, VK_ERROR_DEVICE_LOST);

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
@@ -43,22 +44,32 @@ std::atomic<uint64_t>& CallCount() {
   return *s_count;
 }
 
-/// Whether the picture came out right.
-bool LoadAndDraw(const TempDir& files) {
+enum class Outcome { Right, Refused, Wrong };
+
+/// Refused when a call answered failure or the frame was not captured.
+Outcome LoadAndDraw(const TempDir& files) {
   const auto engine = example::Engine::Start({files.Path(), DataDir()});
-  if (!engine) return false;
+  if (!engine) return Outcome::Refused;
   const ZUN::vSmartPtr material = dynamic_cast<vMaterial*>(vResourceManager::GetInstance()->Get("Material", "Green"));
   const auto scene = TriangleScene::Create();
-  if (!material || !scene) return false;
+  if (!material || !scene) return Outcome::Refused;
 
   vPassSystemDesc passes;
-  vPassSystemDesc::ReadFiltersFromBuffer(passes, R"({"Filters": ["A"]})");
-  vPassSystemDesc::ReadResourceSetFromBuffer(passes, kResources);
-  vPassSystemDesc::ReadLayersConfigFromBuffer(passes, kLayers);
+  if (!vPassSystemDesc::ReadFiltersFromBuffer(passes, R"({"Filters": ["A"]})") ||
+      !vPassSystemDesc::ReadResourceSetFromBuffer(passes, kResources) ||
+      !vPassSystemDesc::ReadLayersConfigFromBuffer(passes, kLayers))
+    return Outcome::Refused;
   const vNode3D::Ptr node = scene->AddNode(material.Get());
   vCapturedImage image;
-  return node && scene->SetPasses(passes) && scene->Draw(&image) && !image.pixels.empty() &&
-         Picture(image).AtClip(0, 0) == pixels::kGreen;
+  if (!node || !scene->SetPasses(passes) || !scene->Draw(&image) || image.pixels.empty()) return Outcome::Refused;
+  return Picture(image).AtClip(0, 0) == pixels::kGreen ? Outcome::Right : Outcome::Wrong;
+}
+
+/// A message of the engine's own. That the allocator reports its failures tells a host nothing of their effects.
+bool IsReported(const LogCapture& log) {
+  return std::ranges::any_of(log.Messages(), [](const LogCapture::Message& message) {
+    return !message.text.starts_with("Out of memory");
+  });
 }
 
 [[noreturn]] void Run(const TempDir& files, uint64_t failingCall, const Sweep& sweep) {
@@ -69,9 +80,10 @@ bool LoadAndDraw(const TempDir& files) {
     CallCount() = 0;
     s_failingCall = failingCall;
     if (vBackendManager::Initialize({.validation = sweep.isValidated})) sweep.install();
-    const bool isRight = LoadAndDraw(files);
-    const bool isReported = !log.Messages().empty();
-    passed = (failingCall == kNever ? isRight && !isReported : isRight || isReported) &&
+    const Outcome outcome = LoadAndDraw(files);
+    const bool isRight = outcome == Outcome::Right;
+    const bool isReported = outcome == Outcome::Refused || IsReported(log);
+    passed = (failingCall == kNever ? isRight && log.Messages().empty() : isRight || isReported) &&
              vBackendManager::GetValidationMessageCount() == 0;
     if (!passed)
       std::fprintf(stderr, "The picture is %s. The log:\n%s", isRight ? "right" : "wrong", log.Text().c_str());

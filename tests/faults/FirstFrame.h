@@ -22,7 +22,8 @@ struct Sweep {
 
 /// Starts the engine, loads a textured material and a pass system, draws a frame and stops again, over and over, each
 /// time in a new process and with another call failing. A run must end by itself, without a message of the validation
-/// layer, and with the right picture or else a message in the log.
+/// layer, and with the right picture or else a reported failure: a call that answers it, a frame that is not captured,
+/// or a message of the engine's beyond the allocator's own.
 void SweepFirstFrame(const Sweep& sweep);
 
 }  // namespace test

@@ -4,6 +4,7 @@
 
 #include "core/vResourceManager.h"
 #include "faults/HeapMeter.h"
+#include "faults/VulkanEntries.h"
 #include "graphics/vBackendManager.h"
 #include "graphics/vGraphicsCore.h"
 #include "host/Engine.h"
@@ -29,6 +30,7 @@ class SoakTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_engine) << m_log.Text();
+    test::VulkanObjectCount::Install();
     m_scene = test::TriangleScene::Create();
     ASSERT_TRUE(m_scene);
     vPassSystemDesc::ReadFiltersFromBuffer(m_passes, R"({"Filters": ["A"]})");
@@ -82,6 +84,7 @@ TEST_F(SoakTest, KeepsMemoryAndObjectCountsFlat) {
   for (uint32_t round = 0; round < kWarmUpRounds; ++round) ASSERT_NO_FATAL_FAILURE(RunRound());
   const vBackendManager::Statistics before = vBackendManager::GetStatistics();
   const int64_t heapBefore = m_heap.Read();
+  const int64_t vulkanObjectsBefore = test::VulkanObjectCount::Get();
 
   for (uint32_t round = kWarmUpRounds; round < kFrameCount / kFramesPerRound; ++round) {
     ASSERT_NO_FATAL_FAILURE(RunRound());
@@ -89,6 +92,7 @@ TEST_F(SoakTest, KeepsMemoryAndObjectCountsFlat) {
     ASSERT_EQ(now.objects, before.objects) << "round " << round;
     ASSERT_EQ(now.memoryAllocations, before.memoryAllocations) << "round " << round;
     ASSERT_EQ(now.memoryInUse, before.memoryInUse) << "round " << round;
+    ASSERT_EQ(test::VulkanObjectCount::Get(), vulkanObjectsBefore) << "round " << round;
   }
   EXPECT_LE(m_heap.Read(), heapBefore + kHeapTolerance);
   EXPECT_EQ(m_log.Text(), "");

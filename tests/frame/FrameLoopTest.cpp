@@ -9,6 +9,7 @@
 #include "kernel/vProfilerManager.h"
 #include "passes/vPassResourceManager.h"
 #include "support/EngineTest.h"
+#include "support/FailingAllocator.h"
 
 namespace {
 
@@ -137,6 +138,46 @@ TEST_F(FrameLoopTest, IncompleteRequestsDoNoHarm) {
 
   m_request.options = nullptr;
   EXPECT_TRUE(Render().IsFilledWith(kRed));
+}
+
+TEST_F(FrameLoopTest, AFrameThatRanOutOfMemoryIsReportedAndNotCaptured) {
+  AddQuad(FlatMaterial(kRed));
+  uint32_t uncaptured = 0;
+  // Each allocation of the first frames fails in turn, while what earlier frames built stays.
+  for (uint64_t failing = 0;; ++failing) {
+    vCapturedImage image;
+    vSyncedCaptureDescription capture;
+    capture.destination = &image;
+    bool hasFailed = false;
+    {
+      const FailingAllocator allocator(failing);
+      vRenderManager::Render(m_request);
+      vRenderManager::ExecuteRequests(nullptr, &capture);
+      hasFailed = allocator.HasFailed();
+    }
+    if (image.pixels.empty()) {
+      ++uncaptured;
+    } else {
+      EXPECT_TRUE(Picture(image).IsFilledWith(kRed)) << "allocation " << failing;
+    }
+    if (!hasFailed) break;
+  }
+  EXPECT_GT(uncaptured, 0u);
+  EXPECT_THAT(TakeLog(), HasSubstr("Memory ran out while the frame was made: it is not captured"));
+  EXPECT_TRUE(Render().IsFilledWith(kRed));
+}
+
+TEST_F(FrameLoopTest, ASceneSaysWhetherItTookACullingSystem) {
+  const ZUN::vRefPtr<vScene> scene = vScene::CreateInstance();
+  const ZUN::vSmartPtr<vNullCS> nodes = vNullCS::CreateInstance();
+  EXPECT_FALSE(scene->AddCullingSystem(nullptr));
+  {
+    const FailingAllocator allocator(0);
+    EXPECT_FALSE(scene->AddCullingSystem(nodes.Get()));
+  }
+  EXPECT_TRUE(scene->AddCullingSystem(nodes.Get()));
+  scene->RemoveCullingSystem(nodes.Get());
+  TakeLog();
 }
 
 TEST_F(FrameLoopTest, OwnedObjectsGoWithTheirRequestUnlessItIsAborted) {

@@ -10,6 +10,7 @@
 #include "passes/vPassSystemDesc.h"
 #include "passes/vPassView.h"
 #include "shaders/vShaderOptions.h"
+#include "support/FailingAllocator.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -135,6 +136,39 @@ TEST_F(PassDescriptionTest, BadFilesAreLoggedByNameAndEmptyTheirPart) {
   EXPECT_EQ(m_desc.filters.Count(), 0u);
   EXPECT_TRUE(m_log.Contains("broken.json"));
   EXPECT_TRUE(m_log.Contains("absent.json"));
+}
+
+TEST_F(PassDescriptionTest, ReadingSaysWhenMemoryRanOut) {
+  using Read = bool (*)(vPassSystemDesc&, const char*);
+  const struct {
+    Read read;
+    const char* json;
+  } kCases[] = {
+      {vPassSystemDesc::ReadFiltersFromBuffer, R"({"Filters": ["A", "B"]})"},
+      {vPassSystemDesc::ReadLayersConfigFromBuffer, R"({"Main": [{"Action": "Clear"}, {"Action": "Blit"}]})"},
+      {vPassSystemDesc::ReadResourceSetFromBuffer, R"({"Resources": [{"Name": "Color", "Type": "RenderTarget"}]})"},
+  };
+  for (const auto& [read, json] : kCases) {
+    for (uint64_t failing = 0;; ++failing) {
+      vPassSystemDesc desc;
+      const test::FailingAllocator allocator(failing);
+      const bool isRead = read(desc, json);
+      EXPECT_EQ(isRead, !allocator.HasFailed()) << json << ", allocation " << failing;
+      if (!allocator.HasFailed()) break;
+    }
+  }
+
+  vPassSystemDesc::ReadLayersConfigFromBuffer(m_desc, R"({"Main": [{"Action": "Clear"}, {"Action": "Clear"}]})");
+  for (uint64_t failing = 0;; ++failing) {
+    const test::FailingAllocator allocator(failing);
+    const ZUN::vSmartPtr<vPassSystemRuntime> runtime = vPassSystemRuntime::CreateInstance(m_desc, m_renderBuffer);
+    EXPECT_EQ(runtime.Get() != nullptr, !allocator.HasFailed()) << "allocation " << failing;
+    if (!allocator.HasFailed()) {
+      EXPECT_EQ(runtime->GetLayerConfig(0).Count(), 2u);
+      break;
+    }
+  }
+  m_log.Clear();
 }
 
 TEST_F(PassDescriptionTest, ResourceSetsFallBackToDefaults) {

@@ -38,7 +38,7 @@ vNode3D::Ptr TriangleScene::AddNode(vMaterial* material) {
   node->SetFilters(1);
   node->SetBoundingSphere({.radius = 4});
   m_nodes->AddNode3D(node.Get());
-  return node;
+  return node->GetCullingSystem() == m_nodes.Get() ? node : vNode3D::Ptr();
 }
 
 bool TriangleScene::SetPasses(const vPassSystemDesc& desc) {
@@ -77,8 +77,11 @@ bool TriangleScene::_CreateTriangle() {
 bool TriangleScene::_CreateRequest() {
   m_nodes = vNullCS::CreateInstance();
   m_request.scene = vScene::CreateInstance();
-  if (!m_nodes || !m_request.scene || !m_request.cameras.Emplace(vCamera::CreateInstance())) return false;
-  m_request.scene->AddCullingSystem(m_nodes.Get());
+  // Held before it is appended, which may fail.
+  const ZUN::vRefPtr<vCamera> camera = vCamera::CreateInstance();
+  if (!m_nodes || !m_request.scene || !camera || !m_request.cameras.Append(camera) ||
+      !m_request.scene->AddCullingSystem(m_nodes.Get()))
+    return false;
   m_request.cameras[0]->SetViewAndProjMatrix(ZUN::vMatrix44d::Translation({0, 0, -2}),
                                              ComputeOrthoMatrix(-1, 1, -1, 1, 1, 3));
   m_request.device = vDeviceManager::GetInstance()->GetDevice();

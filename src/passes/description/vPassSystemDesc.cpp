@@ -2,6 +2,7 @@
 
 #include "core/vTextureFormatNames.h"
 #include "graphics/vGraphicsEnumNames.h"
+#include "kernel/vAllocationWatch.h"
 #include "kernel/vJSONParser.h"
 #include "passes/vPassFactory.h"
 #include "passes/vPassReadContext.h"
@@ -132,28 +133,37 @@ void ReadResourceSet(vPassSystemDesc& desc, const vJSONParser& parser) {
   desc.passSlots = ReadPassSlots(root);
 }
 
+/// Whether memory lasted while `read` ran. Containers that run short stay as they were, so a description read without
+/// it lacks parts.
+template <class Read>
+bool ReadWhole(const Read& read) {
+  const ZUN::vAllocationWatch watch;
+  read();
+  return !watch.HasFailed();
+}
+
 }  // namespace
 
-void vPassSystemDesc::ReadFiltersFromBuffer(vPassSystemDesc& desc, const char* json) {
-  ReadFilters(desc, ParseText(json));
+bool vPassSystemDesc::ReadFiltersFromBuffer(vPassSystemDesc& desc, const char* json) {
+  return ReadWhole([&] { ReadFilters(desc, ParseText(json)); });
 }
 
-void vPassSystemDesc::ReadFiltersFromFile(vPassSystemDesc& desc, const char* path) {
-  ReadFilters(desc, ParseFile(path));
+bool vPassSystemDesc::ReadFiltersFromFile(vPassSystemDesc& desc, const char* path) {
+  return ReadWhole([&] { ReadFilters(desc, ParseFile(path)); });
 }
 
-void vPassSystemDesc::ReadLayersConfigFromBuffer(vPassSystemDesc& desc, const char* json) {
-  ReadLayers(desc, ParseText(json));
+bool vPassSystemDesc::ReadLayersConfigFromBuffer(vPassSystemDesc& desc, const char* json) {
+  return ReadWhole([&] { ReadLayers(desc, ParseText(json)); });
 }
 
-void vPassSystemDesc::ReadLayersConfigFromFile(vPassSystemDesc& desc, const char* path) {
-  ReadLayers(desc, ParseFile(path));
+bool vPassSystemDesc::ReadLayersConfigFromFile(vPassSystemDesc& desc, const char* path) {
+  return ReadWhole([&] { ReadLayers(desc, ParseFile(path)); });
 }
 
-void vPassSystemDesc::ReadResourceSetFromBuffer(vPassSystemDesc& desc, const char* json) {
-  ReadResourceSet(desc, ParseText(json));
+bool vPassSystemDesc::ReadResourceSetFromBuffer(vPassSystemDesc& desc, const char* json) {
+  return ReadWhole([&] { ReadResourceSet(desc, ParseText(json)); });
 }
 
-void vPassSystemDesc::ReadResourceSetFromFile(vPassSystemDesc& desc, const char* path) {
-  ReadResourceSet(desc, ParseFile(path));
+bool vPassSystemDesc::ReadResourceSetFromFile(vPassSystemDesc& desc, const char* path) {
+  return ReadWhole([&] { ReadResourceSet(desc, ParseFile(path)); });
 }
