@@ -33,6 +33,7 @@ std::vector<Input> ReadInputs(const std::string& pattern) {
 std::vector<Input> ReadInputs(const Target& target) {
   std::vector<Input> inputs = ReadInputs(std::string("fuzz/inputs/") + target.name + "/*");
   for (const char* pattern : target.seeds) std::ranges::move(ReadInputs(pattern), std::back_inserter(inputs));
+  if (target.compose) std::ranges::move(target.compose(), std::back_inserter(inputs));
   return inputs;
 }
 

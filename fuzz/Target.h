@@ -9,6 +9,12 @@ namespace fuzz {
 
 class Harness;
 
+/// A file given to a target.
+struct Input {
+  std::string path;
+  std::string bytes;
+};
+
 /// One format that comes from outside.
 struct Target {
   enum class Syntax { Binary, XML, JSON };
@@ -20,6 +26,8 @@ struct Target {
   /// Takes one input through the real loader, uses what was loaded, and leaves the engine as it was.
   /// True if the input was accepted.
   bool (*run)(Harness& harness, std::string_view input);
+  /// Further seeds that the target puts together from shipped files, or null.
+  std::vector<Input> (*compose)() = nullptr;
 };
 
 /// Each is defined in its file under targets/.
@@ -27,11 +35,6 @@ extern const Target kEffect, kClientEffect, kConstantBuffer, kMaterial, kPassSys
     kShaderArchive, kTexture;
 
 std::span<const Target* const> GetTargets();
-
-struct Input {
-  std::string path;
-  std::string bytes;
-};
 
 /// The files that match a glob pattern, from the root of the checkout.
 std::vector<Input> ReadInputs(const std::string& pattern);

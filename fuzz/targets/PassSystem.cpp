@@ -1,13 +1,37 @@
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 
 #include "Harness.h"
 #include "Target.h"
+#include "graphics/simulated/vSimulatedDisplaySystem.h"
+#include "graphics/simulated/vSimulatedHeadset.h"
+#include "kernel/vReadFile.h"
+#include "support/Paths.h"
 
 namespace fuzz {
 namespace {
 
+constexpr char kSeparator = '\f';
+
 struct Documents {
   std::string resources, layers, filters;
+};
+
+/// A headset and a display system for the passes that drive them, for as long as it lives. Between frames only.
+class OutsideDevices {
+ public:
+  OutsideDevices() {
+    vHeadsetDriver::Connect(
+        std::make_shared<vSimulatedHeadset>(vSimulatedHeadset::Desc{.hasHighResolutionViews = true}));
+    vTechViz::Connect(std::make_shared<vSimulatedDisplaySystem>());
+  }
+  ~OutsideDevices() {
+    vHeadsetDriver::Connect(nullptr);
+    vTechViz::Connect(nullptr);
+  }
+  OutsideDevices(const OutsideDevices&) = delete;
+  OutsideDevices& operator=(const OutsideDevices&) = delete;
 };
 
 /// The input is one document, or else a resource set, layers and filters in that order, with form feeds between them.
@@ -17,7 +41,7 @@ Documents Split(std::string_view input) {
                                        ReadInputs("examples/showcases/forward/layers.json").at(0).bytes,
                                        ReadInputs("examples/showcases/common/filters.json").at(0).bytes};
   Documents documents = s_defaults;
-  if (input.find('\f') == input.npos) {
+  if (input.find(kSeparator) == input.npos) {
     const bool hasPasses = input.find("\"Action\"") != input.npos;
     const bool hasResources = input.find("\"Resources\"") != input.npos;
     (hasPasses ? documents.layers : hasResources ? documents.resources : documents.filters) = input;
@@ -25,13 +49,33 @@ Documents Split(std::string_view input) {
   }
   for (std::string* document : {&documents.resources, &documents.layers, &documents.filters}) {
     if (input.empty()) break;
-    *document = input.substr(0, input.find('\f'));
+    *document = input.substr(0, input.find(kSeparator));
     input.remove_prefix(std::min(input.size(), document->size() + 1));
   }
   return documents;
 }
 
+/// Each showcase's pass system, whole: its own documents, and the common ones where it has none.
+std::vector<Input> ComposeShowcases() {
+  const std::filesystem::path showcases = test::SourceDir() / "examples/showcases";
+  const auto readDocument = [&](const std::filesystem::path& folder, const char* name) {
+    const bool isOwn = std::filesystem::exists(folder / name);
+    return ZUN::ReadWholeFile(((isOwn ? folder : showcases / "common") / name).c_str()).value_or("");
+  };
+  std::vector<std::filesystem::path> folders(std::filesystem::directory_iterator(showcases), {});
+  std::ranges::sort(folders);
+  std::vector<Input> inputs;
+  for (const std::filesystem::path& folder : folders) {
+    if (!std::filesystem::exists(folder / "layers.json")) continue;
+    inputs.push_back({folder, readDocument(folder, "resources.json") + kSeparator +
+                                  readDocument(folder, "layers.json") + kSeparator +
+                                  readDocument(folder, "filters.json")});
+  }
+  return inputs;
+}
+
 bool RenderPassSystem(Harness& harness, std::string_view input) {
+  const OutsideDevices devices;
   const Documents documents = Split(input);
   vPassSystemDesc desc;
   vPassSystemDesc::ReadFiltersFromBuffer(desc, documents.filters.c_str());
@@ -46,6 +90,7 @@ bool RenderPassSystem(Harness& harness, std::string_view input) {
 
 }  // namespace
 
-const Target kPassSystem = {"pass-system", Target::Syntax::JSON, {"examples/showcases/*/*.json"}, RenderPassSystem};
+const Target kPassSystem = {
+    "pass-system", Target::Syntax::JSON, {"examples/showcases/*/*.json"}, RenderPassSystem, ComposeShowcases};
 
 }  // namespace fuzz

@@ -17,12 +17,20 @@ handletd<vShader> ProgramFixture::Compile(const Source& source) {
   return shader;
 }
 
+ProgramFixture::Program ProgramFixture::Link(std::initializer_list<Source> sources) {
+  return Link(sources, vShaderPipeline::Desc());
+}
+
 ProgramFixture::Program ProgramFixture::Link(std::initializer_list<Source> sources, vShaderPipeline::Desc desc) {
   for (const Source& source : sources) EXPECT_TRUE(desc.shaders[vShader::Index(source.stage)] = Compile(source));
   Program program;
   CreateShaderPipeline(nullptr, desc, false, &program);
   for (const handletd<vShader> shader : desc.shaders) DeleteShader(nullptr, shader);
   return program;
+}
+
+ProgramFixture::Program ProgramFixture::Fill(const std::string& fragment) {
+  return Fill(fragment, vShaderPipeline::Desc());
 }
 
 ProgramFixture::Program ProgramFixture::Fill(const std::string& fragment, vShaderPipeline::Desc desc) {

@@ -56,9 +56,13 @@ class ProgramFixture : public GraphicsTest {
   void SetUp() override;
 
   static handletd<vShader> Compile(const Source& source);
-  static Program Link(std::initializer_list<Source> sources, vShaderPipeline::Desc desc = {});
+  // Overloads rather than default arguments: clang 14 does not emit the constructors that a default argument of a
+  // caller's file needs.
+  static Program Link(std::initializer_list<Source> sources);
+  static Program Link(std::initializer_list<Source> sources, vShaderPipeline::Desc desc);
   /// A program that covers the target. The text has the declarations and `main`, and writes `vec4 color`.
-  static Program Fill(const std::string& fragment, vShaderPipeline::Desc desc = {});
+  static Program Fill(const std::string& fragment);
+  static Program Fill(const std::string& fragment, vShaderPipeline::Desc desc);
 
   static handletd<vTexture> MakeTexture(Pixel texel);
   static handletd<vTexture> MakeTarget(vTextureFormat::Type format = vTextureFormat::R8G8B8A8_UNORM,

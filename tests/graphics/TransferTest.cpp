@@ -42,6 +42,24 @@ TEST_F(TransferTest, BlitsMirrorOnlyWhereTheZonesDifferAndAreClipped) {
   EXPECT_THAT(ReadTexture(source, 4), ElementsAre(kBlue, kWhite, kRed, kGreen));
 }
 
+// A 1D texture has one row, so that mirroring rows leaves it as it is.
+TEST_F(TransferTest, BlitsFromAndTo1DTexturesIgnoreMirroredRows) {
+  using enum vTexture::Type;
+  const auto make = [](vTexture::Type type, uint32_t height, const std::vector<Pixel>& texels) {
+    return MakeTexture({.width = 2, .height = height, .type = type, .format = R8G8B8A8_UNORM}, texels);
+  };
+  const auto line = make(Texture1D, 1, {kRed, kGreen});
+  const auto square = make(Texture2D, 2, {kRed, kGreen, kBlue, kWhite});
+  const auto stretched = make(Texture2D, 2, {kNone, kNone, kNone, kNone});
+  const auto mirroredRow = make(Texture1D, 1, {kNone, kNone});
+  Blit(Batch(), NextKey(),
+       {{.handle = line.value, .zone = {0, 1, 2, 0}}, {.handle = stretched.value, .zone = {0, 0, 2, 2}}});
+  Blit(Batch(), NextKey(),
+       {{.handle = square.value, .zone = {2, 2, 0, 1}}, {.handle = mirroredRow.value, .zone = {0, 1, 2, 0}}});
+  EXPECT_THAT(ReadTexture(stretched, 4), ElementsAre(kRed, kGreen, kRed, kGreen));
+  EXPECT_THAT(ReadTexture(mirroredRow, 2), ElementsAre(kWhite, kBlue));
+}
+
 TEST_F(TransferTest, BlitsConvertUnlessTheyCopy) {
   const Zone one = {0, 0, 1, 1};
   const auto make = [](Type format) { return MakeTexture({.width = 1, .height = 1, .depth = 2, .format = format}); };

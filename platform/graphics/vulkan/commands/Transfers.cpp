@@ -23,10 +23,14 @@ vk::ImageSubresourceLayers GetLayers(const Surface& surface) {
 }
 
 std::array<vk::Offset3D, 2> GetCorners(const Zone& zone) {
-  const bool is3D = zone.surface.texture->Is3D();
+  const Texture& texture = *zone.surface.texture;
+  const bool is3D = texture.Is3D();
   const auto front = static_cast<int32_t>(is3D ? zone.surface.firstSlice : 0);
   const auto depth = static_cast<int32_t>(is3D ? zone.surface.sliceCount : 1);
-  return {vk::Offset3D(zone.x[0], zone.y[0], front), vk::Offset3D(zone.x[1], zone.y[1], front + depth)};
+  // A 1D image has a single row, which mirroring leaves as it is; Vulkan takes its rows only in order.
+  const bool is1D = texture.GetStorage().info.imageType == vk::ImageType::e1D;
+  const std::array<int32_t, 2> rows = is1D ? std::array{0, 1} : zone.y;
+  return {vk::Offset3D(zone.x[0], rows[0], front), vk::Offset3D(zone.x[1], rows[1], front + depth)};
 }
 
 /// The zone as a copy through a buffer sees it.
