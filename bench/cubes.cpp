@@ -58,6 +58,7 @@ Options ReadOptions(int argc, char** argv) {
 
 void GiveOwnMeshes(std::span<const vNode3D::Ptr> nodes, std::deque<vPrimitive>& meshes) {
   std::vector<ZUN::vSmartPtr<vMaterial>> materials;
+  materials.reserve(cubes::kMaterials);
   for (int i = 0; i < cubes::kMaterials; ++i) materials.push_back(flat::MakeMaterial(cubes::Color(i)));
   for (size_t i = 0; i < nodes.size(); ++i) {
     vPrimitive& mesh = meshes.emplace_back(flat::MakePrimitive(cubes::kCorners, cubes::kIndices));

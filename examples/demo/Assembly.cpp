@@ -88,8 +88,10 @@ void BuildHousing(Stage& stage) {
 void BuildPlanets(Stage& stage) {
   constexpr float kBall = 0.065f;
   Profile ball;
-  for (float step = 0; step <= 8; ++step)
-    ball.push_back({kBall * std::sin(kTurn * step / 16), -kBall * std::cos(kTurn * step / 16)});
+  for (int step = 0; step <= 8; ++step) {
+    const float angle = kTurn * static_cast<float>(step) / 16;
+    ball.push_back({kBall * std::sin(angle), -kBall * std::cos(angle)});
+  }
   const Part bearingBall = MakePart("Steel", Revolve(16, ball));
 
   PlaceAround(stage, Gear("Brass", kPlanetTeeth, 0.41f), kPlanets, kOrbit, 0);

@@ -37,7 +37,7 @@ Part MakePart(const char* materialName, const Mesh& mesh, const std::vector<Leve
   auto* material = dynamic_cast<vMaterial*>(vResourceManager::GetInstance()->Get("Material", materialName));
   if (!material) throw std::runtime_error(std::string("cannot load the material ") + materialName);
 
-  const Part part = {vGeometry::CreateInstance(), ComputeBounds(mesh), 1u << static_cast<unsigned>(filter)};
+  Part part = {vGeometry::CreateInstance(), ComputeBounds(mesh), 1u << static_cast<unsigned>(filter)};
   vGeometry& geometry = *part.geometry;
   geometry.SetFilterCount(1);
   geometry.SetFilterValue(0, part.filters);

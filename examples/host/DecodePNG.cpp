@@ -15,7 +15,7 @@ std::optional<TextureFile> DecodePNG(std::span<const uint8_t> file) {
 
   // Deflate packs at most about a thousand bytes into one, and a byte holds at most eight pixels. A header that claims
   // more than that must not get its memory.
-  constexpr uint64_t kMaxPixelsPerFileByte = 1032 * 8;
+  constexpr uint64_t kMaxPixelsPerFileByte = uint64_t{1032} * 8;
   if (uint64_t{image.width} * image.height > file.size() * kMaxPixelsPerFileByte) return std::nullopt;
 
   image.format = PNG_FORMAT_RGBA;

@@ -61,7 +61,7 @@ void vPassThroughContext::PushCamera(std::unique_ptr<CameraViewsUpdater> updater
 
 std::span<vPassThroughContext::BaseToLatest> vPassThroughContext::GetCameraViews(uint32_t camera) {
   if (camera >= m_cameras.size()) return {};
-  return std::span(m_views).subspan(camera * _GetViewsPerCamera(), _GetViewsPerCamera());
+  return std::span(m_views).subspan(size_t{camera} * _GetViewsPerCamera(), _GetViewsPerCamera());
 }
 
 const vPassThroughContext::RootView* vPassThroughContext::_FindRoot(uint32_t camera, uint32_t rootIndex) const {

@@ -22,6 +22,7 @@ struct MUVSysRscData {
 namespace {
 
 constexpr size_t kMaxMemberSize = 256 << 20;
+constexpr size_t kReadChunkSize = 16 << 10;
 
 std::string JoinPath(MUVSysPath directory, std::string_view fileName) {
   return directory.Append(MUVSysPath(fileName)).ToString();
@@ -32,7 +33,7 @@ std::optional<std::string> ReadMember(zip_t* zip, const std::string& path) {
   const std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen(zip, name.c_str(), 0), zip_fclose);
   if (!file) return std::nullopt;
   std::string bytes;
-  std::array<char, 16384> chunk;
+  std::array<char, kReadChunkSize> chunk;
   zip_int64_t count = 0;
   while (bytes.size() <= kMaxMemberSize && (count = zip_fread(file.get(), chunk.data(), chunk.size())) > 0)
     bytes.append(chunk.data(), count);

@@ -40,7 +40,7 @@ std::optional<vIconImage> DecodeBitmap(std::string_view contents, size_t offset)
   const uint32_t side = header->width;
   if (side == 0 || side > kMaxSide || header->heightWithMask != 2 * side) return std::nullopt;
   const size_t rows = offset + header->size;
-  if (rows + side * side * kTexelSize > contents.size()) return std::nullopt;
+  if (rows + uint64_t{side} * side * kTexelSize > contents.size()) return std::nullopt;
 
   vIconImage image{.side = side};
   for (size_t y = side; y-- > 0;) {

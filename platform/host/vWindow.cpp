@@ -80,6 +80,7 @@ void vWindow::FitToScreen() {
 void vWindow::LoadIcon(const std::string& path) {
   std::vector<vIconImage> pictures = DecodeIconFile(ZUN::ReadWholeFile(path.c_str()).value_or(""));
   std::vector<GLFWimage> images;
+  images.reserve(pictures.size());
   for (vIconImage& picture : pictures)
     images.push_back({static_cast<int>(picture.side), static_cast<int>(picture.side), picture.pixels.data()});
   if (!images.empty()) glfwSetWindowIcon(m_native.get(), static_cast<int>(images.size()), images.data());

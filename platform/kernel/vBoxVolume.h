@@ -11,9 +11,6 @@ struct vBoxVolume {
 
   constexpr vBoxVolume() = default;
   constexpr vBoxVolume(const vVec3f& center, const vVec3f& halfExtents) : center(center), halfExtents(halfExtents) {}
-
-  constexpr vVec3f GetMin() const { return center - halfExtents; }
-  constexpr vVec3f GetMax() const { return center + halfExtents; }
   constexpr bool operator==(const vBoxVolume&) const = default;
 };
 

@@ -22,7 +22,6 @@ class _vFlags {
 
   constexpr Bits GetBits() const { return m_bits; }
   constexpr bool Has(Enum flag) const { return (m_bits & _Bit(flag)) != 0; }
-  constexpr bool HasAny(_vFlags flags) const { return (m_bits & flags.m_bits) != 0; }
   constexpr bool IsEmpty() const { return m_bits == 0; }
 
   constexpr void Set(Enum flag, bool isSet = true) {

@@ -18,18 +18,24 @@ void Detach(vNode3D& node) {
   node.SetCullingSystemOffset(kNoOffset);
 }
 
+/// A copy's nodes stay with the original, which detaches them.
+template <class Entries>
+Entries Borrowed(Entries entries) {
+  for (auto& entry : entries) entry.isOwn = false;
+  return entries;
+}
+
 }  // namespace
 
 vNullCS* vNullCS::CreateInstance() { return new (std::nothrow) vNullCS; }
 
-vNullCS::vNullCS(const vNullCS& other) : vNode3DCS(other) { *this = other; }
+vNullCS::vNullCS(const vNullCS& other) : vNode3DCS(other), m_nodes(Borrowed(other.m_nodes)) {}
 
 vNullCS& vNullCS::operator=(const vNullCS& other) {
   if (this == &other) return *this;
   Clear();
   vNode3DCS::operator=(other);
-  m_nodes = other.m_nodes;
-  for (Entry& entry : m_nodes) entry.isOwn = false;
+  m_nodes = Borrowed(other.m_nodes);
   return *this;
 }
 

@@ -163,7 +163,8 @@ void vPushContext::PushCullingPasses(vPushContext& context) {
 
 vRecyclePoolRef<vPushContext> vPushContext::PreCullScene(vRecyclePoolRef<vPushContext> context) {
   VRENDER_PROFILE_SCOPE("PRE CULL SCENE");
-  return context->scene->PreCull(context);
+  vScene* scene = context->scene;
+  return scene->PreCull(std::move(context));
 }
 
 void vPushContext::CullScene(vPushContext& context) {

@@ -60,7 +60,7 @@ class ClientPictureTest : public test::ClientEffectTest {
 
   test::Picture RenderAlone(const Material& material) {
     vNode3D* const node = AddLitQuad(material);
-    const test::Picture picture = Render();
+    test::Picture picture = Render();
     RemoveNode(node);
     return picture;
   }

@@ -115,7 +115,7 @@ TEST_F(ConstantBufferTest, DefaultsFillTheBlockAndEveryCopyOfTheRuntime) {
   const ZUN::vSmartPtr<vConstantBufferRuntime> runtime = vConstantBufferRuntime::CreateInstance(m_buffer.Get());
   EXPECT_EQ(m_buffer->GetReferenceCount(), 2u);
   ASSERT_EQ(runtime->GetSize(), 64u);
-  for (uint32_t copy = 0; copy < 8; ++copy)
+  for (size_t copy = 0; copy < 8; ++copy)
     EXPECT_EQ(std::memcmp(runtime->GetData() + copy * 64, defaults.Data(), 64), 0);
 
   ASSERT_TRUE(Read(Uniform("a", "bool", Default("true")) + Uniform("b", "bool", Default("false")) +

@@ -112,7 +112,8 @@ TEST_F(DisplayListTest, HundredsOfTargetsEachGetTheirOwnPushConstants) {
   std::vector<ZUN::vRefPtr<vStateGroup>> viewports;
   AddNode(new Pusher([&](vPushContext& context, vSemanticContext& semantics) {
     for (uint32_t i = 0; i < kRows * kSize; ++i) {
-      const auto x = static_cast<float>(i % kSize), y = static_cast<float>(i / kSize);
+      const uint32_t column = i % kSize, row = i / kSize;
+      const auto x = static_cast<float>(column), y = static_cast<float>(row);
       viewports.push_back(vStateGroup::CreateInstance({.viewport = {x, y, 1, 1, 0, 1}, .viewportEnabled = true}));
       vPacket packet = PacketOf(material.Get(), quad);
       packet.stateCommand = viewports.back()->GetRstState();

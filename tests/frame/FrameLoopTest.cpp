@@ -217,7 +217,7 @@ TEST_F(FrameLoopTest, ACullingSystemMayAbortARequestOrHandBackAnother) {
 
   // As a system that culls on another thread would: it keeps one request, and draws it in place of the next.
   Interceptor::Ref kept;
-  interceptor->onPreCull = [&](Interceptor::Ref context) {
+  interceptor->onPreCull = [&](const Interceptor::Ref& context) {
     context->aborted = true;
     return kept = context;
   };
@@ -225,7 +225,7 @@ TEST_F(FrameLoopTest, ACullingSystemMayAbortARequestOrHandBackAnother) {
   vRenderManager::ExecuteRequests();
   EXPECT_EQ(Read(other).Count(kGreen), 0u);
 
-  interceptor->onPreCull = [&](Interceptor::Ref) {
+  interceptor->onPreCull = [&](const Interceptor::Ref&) {
     kept->aborted = false;
     return std::move(kept);
   };

@@ -41,7 +41,7 @@ TEST_F(GeometryDrawingTest, EveryKindOfDrawGivesTheSamePixels) {
   const auto draw = [&](vPrimitive* primitive) {
     primitive->Prepare(true);
     vNode3D* node = AddNode(MakeGeometry(material, {primitive}));
-    const Picture picture = Render();
+    Picture picture = Render();
     RemoveNode(node);
     return picture;
   };

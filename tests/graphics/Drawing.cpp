@@ -65,28 +65,31 @@ State Drawing::Into(handletd<vFrameBuffer> frameBuffer, vStereoType::Type eye) {
   return MakeState(recorder);
 }
 
-State Drawing::Using(const vBlendState::Desc& desc) {
-  vCommandData_BlendState data;
-  CreateBlendState(nullptr, desc, &data.state);
+namespace {
+
+/// Records one fixed-function state object, made from `desc` by `create`.
+template <class Data, class Desc, class StateHandle>
+vStateRecorder Recording(const Desc& desc, void (*create)(vxResourceBatch*, const Desc&, StateHandle*),
+                         void (vStateRecorder::*set)(const Data&)) {
+  Data data;
+  create(nullptr, desc, &data.state);
   vStateRecorder recorder;
-  recorder.SetBlendState(data);
-  return MakeState(recorder);
+  (recorder.*set)(data);
+  return recorder;
+}
+
+}  // namespace
+
+State Drawing::Using(const vBlendState::Desc& desc) {
+  return MakeState(Recording(desc, CreateBlendState, &vStateRecorder::SetBlendState));
 }
 
 State Drawing::Using(const vDepthStencilState::Desc& desc) {
-  vCommandData_DepthStencilState data;
-  CreateDepthStencilState(nullptr, desc, &data.state);
-  vStateRecorder recorder;
-  recorder.SetDepthStencilState(data);
-  return MakeState(recorder);
+  return MakeState(Recording(desc, CreateDepthStencilState, &vStateRecorder::SetDepthStencilState));
 }
 
 State Drawing::Using(const vRasterizerState::Desc& desc) {
-  vCommandData_RasterizerState data;
-  CreateRasterizerState(nullptr, desc, &data.state);
-  vStateRecorder recorder;
-  recorder.SetRasterizerState(data);
-  return MakeState(recorder);
+  return MakeState(Recording(desc, CreateRasterizerState, &vStateRecorder::SetRasterizerState));
 }
 
 State Drawing::Program(std::initializer_list<std::pair<vShader::Stage, std::string>> stages) {

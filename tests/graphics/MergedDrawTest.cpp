@@ -46,7 +46,7 @@ class MergedDrawTest : public ProgramFixture {
 
   static handletd<vConstantsBlockSet> MakeConstants(uint32_t draw, vConstantsBlock::Handle material) {
     const uint32_t pixel = draw % kPixels;
-    const auto place = MakeBlock(Vec4{(pixel % kSize + 0.5f) * 2 / kSize - 1, 1 - (pixel / kSize + 0.5f) * 2 / kSize});
+    const auto place = MakeBlock(PixelCentre(pixel));
     vConstantsBlock::Handle perEye;
     CreateConstantsBlock(nullptr, {.size = sizeof(float), .perView = true}, 0, &perEye);
     for (const uint32_t eye : {0, 1})

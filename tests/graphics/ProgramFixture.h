@@ -84,6 +84,12 @@ class ProgramFixture : public GraphicsTest {
     std::memcpy(vGraphicsCore::MapConstantsBlock(nullptr, block, 0, 0), &data, sizeof data);
     return block;
   }
+  /// Where the centre of pixel `index` of the fixture's target lies in clip space, counting row by row from the top.
+  static Vec4 PixelCentre(uint32_t index) {
+    const uint32_t column = index % kSize, row = index / kSize;
+    const auto toClip = [](uint32_t cell) { return (static_cast<float>(cell) + 0.5f) * 2 / kSize - 1; };
+    return {toClip(column), -toClip(row), 0, 0};
+  }
   /// By slot.
   static handletd<vConstantsBlockSet> MakeBlockSet(
       std::initializer_list<std::pair<uint32_t, vConstantsBlock::Handle>> blocks);

@@ -37,6 +37,7 @@ template <class Text>
 class ContainersOf : public testing::Test {
  protected:
   uint32_t Below(size_t limit) { return m_random() % limit; }
+  // NOLINTNEXTLINE(readability-redundant-string-cstr): ZUN::vString takes only C strings
   Text AnyText() { return Text(std::string(Below(30), static_cast<char>('a' + Below(26))).c_str()); }
 
  private:

@@ -63,7 +63,7 @@ class MaterialTableTest : public MaterialFixture {
   }
 
   MaterialPtr NewMaterial(float x) {
-    const MaterialPtr material = vMaterial::CreateInstance(m_effect);
+    MaterialPtr material = vMaterial::CreateInstance(m_effect);
     material->SetParameterFloat("x", x);
     return material;
   }

@@ -73,7 +73,7 @@ TEST(Scene, RunsItsSystemsByScheduleUntilOneAborts) {
   std::string calls;
   const ZUN::vRefPtr<vScene> scene = vScene::CreateInstance();
   const auto add = [&](char name, Schedule schedule) {
-    const auto system = ZUN::MakeSmartPtr<NamedSystem>(name, schedule, calls);
+    auto system = ZUN::MakeSmartPtr<NamedSystem>(name, schedule, calls);
     scene->AddCullingSystem(system.Get());
     return system;
   };

@@ -23,7 +23,7 @@ std::vector<Item> GetProperty(Display* display, Window window, const char* name)
   XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, kMaxWords, False, AnyPropertyType, &type,
                      &format, &count, &left, &data);
   const auto* items = reinterpret_cast<const Item*>(data);
-  const std::vector<Item> result(items, items + count);
+  std::vector<Item> result(items, items + count);
   XFree(data);
   return result;
 }

@@ -57,7 +57,7 @@ testing::AssertionResult Picture::IsFilledWith(Pixel pixel) const {
 }
 
 std::string Picture::Save(const std::string& name) const {
-  const std::string path = BinaryDir() / (name + ".png");
+  std::string path = BinaryDir() / (name + ".png");
   const std::span bytes(reinterpret_cast<const uint8_t*>(m_pixels.data()), m_pixels.size() * sizeof(Pixel));
   EXPECT_EQ(ZEKPixelImage(m_width, m_height, ZEKPixelImageFormat::RGBA, bytes).WriteToFile("PNG", path), kStatusOk);
   return path;

@@ -20,7 +20,7 @@ Material WithSameFinish(vEffect& effect, const vMaterial& original) {
   original.GetParameterFloat("Roughness", roughness);
   original.GetParameterFloat("Metalness", metalness);
 
-  const Material material = vMaterial::CreateInstance(&effect);
+  Material material = vMaterial::CreateInstance(&effect);
   material->EnableOption("NumberOfDirLights", 2);
   material->SetParameterFloat4("u_BaseColor", {color, 1});
   material->SetParameterFloat("u_Roughness", roughness);

@@ -59,9 +59,10 @@ void vVertexStream::_RecordSources(std::span<const Source> sources, vCommandData
   for (const vLayout::Attribute& attribute : m_declaration->GetAttributes()) {
     if (attribute.stream < sources.size()) bindingCount = std::max(bindingCount, attribute.stream + 1);
   }
-  for (uint8_t stream = 0; stream < bindingCount; ++stream) {
+  for (uint32_t stream = 0; stream < bindingCount; ++stream) {
     const Source source = _GetVertexSize(stream) != 0 ? sources[stream] : Source();
-    bindings[stream] = {source.buffer, source.offset, static_cast<uint16_t>(source.stride), stream};
+    bindings[stream] = {source.buffer, source.offset, static_cast<uint16_t>(source.stride),
+                        static_cast<uint8_t>(stream)};
   }
   m_declaration->Record(layout);
 }
@@ -71,7 +72,7 @@ void vVertexStream::_RecordSources(std::span<const Source> sources, vRTMesh::Des
 
   mesh.layout = m_declaration->GetDesc();
   mesh.attributeCount = std::min(mesh.layout.attributeCount, vRTMesh::kMaxAttributes);
-  for (uint8_t i = 0; i < mesh.attributeCount; ++i) {
+  for (uint32_t i = 0; i < mesh.attributeCount; ++i) {
     const vLayout::Attribute& attribute = mesh.layout.attributes[i];
     // An attribute without a source keeps its place, since the layout names the entries by position.
     const Source source = attribute.stream < sources.size() ? sources[attribute.stream] : Source();
@@ -81,6 +82,6 @@ void vVertexStream::_RecordSources(std::span<const Source> sources, vRTMesh::Des
                           .stride = source.stride,
                           .stream = static_cast<uint16_t>(attribute.stream),
                           .format = attribute.format};
-    if (vVertexSemantic::IsPosition(attribute.semantic)) mesh.positionIndex = i;
+    if (vVertexSemantic::IsPosition(attribute.semantic)) mesh.positionIndex = static_cast<uint8_t>(i);
   }
 }

@@ -3,7 +3,7 @@
 #include "frame/vPushContext.h"
 
 vPassThroughUnsafeContext::vPassThroughUnsafeContext(uint8_t swapchainCount, uint8_t viewCount)
-    : vPassThroughContext(swapchainCount, viewCount), m_records(swapchainCount * viewCount) {}
+    : vPassThroughContext(swapchainCount, viewCount), m_records(size_t{swapchainCount} * viewCount) {}
 
 void vPassThroughUnsafeContext::InvalidateCameras() {
   vPassThroughContext::InvalidateCameras();

@@ -14,7 +14,8 @@ PassResourceTables& Tables() { return PassResourceTables::Get(); }
 
 BaseSizes GetBaseSizes(handletd<vRenderBuffer> renderBuffer) {
   BaseSizes sizes;
-  for (uint8_t i = 0; i < sizes.size(); ++i) vPassResourceManager::GetSize(renderBuffer, sizes[i], i);
+  for (size_t i = 0; i < sizes.size(); ++i)
+    vPassResourceManager::GetSize(renderBuffer, sizes[i], static_cast<uint8_t>(i));
   return sizes;
 }
 

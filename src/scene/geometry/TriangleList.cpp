@@ -24,7 +24,7 @@ ZUN::vRefPtr<vIndexStream> ToList(const Strip& strip) {
   const uint64_t triangleCount = strip.size() - 2;
   if (!std::in_range<uint32_t>(3 * triangleCount)) return nullptr;
 
-  const ZUN::vRefPtr<vIndexStream> list = vStaticIndexStream::CreateInstance();
+  ZUN::vRefPtr<vIndexStream> list = vStaticIndexStream::CreateInstance();
   if (!list) return nullptr;
   const auto indexCount = static_cast<uint32_t>(3 * triangleCount);
   list->Create(indexCount, sizeof(Index) == sizeof(uint16_t) ? vIndexFormat::UInt16 : vIndexFormat::UInt32);

@@ -91,6 +91,7 @@ void vGeometry::AddPrimitiveAssemblyReferences(std::shared_ptr<vPrimitiveAssembl
   Append(m_assemblies, std::span(&assembly, 1));
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the interface has the caller give the set up
 void vGeometry::AddPrimitiveAssemblyReferences(std::unordered_set<std::shared_ptr<vPrimitiveAssembly>> assemblies) {
   Append(m_assemblies, assemblies);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,4 +26,7 @@ class vShaderLibrary {
   /// `resolvedName` is what the compiler's messages will call the source. The text ends at its first NUL.
   virtual vStatus GetSource(const char* name, std::string& resolvedName, std::string& text) = 0;
   virtual bool Exists(const char* name) = 0;
+
+ protected:
+  static void EndAtFirstNul(std::string& text) { text.resize(std::min(text.find('\0'), text.size())); }
 };

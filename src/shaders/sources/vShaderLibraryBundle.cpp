@@ -1,5 +1,7 @@
 #include "shaders/sources/vShaderLibraryBundle.h"
 
+#include <utility>
+
 #include "host/ZEKEnvironment.h"
 #include "kernel/vAssert.h"
 #include "kernel/vLog.h"
@@ -30,7 +32,8 @@ vStatus vShaderLibraryBundle::GetSource(const char* name, std::string& resolvedN
     ZUN::LogQova(ZUN::kLogError, "Could not read the shader %s from the archive", fileName.c_str());
     return kStatusFail;
   }
-  text = contents.c_str();
+  EndAtFirstNul(contents);
+  text = std::move(contents);
   return kStatusOk;
 }
 

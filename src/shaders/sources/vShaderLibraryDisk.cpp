@@ -1,5 +1,7 @@
 #include "shaders/sources/vShaderLibraryDisk.h"
 
+#include <utility>
+
 #include "core/vResourceManager.h"
 #include "kernel/vLog.h"
 #include "kernel/vReadFile.h"
@@ -15,12 +17,13 @@ vStatus vShaderLibraryDisk::GetSource(const char* name, std::string& resolvedNam
     return kStatusFail;
   }
   resolvedName = path.View();
-  const std::optional<std::string> contents = ZUN::ReadWholeFile(path.GetString());
+  std::optional<std::string> contents = ZUN::ReadWholeFile(path.GetString());
   if (!contents) {
     ZUN::LogQova(ZUN::kLogError, "Could not read the shader file %s", path.GetString());
     return kStatusFail;
   }
-  text = contents->c_str();
+  EndAtFirstNul(*contents);
+  text = std::move(*contents);
   return kStatusOk;
 }
 

@@ -71,6 +71,7 @@ Download Fetch(CommandContext& context, const BufferDesc& source) {
 
 /// One slice; of a 3D texture, the whole level.
 Download Fetch(CommandContext& context, const Surface& source) {
+  if (!source) return {};
   const Surface surface = GetSingleSampled(context, source);
   if (!surface) return {};
   const Texture& texture = *surface.texture;
@@ -144,7 +145,7 @@ Operation MakeGrab(const vxRenderBatch& batch, vCaptureDescription capture) {
     vCapturedImage image = {.framebuffer = capture.framebuffer};
     const Surface surface = PrepareCapture(context, capture);
     const Download download = Fetch(context, surface);
-    if (download.buffer) {
+    if (surface && download.buffer) {
       image.width = surface.texture->GetExtent(surface.mip).width;
       image.height = surface.texture->GetExtent(surface.mip).height;
       image.format = download.format->IsColor() ? capture.format : download.format->type;

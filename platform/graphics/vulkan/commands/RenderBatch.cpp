@@ -10,7 +10,7 @@ using namespace gfx;
 
 namespace {
 
-constexpr size_t kPageSize = 256 * 1024;
+constexpr size_t kPageSize = size_t{256} * 1024;
 
 int32_t ToPixels(float value) {
   constexpr float kLimit = 1 << 20;

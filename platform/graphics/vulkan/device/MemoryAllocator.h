@@ -13,7 +13,7 @@ namespace gfx {
 class Device;
 class MemoryAllocator;
 
-inline constexpr vk::DeviceSize kMiB = 1024 * 1024;
+inline constexpr vk::DeviceSize kMiB = vk::DeviceSize{1024} * 1024;
 
 enum class MemoryUsage {
   Device,    ///< Fastest for the GPU. Mapped too, where GPU and host share their memory.

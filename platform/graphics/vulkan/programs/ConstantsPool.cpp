@@ -34,7 +34,7 @@ bool ConstantsPool::Reserve() {
     // The last chunk stays unused, so that a shader's block may be larger than the one it is given.
     m_capacity = units - kChunkUnits;
     m_infos = std::make_unique_for_overwrite<BlockInfo[]>(units);
-    std::memset(m_mapped, 0, kChunkUnits * kUnit);
+    std::memset(m_mapped, 0, size_t{kChunkUnits} * kUnit);
     return true;
   }
   return false;

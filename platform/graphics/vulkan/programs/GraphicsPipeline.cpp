@@ -177,7 +177,8 @@ GraphicsPipeline GraphicsPipeline::Create(const Device& device, const Program& p
   const LinkedStage* lastBeforeRasterizer = &fitted.back() - (linked.Has(Stage::Fragment) ? 1 : 0);
   ShaderStages stages(device, linked.pushLayout, target.viewMask != 0);
   for (LinkedStage& stage : fitted) {
-    if (!stages.Add(std::move(stage), &stage == lastBeforeRasterizer ? &specialization : nullptr)) return {};
+    const vk::SpecializationInfo* stageSpecialization = &stage == lastBeforeRasterizer ? &specialization : nullptr;
+    if (!stages.Add(std::move(stage), stageSpecialization)) return {};
   }
 
   const FixedFunctionState fixed(device, states, target, topology, {tessellates, written, alphaToCoverage});

@@ -6,7 +6,7 @@
 namespace gfx {
 namespace {
 
-constexpr vk::DeviceSize kBufferSize = 64 * 1024;
+constexpr vk::DeviceSize kBufferSize = vk::DeviceSize{64} * 1024;
 /// Every device has this count, for every format that can be multisampled at all.
 constexpr uint8_t kSampleCount = 4;
 

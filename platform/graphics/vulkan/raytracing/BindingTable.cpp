@@ -73,9 +73,9 @@ std::optional<BindingTable::Regions> BindingTable::GetRegions(Backend& backend, 
 void BindingTable::Upload(Backend& backend, uint32_t hitRecords) {
   const vk::DeviceSize alignment = backend.programs->rayTracing.GetProperties().baseAlignment;
   const vk::DeviceSize missOffset = ZUN::AlignUp(vk::DeviceSize{m_rayGeneration.stride}, alignment);
-  const vk::DeviceSize missSize = m_miss.records.size() + kSelectableRecords * m_miss.stride;
+  const vk::DeviceSize missSize = m_miss.records.size() + vk::DeviceSize{kSelectableRecords} * m_miss.stride;
   const vk::DeviceSize hitOffset = ZUN::AlignUp(missOffset + missSize, alignment);
-  const vk::DeviceSize leadingSize = kLeadingHitRecords * m_hitGroups.stride;
+  const vk::DeviceSize leadingSize = vk::DeviceSize{kLeadingHitRecords} * m_hitGroups.stride;
   const vk::DeviceSize hitSize =
       std::max(leadingSize + m_hitGroups.records.size(), vk::DeviceSize{hitRecords} * m_hitGroups.stride);
 

@@ -16,9 +16,10 @@ Buffer* FindBuffer(Backend& backend, handletd<vBuffer> handle, const char* call)
 }
 
 bool CheckRange(const Buffer& buffer, uint64_t offset, uint64_t size, const char* call) {
-  if (offset + size <= buffer.GetSize()) return true;
-  Refuse("%s: the range ends at byte %llu, past the buffer's %llu", call,
-         static_cast<unsigned long long>(offset + size), static_cast<unsigned long long>(buffer.GetSize()));
+  const uint64_t end = offset + size;  // cannot wrap: both come from 32-bit fields
+  if (end <= buffer.GetSize()) return true;
+  Refuse("%s: the range ends at byte %llu, past the buffer's %llu", call, static_cast<unsigned long long>(end),
+         static_cast<unsigned long long>(buffer.GetSize()));
   return false;
 }
 
