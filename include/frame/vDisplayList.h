@@ -43,7 +43,8 @@ class VRENDER_API vDisplayList {
 
     /// Spreads nodes that share materials as well as materials that share a node.
     struct MatrixKeyHash {
-      uint32_t operator()(uint64_t key) const { return static_cast<uint32_t>((key >> 32) + key * 40503); }
+      static constexpr uint64_t kSpread = 40503;  ///< a prime, so that keys a power of two apart land apart
+      uint32_t operator()(uint64_t key) const { return static_cast<uint32_t>((key >> 32) + key * kSpread); }
     };
 
     static constexpr uint64_t kNoKey = ~uint64_t{0};
