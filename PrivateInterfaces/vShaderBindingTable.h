@@ -92,7 +92,8 @@ class vShaderBindingTable {
   /// Gives the hit records their shaders, and brings the material records and the list of textures up to date.
   void UpdateMaterialRecords(const ZUN::vSmartPtr<vMaterial>& rayGenMaterial, handletd<vShaderOptions> options,
                              handletd<vPassParameters> passParameters);
-  /// A failure is tried again by the next call.
+  /// Hit records run only the shaders that `UpdateMaterialRecords` made for this ray-generation material; a record
+  /// made for another runs none here. A failure is tried again by the next call.
   Prepared Prepare(const ZUN::vSmartPtr<vMaterial>& rayGenMaterial, handletd<vShaderOptions> options,
                    const vMaterial::PassResources& resources, handletd<vPassParameters> passParameters,
                    vColorMode::Type colorMode);

@@ -171,8 +171,14 @@ bool vShaderBindingTable::_RefreshRayGen(const ZUN::vSmartPtr<vMaterial>& materi
     return true;
   }
 
+  // Hit shaders read buffers that their own ray-generation material binds. Those made for another material would
+  // follow addresses that nothing bound here, so this program leaves them out: its rays stop at those surfaces and run
+  // no shader there.
   vArray<vHitGroupShaders> hitGroups;
-  for (const ShaderRecord& record : m_hitGroups.records) hitGroups.Append(std::get<vHitGroupShaders>(record.shaders));
+  for (size_t i = 0; i < m_hitGroups.records.size(); ++i) {
+    const auto& shaders = std::get<vHitGroupShaders>(m_hitGroups.records[i].shaders);
+    hitGroups.Append(m_hitMaterials[i].key.rayGenMaterial == material->GetSerial() ? shaders : vHitGroupShaders{});
+  }
   m_runtimeMaterial = {};
   material->PrepareRT(options, resources, passParameters, hitGroups, m_runtimeMaterial, colorMode);
   m_rayGenMaterial = material;

@@ -230,6 +230,17 @@ TEST_F(RayTracingPassTest, MaterialsThatCannotBeHitStillStopRays) {
   EXPECT_THAT(Columns(Trace()), testing::Each(kWhite));
 }
 
+// Hit shaders made by another pass would read buffers that this pass did not bind.
+TEST_F(RayTracingPassTest, APassThatPreparesNothingRunsNoHitShaderWhateverAnotherPassPrepared) {
+  AddQuad(Unlit(kRed), kLeft);
+  const std::string bare = TracePass(R"("PartialPrepare": false,)");
+  for (const auto& [passes, hit] : {std::pair{std::vector{BuildPass(), TracePass(), bare}, kWhite},
+                                    std::pair{std::vector{BuildPass(), bare, TracePass()}, kRed}}) {
+    Configure(passes);
+    for (int frame = 0; frame < 2; ++frame) EXPECT_THAT(Columns(Trace()), testing::ElementsAre(hit, kBlack, kBlack));
+  }
+}
+
 TEST_F(RayTracingPassTest, AnyHitShadersCanLetRaysThroughAndMissingTexturesAreBlank) {
   AddQuad(HitMaterial("Glass", "ANY_HIT_STAGE", "if (SBGetFloat2(SBTexCoord0).x < 0.5) ignoreIntersectionEXT;"),
           {.z = 0.5f});
