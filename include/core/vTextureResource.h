@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/vResource.h"
 #include "graphics/vInteropDevice.h"
@@ -29,7 +30,8 @@ class VRENDER_API vTextureResource : public vResource {
   vTextureResource* Clone();
 
   /// Replaces the texture by a new ordinary one, whatever the sparse flag says, and drops the alias. After a failure
-  /// there is no texture. A null batch acts at once.
+  /// there is no texture. A null batch acts at once. Clones made before keep showing the replaced texture, which is
+  /// deleted when the last resource that was cloned from this one goes.
   void Generate(const vTexture::ResourceDesc& desc, const vTexture::TransferDesc& transfer, vxResourceBatch* batch);
   /// False if there is no texture.
   bool Update(const vTexture::TransferDesc& transfer, vxResourceBatch* batch);
@@ -45,7 +47,8 @@ class VRENDER_API vTextureResource : public vResource {
 
   /// The texture that this one was cloned from and keeps alive.
   ZUN::vSmartPtr<vTextureResource> GetCopiedFrom() const { return m_copiedFrom; }
-  void SetCopiedFrom(const ZUN::vSmartPtr<vTextureResource>& source) { m_copiedFrom = source; }
+  /// While the link is set, the source also keeps the textures it replaced, which this one may still show.
+  void SetCopiedFrom(const ZUN::vSmartPtr<vTextureResource>& source);
 
   /// These block compressions need shader options of their own.
   bool IsBC5() const { return m_compression == Compression::BC5; }
@@ -61,10 +64,19 @@ class VRENDER_API vTextureResource : public vResource {
   /// Who made the back-end texture, and so who deletes it.
   enum class Origin : uint8_t { Borrowed, GraphicsCore, SparseManager, InteropDevice };
 
+  /// A back-end texture and whom to ask to delete it.
+  struct Owned {
+    handletd<vTexture> texture;
+    handlep<vInteropTexture> interopTexture;
+    Origin origin;
+  };
+
   vTextureResource(handletd<vTexture> texture, const vTexture::ResourceDesc& desc, Origin origin);
 
   void _InitFormat(vTextureFormat::Type format);
   void _Reset();
+  void _RemoveCopy();
+  static void _Delete(const Owned& owned);
 
   handletd<vTexture> m_texture{};
   handlep<vInteropTexture> m_interopTexture{};
@@ -72,6 +84,8 @@ class VRENDER_API vTextureResource : public vResource {
   ZUN::vSmartPtr<vTextureResource> m_alias;
   ZUN::vSmartPtr<vTextureResource> m_copiedFrom;
   Origin m_origin;
+  uint32_t m_copyCount = 0;       // resources whose copied-from link is this one
+  std::vector<Owned> m_replaced;  // textures replaced while copies existed, which they may still show
   Compression m_compression = Compression::Other;
   bool m_fromCache = false;
 };

@@ -94,6 +94,10 @@ TEST_F(TextureResource, OnlyTheObjectThatMadeATextureDeletesIt) {
     EXPECT_EQ(Fetch(handle), kRed) << "after a clone has died";
 
     Texture clone = source->Clone();
+    source->Generate(large, Fill(kGreen, 256 * 256), nullptr);
+    Finish();
+    EXPECT_EQ(Fetch(source->GetTexHandle()), kGreen);
+    EXPECT_EQ(Fetch(handle), kRed) << "while a clone shows the texture that its source replaced";
     source = nullptr;
     clone->Generate(sparse, Fill(kBlue, 256 * 256), nullptr);
     const handletd<vTexture> generated = clone->GetTexHandle();

@@ -61,15 +61,35 @@ vTextureResource::vTextureResource(handletd<vTexture> texture, const vTexture::R
   _InitFormat(desc.format);
 }
 
-vTextureResource::~vTextureResource() { _Reset(); }
+vTextureResource::~vTextureResource() {
+  _Reset();
+  SetCopiedFrom(nullptr);
+  // Every copy holds this one alive, so none is left to show a replaced texture.
+  for (const Owned& owned : m_replaced) _Delete(owned);
+}
 
 vTextureResource* vTextureResource::Clone() {
   auto* clone = new vTextureResource(m_texture, m_desc, Origin::Borrowed);
   clone->m_interopTexture = m_interopTexture;
   clone->m_alias = m_alias;
-  clone->m_copiedFrom = this;
+  clone->SetCopiedFrom(this);
   clone->m_fromCache = m_fromCache;
   return clone;
+}
+
+void vTextureResource::SetCopiedFrom(const ZUN::vSmartPtr<vTextureResource>& source) {
+  if (source == m_copiedFrom) return;
+  // The old source may go with the link, so it learns of the change first.
+  const ZUN::vSmartPtr<vTextureResource> previous = m_copiedFrom;
+  if (source) ++source->m_copyCount;
+  m_copiedFrom = source;
+  if (previous) previous->_RemoveCopy();
+}
+
+void vTextureResource::_RemoveCopy() {
+  if (--m_copyCount != 0) return;
+  for (const Owned& owned : m_replaced) _Delete(owned);
+  m_replaced.clear();
 }
 
 void vTextureResource::Generate(const vTexture::ResourceDesc& desc, const vTexture::TransferDesc& transfer,
@@ -106,14 +126,24 @@ void vTextureResource::_InitFormat(vTextureFormat::Type format) {
   }
 }
 
-void vTextureResource::_Reset() {
-  switch (m_origin) {
+void vTextureResource::_Delete(const Owned& owned) {
+  switch (owned.origin) {
     case Origin::Borrowed: break;
-    case Origin::GraphicsCore: vGraphicsCore::DeleteTexture(nullptr, m_texture); break;
-    case Origin::InteropDevice: vInteropDevice::DeleteInteropTexture(m_interopTexture); break;
+    case Origin::GraphicsCore: vGraphicsCore::DeleteTexture(nullptr, owned.texture); break;
+    case Origin::InteropDevice: vInteropDevice::DeleteInteropTexture(owned.interopTexture); break;
     case Origin::SparseManager:
-      if (vSparseTextureManager* manager = vSparseTextureManager::GetInstance()) manager->DeleteTexture(m_texture);
+      if (vSparseTextureManager* manager = vSparseTextureManager::GetInstance()) manager->DeleteTexture(owned.texture);
       break;
+  }
+}
+
+void vTextureResource::_Reset() {
+  const Owned owned{m_texture, m_interopTexture, m_origin};
+  // Copies show the same back-end texture, so it outlives them.
+  if (m_copyCount != 0 && owned.origin != Origin::Borrowed) {
+    m_replaced.push_back(owned);
+  } else {
+    _Delete(owned);
   }
   m_origin = Origin::Borrowed;
   m_texture = {};
