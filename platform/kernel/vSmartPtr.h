@@ -103,6 +103,13 @@ class vSmartPtr {
   vSmartPtrObject::Link* m_link = &vSmartPtrObject::s_NullLink;
 };
 
+/// Destroys an object that no pointer holds yet, as the release of its first holder would. For a factory that throws
+/// away what it could not build whole.
+template <class T>
+void DestroyUnheld(T* object) {
+  const vSmartPtr<T> onlyHolder = object;
+}
+
 /// A new object with its first holder.
 template <class T, class... Arguments>
 vSmartPtr<T> MakeSmartPtr(Arguments&&... arguments) {

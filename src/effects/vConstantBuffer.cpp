@@ -11,7 +11,7 @@ vConstantBuffer* vConstantBuffer::CreateInstance(const vConstantBufferDesc& desc
   const ZUN::vAllocationWatch watch;
   vConstantBuffer* buffer = new (std::nothrow) vConstantBuffer(desc);
   if (buffer && (watch.HasFailed() || !buffer->m_isWhole)) {
-    const ZUN::vSmartPtr<vConstantBuffer> incomplete = buffer;
+    ZUN::DestroyUnheld(buffer);
     return nullptr;
   }
   return buffer;

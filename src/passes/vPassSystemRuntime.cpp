@@ -70,7 +70,7 @@ vPassSystemRuntime* vPassSystemRuntime::CreateInstance(const vPassSystemDesc& de
     if (runtime) runtime->_CreateInternal(desc);
   }
   if (runtime && watch.HasFailed()) {
-    const ZUN::vSmartPtr<vPassSystemRuntime> incomplete = runtime;
+    ZUN::DestroyUnheld(runtime);
     return nullptr;
   }
   return runtime;

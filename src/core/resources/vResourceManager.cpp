@@ -231,7 +231,7 @@ vResource* vResourceManager::_Load(const char* type, const char* name, const cha
   resource->SetResourceName(name);
   resource->SetResourcePath(path);
   if (watch.HasFailed()) {
-    const ZUN::vSmartPtr<vResource> incomplete = resource;
+    ZUN::DestroyUnheld(resource);
     return nullptr;
   }
   if (ResourceType* record = _FindType(type)) record->names[name] = resource;
