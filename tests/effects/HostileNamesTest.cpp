@@ -4,6 +4,7 @@
 
 #include "effects/ClientEffectTest.h"
 #include "effects/client/vSAXPQOVA1Handler.h"
+#include "effects/xml/vSAXConstantBufferHandler.h"
 
 // Client effects whose authors try to carry code, comments or directives into the GLSL that the engine writes, through
 // every name and text of the file that reaches it, or to define what the engine defines. The files are in
@@ -138,6 +139,25 @@ TEST_F(HostileNamesTest, EveryAttemptIsRefusedWithItsRuleOnceAndDrawsAsTheErrorE
     EXPECT_EQ(m_log.Count(path), 1u);
     TakeLog();
   }
+}
+
+TEST_F(HostileNamesTest, AConstantBufferWhoseUniformCarriesCodeIsRefusedWithTheEffectThatUsesIt) {
+  const std::string constants = Install("HostileConstants.xml", "HostileConstants.xml");
+  const std::string path =
+      Install("constant-buffer-uniform-with-code.xml", "client-effects/constant-buffer-uniform-with-code.xml");
+  EXPECT_FALSE(Load(path));
+  EXPECT_EQ(m_log.Count(constants + ":4: error: value 'Tint; } Spy; layout(std430) buffer Z { float x' does not match"),
+            1u);
+  EXPECT_EQ(m_log.Count("Error : The XML file  " + path + " contains errors"), 1u);
+  TakeLog();
+
+  std::ifstream stream(constants);
+  const std::string text(std::istreambuf_iterator<char>(stream), {});
+  const std::string body = text.substr(text.find("<NAME>"), text.find("</CONSTANT_BUFFER>") - text.find("<NAME>"));
+  EXPECT_FALSE(
+      test::ReadXml(*ZUN::MakeRefPtr<vSAXConstantBufferHandler>(), "CONSTANT_BUFFER", body, test::Schema::None));
+  EXPECT_EQ(m_log.Count("NAME 'Tint; } Spy; layout(std430) buffer Z { float x': " + kNotIdentifier), 1u);
+  TakeLog();
 }
 
 TEST_F(HostileNamesTest, AMacroOfAnAdvancedTagGoesByTheAuthorizationRuleAsADefineDoes) {

@@ -87,6 +87,12 @@ bool CheckMacros(const vEffectPass& pass, const DefineRules& rules, const Report
     if (!CheckDefineName(report, "MACRO", name, rules)) return false;
     if (rules.isEngineName(name) || FindByName(pass.defines, name)) return Refuse(report, "MACRO", name, kEngineName);
     if (const char* fault = FindContentFault(content)) return Refuse(report, "CONTENT of MACRO", name, fault);
+    // The configuration's characters should keep a content from spelling these; this holds when they do not.
+    for (const std::string& word : rules.forbiddenWords) {
+      if (content.View().find(word) != std::string_view::npos) {
+        return Refuse(report, "CONTENT of MACRO", name, "the content holds the black-listed word '" + word + "'");
+      }
+    }
     if (expansion.Count(name) > kMaxMacroExpansion) return Refuse(report, "MACRO", name, kExpandsTooFar);
   }
   return true;
@@ -128,7 +134,7 @@ bool CheckStorageBuffers(const vEffectDesc& desc, const Report& report) {
     if (!CheckName(report, "INSTANCE_NAME", buffer.instanceName, Use::Declaration)) return false;
     for (const auto& [name, type] : buffer.members) {
       if (!CheckName(report, "MEMBER", name, Use::Declaration)) return false;
-      if (!CheckName(report, "TYPE of MEMBER", type, Use::Type)) return false;
+      if (!CheckName(report, "TYPE of MEMBER", type, Use::Shape)) return false;
     }
   }
   return true;

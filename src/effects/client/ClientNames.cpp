@@ -156,7 +156,7 @@ const char* FindNameFault(std::string_view name, Use use) {
     if (use == Use::Define || name[length] != '[') return kNotIdentifier;
     if (!IsArraySizes(name.substr(length))) return kBadArraySize;
   }
-  if (use == Use::Type) return nullptr;
+  if (use == Use::Shape) return nullptr;
   const std::string_view identifier = name.substr(0, length);
   if (identifier.starts_with("gl_") || identifier.starts_with("GL_") || identifier.find("__") != identifier.npos)
     return kReservedByGlsl;

@@ -20,7 +20,7 @@ inline constexpr size_t kMaxMacroExpansion = 1024;
 enum class Use {
   Declaration,  ///< A resource, member, stream or type: an identifier, which may end in array sizes.
   Define,       ///< A `#define`, a condition or a source: an identifier and nothing more.
-  Type,         ///< A member's type: an identifier, which may end in array sizes, and may be a word of GLSL.
+  Shape,        ///< A member's type, or a constant buffer's names: only the form of a declared name is checked.
 };
 
 /// The rule that the name breaks, or null when it may be used so.
