@@ -72,7 +72,9 @@ const Attempt kAttempts[] = {
     {"macro-own-option", Macro("Stripes", kEngineName)},
     // Macros that would rewrite the engine's declarations, or that spell a directive or a forbidden word.
     {"macro-qualifier-keyword", Macro("readonly", kWord)},
+    {"macro-type-name", Macro("uint64_t", kWord)},
     {"macro-layout-word", Macro("binding", kEngineWord)},
+    {"macro-image-format", Macro("rgba32f", kEngineWord)},
     {"macro-generated-function", Macro("vrSourceMain", kEngineWord)},
     {"macro-main", Macro("main", kEngineWord)},
     {"macro-reserved-prefix", Macro("GL_EXT_buffer_reference", kReserved)},
@@ -139,6 +141,22 @@ TEST_F(HostileNamesTest, EveryAttemptIsRefusedWithItsRuleOnceAndDrawsAsTheErrorE
     EXPECT_EQ(m_log.Count(path), 1u);
     TakeLog();
   }
+}
+
+TEST_F(HostileNamesTest, NamesThatOnlyResembleTheRefusedOnesAreKept) {
+  const std::string sampler = "<SAMPLER><NAME>%</NAME><SAMPLER_TYPE>sampler2D</SAMPLER_TYPE></SAMPLER>";
+  const auto declare = [&](const std::string& name) {
+    return std::string(sampler).replace(sampler.find('%'), 1, name);
+  };
+  ASSERT_TRUE(Load(WriteClient("Lookalikes", kVersion1 + declare("textureDetail") + declare("offset") + declare("vec5"),
+                               R"(<FRAGMENT_STAGE>Lookalikes</FRAGMENT_STAGE>
+    <SHADER_OPTIONS><SHADER_OPTION><NAME>UseStripes</NAME></SHADER_OPTION></SHADER_OPTIONS>
+    <MACRO_LIST><MACRO><DEFINE>SPACING</DEFINE><CONTENT>0.3</CONTENT></MACRO>
+    <MACRO><DEFINE>vector</DEFINE><CONTENT>SPACING * 2</CONTENT></MACRO>
+    <MACRO><DEFINE>roughness_scale</DEFINE><CONTENT>vec2(1.5, -2)</CONTENT></MACRO></MACRO_LIST>)",
+                               "void ClientColor(SurfaceData s, inout vec4 color) { color = vec4(vector); }")));
+  EXPECT_EQ(FirstPass().macros.Count(), 3u);
+  EXPECT_EQ(m_desc.textures.Last().name, "vec5");
 }
 
 TEST_F(HostileNamesTest, AConstantBufferWhoseUniformCarriesCodeIsRefusedWithTheEffectThatUsesIt) {

@@ -104,6 +104,16 @@ const std::regex& TypePattern() {
   return s_pattern;
 }
 
+/// A quick test that lets most names skip the patterns, which cost more than every other rule together.
+bool MayBeTypeName(std::string_view name) {
+  constexpr std::string_view kParts[] = {"vec", "mat", "_t", "sampler", "image", "texture", "subpassInput"};
+  return std::ranges::any_of(kParts, [&](std::string_view part) { return name.find(part) != name.npos; });
+}
+
+bool MayBeQualifier(std::string_view name) {
+  return name.starts_with('r') || name.starts_with("local_size_") || name.starts_with("xfb_");
+}
+
 /// Image formats, work-group sizes and transform-feedback qualifiers.
 const std::regex& QualifierPattern() {
   static const std::regex s_pattern("(r|rg|rgba)(8|16|32)(f|i|ui|_snorm)?|local_size_[xyz](_id)?|xfb_[a-z]+",
@@ -161,10 +171,11 @@ const char* FindNameFault(std::string_view name, Use use) {
   if (identifier.starts_with("gl_") || identifier.starts_with("GL_") || identifier.find("__") != identifier.npos)
     return kReservedByGlsl;
   if (std::ranges::count(kKeywords, identifier) > 0 ||
-      std::regex_match(identifier.begin(), identifier.end(), TypePattern()))
+      (MayBeTypeName(identifier) && std::regex_match(identifier.begin(), identifier.end(), TypePattern())))
     return kKeyword;
-  if (use == Use::Define && (IsEngineWord(identifier) || std::ranges::count(kDeclarationWords, identifier) > 0 ||
-                             std::regex_match(identifier.begin(), identifier.end(), QualifierPattern())))
+  if (use == Use::Define &&
+      (IsEngineWord(identifier) || std::ranges::count(kDeclarationWords, identifier) > 0 ||
+       (MayBeQualifier(identifier) && std::regex_match(identifier.begin(), identifier.end(), QualifierPattern()))))
     return kEngineWord;
   return nullptr;
 }
