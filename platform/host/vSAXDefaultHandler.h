@@ -18,8 +18,8 @@
 ///
 /// A subclass accepts or refuses each element's start and end. Refusals and the reader's errors are counted, and logged
 /// with their file and line through the value buffer; a refusal that the subclass explains with an error of its own is
-/// not logged again. Nothing inside an element whose start was refused is passed on,
-/// nor is its end. The answer to the end of the root element is ignored.
+/// not logged again. Nothing inside an element whose start was refused is passed on, nor is its end. The answer to the
+/// end of the root element is ignored.
 class VRENDER_API vSAXDefaultHandler : public ZEKBaseUnknown, public ZEKISAXContentHandler, public ZEKISAXErrorHandler {
  public:
   enum class LogType { Error = 0, Warning = 1 };
