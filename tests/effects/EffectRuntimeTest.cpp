@@ -55,14 +55,14 @@ TEST_F(EffectRuntimeTest, DuplicateIdentifiersGiveALoggedEmptyEffect) {
 TEST_F(EffectRuntimeTest, OnlyUserBuffersEnterTheTableAndTheFirstDeclarationOfANameWins) {
   const EffectPtr effect =
       Make(WriteConstants(m_files, "View", SemanticUniform("view", "mat4x4", "ViewMatrix") + Uniform("hidden", "int")) +
-           WriteConstants(m_files, "First", Uniform("twice", "float", "2")) +
-           WriteConstants(m_files, "Second", Uniform("twice", "float") + Uniform("own", "float3")));
+           WriteConstants(m_files, "First", Uniform("shared", "float", "2")) +
+           WriteConstants(m_files, "Second", Uniform("shared", "float") + Uniform("own", "float3")));
 
   const auto& parameters = effect->GetParametersTable()->parameters;
   EXPECT_EQ(parameters.Count(), 2u);
-  EXPECT_EQ(parameters.Find(ZUN::HashName("twice"))->constantBuffer, 0u);
+  EXPECT_EQ(parameters.Find(ZUN::HashName("shared"))->constantBuffer, 0u);
   EXPECT_EQ(parameters.Find(ZUN::HashName("own"))->constantBuffer, 1u);
-  EXPECT_EQ(m_log.Count("Uniform name twice in effect probe is not unique"), 1u);
+  EXPECT_EQ(m_log.Count("Uniform name shared in effect probe is not unique"), 1u);
 
   vArray<vBlob> defaults{vBlob()};
   effect->CopyConstantBuffers(defaults);
