@@ -14,8 +14,11 @@ void vSAXDefaultHandler::StartDocument(std::string_view path) {
 void vSAXDefaultHandler::StartElement(std::string_view name, ZEKSAXAttributes attributes, uint32_t line) {
   if (m_skippedDepth > 0) {
     ++m_skippedDepth;
-  } else if (Failed(_OnStartElement(name, _GetInnermostName(), attributes))) {
-    _ReportRefusal(name, line);
+  } else if (m_openElements.size() >= kMaxDepth) {
+    _Report({m_path, line, "elements are nested more than " + std::to_string(kMaxDepth) + " deep"}, LogType::Error);
+    m_skippedDepth = 1;
+  } else if (const uint32_t errorCount = m_errorCount; Failed(_OnStartElement(name, _GetInnermostName(), attributes))) {
+    if (m_errorCount == errorCount) _ReportRefusal(name, line);
     m_skippedDepth = 1;
   } else {
     m_openElements.push_back({.name = std::string(name), .line = line});
@@ -34,15 +37,18 @@ void vSAXDefaultHandler::EndElement(std::string_view name) {
   m_valueBuffer->SetText(m_openElements.back().text, m_openElements.back().line);
   m_openElements.pop_back();
   const bool isRoot = m_openElements.empty();
-  if (Failed(_OnEndElement(name, _GetInnermostName())) && !isRoot) _ReportRefusal(name, m_valueBuffer->GetLine());
+  const uint32_t errorCount = m_errorCount;
+  if (Failed(_OnEndElement(name, _GetInnermostName())) && !isRoot && m_errorCount == errorCount) {
+    _ReportRefusal(name, m_valueBuffer->GetLine());
+  }
 }
 
 void vSAXDefaultHandler::Warning(const ZEKSAXProblem& problem) { _Report(problem, LogType::Warning); }
 void vSAXDefaultHandler::Error(const ZEKSAXProblem& problem) { _Report(problem, LogType::Error); }
 void vSAXDefaultHandler::FatalError(const ZEKSAXProblem& problem) { _Report(problem, LogType::Error); }
 
-void vSAXDefaultHandler::Log(const std::string& message, LogType type) {
-  _Report({m_path, m_valueBuffer->GetLine(), message}, type);
+void vSAXDefaultHandler::Log(const std::string& message, LogType type, bool namesLine) {
+  _Report({m_path, namesLine ? m_valueBuffer->GetLine() : 0, message}, type);
 }
 
 std::string_view vSAXDefaultHandler::_GetInnermostName() const {

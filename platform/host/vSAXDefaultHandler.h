@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,8 +17,9 @@
 /// Base of the handlers that read one document element by element.
 ///
 /// A subclass accepts or refuses each element's start and end. Refusals and the reader's errors are counted, and logged
-/// with their file and line through the value buffer. Nothing inside an element whose start was refused is passed on,
-/// nor is its end. The answer to the end of the root element is ignored.
+/// with their file and line through the value buffer; a refusal that the subclass explains with an error of its own is
+/// not logged again. Nothing inside an element whose start was refused is passed on, nor is its end. The answer to the
+/// end of the root element is ignored.
 class VRENDER_API vSAXDefaultHandler : public ZEKBaseUnknown, public ZEKISAXContentHandler, public ZEKISAXErrorHandler {
  public:
   enum class LogType { Error = 0, Warning = 1 };
@@ -25,6 +27,9 @@ class VRENDER_API vSAXDefaultHandler : public ZEKBaseUnknown, public ZEKISAXCont
   /// The name of the "Schema" resource that describes the documents, and the namespace of their elements.
   virtual const char* GetSchemaName() const = 0;
   virtual const char* GetNamespace() const = 0;
+
+  /// No document of ours nests this deep; an element below it is refused, with what it holds.
+  static constexpr size_t kMaxDepth = 64;
 
   /// The document is good only if this is 0 after reading.
   uint32_t GetErrorCount() const { return m_errorCount; }
@@ -47,8 +52,8 @@ class VRENDER_API vSAXDefaultHandler : public ZEKBaseUnknown, public ZEKISAXCont
 
   /// During `_OnEndElement`, the element's own text, without that of its children.
   const vSAXDefaultBuffer& _GetValue() const { return *m_valueBuffer; }
-  /// Logs a message about the element that last ended. An error makes the document fail.
-  void Log(const std::string& message, LogType type);
+  /// Logs a message about the element that last ended, or about the whole file. An error makes the document fail.
+  void Log(const std::string& message, LogType type, bool namesLine = true);
 
  private:
   struct OpenElement {

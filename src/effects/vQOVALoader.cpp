@@ -26,14 +26,19 @@ vQOVALoader* s_instance = nullptr;
 
 const char* OrEmpty(const char* text) { return text ? text : ""; }
 
-void RemoveAdvancedDefines(vArray<vShaderOptionDesc>& defines, const char* path) {
+const ZUN::vString& NameOf(const vShaderOptionDesc& define) { return define.name; }
+const ZUN::vString& NameOf(const vEffectNamePair& macro) { return macro.first; }
+
+/// Defines and macros alike.
+template <class Define>
+void RemoveAdvancedDefines(vArray<Define>& defines, const char* path) {
   for (uint32_t i = 0; i < defines.Count();) {
-    if (std::ranges::count(kAdvancedTags, defines[i].name.View()) == 0) {
+    if (std::ranges::count(kAdvancedTags, NameOf(defines[i]).View()) == 0) {
       ++i;
       continue;
     }
     ZUN::LogQova(ZUN::kLogError, "Warning: The effect %s is not authorized to use the tag <%s>", path,
-                 defines[i].name.GetString());
+                 NameOf(defines[i]).GetString());
     defines.Remove(&defines[i]);
   }
 }
@@ -41,7 +46,10 @@ void RemoveAdvancedDefines(vArray<vShaderOptionDesc>& defines, const char* path)
 void HandleAdvancedEffects(vEffectDesc& desc, const char* path) {
   if (std::ranges::count(kAdvancedEffects, desc.name.View()) > 0) return;
   for (vEffectTechnique& technique : desc.techniques) {
-    for (vEffectPass& pass : technique.passes) RemoveAdvancedDefines(pass.defines, path);
+    for (vEffectPass& pass : technique.passes) {
+      RemoveAdvancedDefines(pass.defines, path);
+      RemoveAdvancedDefines(pass.macros, path);
+    }
   }
 }
 
@@ -146,7 +154,7 @@ void vQOVALoader::_PreloadInheritableEffects() {
   const vResourceManager* const resources = vResourceManager::GetInstance();
   if (!resources) return;
   PQOVA0Config::Get();
-  if (PQOVA1Config::Get().isBroken) return;
+  if (PQOVA1Config::Get().GetRefusal()) return;  // already told
 
   for (const auto& [modelName, effectName] : vSAXPQOVA1Handler::kInheritanceModels) {
     ZUN::vString path;

@@ -59,6 +59,9 @@ ZUN::vRefPtr<vSAXFxCommonHandler> CreateHandler(EFormat format, const vEffectDes
   return nullptr;
 }
 
+/// Their files are not trusted, so they are never read without their schema.
+bool IsClientFormat(EFormat format) { return format == EFormat::PQOVA_0 || format == EFormat::PQOVA_1; }
+
 bool CheckShadersExist(vShaderBuilder& builder, const vArray<ZUN::vString>& names) {
   bool allExist = true;
   for (const ZUN::vString& name : names) {
@@ -88,7 +91,7 @@ vStatus vQOVALoader::Reader::LoadDesc(const char* path, EFormat format, vEffectD
 ZUN::vRefPtr<vSAXConstantBufferHandler> vQOVALoader::Reader::ParseConstantBuffer(const char* path) {
   const std::lock_guard lock(m_mutex);
   auto handler = ZUN::MakeRefPtr<vSAXConstantBufferHandler>();
-  return Succeeded(_Parse(path, *handler)) ? handler : nullptr;
+  return Succeeded(_Parse(path, *handler, false)) ? handler : nullptr;
 }
 
 vStatus vQOVALoader::Reader::ValidateConstantBuffer(const char* path) {
@@ -100,7 +103,7 @@ vStatus vQOVALoader::Reader::ValidateConstantBuffer(const char* path) {
 vStatus vQOVALoader::Reader::Validate(const char* path, EFormat format, const char* failureFormat, vEffectDesc* out) {
   const std::lock_guard lock(m_mutex);
   const auto handler = CreateHandler(format, nullptr);
-  if (Failed(_Parse(path, *handler))) {
+  if (Failed(_Parse(path, *handler, IsClientFormat(format)))) {
     ZUN::LogQova(ZUN::kLogError, failureFormat, path);
     return kStatusFail;
   }
@@ -116,7 +119,8 @@ vStatus vQOVALoader::Reader::_LoadEffect(const char* path, EFormat format, vEffe
                  path);
     return kStatusFail;
   }
-  if (Failed(_Parse(path, *handler)) || Failed(_ValidateEffectDesc(handler->GetDesc()))) return kStatusFail;
+  if (Failed(_Parse(path, *handler, IsClientFormat(format))) || Failed(_ValidateEffectDesc(handler->GetDesc())))
+    return kStatusFail;
   out = handler->GetDesc();
   out.name = GetBaseName(path);
   return kStatusOk;
@@ -126,7 +130,7 @@ vStatus vQOVALoader::Reader::_LoadCached(const char* path, EFormat format, vEffe
   auto cached = m_cache.find({format, path});
   if (cached == m_cache.end()) {
     const auto handler = CreateHandler(format, nullptr);
-    if (Failed(_Parse(path, *handler))) return kStatusFail;
+    if (Failed(_Parse(path, *handler, false))) return kStatusFail;
     cached = m_cache.emplace(std::pair(format, path), handler->GetDesc()).first;
     cached->second.name = GetBaseName(path);
   }
@@ -134,30 +138,37 @@ vStatus vQOVALoader::Reader::_LoadCached(const char* path, EFormat format, vEffe
   return kStatusOk;
 }
 
-vStatus vQOVALoader::Reader::_Parse(const char* path, vSAXDefaultHandler& handler) {
-  if (Succeeded(_SetXSDSchema(handler.GetSchemaName(), handler.GetNamespace())) &&
+// The errors have been told, each with its line, and the caller tells once that the file is refused.
+vStatus vQOVALoader::Reader::_Parse(const char* path, vSAXDefaultHandler& handler, bool needsSchema) {
+  if (Succeeded(_SetXSDSchema(handler.GetSchemaName(), handler.GetNamespace(), needsSchema ? path : nullptr)) &&
       Succeeded(m_xmlReader.SetDocumentHandler(&handler))) {
     const vStatus status = m_xmlReader.LoadFile(path);
     m_xmlReader.SetDocumentHandler(nullptr);
     if (Succeeded(status) && handler.GetErrorCount() == 0) return kStatusOk;
-    ZUN::LogQova(ZUN::kLogError, "Error : The XML file  %s contains errors, \nSchema used : %s\nNamespace used %s",
-                 path, handler.GetSchemaName(), handler.GetNamespace());
   }
   // The fault may be the schema's, and be mended before the next attempt.
   m_xmlReader.ClearSchemaCache();
   return kStatusFail;
 }
 
-vStatus vQOVALoader::Reader::_SetXSDSchema(const char* schemaName, const char* targetNamespace) {
+vStatus vQOVALoader::Reader::_SetXSDSchema(const char* schemaName, const char* targetNamespace,
+                                           const char* clientPath) {
   const vResourceManager* const resources = vResourceManager::GetInstance();
   if (!resources) return kStatusFail;
-  // A missing schema leaves the path empty. Until one has been set, that means reading without validation.
+  // A missing schema leaves the path empty. Until one has been set, that means reading without validation, which
+  // a client's file never is.
   ZUN::vString path;
   resources->FindResourceW("Schema", schemaName, path);
-  if (path == m_schemaPath) return kStatusOk;
+  const bool isUsable = !path.IsEmpty() || !clientPath;
+  if (isUsable && path == m_schemaPath) return kStatusOk;
 
-  if (Failed(m_xmlReader.SetXSDSchema(path.GetString(), targetNamespace))) {
-    ZUN::LogQova(ZUN::kLogError, "Schema %s does not exist", schemaName);
+  if (!isUsable || Failed(m_xmlReader.SetXSDSchema(path.GetString(), targetNamespace))) {
+    if (clientPath) {
+      ZUN::LogQova(ZUN::kLogError, "Schema %s does not exist, so the client effect %s is refused", schemaName,
+                   clientPath);
+    } else {
+      ZUN::LogQova(ZUN::kLogError, "Schema %s does not exist", schemaName);
+    }
     return kStatusFail;
   }
   m_schemaPath = path;

@@ -28,8 +28,10 @@ class vQOVALoader::Reader {
  private:
   vStatus _LoadEffect(const char* path, EFormat format, vEffectDesc& out);
   vStatus _LoadCached(const char* path, EFormat format, vEffectDesc& out);
-  vStatus _Parse(const char* path, vSAXDefaultHandler& handler);
-  vStatus _SetXSDSchema(const char* schemaName, const char* targetNamespace);
+  /// A client's file is refused when its schema cannot be set.
+  vStatus _Parse(const char* path, vSAXDefaultHandler& handler, bool needsSchema);
+  /// `clientPath` is the file of a client's that is to be read; null for any other.
+  vStatus _SetXSDSchema(const char* schemaName, const char* targetNamespace, const char* clientPath);
   /// Checks that the constant buffers and shader sources exist, and reports all that do not.
   vStatus _ValidateEffectDesc(const vEffectDesc& desc);
 

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "effects/ClientEffectTest.h"
 #include "effects/client/ClientConfig.h"
@@ -93,7 +94,9 @@ TEST_F(ClientReaderTest, AFileThatBreaksARuleIsRefusedWithTheReason) {
   m_files.Write("Stores.glsl", "void f() { imageStore(); }");
   const std::tuple<std::string, std::string, std::string> cases[] = {
       {"", "", "PQOVA version 0 is unsupported by this loader (only versions between 1 and 1 are supported)."},
-      {Inherit("BaseShaded"), "", "Unable to inherit from model 'BaseShaded', it must be preloaded."},
+      {Inherit("BaseShaded"), "",
+       "Unable to inherit from model 'BaseShaded', it must be preloaded. The preloaded models are None, Basic, "
+       "EKomuPBR."},
       {kVersion1, Macro("A B", "1"), "Macro name 'A B' is not authorized due to ' ' character usage"},
       {kVersion1, Macro("A", "1;"), "Macro content '1;' is not authorized due to ';' character usage"},
       {kVersion1, Macro("A", "1") + Macro("A", "2"), "Macro 'A' is defined at least twice"},
@@ -104,17 +107,22 @@ TEST_F(ClientReaderTest, AFileThatBreaksARuleIsRefusedWithTheReason) {
       {kVersion1, "<COMMONS>Absent</COMMONS>", "Shader Absent does not exist"},
       {kVersion1, "<MISS_STAGE>Stores</MISS_STAGE>",
        "Shader Stores - Use of string 'imageStore' is forbidden by PQOVA V1 specifications"},
-      {kVersion1, "<COMMONS>Stores</COMMONS>", "Shader Stores - Use of string 'imageStore' is forbidden by PQOVA norm"},
+      {kVersion1, "<COMMONS>Stores</COMMONS>",
+       "Shader Stores - Use of string 'imageStore' is forbidden by PQOVA norm (technique 'Default', pass 1 'Default')"},
       {kVersion1, "<ENABLE_TANGENT_SPACE>false</ENABLE_TANGENT_SPACE>", "element 'ENABLE_TANGENT_SPACE'"}};
   for (const auto& [head, pass, message] : cases) {
-    EXPECT_FALSE(Load(WriteClient("Bad", head, pass))) << message;
-    EXPECT_THAT(TakeLog(), HasSubstr(message));
+    const std::string path = WriteClient("Bad", head, pass);
+    EXPECT_FALSE(Load(path)) << message;
+    EXPECT_EQ(m_log.Count(path), 2u) << "the reason, and that the file is refused: " << message;
+    EXPECT_THAT(TakeLog(), HasSubstr(path + ":1: error: " + message));
   }
 
   EXPECT_FALSE(Load(WriteClient("Unlisted", "", ""), EFormat::PQOVA_0));
   EXPECT_THAT(TakeLog(), HasSubstr("Unlisted.xml is not in PQOVA V0 white list, please migrate it on PQOVA V1 norm."));
   EXPECT_FALSE(Load(WriteClient("LegacyShaded", kVersion1, ""), EFormat::PQOVA_0));
-  EXPECT_THAT(TakeLog(), HasSubstr("version 1 is unsupported by this loader (only versions between 0 and 0"));
+  EXPECT_EQ(m_log.Count("version 1 is unsupported by this loader (only versions between 0 and 0"), 1u)
+      << "at VERSION, and not again for the pass that it fails";
+  TakeLog();
 }
 
 TEST_F(ClientReaderTest, ABlackListedWordCannotBeSmuggledIn) {
@@ -171,6 +179,16 @@ class ClientConfigTest : public test::ClientEffectTest {
   void TearDown() override {
     if (m_engine) ClientEffectTest::TearDown();
   }
+
+  /// Starts the engine on a copy of the shipped data that lacks one file.
+  void StartWithout(const std::string& file) {
+    std::filesystem::copy(test::DataDir(), m_data.Path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove(m_data.Path() / file);
+    m_dataDir = m_data.Path();
+    ClientEffectTest::SetUp();
+  }
+
+  test::TempDir m_data;
 };
 
 TEST_F(ClientConfigTest, AConfigurationThatCannotBeReadRefusesWhatItGoverns) {
@@ -197,6 +215,40 @@ TEST_F(ClientConfigTest, EmptyListsRestrictNothingAndABrokenModelSparesTheOthers
   EXPECT_FALSE(Load(WriteClient("Heir", Inherit("Basic"), "")));
   EXPECT_FALSE(Load(WriteClient("Macros", kVersion1, Macro("A", "")))) << "no character is allowed";
   TakeLog();
+}
+
+TEST_F(ClientConfigTest, WithoutTheVersion1ConfigurationNoVersion1EffectIsRead) {
+  StartWithout("config/PQOVA1Config.js");
+  const std::string refusal =
+      "PQOVA V1 effects are refused because there is no PQOVA1Config, without which no shader can be checked";
+  EXPECT_EQ(m_log.Count(refusal), 1u) << "once, when the engine starts";
+  EXPECT_EQ(m_log.Count("Unable to preload"), 0u);
+  TakeLog();
+
+  const std::string path = WriteClient("Stores", kVersion1, "<COMMONS>Stores</COMMONS>", "void f() { imageStore(); }");
+  EXPECT_FALSE(Load(path));
+  EXPECT_EQ(m_log.Count(path + ": error: " + refusal), 1u);
+  EXPECT_EQ(m_log.Messages().size(), 2u) << "the reason, and that the file is refused";
+  TakeLog();
+
+  // Not even the error effect is read, so nothing is drawn.
+  AddQuad(ClientMaterial("Stores"));
+  EXPECT_TRUE(Render().IsFilledWith(test::pixels::kBlack));
+  TakeLog();
+  EXPECT_TRUE(Load(WriteClient("LegacyShaded", "", ""), EFormat::PQOVA_0)) << "version 0 goes by its white list";
+}
+
+TEST_F(ClientConfigTest, WithoutTheirSchemaClientEffectsAreRefusedAndOthersStillRead) {
+  StartWithout("schemas/PQOVA1.xsd");
+  TakeLog();
+  for (const auto& [path, format] : {std::pair(WriteClient("Plain", kVersion1, ""), EFormat::PQOVA_1),
+                                     std::pair(WriteClient("LegacyShaded", "", ""), EFormat::PQOVA_0)}) {
+    EXPECT_FALSE(Load(path, format));
+    EXPECT_EQ(m_log.Count("Schema PQOVA1 does not exist, so the client effect " + path + " is refused"), 1u);
+    EXPECT_EQ(m_log.Messages().size(), 2u) << "the reason, and that the file is refused";
+    TakeLog();
+  }
+  EXPECT_TRUE(Load((test::DataDir() / "effects/Unlit.xml").string(), EFormat::Effect));
 }
 
 }  // namespace

@@ -79,9 +79,9 @@ TEST_F(EffectLoaderTest, ABadFileChangesNothingAndTheNextOneLoads) {
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(Load(good), kStatusOk);
     EXPECT_EQ(Load(bad), kStatusFail);
+    EXPECT_EQ(m_log.Count("contains errors"), 1u);
     EXPECT_THAT(TakeLog(),
-                AllOf(HasSubstr(bad + ":2: error"), HasSubstr("Schema used : QOVA\nNamespace used urn:qova0"),
-                      HasSubstr("Error : The XML file  " + bad + " contains errors\n")));
+                AllOf(HasSubstr(bad + ":2: error"), HasSubstr("Error : The XML file  " + bad + " contains errors\n")));
     EXPECT_EQ(m_desc.name, "Water.old");
     EXPECT_THAT(test::NamesOf(m_desc.textures), ElementsAre("DiffuseMap"));
     EXPECT_TRUE(m_desc.techniques.IsEmpty());
@@ -89,7 +89,7 @@ TEST_F(EffectLoaderTest, ABadFileChangesNothingAndTheNextOneLoads) {
   EXPECT_EQ(Load(good, EFormat::SceneEffect), kStatusFail) << "the wrong root";
   EXPECT_EQ(Load(good, static_cast<EFormat>(5)), kStatusFail);
   EXPECT_EQ(Load(m_files.PathOf("absent.xml")), kStatusFail);
-  EXPECT_EQ(m_log.Count("contains errors"), 5u);
+  EXPECT_EQ(m_log.Count("contains errors"), 3u) << "once for each";
   TakeLog();
 }
 

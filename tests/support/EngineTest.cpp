@@ -48,7 +48,7 @@ void EngineTest::SetUp() {
     setenv("VRENDER_VALIDATION", "1", 1);
   else
     unsetenv("VRENDER_VALIDATION");
-  m_engine = example::Engine::Start({m_files.Path(), DataDir()});
+  m_engine = example::Engine::Start({m_files.Path(), m_dataDir});
   ASSERT_TRUE(m_engine) << m_log.Text();
 
   m_files.Write("TintConstants.xml", kTintBuffer);

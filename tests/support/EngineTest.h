@@ -18,6 +18,7 @@
 #include "scene/vNode3D.h"
 #include "scene/vPrimitive.h"
 #include "support/LogCapture.h"
+#include "support/Paths.h"
 #include "support/Picture.h"
 #include "support/TempDir.h"
 
@@ -120,6 +121,7 @@ class EngineTest : public testing::Test {
   bool m_isValidated = true;  ///< a derived fixture's constructor may turn the validation layer off
   LogCapture m_log;
   TempDir m_files;  ///< searched before the shipped data
+  std::filesystem::path m_dataDir = DataDir();  ///< a fixture may start the engine on a copy of its own
   std::unique_ptr<example::Engine> m_engine;
   handletd<vRenderBuffer> m_renderBuffer;
   ZUN::vSmartPtr<vNullCS> m_cullingSystem;

@@ -8,13 +8,13 @@ namespace {
 
 using Json = ZUN::vJSONParser;
 
-/// Leaves the document empty when there is no such resource. False when the file is there but cannot be trusted:
+/// Leaves the document empty when there is no such resource. Broken when the file is there but cannot be trusted:
 /// a list of restrictions that has the wrong type would otherwise read as no restriction.
-bool ReadConfiguration(const char* name, const char* restrictionsKey, Json& json,
-                       std::vector<std::string>& restrictions) {
+ConfigState ReadConfiguration(const char* name, const char* restrictionsKey, Json& json,
+                              std::vector<std::string>& restrictions) {
   ZUN::vString path;
   const vResourceManager* const resources = vResourceManager::GetInstance();
-  if (!resources || Failed(resources->FindResourceW("Config", name, path))) return true;
+  if (!resources || Failed(resources->FindResourceW("Config", name, path))) return ConfigState::Missing;
 
   if (Failed(json.ReadFile(path.GetString())) || json.GetType(Json::kRoot) != Json::Type::Object ||
       (json.GetValueForKey(Json::kRoot, restrictionsKey) != Json::kNone &&
@@ -22,10 +22,10 @@ bool ReadConfiguration(const char* name, const char* restrictionsKey, Json& json
     ZUN::LogQova(ZUN::kLogError,
                  "The configuration %s cannot be read, so the client effects that it governs are refused",
                  path.GetString());
-    return false;
+    return ConfigState::Broken;
   }
   std::erase(restrictions, "");
-  return true;
+  return ConfigState::Read;
 }
 
 PQOVA1Config::CharacterSet ReadCharacters(const Json& json, const char* key) {
@@ -49,14 +49,15 @@ std::vector<PQOVA1Config::OptionTrigger> ReadTriggers(const Json& json, const ch
 PQOVA0Config ReadPQOVA0Config() {
   PQOVA0Config config;
   Json json;
-  config.isBroken = !ReadConfiguration("PQOVA0Config", "WhiteListedEffects", json, config.whiteListedEffects);
+  config.state = ReadConfiguration("PQOVA0Config", "WhiteListedEffects", json, config.whiteListedEffects);
   return config;
 }
 
 PQOVA1Config ReadPQOVA1Config() {
   PQOVA1Config config;
   Json json;
-  config.isBroken = !ReadConfiguration("PQOVA1Config", "BlacklistedWords", json, config.blacklistedWords);
+  config.state = ReadConfiguration("PQOVA1Config", "BlacklistedWords", json, config.blacklistedWords);
+  if (config.state == ConfigState::Missing) ZUN::LogQova(ZUN::kLogError, "%s", config.GetRefusal());
   config.macroNameCharacters = ReadCharacters(json, "MacroNameCharacters");
   config.macroContentCharacters = ReadCharacters(json, "MacroContentCharacters");
   config.optionTriggers[PQOVA1Config::kVertex] = ReadTriggers(json, "VertexOptionTriggers");
@@ -77,6 +78,16 @@ auto& Kept() {
 const PQOVA0Config& PQOVA0Config::Get() { return Kept<ReadPQOVA0Config>(); }
 
 const PQOVA1Config& PQOVA1Config::Get() { return Kept<ReadPQOVA1Config>(); }
+
+const char* PQOVA1Config::GetRefusal() const {
+  switch (state) {
+    case ConfigState::Read: return nullptr;
+    case ConfigState::Missing:
+      return "PQOVA V1 effects are refused because there is no PQOVA1Config, without which no shader can be checked";
+    case ConfigState::Broken: break;
+  }
+  return "PQOVA V1 effects are refused because PQOVA1Config cannot be read";
+}
 
 void ReloadClientConfigs() {
   Kept<ReadPQOVA0Config>() = ReadPQOVA0Config();

@@ -7,13 +7,17 @@
 #include <vector>
 
 // The rules for client effects. Each configuration is a "Config" resource that is read once per process, on first use.
-// An absent one restricts nothing; one that exists but cannot be read is logged, and refuses every effect it governs.
+// One that exists but cannot be read is logged, and refuses every effect it governs. An absent "PQOVA0Config"
+// restricts nothing, but without "PQOVA1Config" no shader could be checked, so every version 1 effect is refused.
+
+/// Whether a configuration could be read.
+enum class ConfigState { Missing, Read, Broken };
 
 /// "PQOVA0Config".
 struct PQOVA0Config {
   static const PQOVA0Config& Get();
 
-  bool isBroken = false;
+  ConfigState state = ConfigState::Missing;
   std::vector<std::string> whiteListedEffects;  ///< Empty allows every effect.
 };
 
@@ -33,7 +37,10 @@ struct PQOVA1Config {
 
   static const PQOVA1Config& Get();
 
-  bool isBroken = false;
+  /// Why no version 1 effect can be read, or null when they can.
+  const char* GetRefusal() const;
+
+  ConfigState state = ConfigState::Missing;
   std::vector<std::string> blacklistedWords;
   CharacterSet macroNameCharacters;
   CharacterSet macroContentCharacters;

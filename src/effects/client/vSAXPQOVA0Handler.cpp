@@ -10,5 +10,5 @@ vSAXPQOVA0Handler::vSAXPQOVA0Handler(const vEffectDesc* baseDesc) : vSAXPQOVAHan
 bool vSAXPQOVA0Handler::IsWhiteListed(const char* path) const {
   const PQOVA0Config& config = PQOVA0Config::Get();
   const std::vector<std::string>& names = config.whiteListedEffects;
-  return !config.isBroken && (names.empty() || std::ranges::find(names, GetBaseName(path)) != names.end());
+  return config.state != ConfigState::Broken && (names.empty() || std::ranges::find(names, GetBaseName(path)) != names.end());
 }

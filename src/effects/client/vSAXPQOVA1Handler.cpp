@@ -1,8 +1,10 @@
 #include "effects/client/vSAXPQOVA1Handler.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
+#include "effects/client/ClientNames.h"
 #include "effects/client/ShaderText.h"
 #include "effects/xml/Vocabularies.h"
 #include "kernel/vLog.h"
@@ -37,7 +39,7 @@ constexpr uint32_t kModelRasterTechnique = 0;
 constexpr uint32_t kBaseRasterTechnique = 1;
 constexpr uint32_t kRayTracingTechnique = 2;
 
-constexpr const char* kUnknownEntryPointMessages[PQOVA1Config::kEntryStageCount] = {
+constexpr std::string_view kUnknownEntryPointMessages[PQOVA1Config::kEntryStageCount] = {
     "Entry point '%s' doesn't exist for vertex stage", "Entry point '%s' doesn't exist for geometry stage",
     "Entry point '%s' doesn't exist for fragment stage"};
 
@@ -56,16 +58,28 @@ std::optional<PQOVA1Config::EntryStage> GetEntryStage(vShader::Stage stage) {
   }
 }
 
-bool CheckCharacters(const std::string& text, const PQOVA1Config::CharacterSet& allowed, const char* failureFormat) {
+/// The first character of the text that the set does not allow.
+std::optional<char> FindOffender(const std::string& text, const PQOVA1Config::CharacterSet& allowed) {
   const auto offender = std::ranges::find_if(text, [&](unsigned char character) { return !allowed[character]; });
-  if (offender == text.end()) return true;
-  ZUN::LogQova(ZUN::kLogError, failureFormat, text.c_str(), *offender);
-  return false;
+  return offender == text.end() ? std::nullopt : std::optional(*offender);
+}
+
+std::string ListModels() {
+  std::string list;
+  for (const auto& [name, effect] : vSAXPQOVA1Handler::kInheritanceModels) {
+    if (PreloadedModels().contains(name)) list += (list.empty() ? "" : ", ") + std::string(name);
+  }
+  return list.empty() ? " No model is preloaded." : " The preloaded models are " + list + ".";
 }
 
 void AddDefine(vEffectPass& pass, const std::string& name) { pass.defines.Append({name.c_str(), 1}); }
 
+constexpr std::string_view kInheritPrefix = "PQOVA1Inherit_";
+
 }  // namespace
+
+using client_names::FillIn;
+using client_names::Quote;
 
 void vSAXPQOVA1Handler::SetPreloadedModel(const char* name, const vEffectDesc& desc) { PreloadedModels()[name] = desc; }
 
@@ -77,10 +91,7 @@ vSAXPQOVA1Handler::vSAXPQOVA1Handler(const vEffectDesc* baseDesc)
 
 vStatus vSAXPQOVA1Handler::_OnStartElement(std::string_view name, std::string_view enclosing,
                                            ZEKSAXAttributes attributes) {
-  if (m_config.isBroken) {
-    ZUN::LogQova(ZUN::kLogError, "PQOVA V1 effects are refused because PQOVA1Config cannot be read");
-    return kStatusFail;
-  }
+  if (const char* refusal = m_config.GetRefusal()) return ToStatus(_RefuseFile(refusal));
   switch (GetElement(name)) {
     case Element::Other: return vSAXPQOVA0Handler::_OnStartElement(name, enclosing, attributes);
     case Element::Macro: return ToStatus(_StartMacro());
@@ -111,9 +122,9 @@ bool vSAXPQOVA1Handler::_Inherit() {
   if (m_state.HasOpenRecord() || m_state.currentVarying) return false;
   const auto model = PreloadedModels().find(_GetValue().GetString());
   if (model == PreloadedModels().end()) {
-    ZUN::LogQova(ZUN::kLogError, "Unable to inherit from model '%s', it must be preloaded.",
-                 _GetValue().GetString().c_str());
-    return false;
+    return _Refuse(
+        FillIn("Unable to inherit from model '%s', it must be preloaded.", {Quote(_GetValue().GetString())}) +
+        ListModels());
   }
   m_inheritedEffectName = model->second.name;
   m_baseDesc = &model->second;
@@ -129,12 +140,12 @@ bool vSAXPQOVA1Handler::_StartMacro() {
 
 bool vSAXPQOVA1Handler::_ReadMacroName() {
   const std::string& name = _GetValue().GetString();
-  if (!CheckCharacters(name, m_config.macroNameCharacters,
-                       "Macro name '%s' is not authorized due to '%c' character usage"))
-    return false;
+  if (const auto offender = FindOffender(name, m_config.macroNameCharacters)) {
+    return _Refuse(
+        FillIn("Macro name '%s' is not authorized due to '%c' character usage", {Quote(name), Quote({&*offender, 1})}));
+  }
   if (std::ranges::count(m_notes.macroNames, name) > 0) {
-    ZUN::LogQova(ZUN::kLogError, "Macro '%s' is defined at least twice", name.c_str());
-    return false;
+    return _Refuse(FillIn("Macro '%s' is defined at least twice", {Quote(name)}));
   }
   m_notes.macroNames.push_back(name);
   m_macro->first = name;
@@ -142,9 +153,11 @@ bool vSAXPQOVA1Handler::_ReadMacroName() {
 }
 
 bool vSAXPQOVA1Handler::_ReadMacroContent() {
-  if (!CheckCharacters(_GetValue().GetString(), m_config.macroContentCharacters,
-                       "Macro content '%s' is not authorized due to '%c' character usage"))
-    return false;
+  const std::string& content = _GetValue().GetString();
+  if (const auto offender = FindOffender(content, m_config.macroContentCharacters)) {
+    return _Refuse(FillIn("Macro content '%s' is not authorized due to '%c' character usage",
+                          {Quote(content), Quote({&*offender, 1})}));
+  }
   m_macro->second = _GetValue().GetVString();
   return true;
 }
@@ -156,8 +169,7 @@ bool vSAXPQOVA1Handler::_ReadEntryPoint() {
   const auto& triggers = m_config.optionTriggers[stage];
   const auto entry = std::ranges::find(triggers, name, &PQOVA1Config::OptionTrigger::trigger);
   if (entry == triggers.end()) {
-    ZUN::LogQova(ZUN::kLogError, kUnknownEntryPointMessages[stage], name.c_str());
-    return false;
+    return _Refuse(FillIn(kUnknownEntryPointMessages[stage], {Quote(name)}));
   }
   m_notes.stages[stage].manualEntryPoints.push_back(entry->option);
   return true;
@@ -174,19 +186,44 @@ void vSAXPQOVA1Handler::_InitPass(vEffectPass& pass, bool isRayTracing) {
 }
 
 std::optional<std::string> vSAXPQOVA1Handler::_FetchCheckedSource(const ZUN::vString& name,
-                                                                  const char* forbiddenFormat) const {
+                                                                  const char* forbiddenFormat) {
   ZUN::vString text;
   if (!m_shaderBuilder->GetShaderSource(name.GetString(), text)) {
-    ZUN::LogQova(ZUN::kLogError, "Shader %s does not exist", name.GetString());
+    _Refuse(FillIn("Shader %s does not exist", {Quote(name)}));
     return std::nullopt;
   }
   std::string code = RemoveComments(text);
   for (const std::string& word : m_config.blacklistedWords) {
     if (code.find(word) == std::string::npos) continue;
-    ZUN::LogQova(ZUN::kLogError, forbiddenFormat, name.GetString(), word.c_str());
+    _Refuse(FillIn(forbiddenFormat, {Quote(name), word}));
     return std::nullopt;
   }
   return code;
+}
+
+client_names::DefineRules vSAXPQOVA1Handler::_GetDefineRules() const {
+  client_names::DefineRules rules = vSAXPQOVA0Handler::_GetDefineRules();
+  rules.forbiddenWords = m_config.blacklistedWords;
+  rules.isEngineName = [this, isBaseName = std::move(rules.isEngineName)](std::string_view name) {
+    return isBaseName(name) || name.starts_with(kInheritPrefix) || _IsEntryPointName(name);
+  };
+  return rules;
+}
+
+/// An entry point's option, or the name that an inheriting pass gives the model's version of it.
+bool vSAXPQOVA1Handler::_IsEntryPointName(std::string_view name) const {
+  for (const auto& triggers : m_config.optionTriggers) {
+    for (const auto& [option, trigger] : triggers) {
+      if (name == option) return true;
+      const std::string_view renamed = std::string_view(option).substr(std::min<size_t>(1, option.size()));
+      for (const auto& [model, effect] : kInheritanceModels) {
+        if (name.size() == renamed.size() + 1 + std::strlen(effect) && name.starts_with(renamed) &&
+            name.ends_with(effect) && name[renamed.size()] == '_')
+          return true;
+      }
+    }
+  }
+  return false;
 }
 
 bool vSAXPQOVA1Handler::_ValidatePass(const vEffectPass& pass) {
@@ -253,7 +290,7 @@ void vSAXPQOVA1Handler::_UpdateStageUsage(vEffectPass& pass) {
   Options inherited;
   if (m_defaultBaseDesc && m_baseDesc != m_defaultBaseDesc && !m_inheritedEffectName.empty()) {
     inherited = _TakeEntryPointDefines(pass);
-    AddDefine(pass, "PQOVA1Inherit_" + m_inheritedEffectName);
+    AddDefine(pass, std::string(kInheritPrefix) + m_inheritedEffectName);
   }
 
   Options overridden;

@@ -51,6 +51,8 @@ class vSAXPQOVA1Handler final : public vSAXPQOVA0Handler {
   void _UpdateStageUsage(vEffectPass& pass) override;
   VersionRange GetSupportedVersionRange() const override { return {1, 1}; }
   uint32_t _SelectBasePass(bool isRayTracing) const override;
+  client_names::DefineRules _GetDefineRules() const override;
+  bool _IsEntryPointName(std::string_view name) const;
 
   bool _Inherit();
   bool _StartMacro();
@@ -58,7 +60,7 @@ class vSAXPQOVA1Handler final : public vSAXPQOVA0Handler {
   bool _ReadMacroContent();
   bool _ReadEntryPoint();
   /// The source without its comments; nothing, and a message, when it is missing or has a black-listed word.
-  std::optional<std::string> _FetchCheckedSource(const ZUN::vString& name, const char* forbiddenFormat) const;
+  std::optional<std::string> _FetchCheckedSource(const ZUN::vString& name, const char* forbiddenFormat);
   Options _FindEntryPoints() const;
   Options _TakeEntryPointDefines(vEffectPass& pass) const;
 

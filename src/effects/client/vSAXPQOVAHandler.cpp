@@ -1,11 +1,14 @@
 #include "effects/client/vSAXPQOVAHandler.h"
 
+#include <algorithm>
 #include <span>
 #include <utility>
 
 #include "effects/FindByName.h"
+#include "effects/client/ClientNames.h"
 #include "effects/xml/Vocabularies.h"
 #include "kernel/vLog.h"
+#include "shaders/permutation/vPermutationBuilder.h"
 
 /// A boolean element inside a pass.
 struct vSAXPQOVAHandler::Feature {
@@ -30,13 +33,16 @@ constexpr const char* kManualDepthStateName = "dstModified";
 /// A word's position is the value of its define.
 constexpr Vocabulary ParsePolygonOffset("Backward2", "Backward1", "Backward0", "Neutral", "Frontward0", "Frontward1");
 
+/// The features that effects must be authorized to use, which the loader removes from the others.
+bool IsAdvancedDefine(std::string_view name) { return name.starts_with("PQOVA_ENABLE_"); }
+
 void Prepend(vArray<ZUN::vString>& list, const vArray<ZUN::vString>& front) {
   if (!front.IsEmpty()) list.InsertRange(list.begin(), front.begin(), front.end());
 }
 
 }  // namespace
 
-const vSAXPQOVAHandler::Feature* vSAXPQOVAHandler::_FindFeature(std::string_view name) {
+std::span<const vSAXPQOVAHandler::Feature> vSAXPQOVAHandler::_GetFeatures() {
   using enum Feature::Kind;
   static constexpr Feature kFeatures[] = {
       {"LIGHTING", DefineIfFalse, "_PQOVA_NOLIGHTING"},
@@ -53,7 +59,11 @@ const vSAXPQOVAHandler::Feature* vSAXPQOVAHandler::_FindFeature(std::string_view
       {"ACCESS_MIRROR_MAP", DefineOrRefuse, "MirrorMapAccess"},
       {"HIGH_PRECISION_CAMERA", DefineOrRefuse, "HighPrecisionCamera"},
   };
-  const std::span features(kFeatures);
+  return kFeatures;
+}
+
+const vSAXPQOVAHandler::Feature* vSAXPQOVAHandler::_FindFeature(std::string_view name) {
+  const std::span features = _GetFeatures();
   return FindByName(features, name);
 }
 
@@ -75,6 +85,7 @@ vStatus vSAXPQOVAHandler::_OnStartElement(std::string_view name, std::string_vie
                                           ZEKSAXAttributes attributes) {
   if (name == "PQOVA") {
     m_version = 0;
+    m_isVersionRefused = false;
     return kStatusOk;
   }
   if (name == "VERSION" || name == "POLYGON_OFFSET" || _FindFeature(name)) return kStatusOk;
@@ -83,6 +94,10 @@ vStatus vSAXPQOVAHandler::_OnStartElement(std::string_view name, std::string_vie
 }
 
 vStatus vSAXPQOVAHandler::_OnEndElement(std::string_view name, std::string_view enclosing) {
+  // A file with errors is refused already; a name that the schema refused is not told twice.
+  if (name == "PQOVA" && enclosing.empty() && GetErrorCount() == 0) {
+    client_names::CheckDeclarationNames(m_state.desc, [&](const std::string& message) { _RefuseFile(message); });
+  }
   if (name == "VERSION") return ToStatus(Succeeded(_GetValue().GetUint32(m_version)) && _CheckVersion());
   if (name == "POLYGON_OFFSET") return ToStatus(_ApplyPolygonOffset());
   if (const Feature* feature = _FindFeature(name)) return ToStatus(m_state.currentPass && _ApplyFeature(*feature));
@@ -137,12 +152,47 @@ bool vSAXPQOVAHandler::_AddDefine(const char* name, uint16_t value) {
   return m_state.currentPass && !m_state.currentShaderOption && m_state.currentPass->defines.Append({name, value});
 }
 
-bool vSAXPQOVAHandler::_CheckVersion() const {
+bool vSAXPQOVAHandler::_CheckVersion() {
   const auto [min, max] = GetSupportedVersionRange();
   if (m_version >= min && m_version <= max) return true;
-  ZUN::LogQova(ZUN::kLogError,
-               "PQOVA version %d is unsupported by this loader (only versions between %d and %d are supported).",
-               static_cast<int>(m_version), static_cast<int>(min), static_cast<int>(max));
+  // Every pass fails with it, but it is told once.
+  if (std::exchange(m_isVersionRefused, true)) return false;
+  return _Refuse(client_names::FillIn(
+      "PQOVA version %d is unsupported by this loader (only versions between %d and %d are supported).",
+      {std::to_string(m_version), std::to_string(min), std::to_string(max)}));
+}
+
+client_names::DefineRules vSAXPQOVAHandler::_GetDefineRules() const {
+  client_names::DefineRules rules;
+  rules.isEngineName = [](std::string_view name) {
+    const auto isFeatureDefine = [&](const Feature& feature) {
+      // The loader's authorization rule decides on the advanced features, as it does for defines.
+      return feature.define && feature.define == name && !IsAdvancedDefine(name);
+    };
+    static constexpr std::string_view kOtherDefines[] = {"FragmentDepthOffsetForSurface"};
+    return std::ranges::any_of(_GetFeatures(), isFeatureDefine) || std::ranges::count(kOtherDefines, name) > 0 ||
+           IsBuilderDefine(name);
+  };
+  return rules;
+}
+
+std::string vSAXPQOVAHandler::_DescribePass() const {
+  const vEffectTechnique* const technique = m_state.currentTechnique;
+  const vEffectPass* const pass = m_state.currentPass;
+  if (!technique || !pass) return "";
+  const size_t number = static_cast<size_t>(pass - technique->passes.begin()) + 1;
+  std::string text = " (technique '" + client_names::Quote(technique->name) + "', pass " + std::to_string(number);
+  if (!pass->name.IsEmpty()) text += " '" + client_names::Quote(pass->name) + "'";
+  return text + ")";
+}
+
+bool vSAXPQOVAHandler::_Refuse(const std::string& message) {
+  Log(message + _DescribePass(), LogType::Error);
+  return false;
+}
+
+bool vSAXPQOVAHandler::_RefuseFile(const std::string& message) {
+  Log(message, LogType::Error, /*namesLine=*/false);
   return false;
 }
 
@@ -161,7 +211,11 @@ void vSAXPQOVAHandler::_InitPass(vEffectPass& pass, bool isRayTracing) {
   for (auto& sources : pass.stageShaders) sources.Clear();
 }
 
-bool vSAXPQOVAHandler::_ValidatePass(const vEffectPass&) { return _CheckVersion(); }
+bool vSAXPQOVAHandler::_ValidatePass(const vEffectPass& pass) {
+  if (!_CheckVersion()) return false;
+  return GetErrorCount() > 0 ||
+         client_names::CheckPassNames(pass, _GetDefineRules(), [&](const std::string& message) { _Refuse(message); });
+}
 
 void vSAXPQOVAHandler::_UpdateStageUsage(vEffectPass& pass) {
   // The flags tell of the client's own sources only.

@@ -1,14 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
+#include "effects/client/ClientDescCheck.h"
 #include "effects/xml/vSAXFxCommonHandler.h"
 
 /// What the readers of the two client formats share.
 ///
 /// The description starts as a copy of a base description, and each pass as a copy of one of the base's passes, whose
 /// sources end up in front of the client's. Feature elements inside a pass become its defines.
+///
+/// Every name that reaches generated GLSL is checked, at the end of its pass or of the file, whether or not the
+/// schema has checked it already. A refusal is logged once, with the file, the line and the pass.
 class vSAXPQOVAHandler : public vSAXFxCommonHandler {
  protected:
   struct VersionRange {
@@ -30,17 +36,27 @@ class vSAXPQOVAHandler : public vSAXFxCommonHandler {
   /// The index of the base's technique whose first pass a new pass starts from.
   virtual uint32_t _SelectBasePass(bool isRayTracing) const = 0;
 
+  /// What a define or macro may not be named; here, anything that the engine defines itself.
+  virtual client_names::DefineRules _GetDefineRules() const;
+
   /// Starts the description over from `m_baseDesc`, without its techniques.
   void _CopyBaseDesc(bool clearNameLists);
+
+  /// Logs why the element that ends is refused, and in which pass, and returns false.
+  bool _Refuse(const std::string& message);
+  /// The same for what the whole file declares.
+  bool _RefuseFile(const std::string& message);
 
   const vEffectDesc* m_baseDesc;
 
  private:
   struct Feature;
 
+  static std::span<const Feature> _GetFeatures();
   static const Feature* _FindFeature(std::string_view name);
   const vEffectPass* _FindBasePass(bool isRayTracing) const;
-  bool _CheckVersion() const;
+  bool _CheckVersion();
+  std::string _DescribePass() const;
   bool _ApplyFeature(const Feature& feature);
   bool _ApplyPolygonOffset();
   bool _ApplyManualDepthTest();
@@ -48,5 +64,6 @@ class vSAXPQOVAHandler : public vSAXFxCommonHandler {
   void _CloseManualDepthState();
 
   uint32_t m_version = 0;
+  bool m_isVersionRefused = false;
   bool m_isManualDepthStateOpen = false;
 };

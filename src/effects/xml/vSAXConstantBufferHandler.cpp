@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 
+#include "effects/client/ClientNames.h"
 #include "effects/vConstantBuffer.h"
 #include "effects/xml/Vocabularies.h"
 #include "effects/xml/vSAXFxValueBuffer.h"
@@ -105,7 +106,10 @@ vStatus vSAXConstantBufferHandler::_OnEndElement(std::string_view name, std::str
     case Element::Unknown: return kStatusFail;
     case Element::ConstantBuffer:
     case Element::Usage: break;
-    case Element::Name: _ReadName(enclosing); break;
+    case Element::Name:
+      if (!_CheckName(name)) return kStatusFail;
+      _ReadName(enclosing);
+      break;
     case Element::RasterizerUpdate:
       m_desc.rasterizerSemantic = vSemanticManager::GetRasterizerSemantic(value.GetString().c_str());
       break;
@@ -120,7 +124,10 @@ vStatus vSAXConstantBufferHandler::_OnEndElement(std::string_view name, std::str
     case Element::DefaultValue: _ReadDefaultValue(); break;
     case Element::Semantic: m_uniform.semantic = value.GetVString(); break;
     case Element::ArraySize: value.GetUint32(m_uniform.arraySize); break;
-    case Element::UserType: m_uniform.userTypeName = value.GetVString(); break;
+    case Element::UserType:
+      if (!_CheckName(name)) return kStatusFail;
+      m_uniform.userTypeName = value.GetVString();
+      break;
     case Element::UiMinValue: value.GetFloat(m_uniform.uiRange.x); break;
     case Element::UiMaxValue: value.GetFloat(m_uniform.uiRange.y); break;
     case Element::UiStepValue: value.GetFloat(m_uniform.uiRange.z); break;
@@ -132,6 +139,14 @@ vStatus vSAXConstantBufferHandler::_OnEndElement(std::string_view name, std::str
       break;
   }
   return kStatusOk;
+}
+
+// Names of blocks, members and structures reach GLSL as they are, so their form is checked whatever the schema said.
+bool vSAXConstantBufferHandler::_CheckName(std::string_view element) {
+  const std::string& name = _GetValue().GetString();
+  const char* const fault = client_names::FindNameFault(name, client_names::Use::Shape);
+  if (fault) Log(std::string(element) + " '" + client_names::Quote(name) + "': " + fault, LogType::Error);
+  return !fault;
 }
 
 void vSAXConstantBufferHandler::_ReadName(Element enclosing) {

@@ -28,6 +28,7 @@ class vSAXConstantBufferHandler final : public vSAXDefaultHandler {
   vStatus _OnEndElement(std::string_view name, std::string_view enclosing) override;
 
   static Element _GetElement(std::string_view name);
+  bool _CheckName(std::string_view element);
   void _ReadName(Element enclosing);
   void _ReadDefaultValue();
   bool _AddUniform();

@@ -1,5 +1,7 @@
 #include "shaders/permutation/vPermutationBuilder.h"
 
+#include <algorithm>
+#include <ranges>
 #include <string>
 
 #include "effects/FindByName.h"
@@ -90,14 +92,26 @@ std::unique_ptr<vShaderProgram> vPermutationBuilder::BuildErrorProgram() const {
   return program->pipeline ? std::move(program) : nullptr;
 }
 
+bool IsBuilderDefine(std::string_view name) {
+  using Option = vShaderOptions::ECommonShaderOption;
+  const auto isCommonOption = [&](uint16_t index) {
+    return name == vShaderOptions::GetCommonOptionString(static_cast<Option>(index));
+  };
+  return std::ranges::count(kStageDefines, name) > 0 || std::ranges::count(vShader::ShaderNames, name) > 0 ||
+         std::ranges::any_of(kAttributeDefines, [&](const auto& entry) { return name == entry.second; }) ||
+         std::ranges::any_of(std::views::iota(uint16_t{0}, vShaderOptions::kCommonOptionCount), isCommonOption);
+}
+
+// The macros of a client's pass come last: of several defines with one name the first counts, and an option or define
+// of the engine must never give way to one.
 vShaderDefines vPermutationBuilder::_ComposeDefines(const vEffectPass& pass, vShaderOptions::Handle options) const {
   vShaderDefines defines;
-  for (const auto& [name, value] : pass.macros) defines.Append({name, value});
   vShaderOptions::ListOptions(vShaderOptions::CombineOptions(m_defaultOptions, options), defines);
   for (const auto& [name, value] : pass.defines) defines.Append({name, ZUN::vString(std::to_string(value))});
   for (const auto& [attribute, name] : kAttributeDefines) {
     if (pass.UsesAttribute(attribute)) defines.Append({name, "1"});
   }
+  for (const auto& [name, value] : pass.macros) defines.Append({name, value});
   return defines;
 }
 

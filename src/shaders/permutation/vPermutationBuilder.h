@@ -52,6 +52,10 @@ class vPermutationBuilder {
   const vShaderOptions::Handle m_defaultOptions;
 };
 
+/// Whether a permutation may hold the name without any file asking for it: as a stage's or an attribute's define, as
+/// the macro of a stage, or as one of the engine's common options.
+bool IsBuilderDefine(std::string_view name);
+
 /// The declarations that a hit shader of `hitEffect` sees in a pipeline of `pipelineEffect`: all of the latter's, and
 /// those of the former with other names. Its constant buffers are then reached by device address and its textures by
 /// ID, since they differ from one hit group to the next.
