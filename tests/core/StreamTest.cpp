@@ -200,6 +200,15 @@ TEST_F(Streams, DeclarationsKeepLargeVerticesAndRefuseWhatDoesNotFit) {
   EXPECT_EQ(Declare({{kPosition, Float3, 0, 16}}), nullptr);
   EXPECT_EQ(Declare({{kPosition, Float3, 0xFFFFFFF8}}), nullptr);
   EXPECT_EQ(vVertexDeclaration::CreateInstance({.attributeCount = 17}), nullptr);
+
+  // Past what the device or a binding's stride can take: refused, and a stream on it has nothing to draw.
+  for (const uint32_t offset : {70'000u, 65'532u, 60'000u}) {
+    EXPECT_EQ(Declare({{kPosition, Float3, offset}}), nullptr) << offset;
+    const Vertices stream = vStaticVertexStream::CreateInstance();
+    stream->Create(3, Declare({{kPosition, Float3, offset}}));
+    EXPECT_EQ(stream->Lock(0, 3, 0), nullptr);
+    EXPECT_FALSE(stream->Prepare()) << offset;
+  }
 }
 
 TEST_F(Streams, NothingIsHandedOutOrUploadedPastTheEnd) {

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "graphics/vGraphicsCore.h"
+#include "graphics/vRasterizerManager.h"
+#include "graphics/vRstMesh.h"
 #include "kernel/vHash.h"
 #include "kernel/vImmortal.h"
 
@@ -35,7 +37,10 @@ std::optional<vLayout::Desc> Normalize(const vLayout::Desc& desc) {
   vLayout::Desc normalized{.attributeCount = desc.attributeCount};
   for (uint32_t i = 0; i < desc.attributeCount; ++i) {
     const vLayout::Attribute& attribute = desc.attributes[i];
-    if (attribute.stream >= vLayout::kMaxStreams || !std::in_range<uint32_t>(GetEnd(attribute))) return std::nullopt;
+    // A vertex-buffer binding holds its stride in 16 bits.
+    if (attribute.stream >= vLayout::kMaxStreams ||
+        !std::in_range<decltype(vCommandData_VertexBuffer::stride)>(GetEnd(attribute)))
+      return std::nullopt;
     normalized.attributes[i] = {.semantic = attribute.semantic,
                                 .format = attribute.format,
                                 .offset = attribute.offset,
@@ -69,7 +74,11 @@ vVertexDeclaration* vVertexDeclaration::CreateInstance(const vLayout::Desc& desc
   if (!normalized) return nullptr;
   if (const auto* known = Declarations().Find(*normalized)) return known->Get();
 
-  const auto* entry = Declarations().Insert(*normalized, new vVertexDeclaration(*normalized)).entry;
+  ZUN::vRefPtr declaration = new vVertexDeclaration(*normalized);
+  // One that the running back-end refused (it said why) could feed no draw.
+  const vRasterizerManager* backEnd = vRasterizerManager::GetInstance();
+  if (!declaration->m_layout && backEnd && backEnd->IsReady()) return nullptr;
+  const auto* entry = Declarations().Insert(*normalized, std::move(declaration)).entry;
   return entry ? entry->value.Get() : nullptr;
 }
 
