@@ -88,6 +88,8 @@ class VRENDER_API vEffect : public vRenderResource {
   uint32_t GetTechniqueIndex(uint32_t nameHash) const;
   uint32_t GetTechniqueIndex(const char* name) const;
   uint32_t GetTechniqueCount() const { return static_cast<uint32_t>(m_runtimeTechniques.size()); }
+  /// The name of the first technique that is `name` but for case, or null. For messages about a name that is not found.
+  const char* FindTechniqueIgnoringCase(std::string_view name) const;
   /// 0 when there is no such technique.
   uint32_t GetPassCount(uint32_t technique) const;
   uint32_t GetPassIndex(uint32_t technique, const char* name) const;

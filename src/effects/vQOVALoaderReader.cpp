@@ -6,6 +6,7 @@
 #include "effects/xml/vSAXConstantBufferHandler.h"
 #include "effects/xml/vSAXQOVAHandler.h"
 #include "kernel/vAllocationWatch.h"
+#include "kernel/vFormat.h"
 #include "kernel/vLog.h"
 #include "shaders/vShaderBuilder.h"
 
@@ -59,11 +60,12 @@ ZUN::vRefPtr<vSAXFxCommonHandler> CreateHandler(EFormat format, const vEffectDes
   return nullptr;
 }
 
-bool CheckShadersExist(vShaderBuilder& builder, const vArray<ZUN::vString>& names) {
+/// `where` names the effect file, the pass and the list of the names.
+bool CheckShadersExist(vShaderBuilder& builder, const vArray<ZUN::vString>& names, const std::string& where) {
   bool allExist = true;
   for (const ZUN::vString& name : names) {
     if (builder.ShaderExists(name.GetString())) continue;
-    ZUN::LogQova(ZUN::kLogError, "Shader %s does not exist", name.GetString());
+    ZUN::LogQova(ZUN::kLogError, "%s : Shader %s does not exist", where.c_str(), name.GetString());
     allExist = false;
   }
   return allExist;
@@ -97,6 +99,14 @@ vStatus vQOVALoader::Reader::ValidateConstantBuffer(const char* path) {
   return kStatusFail;
 }
 
+bool vQOVALoader::Reader::IsNewFault(const char* path) {
+  const std::lock_guard lock(m_mutex);
+  std::error_code error;
+  const auto time = std::filesystem::last_write_time(path, error);
+  const auto [told, isNew] = m_toldFaults.try_emplace(path, time);
+  return isNew || std::exchange(told->second, time) != time;
+}
+
 vStatus vQOVALoader::Reader::Validate(const char* path, EFormat format, const char* failureFormat, vEffectDesc* out) {
   const std::lock_guard lock(m_mutex);
   const auto handler = CreateHandler(format, nullptr);
@@ -116,7 +126,7 @@ vStatus vQOVALoader::Reader::_LoadEffect(const char* path, EFormat format, vEffe
                  path);
     return kStatusFail;
   }
-  if (Failed(_Parse(path, *handler)) || Failed(_ValidateEffectDesc(handler->GetDesc()))) return kStatusFail;
+  if (Failed(_Parse(path, *handler)) || Failed(_ValidateEffectDesc(handler->GetDesc(), path))) return kStatusFail;
   out = handler->GetDesc();
   out.name = GetBaseName(path);
   return kStatusOk;
@@ -164,25 +174,29 @@ vStatus vQOVALoader::Reader::_SetXSDSchema(const char* schemaName, const char* t
   return kStatusOk;
 }
 
-vStatus vQOVALoader::Reader::_ValidateEffectDesc(const vEffectDesc& desc) {
+vStatus vQOVALoader::Reader::_ValidateEffectDesc(const vEffectDesc& desc, const char* path) {
   const vResourceManager* const resources = vResourceManager::GetInstance();
   vShaderBuilder* const builder = vShaderBuilder::Instance();
   if (!resources || !builder) return kStatusFail;
 
   bool isValid = true;
   for (const vEffectConstantBufferDecl& declaration : desc.constantBuffers) {
-    ZUN::vString path;
-    if (Succeeded(resources->FindResourceW("ConstantBuffer", declaration.name.GetString(), path))) {
-      isValid &= Succeeded(ValidateConstantBuffer(path.GetString()));
+    ZUN::vString bufferPath;
+    if (Succeeded(resources->FindResourceW("ConstantBuffer", declaration.name.GetString(), bufferPath))) {
+      isValid &= Succeeded(ValidateConstantBuffer(bufferPath.GetString()));
     } else {
-      ZUN::LogQova(ZUN::kLogError, "Constant buffer %s does not exist ", declaration.name.GetString());
+      ZUN::LogQova(ZUN::kLogError, "%s : Constant buffer %s does not exist ", path, declaration.name.GetString());
       isValid = false;
     }
   }
   for (const vEffectTechnique& technique : desc.techniques) {
     for (const vEffectPass& pass : technique.passes) {
-      for (const auto& names : pass.stageShaders) isValid &= CheckShadersExist(*builder, names);
-      isValid &= CheckShadersExist(*builder, pass.commonShaders);
+      const std::string where =
+          ZUN::Format("%s, technique %s, pass %s", path, technique.name.GetString(), pass.name.GetString());
+      for (uint32_t stage = 0; stage < vShader::kStageCount; ++stage) {
+        isValid &= CheckShadersExist(*builder, pass.stageShaders[stage], where + ", " + vShader::ShaderNames[stage]);
+      }
+      isValid &= CheckShadersExist(*builder, pass.commonShaders, where + ", COMMONS");
     }
   }
   return ToStatus(isValid);

@@ -64,8 +64,10 @@ vSAXConstantBufferHandler::vSAXConstantBufferHandler() : vSAXDefaultHandler(std:
 
 const char* vSAXConstantBufferHandler::GetNamespace() const { return kEffectNamespace; }
 
+bool vSAXConstantBufferHandler::IsDeclaredName(std::string_view fileName) const { return m_desc.blockName == fileName; }
+
 vStatus vSAXConstantBufferHandler::SetFileName(const char* fileName) {
-  if (m_desc.blockName == fileName) {
+  if (IsDeclaredName(fileName)) {
     ZUN::LogQova(ZUN::kLogError, "The name specified in the xml file must be different from the file name");
     return kStatusFail;
   }

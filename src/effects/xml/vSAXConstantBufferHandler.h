@@ -19,6 +19,8 @@ class vSAXConstantBufferHandler final : public vSAXDefaultHandler {
 
   /// Names the buffer after its file. That name and the declared one both become GLSL identifiers, so they must differ.
   vStatus SetFileName(const char* fileName);
+  /// Whether the name declared in the file is `fileName`, which `SetFileName` refuses.
+  bool IsDeclaredName(std::string_view fileName) const;
   vConstantBuffer* CreateConstantBuffer() const;
 
  private:

@@ -126,10 +126,20 @@ std::unique_ptr<vShaderProgram> vPermutationBuilder::_BuildProgram(const vPermut
   program->declarations = vDeclarationSelector::Select(effect, defines, passSlots, pass.isRayTracing);
   FillPipelineBindings(desc.layout, effect, pass, program->declarations, passSlots);
 
-  vStageCompiler compiler(m_toolkit, desc.layout, request.effect, *program);
+  vStageCompiler compiler(m_toolkit, desc.layout, request.effect, *program, _DescribeOptions(request.options));
   if (Failed(compiler.BuildStages(pass, stageMask, defines))) return nullptr;
   if (Failed(_CompletePipeline(request, effect, pass, desc, *program))) return nullptr;
   return program;
+}
+
+std::string vPermutationBuilder::_DescribeOptions(vShaderOptions::Handle options) const {
+  vShaderDefines defines;
+  vShaderOptions::ListOptions(vShaderOptions::CombineOptions(m_defaultOptions, options), defines);
+  std::string text;
+  for (const auto& [name, value] : defines) {
+    text += (text.empty() ? "" : ", ") + std::string(name.View()) + "=" + std::string(value.View());
+  }
+  return text;
 }
 
 bool vPermutationBuilder::_HasStageDefine(const vShaderDefines& defines, uint32_t stage) {

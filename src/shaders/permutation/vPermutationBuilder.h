@@ -45,6 +45,8 @@ class vPermutationBuilder {
   std::unique_ptr<vShaderProgram> _BuildProgram(const vPermutationRequest& request, const vEffectDesc& effect,
                                                 const vEffectPass& pass) const;
 
+  /// The permutation's option set as "name=value, ...", for messages.
+  std::string _DescribeOptions(vShaderOptions::Handle options) const;
   static bool _HasStageDefine(const vShaderDefines& defines, uint32_t stage);
   /// Adds the define of each stage that is built, and returns the mask of these stages.
   static uint32_t _SelectStages(const vEffectPass& pass, vShaderDefines& defines);
