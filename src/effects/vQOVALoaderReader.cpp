@@ -87,14 +87,14 @@ vStatus vQOVALoader::Reader::LoadDesc(const char* path, EFormat format, vEffectD
   return kStatusOk;
 }
 
-ZUN::vRefPtr<vSAXConstantBufferHandler> vQOVALoader::Reader::ParseConstantBuffer(const char* path) {
+ZUN::vRefPtr<vSAXConstantBufferHandler> vQOVALoader::Reader::ParseConstantBuffer(const char* path, bool tellsWarnings) {
   const std::lock_guard lock(m_mutex);
-  auto handler = ZUN::MakeRefPtr<vSAXConstantBufferHandler>();
+  auto handler = ZUN::MakeRefPtr<vSAXConstantBufferHandler>(tellsWarnings);
   return Succeeded(_Parse(path, *handler)) ? handler : nullptr;
 }
 
 vStatus vQOVALoader::Reader::ValidateConstantBuffer(const char* path) {
-  if (ParseConstantBuffer(path)) return kStatusOk;
+  if (ParseConstantBuffer(path, false)) return kStatusOk;  // loading it tells its warnings
   ZUN::LogQova(ZUN::kLogError, "The constant buffer effect %s is not valid", path);
   return kStatusFail;
 }

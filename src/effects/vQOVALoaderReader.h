@@ -19,8 +19,8 @@ class vQOVALoader::Reader {
  public:
   /// Reads, checks and names a description.
   vStatus LoadDesc(const char* path, EFormat format, vEffectDesc& out);
-  /// Null when the file has errors.
-  ZUN::vRefPtr<vSAXConstantBufferHandler> ParseConstantBuffer(const char* path);
+  /// Null when the file has errors, which are logged, as are its warnings with `tellsWarnings`.
+  ZUN::vRefPtr<vSAXConstantBufferHandler> ParseConstantBuffer(const char* path, bool tellsWarnings = true);
   /// As `ParseConstantBuffer`, and says so when the file is not valid.
   vStatus ValidateConstantBuffer(const char* path);
   /// False when the file has not changed since the last call for its path, so that its fault has been told.

@@ -147,7 +147,34 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
   const std::string red = Source("", "vec4(1, 0, 0, 1)");
   const std::string sameName =
       R"(<CONSTANT_BUFFER xmlns="urn:qova0"><NAME>Same</NAME>)" + Uniform("x", "float") + "</CONSTANT_BUFFER>";
+  // A buffer of one uniform, declared by an effect that draws red, of the buffer's name with "Uses" in front.
+  const auto buffer = [&](const std::string& name, const std::string& uniforms) -> EffectCase {
+    return {{{name + ".xml",
+              R"(<CONSTANT_BUFFER xmlns="urn:qova0"><NAME>u)" + name + "</NAME>" + uniforms + "</CONSTANT_BUFFER>"},
+             {"Uses" + name + ".xml", Effect(Named("CONSTANT_BUFFER", name) + Pass("Red"))},
+             {"Red.glsl", red}}};
+  };
+  const auto withMessage = [](EffectCase broken, const std::string& message, std::optional<Pixel> drawn,
+                              size_t maxLines = 1) {
+    broken.effects = {"Uses"};
+    broken.message = message;
+    broken.drawn = drawn;
+    broken.maxLines = maxLines;
+    return broken;
+  };
   const EffectCase cases[] = {
+      withMessage(buffer("Typo", Named("UNIFORM", "x", "<TYPE>flaot</TYPE>")),
+                  "Typo.xml:1: warning: TYPE 'flaot' is no type of a uniform; the uniform is read as int", kRed),
+      withMessage(buffer("Short", Named("UNIFORM", "x", "<TYPE>float3</TYPE><DEFAULT_VALUE>1 2</DEFAULT_VALUE>")),
+                  "Short.xml:1: warning: the DEFAULT_VALUE of x has 2 values where its type takes 3; the others are 0",
+                  kRed),
+      withMessage(buffer("Nameless", Uniform("x", "float") + "<UNIFORM><TYPE>float</TYPE></UNIFORM>"),
+                  "Nameless.xml:1: warning: a UNIFORM has no NAME; no shader that declares the block compiles",
+                  kFallbackColor, 5),
+      withMessage(buffer("Twice", Uniform("x", "float") + Uniform("x", "float")),
+                  "Twice.xml:1: warning: the uniform x is declared twice", kRed),
+      withMessage(buffer("Wordy", Named("UNIFORM", "x", "<TYPE>float</TYPE><ARRAY_SIZE>two</ARRAY_SIZE>")),
+                  "Wordy.xml:1: error: value 'two' does not match", std::nullopt, 6),
       {{{"Same.xml", sameName},
         {"Red.glsl", red},
         {"UsesSame.xml", Effect(Named("CONSTANT_BUFFER", "Same") + Pass("Red"))},
@@ -190,7 +217,10 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
     m_log.Clear();
     for (const auto& [name, content] : broken.files) m_files.Write(name, content);
     vEffect* last = nullptr;
-    for (const char* effect : broken.effects) last = LoadEffect(effect);
+    for (std::string effect : broken.effects) {
+      if (effect == "Uses") effect += broken.files[0].first.substr(0, broken.files[0].first.size() - 4);
+      last = LoadEffect(effect.c_str());
+    }
     ASSERT_EQ(last != nullptr, broken.drawn.has_value()) << m_log.Text();
     if (last) {
       const ZUN::vSmartPtr material = vMaterial::CreateInstance(last);

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/vResourceManager.h"
-#include "effects/BaseName.h"
 #include "effects/loaders/Unload.h"
 #include "kernel/vEnumRegistry.h"
 #include "kernel/vFormat.h"
 #include "kernel/vJSONParser.h"
 #include "kernel/vLog.h"
+#include "scene/material/MaterialFileReport.h"
 #include "scene/vMaterial.h"
 #include "shaders/vShaderOptions.h"
 
@@ -27,11 +27,6 @@ constexpr const char* kValueKey = "Value";
 constexpr std::string_view kFileKeys[] = {"Effect", "Technique", "ShaderOptions", "UserParameters", "InputParameters"};
 constexpr std::string_view kEntryKeys[] = {"Type", "Name", kValueKey};
 
-constexpr const char* Describe(Parser::Type type) {
-  constexpr const char* kNames[] = {"null", "an array", "an object", "a string", "a number", "a boolean"};
-  return kNames[static_cast<size_t>(type)];
-}
-
 std::string NameOf(Type type) {
   for (const auto& [name, value] : ZUN::GetEnumMap<Type>()) {
     if (value == type) return name;
@@ -39,64 +34,12 @@ std::string NameOf(Type type) {
   return std::to_string(static_cast<uint32_t>(type));
 }
 
-/// Tells the mistakes of one material file, each once, with the file, the material and the key. Read time only.
-class FileReport {
- public:
-  FileReport(const Parser& parser, const char* path)
-      : m_parser(parser), m_path(path ? path : ""), m_material(GetBaseName(m_path)) {}
-
-  const Parser& GetParser() const { return m_parser; }
-  size_t GetToldCount() const { return m_toldCount; }
-  const std::string& GetPath() const { return m_path; }
-
-  /// `subject` is a key, quoted, or an entry of a list.
-  void Tell(const std::string& subject, const std::string& what) const {
-    ++m_toldCount;
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : material %s, %s %s", m_path.c_str(), m_material.c_str(), subject.c_str(),
-                    what.c_str());
-  }
-  static std::string Quote(std::string_view key) { return "\"" + std::string(key) + "\""; }
-  static std::string Subject(const std::string& entry, std::string_view key) {
-    return entry.empty() ? Quote(key) : entry + ", " + Quote(key);
-  }
-
-  /// The value of `key` when it has that type; kNone when it is absent or, told with what is done `instead`, when its
-  /// type is another. `entry` names the entry of a list that `object` is, if it is one.
-  uint32_t Get(uint32_t object, std::string_view key, Parser::Type type, const char* instead,
-               const std::string& entry = {}) const {
-    const uint32_t value = m_parser.GetValueForKey(object, key);
-    if (value == Parser::kNone || m_parser.GetType(value) == type) return value;
-    Tell(Subject(entry, key),
-         ZUN::Format("is %s where %s belongs; %s", Describe(m_parser.GetType(value)), Describe(type), instead));
-    return Parser::kNone;
-  }
-
-  /// Tells each member of `object` whose key is not among `known`; such a member is never read.
-  void TellUnknownKeys(uint32_t object, std::span<const std::string_view> known, const std::string& entry = {}) const {
-    for (const uint32_t member : m_parser.GetMembers(object)) {
-      const std::string_view key = m_parser.GetKey(member);
-      if (std::ranges::count(known, key) > 0) continue;
-      const auto near =
-          std::ranges::find_if(known, [&](std::string_view name) { return ZUN::EqualsIgnoringCase(name, key); });
-      Tell(Subject(entry, key), near == known.end()
-                                    ? "is no key of a material file; it is ignored"
-                                    : ZUN::Format("is ignored: keys are case-sensitive, and this one is \"%.*s\"",
-                                                  static_cast<int>(near->size()), near->data()));
-    }
-  }
-
- private:
-  const Parser& m_parser;
-  const std::string m_path;
-  const std::string m_material;
-  mutable size_t m_toldCount = 0;
-};
-
 /// Walks a list of {"Type", "Name"} objects. An entry without a type takes that of the entry before; one that still has
 /// none, or has no name, is passed over. Stops at what is not an object and at a type that `accepts` refuses; the
 /// result then says why, and is otherwise empty.
 template <class Accepts, class Apply>
-std::string ForEachParameter(const FileReport& report, uint32_t object, const char* key, Accepts accepts, Apply apply) {
+std::string ForEachParameter(const MaterialFileReport& report, uint32_t object, const char* key, Accepts accepts,
+                             Apply apply) {
   const Parser& parser = report.GetParser();
   std::optional<Type> type;
   uint32_t index = 0;
@@ -104,7 +47,7 @@ std::string ForEachParameter(const FileReport& report, uint32_t object, const ch
     const std::string where = ZUN::Format("\"%s\" entry %u", key, index++);
     if (parser.GetType(entry) != Parser::Type::Object)
       return ZUN::Format("entry %u is %s, not an object; it and the entries after it are not read", index - 1,
-                         Describe(parser.GetType(entry)));
+                         DescribeJSONType(parser.GetType(entry)));
     const size_t told = report.GetToldCount();
     report.TellUnknownKeys(entry, kEntryKeys, where);
     if (const uint32_t given = report.Get(entry, "Type", Parser::Type::String, "it counts as absent", where);
@@ -146,7 +89,7 @@ bool IsDeclaredAs(const vMaterial& material, const char* name, Type type) {
 /// Sets one parameter from an entry of the file.
 class ValueSetter {
  public:
-  ValueSetter(const FileReport& report, uint32_t entry, vMaterial& material, const char* name)
+  ValueSetter(const MaterialFileReport& report, uint32_t entry, vMaterial& material, const char* name)
       : m_parser(report.GetParser()), m_entry(entry), m_material(material), m_name(name) {}
 
   /// Empty when the value was set; otherwise why it was not, or not wholly.
@@ -183,7 +126,7 @@ class ValueSetter {
 
   std::string ValueMismatch(const char* expected) const {
     const uint32_t value = m_parser.GetValueForKey(m_entry, kValueKey);
-    const char* found = value == Parser::kNone ? "absent" : Describe(m_parser.GetType(value));
+    const char* found = value == Parser::kNone ? "absent" : DescribeJSONType(m_parser.GetType(value));
     return ZUN::Format("\"Value\" is %s where %s belongs; %s", found, expected, kKept);
   }
 
@@ -202,7 +145,7 @@ class ValueSetter {
   std::string SetScalar(Parser::Type json, vStatus (Parser::*read)(uint32_t, std::string_view, Value&) const,
                         vStatus (vMaterial::*set)(const char*, Value)) const {
     Value value{};
-    if (Failed((m_parser.*read)(m_entry, kValueKey, value))) return ValueMismatch(Describe(json));
+    if (Failed((m_parser.*read)(m_entry, kValueKey, value))) return ValueMismatch(DescribeJSONType(json));
     return Succeeded((m_material.*set)(m_name, value)) ? std::string() : Refusal(TypeOf<Value>());
   }
 
@@ -267,7 +210,7 @@ class ValueSetter {
   const char* const m_name;
 };
 
-handletd<vShaderOptions> ReadOptions(const FileReport& report) {
+handletd<vShaderOptions> ReadOptions(const MaterialFileReport& report) {
   const Parser& parser = report.GetParser();
   vArray<vShaderOptionDesc> options;
   uint32_t index = 0;
@@ -276,16 +219,16 @@ handletd<vShaderOptions> ReadOptions(const FileReport& report) {
     if (parser.GetType(element) == Parser::Type::String) {
       options.Append({parser.GetString(element), 1});
     } else {
-      report.Tell(FileReport::Quote("ShaderOptions"),
+      report.Tell(MaterialFileReport::Quote("ShaderOptions"),
                   ZUN::Format("has %s at position %u, where an option's name belongs; it is passed over",
-                              Describe(parser.GetType(element)), index));
+                              DescribeJSONType(parser.GetType(element)), index));
     }
     ++index;
   }
   return vShaderOptions::Create(options);
 }
 
-void ReadTechnique(const FileReport& report, const vEffect& effect, vMaterial& material) {
+void ReadTechnique(const MaterialFileReport& report, const vEffect& effect, vMaterial& material) {
   const uint32_t value = report.Get(Parser::kRoot, "Technique", Parser::Type::String, "the first technique is kept");
   const std::string_view technique = report.GetParser().GetString(value);
   if (technique.empty() && effect.GetTechniqueIndex("") == vEffect::kInvalidIndex) return;
@@ -293,13 +236,13 @@ void ReadTechnique(const FileReport& report, const vEffect& effect, vMaterial& m
   if (effect.GetTechniqueIndex(technique.data()) != vEffect::kInvalidIndex) return;
 
   const char* variant = effect.FindTechniqueIgnoringCase(technique);
-  report.Tell(FileReport::Quote("Technique"),
+  report.Tell(MaterialFileReport::Quote("Technique"),
               ZUN::Format("names no technique of the effect %s%s; the material draws nothing",
                           effect.GetDesc().name.GetString(),
                           variant ? ZUN::Format(" (names are case-sensitive: \"%s\")", variant).c_str() : ""));
 }
 
-std::string ReadUserParameters(const FileReport& report, uint32_t object, vMaterial& material) {
+std::string ReadUserParameters(const MaterialFileReport& report, uint32_t object, vMaterial& material) {
   const auto accepts = [](Type type) { return type <= Type::UnorderedBuffer; };
   return ForEachParameter(report, object, "UserParameters", accepts,
                           [&](uint32_t entry, Type type, const char* name, const std::string& where) {
@@ -308,7 +251,7 @@ std::string ReadUserParameters(const FileReport& report, uint32_t object, vMater
                           });
 }
 
-std::string ReadInputParameters(const FileReport& report, uint32_t object, vMaterial& material) {
+std::string ReadInputParameters(const MaterialFileReport& report, uint32_t object, vMaterial& material) {
   const auto accepts = [](Type type) {
     return type == Type::Texture || type == Type::UnorderedBuffer || type == Type::Image;
   };
@@ -329,7 +272,7 @@ vResource* vMaterialLoader::Load(const char* path) const {
     ZUN::LogDefault(ZUN::kLogWarning, "Error while loading material %s", path);
     return nullptr;
   }
-  const FileReport report(parser, path);
+  const MaterialFileReport report(parser, path);
   report.TellUnknownKeys(Parser::kRoot, kFileKeys);
 
   const std::string effectName = parser.GetString(
@@ -341,7 +284,7 @@ vResource* vMaterialLoader::Load(const char* path) const {
     return nullptr;
   }
   if (!effectName.empty() && !resources->IsLoaded("Effect", effectName.c_str())) {
-    report.Tell(FileReport::Quote("Effect"),
+    report.Tell(MaterialFileReport::Quote("Effect"),
                 ZUN::Format("names the effect %s, which does not load; the default effect %s is used",
                             effectName.c_str(), effect->GetDesc().name.GetString()));
   }
@@ -363,10 +306,10 @@ vStatus vMaterialLoader::Unload(vResource* resource) const {
 
 vStatus vMaterialLoader::_ReadUserParameters(const Parser& parser, uint32_t object, vMaterial* material) const {
   if (!material) return kStatusFail;
-  return ReadUserParameters(FileReport(parser, ""), object, *material).empty() ? kStatusOk : kStatusFail;
+  return ReadUserParameters(MaterialFileReport(parser, ""), object, *material).empty() ? kStatusOk : kStatusFail;
 }
 
 vStatus vMaterialLoader::_ReadInputParameters(const Parser& parser, uint32_t object, vMaterial* material) const {
   if (!material) return kStatusFail;
-  return ReadInputParameters(FileReport(parser, ""), object, *material).empty() ? kStatusOk : kStatusFail;
+  return ReadInputParameters(MaterialFileReport(parser, ""), object, *material).empty() ? kStatusOk : kStatusFail;
 }
