@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "graphics/vGraphicsCore.h"
 #include "graphics/vRasterizerManager.h"
 #include "graphics/vRstMesh.h"
+#include "kernel/vFormat.h"
 #include "kernel/vHash.h"
 #include "kernel/vImmortal.h"
+#include "kernel/vLog.h"
 
 using namespace vVertexSemantic;
 
@@ -32,15 +35,30 @@ uint64_t GetEnd(const vLayout::Attribute& attribute) {
 
 /// The description without whatever the caller left in its unused parts; empty if no declaration can hold it.
 std::optional<vLayout::Desc> Normalize(const vLayout::Desc& desc) {
-  if (desc.attributeCount > vLayout::kMaxAttributes) return std::nullopt;
+  constexpr const char* kRefusal = "vVertexDeclaration::CreateInstance : no declaration is made, as %s";
+  if (desc.attributeCount > vLayout::kMaxAttributes) {
+    ZUN::LogDefault(ZUN::kLogWarning, kRefusal,
+                    ZUN::Format("there are more than %u attributes", vLayout::kMaxAttributes).c_str());
+    return std::nullopt;
+  }
 
   vLayout::Desc normalized{.attributeCount = desc.attributeCount};
   for (uint32_t i = 0; i < desc.attributeCount; ++i) {
     const vLayout::Attribute& attribute = desc.attributes[i];
-    // A vertex-buffer binding holds its stride in 16 bits.
-    if (attribute.stream >= vLayout::kMaxStreams ||
-        !std::in_range<decltype(vCommandData_VertexBuffer::stride)>(GetEnd(attribute)))
+    const std::string name = attribute.semantic ? attribute.semantic : "without a name";
+    if (attribute.stream >= vLayout::kMaxStreams) {
+      ZUN::LogDefault(ZUN::kLogWarning, kRefusal,
+                      ZUN::Format("the attribute %s is in stream %u", name.c_str(), attribute.stream).c_str());
       return std::nullopt;
+    }
+    // A vertex-buffer binding holds its stride in 16 bits.
+    if (!std::in_range<decltype(vCommandData_VertexBuffer::stride)>(GetEnd(attribute))) {
+      ZUN::LogDefault(ZUN::kLogWarning, kRefusal,
+                      ZUN::Format("the attribute %s ends at byte %llu, past what a vertex's stride can hold",
+                                  name.c_str(), static_cast<unsigned long long>(GetEnd(attribute)))
+                          .c_str());
+      return std::nullopt;
+    }
     normalized.attributes[i] = {.semantic = attribute.semantic,
                                 .format = attribute.format,
                                 .offset = attribute.offset,
