@@ -1,5 +1,7 @@
 #include "effects/vQOVALoaderReader.h"
 
+#include <algorithm>
+
 #include "core/vResourceManager.h"
 #include "effects/BaseName.h"
 #include "effects/client/vSAXPQOVA1Handler.h"
@@ -58,6 +60,19 @@ ZUN::vRefPtr<vSAXFxCommonHandler> CreateHandler(EFormat format, const vEffectDes
     case EFormat::ResourceDeclarations: return ZUN::MakeRefPtr<vSAXResourceDeclarationsHandler>();
   }
   return nullptr;
+}
+
+/// Techniques and passes are found by name ignoring case, so that a second of one name is never used.
+template <class Records>
+void WarnOfRepeatedNames(const Records& records, const std::string& subject) {
+  for (auto record = records.begin(); record != records.end(); ++record) {
+    const auto first = std::find_if(records.begin(), record, [&](const auto& earlier) {
+      return ZUN::EqualsIgnoringCase(earlier.name.View(), record->name.View());
+    });
+    if (first == record) continue;
+    ZUN::LogQova(ZUN::kLogWarning, "%s %s is declared again as %s; only the first is ever used", subject.c_str(),
+                 first->name.GetString(), record->name.GetString());
+  }
 }
 
 /// `where` names the effect file, the pass and the list of the names.
@@ -189,7 +204,9 @@ vStatus vQOVALoader::Reader::_ValidateEffectDesc(const vEffectDesc& desc, const 
       isValid = false;
     }
   }
+  WarnOfRepeatedNames(desc.techniques, ZUN::Format("%s : the technique", path));
   for (const vEffectTechnique& technique : desc.techniques) {
+    WarnOfRepeatedNames(technique.passes, ZUN::Format("%s, technique %s : the pass", path, technique.name.GetString()));
     for (const vEffectPass& pass : technique.passes) {
       const std::string where =
           ZUN::Format("%s, technique %s, pass %s", path, technique.name.GetString(), pass.name.GetString());
