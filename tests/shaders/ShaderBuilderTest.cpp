@@ -137,6 +137,12 @@ TEST_F(ShaderBuilder, AnEffectThatDoesNotLoadIsAFailureAndNeverCached) {
   EXPECT_EQ(Builder().InitCache("gone"), kStatusOk);
   EXPECT_THAT(Dump(), Not(HasSubstr("Gone")));
   EXPECT_THAT(Dump(), Not(HasSubstr("Invalid")));
+
+  // Nor does a type's default stand in for it.
+  Resources().RegisterDefaultResource("Effect", "Flat");
+  EXPECT_EQ(Ask("Missing").status, vShaderBuilder::kStatusErrorEffect);
+  EXPECT_THAT(Dump(), Not(HasSubstr("Missing")));
+  EXPECT_TRUE(m_log.Contains("E:MissingT:DefaultP:Default : the effect does not load"));
 }
 
 TEST_F(ShaderBuilder, MaterialsStillDrawAfterTheCacheIsCleared) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "effects/BaseName.h"
 #include "effects/FindByName.h"
 #include "effects/vEffect.h"
 #include "effects/vQOVALoader.h"
@@ -72,7 +73,9 @@ std::unique_ptr<vShaderProgram> vPermutationBuilder::BuildPermutation(const vPer
     if (fault) *fault = std::move(why);
     return nullptr;
   };
-  if (!effect) return fail("the effect does not load");
+  // A type's default resource, which stands in for a name that does not load, has a name of its own.
+  if (!effect || !ZUN::EqualsIgnoringCase(effect->GetDesc().name.View(), GetBaseName(request.effect)))
+    return fail("the effect does not load");
   if (effect->IsRefused()) return nullptr;  // as its refusal told
   const vEffectDesc& desc = effect->GetDesc();
   const vEffectTechnique* technique = FindIgnoringCase(desc.techniques, request.technique);
