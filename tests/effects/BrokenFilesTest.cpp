@@ -243,6 +243,16 @@ TEST_F(BrokenFiles, AMaterialOfAnEffectThatDoesNotLoadNamesItsFile) {
   m_files.Write("Orphan.json", R"({"Effect": "Nowhere"})");
   EXPECT_FALSE(LoadMaterial("Orphan"));
   EXPECT_EQ(m_log.Count("Orphan.json : Unable to create material of effect Nowhere"), 1u) << m_log.Text();
+
+  // With a default, the material is made of it.
+  Resources().RegisterDefaultResource("Effect", "Tint");
+  const auto adopted = LoadMaterial("Orphan");
+  ASSERT_TRUE(adopted);
+  EXPECT_EQ(m_log.Count(R"(Orphan.json : material Orphan, "Effect" names the effect Nowhere, which does not load; )"
+                        "the default effect Tint is used"),
+            1u)
+      << m_log.Text();
+  EXPECT_EQ(m_runner->Draw(*adopted), kBlack);
   ExpectTheRestDraws();
 }
 
