@@ -27,11 +27,15 @@ class MaterialFileReport {
   size_t GetToldCount() const { return m_toldCount; }
   const std::string& GetPath() const { return m_path; }
 
-  /// `subject` is a key, quoted, or an entry of a list.
+  /// `subject` is a key, quoted, or an entry of a list. A report without a path speaks of "a material".
   void Tell(const std::string& subject, const std::string& what) const {
     ++m_toldCount;
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : material %s, %s %s", m_path.c_str(), m_material.c_str(), subject.c_str(),
-                    what.c_str());
+    if (m_path.empty()) {
+      ZUN::LogDefault(ZUN::kLogWarning, "A material's %s %s", subject.c_str(), what.c_str());
+    } else {
+      ZUN::LogDefault(ZUN::kLogWarning, "%s : material %s, %s %s", m_path.c_str(), m_material.c_str(), subject.c_str(),
+                      what.c_str());
+    }
   }
   static std::string Quote(std::string_view key) { return "\"" + std::string(key) + "\""; }
   static std::string Subject(const std::string& entry, std::string_view key) {
