@@ -18,7 +18,6 @@ namespace {
 
 using namespace pixels;
 using namespace fx;
-using testing::HasSubstr;
 
 constexpr Pixel kFallbackColor = kYellow;
 
