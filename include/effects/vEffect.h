@@ -88,6 +88,8 @@ class VRENDER_API vEffect : public vRenderResource {
   uint32_t GetTechniqueIndex(uint32_t nameHash) const;
   uint32_t GetTechniqueIndex(const char* name) const;
   uint32_t GetTechniqueCount() const { return static_cast<uint32_t>(m_runtimeTechniques.size()); }
+  /// The name of the first technique that is `name` but for case, or null. For messages about a name that is not found.
+  const char* FindTechniqueIgnoringCase(std::string_view name) const;
   /// 0 when there is no such technique.
   uint32_t GetPassCount(uint32_t technique) const;
   uint32_t GetPassIndex(uint32_t technique, const char* name) const;
@@ -110,6 +112,9 @@ class VRENDER_API vEffect : public vRenderResource {
   /// Rebuilds the effect in place, between frames. Its materials keep their technique and the values of all the names
   /// that are still declared. A description with duplicate names is logged, and the current one is built again.
   void Reload(const Desc& desc);
+  /// Rebuilds the effect from the description that it has, as `Reload` does, so that its materials ask the shader
+  /// builder again for their programs. A refused effect stays refused.
+  void Rebuild();
   /// Marks a client effect whose files, read again, broke a rule. Until it is reloaded it keeps the permutations that
   /// it has, and new ones take the error program: they would be built from sources that nothing has checked.
   void SetRefused() { m_isRefused = true; }

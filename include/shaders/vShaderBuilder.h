@@ -25,6 +25,8 @@ struct vResourcesGenerationDescription;
 ///
 /// The three requests answer `kStatusOk` with the program asked for, `kStatusErrorEffect` when that could not be built
 /// and the program of the effect "error" stands in, and `kStatusFail`, with the handles untouched, when neither could.
+/// A request whose effect does not load, or has no such technique or pass, is told once until the cache is next
+/// cleared; like any request that the error program answers, it is neither cached nor written to the cache file.
 /// The builder owns every shader and pipeline that it hands out, until their effect is reloaded or the cache cleared.
 class VRENDER_API vShaderBuilder {
  public:
@@ -95,7 +97,8 @@ class VRENDER_API vShaderBuilder {
   /// False, with an empty text, when no provider has the shader.
   virtual bool GetShaderSource(const char* name, ZUN::vString& text) = 0;
 
-  /// Deletes the programs of all effects, whether or not an effect still refers to them.
+  /// Deletes the programs of all effects. The loaded effects are rebuilt, so that their materials ask for programs again
+  /// when they are next drawn. Between frames.
   virtual void ClearCache() = 0;
 
   /// Registers a listener that `Refresh` calls before it reloads the effects. Ids of removed listeners are reused.

@@ -84,15 +84,18 @@ class EventBridge final : public xercesc::DefaultHandler {
     });
   }
 
-  bool Parse(const std::string& path) {
+  /// With a namespace, a root element outside it ends the reading: each element would be an error of its own.
+  bool Parse(const std::string& path, const std::string& rootNamespace) {
+    m_rootNamespace = rootNamespace;
     m_content.StartDocument(path);
     return _Run(path, [&](const xercesc::InputSource& source) { m_parser.parse(source); });
   }
 
   void setDocumentLocator(const xercesc::Locator* const locator) override { m_locator = locator; }
 
-  void startElement(const XMLCh* const, const XMLCh* const name, const XMLCh* const,
+  void startElement(const XMLCh* const uri, const XMLCh* const name, const XMLCh* const,
                     const xercesc::Attributes& attributes) override {
+    if (m_rootNamespace) _CheckRootNamespace(_ToUtf8(uri), _ToUtf8(name));
     std::vector<ZEKSAXAttribute> converted;
     for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
       converted.push_back({_ToUtf8(attributes.getLocalName(i)), _ToUtf8(attributes.getValue(i))});
@@ -160,6 +163,16 @@ class EventBridge final : public xercesc::DefaultHandler {
     m_errors.FatalError(problem);
   }
 
+  void _CheckRootNamespace(const std::string& uri, const std::string& name) {
+    const std::string expected = *std::exchange(m_rootNamespace, std::nullopt);
+    if (expected.empty() || uri == expected) return;
+    m_stopLine = _GetLine();
+    const std::string found = uri.empty() ? "has no namespace" : "is in the namespace " + uri;
+    throw xercesc::SAXException(("the root element '" + name + "' " + found + ": it needs xmlns=\"" + expected +
+                                 "\", and nothing in the file is read without it")
+                                    .c_str());
+  }
+
   uint32_t _GetLine() const { return m_locator ? static_cast<uint32_t>(m_locator->getLineNumber()) : 0; }
 
   ZEKSAXProblem _Describe(const xercesc::SAXParseException& exception) {
@@ -184,6 +197,7 @@ class EventBridge final : public xercesc::DefaultHandler {
   xercesc::XMLUTF8Transcoder m_utf8{XMLUni::fgUTF8EncodingString, 0};
   const xercesc::Locator* m_locator = nullptr;
   std::optional<fs::path> m_includeFolder;  // set only for schemas
+  std::optional<std::string> m_rootNamespace;  // until the root element has been seen
   uint32_t m_stopLine = 0;
   bool m_failed = false;
 };
@@ -235,5 +249,6 @@ vStatus vSAXReader::LoadFile(const std::string& path) {
     }
     parser = std::move(created);
   }
-  return ToStatus(EventBridge(*parser, *state.content, *state.errors).Parse(path));
+  const std::string rootNamespace = state.schemaPath.empty() ? std::string() : state.schemaNamespace;
+  return ToStatus(EventBridge(*parser, *state.content, *state.errors).Parse(path, rootNamespace));
 }

@@ -154,7 +154,13 @@ vShaderBindingTable::Prepared vShaderBindingTable::Prepare(const ZUN::vSmartPtr<
                                                            const vMaterial::PassResources& resources,
                                                            handletd<vPassParameters> passParameters,
                                                            vColorMode::Type colorMode) {
-  if (!rayGenMaterial || m_groupAlignment == 0) return {};
+  if (!rayGenMaterial) {
+    // Nothing is traced, and the previous material and its program are let go.
+    m_rayGenMaterial = nullptr;
+    m_runtimeMaterial = {};
+    return {};
+  }
+  if (m_groupAlignment == 0) return {};
   if (!_RefreshRayGen(rayGenMaterial, options, resources, passParameters, colorMode)) return {};
   if (m_dirty != 0 && !_Rebuild()) return {};
   m_dirty = 0;

@@ -1,11 +1,14 @@
 #include "effects/vQOVALoaderReader.h"
 
+#include <algorithm>
+
 #include "core/vResourceManager.h"
 #include "effects/BaseName.h"
 #include "effects/client/vSAXPQOVA1Handler.h"
 #include "effects/xml/vSAXConstantBufferHandler.h"
 #include "effects/xml/vSAXQOVAHandler.h"
 #include "kernel/vAllocationWatch.h"
+#include "kernel/vFormat.h"
 #include "kernel/vLog.h"
 #include "shaders/vShaderBuilder.h"
 
@@ -62,11 +65,25 @@ ZUN::vRefPtr<vSAXFxCommonHandler> CreateHandler(EFormat format, const vEffectDes
 /// Their files are not trusted, so they are never read without their schema.
 bool IsClientFormat(EFormat format) { return format == EFormat::PQOVA_0 || format == EFormat::PQOVA_1; }
 
-bool CheckShadersExist(vShaderBuilder& builder, const vArray<ZUN::vString>& names) {
+/// Techniques and passes are found by name ignoring case, so that a second of one name is never used.
+template <class Records>
+void WarnOfRepeatedNames(const Records& records, const std::string& subject) {
+  for (auto record = records.begin(); record != records.end(); ++record) {
+    const auto first = std::find_if(records.begin(), record, [&](const auto& earlier) {
+      return ZUN::EqualsIgnoringCase(earlier.name.View(), record->name.View());
+    });
+    if (first == record) continue;
+    ZUN::LogQova(ZUN::kLogWarning, "%s %s is declared again as %s; only the first is ever used", subject.c_str(),
+                 first->name.GetString(), record->name.GetString());
+  }
+}
+
+/// `where` names the effect file, the pass and the list of the names.
+bool CheckShadersExist(vShaderBuilder& builder, const vArray<ZUN::vString>& names, const std::string& where) {
   bool allExist = true;
   for (const ZUN::vString& name : names) {
     if (builder.ShaderExists(name.GetString())) continue;
-    ZUN::LogQova(ZUN::kLogError, "Shader %s does not exist", name.GetString());
+    ZUN::LogQova(ZUN::kLogError, "%s : Shader %s does not exist", where.c_str(), name.GetString());
     allExist = false;
   }
   return allExist;
@@ -88,16 +105,24 @@ vStatus vQOVALoader::Reader::LoadDesc(const char* path, EFormat format, vEffectD
   return kStatusOk;
 }
 
-ZUN::vRefPtr<vSAXConstantBufferHandler> vQOVALoader::Reader::ParseConstantBuffer(const char* path) {
+ZUN::vRefPtr<vSAXConstantBufferHandler> vQOVALoader::Reader::ParseConstantBuffer(const char* path, bool tellsWarnings) {
   const std::lock_guard lock(m_mutex);
-  auto handler = ZUN::MakeRefPtr<vSAXConstantBufferHandler>();
+  auto handler = ZUN::MakeRefPtr<vSAXConstantBufferHandler>(tellsWarnings);
   return Succeeded(_Parse(path, *handler, false)) ? handler : nullptr;
 }
 
 vStatus vQOVALoader::Reader::ValidateConstantBuffer(const char* path) {
-  if (ParseConstantBuffer(path)) return kStatusOk;
+  if (ParseConstantBuffer(path, false)) return kStatusOk;  // loading it tells its warnings
   ZUN::LogQova(ZUN::kLogError, "The constant buffer effect %s is not valid", path);
   return kStatusFail;
+}
+
+bool vQOVALoader::Reader::IsNewFault(const char* path) {
+  const std::lock_guard lock(m_mutex);
+  std::error_code error;
+  const auto time = std::filesystem::last_write_time(path, error);
+  const auto [told, isNew] = m_toldFaults.try_emplace(path, time);
+  return isNew || std::exchange(told->second, time) != time;
 }
 
 vStatus vQOVALoader::Reader::Validate(const char* path, EFormat format, const char* failureFormat, vEffectDesc* out) {
@@ -119,7 +144,7 @@ vStatus vQOVALoader::Reader::_LoadEffect(const char* path, EFormat format, vEffe
                  path);
     return kStatusFail;
   }
-  if (Failed(_Parse(path, *handler, IsClientFormat(format))) || Failed(_ValidateEffectDesc(handler->GetDesc())))
+  if (Failed(_Parse(path, *handler, IsClientFormat(format))) || Failed(_ValidateEffectDesc(handler->GetDesc(), path)))
     return kStatusFail;
   out = handler->GetDesc();
   out.name = GetBaseName(path);
@@ -175,25 +200,31 @@ vStatus vQOVALoader::Reader::_SetXSDSchema(const char* schemaName, const char* t
   return kStatusOk;
 }
 
-vStatus vQOVALoader::Reader::_ValidateEffectDesc(const vEffectDesc& desc) {
+vStatus vQOVALoader::Reader::_ValidateEffectDesc(const vEffectDesc& desc, const char* path) {
   const vResourceManager* const resources = vResourceManager::GetInstance();
   vShaderBuilder* const builder = vShaderBuilder::Instance();
   if (!resources || !builder) return kStatusFail;
 
   bool isValid = true;
   for (const vEffectConstantBufferDecl& declaration : desc.constantBuffers) {
-    ZUN::vString path;
-    if (Succeeded(resources->FindResourceW("ConstantBuffer", declaration.name.GetString(), path))) {
-      isValid &= Succeeded(ValidateConstantBuffer(path.GetString()));
+    ZUN::vString bufferPath;
+    if (Succeeded(resources->FindResourceW("ConstantBuffer", declaration.name.GetString(), bufferPath))) {
+      isValid &= Succeeded(ValidateConstantBuffer(bufferPath.GetString()));
     } else {
-      ZUN::LogQova(ZUN::kLogError, "Constant buffer %s does not exist ", declaration.name.GetString());
+      ZUN::LogQova(ZUN::kLogError, "%s : Constant buffer %s does not exist ", path, declaration.name.GetString());
       isValid = false;
     }
   }
+  WarnOfRepeatedNames(desc.techniques, ZUN::Format("%s : the technique", path));
   for (const vEffectTechnique& technique : desc.techniques) {
+    WarnOfRepeatedNames(technique.passes, ZUN::Format("%s, technique %s : the pass", path, technique.name.GetString()));
     for (const vEffectPass& pass : technique.passes) {
-      for (const auto& names : pass.stageShaders) isValid &= CheckShadersExist(*builder, names);
-      isValid &= CheckShadersExist(*builder, pass.commonShaders);
+      const std::string where =
+          ZUN::Format("%s, technique %s, pass %s", path, technique.name.GetString(), pass.name.GetString());
+      for (uint32_t stage = 0; stage < vShader::kStageCount; ++stage) {
+        isValid &= CheckShadersExist(*builder, pass.stageShaders[stage], where + ", " + vShader::ShaderNames[stage]);
+      }
+      isValid &= CheckShadersExist(*builder, pass.commonShaders, where + ", COMMONS");
     }
   }
   return ToStatus(isValid);

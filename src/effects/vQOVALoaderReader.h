@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,10 +19,12 @@ class vQOVALoader::Reader {
  public:
   /// Reads, checks and names a description.
   vStatus LoadDesc(const char* path, EFormat format, vEffectDesc& out);
-  /// Null when the file has errors.
-  ZUN::vRefPtr<vSAXConstantBufferHandler> ParseConstantBuffer(const char* path);
+  /// Null when the file has errors, which are logged, as are its warnings with `tellsWarnings`.
+  ZUN::vRefPtr<vSAXConstantBufferHandler> ParseConstantBuffer(const char* path, bool tellsWarnings = true);
   /// As `ParseConstantBuffer`, and says so when the file is not valid.
   vStatus ValidateConstantBuffer(const char* path);
+  /// False when the file has not changed since the last call for its path, so that its fault has been told.
+  bool IsNewFault(const char* path);
   /// Reads a file on its own, without shared declarations or a base effect. The message takes the path.
   vStatus Validate(const char* path, EFormat format, const char* failureFormat, vEffectDesc* out);
 
@@ -33,10 +36,11 @@ class vQOVALoader::Reader {
   /// `clientPath` is the file of a client's that is to be read; null for any other.
   vStatus _SetXSDSchema(const char* schemaName, const char* targetNamespace, const char* clientPath);
   /// Checks that the constant buffers and shader sources exist, and reports all that do not.
-  vStatus _ValidateEffectDesc(const vEffectDesc& desc);
+  vStatus _ValidateEffectDesc(const vEffectDesc& desc, const char* path);
 
   std::recursive_mutex m_mutex;
   std::map<std::pair<EFormat, std::string>, vEffectDesc> m_cache;  // by the path as the caller wrote it
   vSAXReader m_xmlReader;
   ZUN::vString m_schemaPath;
+  std::map<std::string, std::filesystem::file_time_type> m_toldFaults;  // by path, with the file's time then
 };

@@ -32,7 +32,7 @@ void vPassMaterial::Create(const vPassCreationContext& context, const Header& he
     const vShaderOptions::Handle options = vPassBase::_BuildShaderOptions(context, header.shaderOptions);
     m_material->SetOptions(vShaderOptions::CombineOptions(m_material->GetOptions(), options));
   }
-  if (header.technique) m_material->SetTechnique(context.GetString(header.technique));
+  if (header.technique) _SetTechnique(context.GetString(header.technique), name, caller);
 
   vArray<uint32_t> used;
   vPassSystemUtils::SetMaterialParameters(*m_material, vPassSystemUtils::CopyParameterList(context, header.direct),
@@ -44,6 +44,19 @@ void vPassMaterial::Create(const vPassCreationContext& context, const Header& he
     used.Append(id);
   }
   for (const uint32_t id : used) resources.AddResource(id);
+}
+
+void vPassMaterial::_SetTechnique(const char* technique, const char* materialName, const char* caller) {
+  m_material->SetTechnique(technique);
+  const vEffect* effect = m_material->GetEffect();
+  if (!effect || effect->GetTechniqueIndex(technique) != vEffect::kInvalidIndex) return;
+  const char* variant = effect->FindTechniqueIgnoringCase(technique);
+  ZUN::LogDefault(
+      ZUN::kLogWarning,
+      "%s : \"InstanceTechnique\" %s names no technique of the material %s (effect %s)%s%s%s; the pass draws "
+      "nothing with it",
+      caller, technique, materialName, effect->GetDesc().name.GetString(),
+      variant ? " (names are case-sensitive: \"" : "", variant ? variant : "", variant ? "\")" : "");
 }
 
 vMaterial* vPassMaterial::Get() const { return m_material.Get(); }

@@ -17,6 +17,9 @@ constexpr std::pair<const char*, vQOVALoader::EFormat> kEffectTypes[] = {
     {"PQOVA_0", vQOVALoader::EFormat::PQOVA_0},
 };
 
+/// Every type whose resources are effects, those that no reload reads again included.
+constexpr const char* kAllEffectTypes[] = {"Effect", "PQOVA_1", "PQOVA_0", "SceneEffect", "ResourceDeclarations"};
+
 vShaderLibrary::Type ParseLibraryType(std::string_view name) {
   using enum vShaderLibrary::Type;
   constexpr std::pair<std::string_view, vShaderLibrary::Type> kTypes[] = {
@@ -172,6 +175,20 @@ void vShaderBuilderImpl::_OnRasterizerEvent(vRasterizerManager::DeviceEvent even
   using enum vRasterizerManager::DeviceEvent;
   if (event == Lost || event == Reset) Refresh(false);
   if (event == Restored) _CreateErrorPipeline();
+}
+
+void vShaderBuilderImpl::_ForEachLoadedEffect(const std::function<void(vEffect&)>& visit) {
+  vResourceManager* resources = vResourceManager::GetInstance();
+  if (!resources) return;
+  for (const char* type : kAllEffectTypes) {
+    vArray<ZUN::vString> names;
+    resources->GetResourcesList(type, names);
+    for (const ZUN::vString& name : names) {
+      if (!resources->IsLoaded(type, name.GetString())) continue;
+      const ZUN::vSmartPtr effect = dynamic_cast<vEffect*>(resources->Access(type, name.GetString()));
+      if (effect) visit(*effect);
+    }
+  }
 }
 
 bool vShaderBuilderImpl::_ReloadEffect(const char* type, vQOVALoader::EFormat format, const char* name) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,7 @@ class vShaderBuilderImpl final : public vShaderBuilder {
   vStatus _AppendInternalShaders();
   void _OnRasterizerEvent(vRasterizerManager::DeviceEvent event);
   static bool _ReloadEffect(const char* type, vQOVALoader::EFormat format, const char* name);
+  static void _ForEachLoadedEffect(const std::function<void(vEffect&)>& visit);
 
   vPermutationBuilder _GetPermutationBuilder();
   Answer _Answer(const vShaderCacheKey& key, const vPermutationRequest& request,
@@ -97,5 +100,6 @@ class vShaderBuilderImpl final : public vShaderBuilder {
   ZUN::vSmartPtr<vShaderConcatenation> m_concatenation;  // the internal shaders, with which every stage starts
   vShaderCacheMap m_programs;
   vShaderCacheMap m_errorEffectPrograms;  // apart, so that a failed request is built afresh each time
+  std::set<std::string, std::less<>> m_reportedFaults;  // key texts of the failed requests told since the last clearing
   vRasterizerManager::CallbackId m_eventCallback = 0;
 };

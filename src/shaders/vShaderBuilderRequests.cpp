@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/vEffect.h"
+#include "kernel/vLog.h"
 #include "scene/vMaterial.h"
 #include "shaders/Text.h"
 #include "shaders/vShaderBuilderImpl.h"
@@ -48,7 +49,8 @@ vStatus vShaderBuilderImpl::GetRayTracingShader(handletd<vShaderPipeline>* pipel
                                                 handletd<vPassParameters> passParameters, bool introspection, bool) {
   vPermutationRequest request = MakeRequest(effect, technique, pass, options, passParameters, introspection);
   if (hitGroups) request.hitGroups = *hitGroups;
-  const vShaderCacheKey key(FormatKeyText(request), options, {}, request.hitGroups);
+  // The pass parameters decide the slots of the program's resources, as for any other program.
+  const vShaderCacheKey key(FormatKeyText(request), options, passParameters, request.hitGroups);
   const auto [status, program] = _Answer(key, request, declarations);
   if (program) {
     Store(pipeline, program->pipeline);
@@ -75,7 +77,11 @@ vStatus vShaderBuilderImpl::GetHitGroupShaders(vMaterial* material, vHitGroupSha
   return status;
 }
 
-void vShaderBuilderImpl::ClearCache() { _ClearCache(nullptr, {}); }
+void vShaderBuilderImpl::ClearCache() {
+  // Effects keep the programs that they were answered with: rebuilt, they ask again for those that they draw with.
+  _ForEachLoadedEffect([](vEffect& effect) { effect.Rebuild(); });
+  _ClearCache(nullptr, {});
+}
 
 vPermutationBuilder vShaderBuilderImpl::_GetPermutationBuilder() {
   return {{m_sources, m_concatenation, m_openGLWriter.get(), m_vulkanWriter.get(), m_fallbackShader}, m_defaultOptions};
@@ -85,10 +91,15 @@ vShaderBuilderImpl::Answer vShaderBuilderImpl::_Answer(const vShaderCacheKey& ke
                                                        vResourcesGenerationDescription* declarations) {
   const vShaderCacheMap::Entry* entry = m_programs.Find(key);
   if (!entry) {
-    if (auto built = _GetPermutationBuilder().BuildPermutation(request)) {
+    std::string fault;
+    if (auto built = _GetPermutationBuilder().BuildPermutation(request, &fault)) {
       EffectNames effects{request.effect};
       if (request.material) effects.emplace(request.material->GetEffect()->GetDesc().name.View());
       entry = m_programs.Insert(key, {std::move(built), std::move(effects)});
+    } else if (!fault.empty() && m_reportedFaults.insert(key.GetText()).second) {
+      // A failed request is not cached, and comes again with every material of the effect.
+      ZUN::LogQova(ZUN::kLogError, "Shader request %s : %s; the error effect draws in its place", key.GetText().c_str(),
+                   fault.c_str());
     }
   }
   const vShaderProgram* program = entry ? entry->program.get() : _GetErrorEffectProgram(request);
@@ -120,6 +131,7 @@ void vShaderBuilderImpl::_CreateErrorPipeline() {
 }
 
 void vShaderBuilderImpl::_ClearCache(const char* effectName, const EffectNames& keptEffects) {
+  m_reportedFaults.clear();
   const auto isKept = [&](const std::string& name) { return keptEffects.contains(name); };
   const auto isCleared = [&](const std::string& name) { return (!effectName || name == effectName) && !isKept(name); };
   // The built-in error program belongs to no effect, and so stays.

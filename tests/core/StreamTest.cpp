@@ -10,6 +10,7 @@
 #include "core/vMultiVertexStream.h"
 #include "core/vVolatileVertexStream.h"
 #include "graphics/vGraphicsCore.h"
+#include "support/LogCapture.h"
 #include "support/MeshTest.h"
 
 namespace {
@@ -200,6 +201,18 @@ TEST_F(Streams, DeclarationsKeepLargeVerticesAndRefuseWhatDoesNotFit) {
   EXPECT_EQ(Declare({{kPosition, Float3, 0, 16}}), nullptr);
   EXPECT_EQ(Declare({{kPosition, Float3, 0xFFFFFFF8}}), nullptr);
   EXPECT_EQ(vVertexDeclaration::CreateInstance({.attributeCount = 17}), nullptr);
+
+  // Past what the device or a binding's stride can take: refused, and a stream on it has nothing to draw.
+  const test::LogCapture log;
+  for (const uint32_t offset : {70'000u, 65'532u, 60'000u}) {
+    EXPECT_EQ(Declare({{kPosition, Float3, offset}}), nullptr) << offset;
+    const Vertices stream = vStaticVertexStream::CreateInstance();
+    stream->Create(3, Declare({{kPosition, Float3, offset}}));
+    EXPECT_EQ(stream->Lock(0, 3, 0), nullptr);
+    EXPECT_FALSE(stream->Prepare()) << offset;
+  }
+  EXPECT_EQ(log.Count("the attribute _SBPosition ends at byte 70012, past what a vertex's stride can hold"), 2u);
+  EXPECT_EQ(log.Count("CreateLayout: an attribute's offset is too large"), 1u) << log.Text();
 }
 
 TEST_F(Streams, NothingIsHandedOutOrUploadedPastTheEnd) {

@@ -8,6 +8,7 @@
 #include "graphics/vRasterizerManager.h"
 #include "kernel/vProfilerManager.h"
 #include "passes/vPassResourceManager.h"
+#include "shaders/vShaderBuilder.h"
 #include "support/EngineTest.h"
 #include "support/FailingAllocator.h"
 
@@ -326,6 +327,14 @@ TEST_F(FrameLoopTest, ReportsToTheProfiler) {
   EXPECT_EQ(calls("Rendering pass"), 2u);
   renderTwo(9);
   EXPECT_EQ(calls("GPU Frame : Main view"), 1u);
+}
+
+TEST_F(FrameLoopTest, ASceneStillDrawsAfterTheShaderCacheIsCleared) {
+  AddQuad(FlatMaterial(kRed));
+  EXPECT_TRUE(Render().IsFilledWith(kRed));
+  vShaderBuilder::Instance()->ClearCache();
+  for (int frame = 0; frame < 4; ++frame) EXPECT_TRUE(Render().IsFilledWith(kRed)) << frame;
+  EXPECT_FALSE(m_log.Contains("missing or deleted")) << m_log.Text();
 }
 
 TEST_F(FrameLoopTest, SurvivesADeviceResetAndARestart) {

@@ -94,7 +94,10 @@ TEST_F(MaterialPassesTest, ADataSourceTextureIsAnIndexInTheRequestsList) {
 TEST_F(MaterialPassesTest, WithoutAUsableMaterialAQuadOnlyClears) {
   for (const auto& [keys, message] : {std::pair{R"("Name": "Bare")", "no material specified"},
                                       {R"("MaterialName": "Lost")", "unable to get material Lost"},
-                                      {R"("MaterialName": "Fill", "InstanceTechnique": "Lost")", ""}}) {
+                                      {R"("MaterialName": "Fill", "InstanceTechnique": "Lost")",
+                                       R"("InstanceTechnique" Lost names no technique of the material Fill)"},
+                                      {R"("MaterialName": "Fill", "InstanceTechnique": "default")",
+                                       R"((names are case-sensitive: "Default"); the pass draws nothing with it)"}}) {
     SetPasses({Clear("BackBuffer", kRed), Draw("RenderFullscreen", keys)});
     EXPECT_TRUE(Render().IsFilledWith(kBlack)) << keys;
     EXPECT_THAT(TakeLog(), HasSubstr(message));

@@ -313,6 +313,19 @@ TEST_F(RayTracingPassTest, ACopyHoldsItsOwnReferencesAndObjects) {
   EXPECT_EQ(GetBLASDesc(blas).attributeCount, 0u);
 }
 
+TEST_F(RayTracingPassTest, ANullRayGenerationMaterialLetsThePreviousOneGo) {
+  AddQuad(Unlit(kRed), kMiddle);
+  RunFrame();
+  vShaderBindingTable& table = *Structure().GetSBT();
+  const ZUN::vSmartPtr<vMaterial> rayGeneration = MakeMaterial("RayCast");
+  const uint32_t references = rayGeneration->GetReferenceCount();
+  EXPECT_NE(table.Prepare(rayGeneration, {}, {}, {}, vColorMode::SRGB).runtimeMaterial, nullptr);
+  EXPECT_GT(rayGeneration->GetReferenceCount(), references);
+  const auto prepared = table.Prepare(nullptr, {}, {}, {}, vColorMode::SRGB);
+  EXPECT_EQ(prepared.runtimeMaterial, nullptr);
+  EXPECT_EQ(rayGeneration->GetReferenceCount(), references);
+}
+
 TEST_F(RayTracingPassTest, TheTableIsLaidOutForTheDeviceAndGraphvizAcceptsTheDump) {
   for (const Quad& quad : {kLeft, kMiddle, kRight}) AddQuad(Unlit(kRed), quad);
   Configure({BuildPass(), TracePass(R"("Dump": true,)")});

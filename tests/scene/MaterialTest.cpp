@@ -67,6 +67,21 @@ TEST_F(MaterialTest, AWrongTypeCopiesTheCommonBytesAndFails) {
   EXPECT_EQ(material->GetRevision().constants, 1);
 }
 
+TEST_F(MaterialTest, AnArrayTakesNoMoreValuesThanItDeclares) {
+  const MaterialPtr material = MakeMaterial(Constants(
+      "Values", ArrayUniform("list", "float", 2) + Uniform("next", "float4", "5 6 7 8") + Uniform("one", "int")));
+  const float values[] = {1, 2, 3};
+  const int integers[] = {4, 9};
+  EXPECT_EQ(material->SetParameterFloatv("list", values, 3), kStatusFail);
+  EXPECT_EQ(material->SetParameterIntv("one", integers, 2), kStatusFail);
+  EXPECT_THAT(Uploaded(*material, "next", vColorMode::SRGB), AreNear({5, 6, 7, 8}));
+  EXPECT_EQ(material->GetRevision().constants, 0);
+
+  EXPECT_EQ(material->SetParameterFloatv("list", values, 2), kStatusOk);
+  EXPECT_EQ(material->SetParameterIntv("one", integers, 1), kStatusOk);
+  EXPECT_EQ(Uploaded(*material, "list", vColorMode::SRGB, 16)[0], 2.0f);
+}
+
 TEST_F(MaterialTest, ArraysAreSpreadToTheirStrideAndMustFit) {
   const MaterialPtr material = MakeMaterial(Constants("Values", ArrayUniform("points", "float3", 2)));
   const ZUN::vVec3f points[] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};

@@ -100,17 +100,18 @@ TEST_F(GeneratedPrograms, ConstantsLieWhereTheMaterialWritesThem) {
   WriteEffect("Layout", Named("CONSTANT_BUFFER", "Mixed") + Named("CONSTANT_BUFFER", "Sharing") +
                             Named("CONSTANT_BUFFER", "Hollow") + kOutputBuffer +
                             Technique(Tag("COMPUTE_STAGE", "Layout"), "COMPUTE_PASS"));
-  WriteShader("Layout", StoreEach({"mixed.flag", "mixed.v3.z", "mixed.list[0]", "mixed.list[1]", "mixed.curve.knots[0]",
-                                   "mixed.curve.knots[1]", "mixed.after", "(mixed.precise4[3][1] - 1.0e12LF) * 2.0LF",
-                                   "mixed.v2.y", "mixed.last", "global"}));
+  WriteShader("Layout", StoreEach({"mixed.flag", "mixed.v3.z", "mixed.list[0]", "mixed.list[1]",
+                                   "mixed.curve.knots[0] + 5", "mixed.curve.knots[1] + 6", "mixed.after",
+                                   "(mixed.precise4[3][1] - 1.0e12LF) * 2.0LF", "mixed.v2.y", "mixed.last", "global"}));
 
   const auto material = CreateMaterial("Layout");
-  // A structure has no setter, so its array is reached by running past the end of the one before it.
+  // A structure has no setter, and an array takes no more than its own elements: the structure stays zero.
   const float list[] = {3, 4, 5, 6};
+  EXPECT_EQ(material->SetParameterFloatv("list", list, 4), kStatusFail);
   const auto matrix = ZUN::vMatrix44d::Translation({0, 1.0e12 + 4, 0});
   material->SetParameterBool("flag", true);
   material->SetParameterFloat3("v3", {0, 0, 2});
-  material->SetParameterFloatv("list", list, 4);
+  material->SetParameterFloatv("list", list, 2);
   material->SetParameterInt("after", 7);
   material->SetParameterMatrixd("precise4", matrix);
   material->SetParameterFloat2("v2", {0, 9});
@@ -217,12 +218,13 @@ void main() {}
     return group;
   }
 
-  handletd<vShaderPipeline> AskPipeline(const vArray<vHitGroupShaders>& groups) {
+  handletd<vShaderPipeline> AskPipeline(const vArray<vHitGroupShaders>& groups,
+                                        vPassParameters::Handle passParameters = {}) {
     handletd<vShaderPipeline> pipeline;
     handletd<vShader> rayGeneration, miss;
     vResourcesGenerationDescription declarations;
     EXPECT_EQ(Builder().GetRayTracingShader(&pipeline, &rayGeneration, &miss, &groups, &declarations, "TraceRT",
-                                            "Default", "Default", {}, {}, true, false),
+                                            "Default", "Default", {}, passParameters, true, false),
               kStatusOk);
     EXPECT_TRUE(pipeline && rayGeneration && miss);
     return pipeline;
@@ -237,6 +239,13 @@ TEST_F(RayTracingPrograms, HitShadersOfAnotherEffectJoinThePipeline) {
   const auto pipeline = AskPipeline({group});
   EXPECT_EQ(AskPipeline({group}), pipeline);
   EXPECT_NE(AskPipeline({{}, group}), pipeline);
+
+  // Another pass's slots give another program.
+  GlobalParametersTable2 table;
+  table.slots.Insert("Output", 7);
+  const auto slotted = AskPipeline({group}, vPassParameters::CreatePassParameters(table));
+  EXPECT_NE(slotted, pipeline);
+  EXPECT_EQ(AskPipeline({group}), pipeline);
 }
 
 TEST_F(RayTracingPrograms, ACacheFileThatListsHitShadersIsReadWithoutComplaint) {

@@ -116,6 +116,48 @@ TEST_F(ShaderBuilder, AFailedRequestGetsTheErrorEffectAndLeaksNothing) {
   EXPECT_LT(CountObjects(), objects);
 }
 
+TEST_F(ShaderBuilder, AnEffectThatDoesNotLoadIsAFailureAndNeverCached) {
+  WriteEffect("Invalid", "<NOT_AN_ELEMENT/>" + Technique(RasterPass("Flat")));
+  for (const char* effect : {"Gone", "Invalid", "Gone"}) {
+    const Answer answer = Ask(effect);
+    EXPECT_EQ(answer.status, vShaderBuilder::kStatusErrorEffect) << effect;
+    EXPECT_EQ(answer.pipeline, Ask("Flat", {}, "Unknown").pipeline) << effect;
+  }
+  EXPECT_EQ(m_log.Count("Shader request E:GoneT:DefaultP:Default : the effect does not load; the error effect draws"),
+            1u);
+  EXPECT_EQ(m_log.Count("Shader request E:InvalidT:DefaultP:Default : the effect does not load"), 1u);
+  EXPECT_TRUE(m_log.Contains("Shader request E:FlatT:UnknownP:Default : the effect has no technique Unknown"));
+  Ask("Flat", {}, "Default", "Unknown");
+  EXPECT_TRUE(m_log.Contains("E:FlatT:DefaultP:Unknown : its technique Default has no pass Unknown"));
+
+  std::string listed = Dump();
+  const size_t list = listed.find(R"("Macros":[)") + 10;
+  listed.insert(list, std::string(R"({"name":"E:GoneT:DefaultP:Default"})") + (listed[list] == ']' ? "" : ","));
+  m_files.Write("gone.js", listed);
+  EXPECT_EQ(Builder().InitCache("gone"), kStatusOk);
+  EXPECT_THAT(Dump(), Not(HasSubstr("Gone")));
+  EXPECT_THAT(Dump(), Not(HasSubstr("Invalid")));
+
+  // Nor does a type's default stand in for it.
+  Resources().RegisterDefaultResource("Effect", "Flat");
+  EXPECT_EQ(Ask("Missing").status, vShaderBuilder::kStatusErrorEffect);
+  EXPECT_THAT(Dump(), Not(HasSubstr("Missing")));
+  EXPECT_TRUE(m_log.Contains("E:MissingT:DefaultP:Default : the effect does not load"));
+}
+
+TEST_F(ShaderBuilder, MaterialsStillDrawAfterTheCacheIsCleared) {
+  const auto material = CreateMaterial("Flat");
+  material->EnableOption("Green");
+  EXPECT_EQ(m_runner->Draw(*material), kGreen);
+  const auto refused = CreateMaterial("error");
+  EXPECT_EQ(m_runner->Draw(*refused), kErrorColor);
+  Builder().ClearCache();
+  EXPECT_THAT(Dump(), HasSubstr(R"("Macros":[])"));
+  EXPECT_EQ(m_runner->Draw(*material), kGreen);
+  EXPECT_EQ(m_runner->Draw(*refused), kErrorColor);
+  EXPECT_FALSE(m_log.Contains("missing or deleted")) << m_log.Text();
+}
+
 TEST_F(ShaderBuilder, TheErrorEffectBuildsUnderEveryOption) {
   vArray<vShaderOptionDesc> options = {{"UseGeometryStage", 1}, {"UseTessControlStage", 0}, {"UseComputeStage", 1}};
   for (uint16_t i = 0; i < vShaderOptions::kCommonOptionCount; ++i) {

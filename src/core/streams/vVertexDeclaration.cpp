@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "graphics/vGraphicsCore.h"
+#include "graphics/vRasterizerManager.h"
+#include "graphics/vRstMesh.h"
+#include "kernel/vFormat.h"
 #include "kernel/vHash.h"
 #include "kernel/vImmortal.h"
+#include "kernel/vLog.h"
 
 using namespace vVertexSemantic;
 
@@ -30,12 +35,30 @@ uint64_t GetEnd(const vLayout::Attribute& attribute) {
 
 /// The description without whatever the caller left in its unused parts; empty if no declaration can hold it.
 std::optional<vLayout::Desc> Normalize(const vLayout::Desc& desc) {
-  if (desc.attributeCount > vLayout::kMaxAttributes) return std::nullopt;
+  constexpr const char* kRefusal = "vVertexDeclaration::CreateInstance : no declaration is made, as %s";
+  if (desc.attributeCount > vLayout::kMaxAttributes) {
+    ZUN::LogDefault(ZUN::kLogWarning, kRefusal,
+                    ZUN::Format("there are more than %u attributes", vLayout::kMaxAttributes).c_str());
+    return std::nullopt;
+  }
 
   vLayout::Desc normalized{.attributeCount = desc.attributeCount};
   for (uint32_t i = 0; i < desc.attributeCount; ++i) {
     const vLayout::Attribute& attribute = desc.attributes[i];
-    if (attribute.stream >= vLayout::kMaxStreams || !std::in_range<uint32_t>(GetEnd(attribute))) return std::nullopt;
+    const std::string name = attribute.semantic ? attribute.semantic : "without a name";
+    if (attribute.stream >= vLayout::kMaxStreams) {
+      ZUN::LogDefault(ZUN::kLogWarning, kRefusal,
+                      ZUN::Format("the attribute %s is in stream %u", name.c_str(), attribute.stream).c_str());
+      return std::nullopt;
+    }
+    // A vertex-buffer binding holds its stride in 16 bits.
+    if (!std::in_range<decltype(vCommandData_VertexBuffer::stride)>(GetEnd(attribute))) {
+      ZUN::LogDefault(ZUN::kLogWarning, kRefusal,
+                      ZUN::Format("the attribute %s ends at byte %llu, past what a vertex's stride can hold",
+                                  name.c_str(), static_cast<unsigned long long>(GetEnd(attribute)))
+                          .c_str());
+      return std::nullopt;
+    }
     normalized.attributes[i] = {.semantic = attribute.semantic,
                                 .format = attribute.format,
                                 .offset = attribute.offset,
@@ -69,7 +92,11 @@ vVertexDeclaration* vVertexDeclaration::CreateInstance(const vLayout::Desc& desc
   if (!normalized) return nullptr;
   if (const auto* known = Declarations().Find(*normalized)) return known->Get();
 
-  const auto* entry = Declarations().Insert(*normalized, new vVertexDeclaration(*normalized)).entry;
+  ZUN::vRefPtr declaration = new vVertexDeclaration(*normalized);
+  // One that the running back-end refused (it said why) could feed no draw.
+  const vRasterizerManager* backEnd = vRasterizerManager::GetInstance();
+  if (!declaration->m_layout && backEnd && backEnd->IsReady()) return nullptr;
+  const auto* entry = Declarations().Insert(*normalized, std::move(declaration)).entry;
   return entry ? entry->value.Get() : nullptr;
 }
 

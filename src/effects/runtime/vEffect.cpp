@@ -171,6 +171,12 @@ void vEffect::Reload(const Desc& desc) {
   for (const auto& user : m_usingMaterials) user.key->_OnEffectRebuilt(previousLayout);
 }
 
+void vEffect::Rebuild() {
+  const bool isRefused = m_isRefused;
+  Reload(Desc(m_desc));
+  m_isRefused = isRefused;
+}
+
 void vEffect::AddUsingMaterial(vMaterial* material) {
   if (!material) return;
   const std::lock_guard lock(m_mutex);

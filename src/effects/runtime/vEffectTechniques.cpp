@@ -78,6 +78,13 @@ uint32_t vEffect::GetTechniqueIndex(const char* name) const {
   return index < GetTechniqueCount() ? index : kInvalidIndex;
 }
 
+const char* vEffect::FindTechniqueIgnoringCase(std::string_view name) const {
+  for (const Technique& technique : m_desc.techniques) {
+    if (ZUN::EqualsIgnoringCase(technique.name.View(), name)) return technique.name.GetString();
+  }
+  return nullptr;
+}
+
 uint32_t vEffect::GetPassCount(uint32_t technique) const {
   return technique < GetTechniqueCount() ? static_cast<uint32_t>(m_runtimeTechniques[technique].size()) : 0;
 }

@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <span>
+#include <sstream>
+#include <string>
 
+#include "effects/FindByName.h"
 #include "effects/client/ClientNames.h"
 #include "effects/vConstantBuffer.h"
 #include "effects/xml/Vocabularies.h"
 #include "effects/xml/vSAXFxValueBuffer.h"
+#include "kernel/vFormat.h"
 
 enum class vSAXConstantBufferHandler::Element {
   Unknown,
@@ -40,6 +45,21 @@ constexpr Vocabulary kElementNames("", "NAME", "CONSTANT_BUFFER", "USAGE", "RAST
                                    "DEFAULT_VALUE", "SEMANTIC", "FULL_SEMANTIC", "ARRAY_SIZE", "USER_TYPE", "STRUCT",
                                    "SIZE", "UI_MIN_VALUE", "UI_MAX_VALUE", "UI_STEP_VALUE", "SECONDARY_TYPE");
 
+/// How many numbers a default value of that type has; 0 for a type that has none.
+constexpr uint32_t CountComponents(Type type) {
+  switch (type) {
+    case Type::Int:
+    case Type::Bool:
+    case Type::Float: return 1;
+    case Type::Float2: return 2;
+    case Type::Float3: return 3;
+    case Type::Float4: return 4;
+    case Type::Float4x4:
+    case Type::Double4x4: return 16;
+    default: return 0;
+  }
+}
+
 /// The bytes of a value of `type`, which is what `read` puts into zeroed storage.
 template <class Value, class Read>
 std::vector<std::byte> ReadBytes(Type type, const Read& read) {
@@ -61,12 +81,15 @@ std::vector<std::byte> ParseValue(const vSAXDefaultBuffer& text, Type type) {
 
 }  // namespace
 
-vSAXConstantBufferHandler::vSAXConstantBufferHandler() : vSAXDefaultHandler(std::make_unique<vSAXFxValueBuffer>()) {}
+vSAXConstantBufferHandler::vSAXConstantBufferHandler(bool tellsWarnings)
+    : vSAXDefaultHandler(std::make_unique<vSAXFxValueBuffer>()), m_tellsWarnings(tellsWarnings) {}
 
 const char* vSAXConstantBufferHandler::GetNamespace() const { return kEffectNamespace; }
 
+bool vSAXConstantBufferHandler::IsDeclaredName(std::string_view fileName) const { return m_desc.blockName == fileName; }
+
 vStatus vSAXConstantBufferHandler::SetFileName(const char* fileName) {
-  if (m_desc.blockName == fileName) {
+  if (IsDeclaredName(fileName)) {
     ZUN::LogQova(ZUN::kLogError, "The name specified in the xml file must be different from the file name");
     return kStatusFail;
   }
@@ -90,6 +113,7 @@ vStatus vSAXConstantBufferHandler::_OnStartElement(std::string_view name, std::s
     case Element::Uniform:
       m_uniform = {};
       m_defaultValue.clear();
+      m_defaultValueCount = 0;
       return kStatusOk;
     case Element::Struct:
       if (m_currentStruct) return kStatusFail;
@@ -120,7 +144,10 @@ vStatus vSAXConstantBufferHandler::_OnEndElement(std::string_view name, std::str
       if (enclosing == Element::ConstantBuffer) return ToStatus(_AddUniform());
       if (enclosing == Element::Struct) return ToStatus(_AddMember());
       break;
-    case Element::Type: ParseDataType(value, &m_uniform.type); break;
+    case Element::Type:
+      if (Failed(ParseDataType(value, &m_uniform.type)))
+        _Warn("TYPE '" + value.GetString() + "' is no type of a uniform; the uniform is read as int");
+      break;
     case Element::DefaultValue: _ReadDefaultValue(); break;
     case Element::Semantic: m_uniform.semantic = value.GetVString(); break;
     case Element::ArraySize: value.GetUint32(m_uniform.arraySize); break;
@@ -157,10 +184,33 @@ void vSAXConstantBufferHandler::_ReadName(Element enclosing) {
 
 void vSAXConstantBufferHandler::_ReadDefaultValue() {
   m_defaultValue.clear();
+  std::istringstream words(_GetValue().GetString());
+  m_defaultValueCount = static_cast<uint32_t>(std::distance(std::istream_iterator<std::string>(words), {}));
   if (m_uniform.arraySize <= 1) m_defaultValue = ParseValue(_GetValue(), m_uniform.type);
 }
 
+void vSAXConstantBufferHandler::_Warn(const std::string& message) {
+  if (m_tellsWarnings) Log(message, LogType::Warning);
+}
+
+/// Says what the shaders or the materials would otherwise show only as a fault of their own.
+void vSAXConstantBufferHandler::_CheckUniform() {
+  const std::string name(m_uniform.name.View());
+  if (name.empty()) {
+    _Warn("a UNIFORM has no NAME; no shader that declares the block compiles");
+  } else if (FindByName(m_desc.parameters, name)) {
+    _Warn("the uniform " + name + " is declared twice");
+  }
+  const uint32_t components = CountComponents(m_uniform.type);
+  if (m_defaultValueCount != 0 && components != 0 && m_uniform.arraySize <= 1 && m_defaultValueCount != components) {
+    _Warn(ZUN::Format("the DEFAULT_VALUE of %s has %u values where its type takes %u; %s", name.c_str(),
+                      m_defaultValueCount, components,
+                      m_defaultValueCount < components ? "the others are 0" : "the extra ones are ignored"));
+  }
+}
+
 bool vSAXConstantBufferHandler::_AddUniform() {
+  _CheckUniform();
   const bool isStruct = m_uniform.type == Type::Struct;
   if (!m_uniform.semantic.IsEmpty()) {
     return isStruct ? m_desc.AppendAutoStructParameter(m_uniform) : m_desc.AppendAutoParameter(m_uniform);

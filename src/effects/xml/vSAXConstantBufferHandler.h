@@ -12,13 +12,16 @@ class vConstantBuffer;
 /// Reads one constant-buffer file.
 class vSAXConstantBufferHandler final : public vSAXDefaultHandler {
  public:
-  vSAXConstantBufferHandler();
+  /// Without `tellsWarnings`, only errors are logged: for a reading whose file is read again to be used.
+  explicit vSAXConstantBufferHandler(bool tellsWarnings = true);
 
   const char* GetSchemaName() const override { return "ConstantBuffer"; }
   const char* GetNamespace() const override;
 
   /// Names the buffer after its file. That name and the declared one both become GLSL identifiers, so they must differ.
   vStatus SetFileName(const char* fileName);
+  /// Whether the name declared in the file is `fileName`, which `SetFileName` refuses.
+  bool IsDeclaredName(std::string_view fileName) const;
   vConstantBuffer* CreateConstantBuffer() const;
 
  private:
@@ -31,11 +34,15 @@ class vSAXConstantBufferHandler final : public vSAXDefaultHandler {
   bool _CheckName(std::string_view element);
   void _ReadName(Element enclosing);
   void _ReadDefaultValue();
+  void _Warn(const std::string& message);
+  void _CheckUniform();
   bool _AddUniform();
   bool _AddMember();
 
   vConstantBufferDesc m_desc;
   UniformDesc m_uniform;
   std::vector<std::byte> m_defaultValue;  // of m_uniform, as the type that was known when it was read
+  uint32_t m_defaultValueCount = 0;       // how many values the file gave
+  const bool m_tellsWarnings;
   vConstantBufferDesc::UserType* m_currentStruct = nullptr;
 };

@@ -4,14 +4,17 @@
 #include <array>
 #include <bit>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/vResourceManager.h"
 #include "effects/loaders/Unload.h"
+#include "kernel/vEnumRegistry.h"
+#include "kernel/vFormat.h"
 #include "kernel/vJSONParser.h"
 #include "kernel/vLog.h"
-#include "passes/vPassSystemUtils.h"
+#include "scene/material/MaterialFileReport.h"
 #include "scene/vMaterial.h"
 #include "shaders/vShaderOptions.h"
 
@@ -21,45 +24,83 @@ using Parser = ZUN::vJSONParser;
 using Type = vEffectParameter::Type;
 
 constexpr const char* kValueKey = "Value";
+constexpr std::string_view kFileKeys[] = {"Effect", "Technique", "ShaderOptions", "UserParameters", "InputParameters"};
+constexpr std::string_view kEntryKeys[] = {"Type", "Name", kValueKey};
+
+std::string NameOf(Type type) {
+  for (const auto& [name, value] : ZUN::GetEnumMap<Type>()) {
+    if (value == type) return name;
+  }
+  return std::to_string(static_cast<uint32_t>(type));
+}
 
 /// Walks a list of {"Type", "Name"} objects. An entry without a type takes that of the entry before; one that still has
-/// none, or has no name, is passed over. Stops at what is not an object and at a type that `accepts` refuses.
+/// none, or has no name, is passed over. Stops at what is not an object and at a type that `accepts` refuses; the
+/// result then says why, and is otherwise empty.
 template <class Accepts, class Apply>
-vStatus ForEachParameter(const Parser& parser, uint32_t object, const char* key, Accepts accepts, Apply apply) {
+std::string ForEachParameter(const MaterialFileReport& report, uint32_t object, const char* key, Accepts accepts,
+                             Apply apply) {
+  const Parser& parser = report.GetParser();
   std::optional<Type> type;
-  for (const uint32_t entry : parser.GetElements(object, key)) {
-    if (parser.GetType(entry) != Parser::Type::Object) return kStatusFail;
-    if (Type given{}; Succeeded(vPassSystemUtils::ReadParameterType(parser, entry, "Type", given))) type = given;
-    if (type && !accepts(*type)) return kStatusFail;
+  uint32_t index = 0;
+  for (const uint32_t entry : parser.GetElements(report.Get(object, key, Parser::Type::Array, "nothing is read"))) {
+    const std::string where = ZUN::Format("\"%s\" entry %u", key, index++);
+    if (parser.GetType(entry) != Parser::Type::Object)
+      return ZUN::Format("entry %u is %s, not an object; it and the entries after it are not read", index - 1,
+                         DescribeJSONType(parser.GetType(entry)));
+    const size_t told = report.GetToldCount();
+    report.TellUnknownKeys(entry, kEntryKeys, where);
+    if (const uint32_t given = report.Get(entry, "Type", Parser::Type::String, "it counts as absent", where);
+        given != Parser::kNone) {
+      if (Type named{}; ZUN::LookupEnum(parser.GetString(given), &named)) {
+        type = named;
+      } else {
+        report.Tell(where,
+                    ZUN::Format("has the type \"%s\", which names no parameter type; %s", parser.GetString(given),
+                                type ? ("the type of the entry before, " + NameOf(*type) + ", is used").c_str()
+                                     : "the entry is skipped"));
+      }
+    }
+    if (type && !accepts(*type))
+      return ZUN::Format(
+          "entry %u has the type %s, which does not belong in this list; it and the entries after it "
+          "are not read",
+          index - 1, NameOf(*type).c_str());
 
-    std::string name;
-    if (type && Succeeded(parser.ReadString(entry, "Name", name)))
-      apply(entry, *type, name.c_str());
-    else
-      ZUN::LogDefault(ZUN::kLogWarning, "An entry of %s has no usable type or name and is skipped", key);
+    const uint32_t name = report.Get(entry, "Name", Parser::Type::String, "the entry is skipped", where);
+    if (type && name != Parser::kNone)
+      apply(entry, *type, parser.GetString(name), where);
+    else if (report.GetToldCount() == told)
+      report.Tell(where, "has no usable type or name and is skipped");
   }
-  return kStatusOk;
+  return {};
+}
+
+const vEffect::ParameterEntry* FindDeclared(const vMaterial& material, const char* name) {
+  const vEffect* effect = material.GetEffect();
+  return effect ? effect->GetParametersTable()->parameters.Find(ZUN::HashName(name)) : nullptr;
 }
 
 bool IsDeclaredAs(const vMaterial& material, const char* name, Type type) {
-  const vEffect* effect = material.GetEffect();
-  const vEffect::ParameterEntry* entry =
-      effect ? effect->GetParametersTable()->parameters.Find(ZUN::HashName(name)) : nullptr;
+  const vEffect::ParameterEntry* entry = FindDeclared(material, name);
   return entry && entry->info.type == type;
 }
 
 /// Sets one parameter from an entry of the file.
 class ValueSetter {
  public:
-  ValueSetter(const Parser& parser, uint32_t entry, vMaterial& material, const char* name)
-      : m_parser(parser), m_entry(entry), m_material(material), m_name(name) {}
+  ValueSetter(const MaterialFileReport& report, uint32_t entry, vMaterial& material, const char* name)
+      : m_parser(report.GetParser()), m_entry(entry), m_material(material), m_name(name) {}
 
-  /// False when the entry has no usable value or the material does not take it.
-  bool Set(Type type) const {
+  /// Empty when the value was set; otherwise why it was not, or not wholly.
+  std::string Set(Type type) const {
     switch (type) {
-      case Type::Int: return SetScalar<int32_t>(&Parser::ReadInteger, &vMaterial::SetParameterInt);
-      case Type::Bool: return SetScalar<bool>(&Parser::ReadBoolean, &vMaterial::SetParameterBool);
-      case Type::Float: return SetScalar<float>(&Parser::ReadFloat, &vMaterial::SetParameterFloat);
+      case Type::Int:
+        return SetScalar<int32_t>(Parser::Type::Number, &Parser::ReadInteger, &vMaterial::SetParameterInt);
+      case Type::Bool:
+        return SetScalar<bool>(Parser::Type::Boolean, &Parser::ReadBoolean, &vMaterial::SetParameterBool);
+      case Type::Float:
+        return SetScalar<float>(Parser::Type::Number, &Parser::ReadFloat, &vMaterial::SetParameterFloat);
       case Type::Float2: return SetNumbers(&vMaterial::SetParameterFloat2);
       case Type::Float3: return SetNumbers(&vMaterial::SetParameterFloat3);
       case Type::Float4: return SetNumbers(&vMaterial::SetParameterFloat4);
@@ -68,37 +109,99 @@ class ValueSetter {
         return IsDeclaredAs(m_material, m_name, Type::Double4x4) ? SetNumbers(&vMaterial::SetParameterMatrixd)
                                                                  : SetNumbers(&vMaterial::SetParameterMatrix);
       case Type::Texture: return SetTexture();
-      default: return true;  // a file cannot name samplers and buffers
+      default: return {};  // a file cannot name samplers and buffers
     }
   }
 
  private:
+  static constexpr const char* kKept = "the parameter keeps its value";
+
+  /// Why a setter of that type failed.
+  std::string Refusal(Type type) const {
+    const vEffect::ParameterEntry* declared = FindDeclared(m_material, m_name);
+    if (!declared) return ZUN::Format("the effect declares no parameter %s; nothing is set", m_name);
+    return ZUN::Format("the effect declares %s as %s, not %s; only the bytes that both share are written", m_name,
+                       NameOf(declared->info.type).c_str(), NameOf(type).c_str());
+  }
+
+  std::string ValueMismatch(const char* expected) const {
+    const uint32_t value = m_parser.GetValueForKey(m_entry, kValueKey);
+    const char* found = value == Parser::kNone ? "absent" : DescribeJSONType(m_parser.GetType(value));
+    return ZUN::Format("\"Value\" is %s where %s belongs; %s", found, expected, kKept);
+  }
+
+  /// How many elements "Value" has when all are numbers; otherwise none.
+  std::optional<size_t> CountNumbers() const {
+    size_t count = 0;
+    for (const uint32_t element : m_parser.GetElements(m_entry, kValueKey)) {
+      if (m_parser.GetType(element) != Parser::Type::Number) return std::nullopt;
+      ++count;
+    }
+    return m_parser.GetType(m_parser.GetValueForKey(m_entry, kValueKey)) == Parser::Type::Array ? std::optional(count)
+                                                                                                : std::nullopt;
+  }
+
   template <class Value>
-  bool SetScalar(vStatus (Parser::*read)(uint32_t, std::string_view, Value&) const,
-                 vStatus (vMaterial::*set)(const char*, Value)) const {
+  std::string SetScalar(Parser::Type json, vStatus (Parser::*read)(uint32_t, std::string_view, Value&) const,
+                        vStatus (vMaterial::*set)(const char*, Value)) const {
     Value value{};
-    return Succeeded((m_parser.*read)(m_entry, kValueKey, value)) && Succeeded((m_material.*set)(m_name, value));
+    if (Failed((m_parser.*read)(m_entry, kValueKey, value))) return ValueMismatch(DescribeJSONType(json));
+    return Succeeded((m_material.*set)(m_name, value)) ? std::string() : Refusal(TypeOf<Value>());
   }
 
   template <template <class> class Value, class Scalar>
-  bool SetNumbers(vStatus (vMaterial::*set)(const char*, const Value<Scalar>&)) const {
+  std::string SetNumbers(vStatus (vMaterial::*set)(const char*, const Value<Scalar>&)) const {
     constexpr size_t kCount = sizeof(Value<Scalar>) / sizeof(Scalar);
     std::array<double, kCount> numbers{};
     uint32_t count = 0;
-    if (Failed(m_parser.ReadDoubleArray(m_entry, kValueKey, numbers, &count)) || count != kCount) return false;
+    const std::optional<size_t> given = CountNumbers();
+    if (given && given != kCount)
+      return ZUN::Format("\"Value\" has %zu numbers where %zu belong; %s", *given, kCount, kKept);
+    if (!given || Failed(m_parser.ReadDoubleArray(m_entry, kValueKey, numbers, &count)))
+      return ValueMismatch(ZUN::Format("an array of %zu numbers", kCount).c_str());
 
     std::array<Scalar, kCount> scalars{};
     std::ranges::transform(numbers, scalars.begin(), [](double number) { return static_cast<Scalar>(number); });
-    return Succeeded((m_material.*set)(m_name, std::bit_cast<Value<Scalar>>(scalars)));
+    return Succeeded((m_material.*set)(m_name, std::bit_cast<Value<Scalar>>(scalars)))
+               ? std::string()
+               : Refusal(TypeOf<Value<Scalar>>());
   }
 
-  bool SetTexture() const {
+  std::string SetTexture() const {
     std::string resource;
     vResourceManager* resources = vResourceManager::GetInstance();
-    if (!resources || Failed(m_parser.ReadString(m_entry, kValueKey, resource))) return false;
+    if (!resources) return "no resource manager runs; nothing is bound";
+    if (Failed(m_parser.ReadString(m_entry, kValueKey, resource))) return ValueMismatch("a string");
 
     const ZUN::vSmartPtr texture(dynamic_cast<vTextureResource*>(resources->Get("Texture", resource.c_str(), true)));
-    return Succeeded(m_material.SetParameterTexture(m_name, texture.Get())) && texture;
+    if (Failed(m_material.SetParameterTexture(m_name, texture.Get())))
+      return ZUN::Format("the effect declares no texture %s; nothing is bound", m_name);
+    if (!texture)
+      return ZUN::Format("the texture %s does not load, and there is no default texture; nothing is bound",
+                         resource.c_str());
+    if (!resources->IsLoaded("Texture", resource.c_str()))
+      return ZUN::Format("the texture %s does not load; the default texture is bound", resource.c_str());
+    return {};
+  }
+
+  template <class Value>
+  static constexpr Type TypeOf() {
+    if constexpr (std::is_same_v<Value, int32_t>)
+      return Type::Int;
+    else if constexpr (std::is_same_v<Value, bool>)
+      return Type::Bool;
+    else if constexpr (std::is_same_v<Value, float>)
+      return Type::Float;
+    else if constexpr (std::is_same_v<Value, ZUN::vTVec2<float>>)
+      return Type::Float2;
+    else if constexpr (std::is_same_v<Value, ZUN::vTVec3<float>>)
+      return Type::Float3;
+    else if constexpr (std::is_same_v<Value, ZUN::vTVec4<float>>)
+      return Type::Float4;
+    else if constexpr (std::is_same_v<Value, ZUN::vTMatrix44<float>>)
+      return Type::Float4x4;
+    else
+      return Type::Double4x4;
   }
 
   const Parser& m_parser;
@@ -107,12 +210,54 @@ class ValueSetter {
   const char* const m_name;
 };
 
-handletd<vShaderOptions> ReadOptions(const Parser& parser) {
-  std::vector<std::string> names;
-  parser.ReadStringArray(Parser::kRoot, "ShaderOptions", names);
+handletd<vShaderOptions> ReadOptions(const MaterialFileReport& report) {
+  const Parser& parser = report.GetParser();
   vArray<vShaderOptionDesc> options;
-  for (const std::string& name : names) options.Append({name.c_str(), 1});
+  uint32_t index = 0;
+  const uint32_t list = report.Get(Parser::kRoot, "ShaderOptions", Parser::Type::Array, "no option is set");
+  for (const uint32_t element : parser.GetElements(list)) {
+    if (parser.GetType(element) == Parser::Type::String) {
+      options.Append({parser.GetString(element), 1});
+    } else {
+      report.Tell(MaterialFileReport::Quote("ShaderOptions"),
+                  ZUN::Format("has %s at position %u, where an option's name belongs; it is passed over",
+                              DescribeJSONType(parser.GetType(element)), index));
+    }
+    ++index;
+  }
   return vShaderOptions::Create(options);
+}
+
+void ReadTechnique(const MaterialFileReport& report, const vEffect& effect, vMaterial& material) {
+  const uint32_t value = report.Get(Parser::kRoot, "Technique", Parser::Type::String, "the first technique is kept");
+  const std::string_view technique = report.GetParser().GetString(value);
+  if (technique.empty() && effect.GetTechniqueIndex("") == vEffect::kInvalidIndex) return;
+  material.SetTechnique(technique.data());
+  if (effect.GetTechniqueIndex(technique.data()) != vEffect::kInvalidIndex) return;
+
+  const char* variant = effect.FindTechniqueIgnoringCase(technique);
+  report.Tell(MaterialFileReport::Quote("Technique"),
+              ZUN::Format("names no technique of the effect %s%s; the material draws nothing",
+                          effect.GetDesc().name.GetString(),
+                          variant ? ZUN::Format(" (names are case-sensitive: \"%s\")", variant).c_str() : ""));
+}
+
+std::string ReadUserParameters(const MaterialFileReport& report, uint32_t object, vMaterial& material) {
+  const auto accepts = [](Type type) { return type <= Type::UnorderedBuffer; };
+  return ForEachParameter(report, object, "UserParameters", accepts,
+                          [&](uint32_t entry, Type type, const char* name, const std::string& where) {
+                            const std::string fault = ValueSetter(report, entry, material, name).Set(type);
+                            if (!fault.empty()) report.Tell(where + " (" + name + ") :", fault);
+                          });
+}
+
+std::string ReadInputParameters(const MaterialFileReport& report, uint32_t object, vMaterial& material) {
+  const auto accepts = [](Type type) {
+    return type == Type::Texture || type == Type::UnorderedBuffer || type == Type::Image;
+  };
+  return ForEachParameter(
+      report, object, "InputParameters", accepts,
+      [&](uint32_t, Type type, const char* name, const std::string&) { material.AddInputParameter(type, name); });
 }
 
 }  // namespace
@@ -127,27 +272,31 @@ vResource* vMaterialLoader::Load(const char* path) const {
     ZUN::LogDefault(ZUN::kLogWarning, "Error while loading material %s", path);
     return nullptr;
   }
+  const MaterialFileReport report(parser, path);
+  report.TellUnknownKeys(Parser::kRoot, kFileKeys);
 
-  std::string effectName;
-  parser.ReadString(Parser::kRoot, "Effect", effectName);
+  const std::string effectName = parser.GetString(
+      report.Get(Parser::kRoot, "Effect", Parser::Type::String, "the default effect is used, if there is one"));
   vResourceManager* resources = vResourceManager::GetInstance();
   auto* effect = resources ? dynamic_cast<vEffect*>(resources->Get("Effect", effectName.c_str(), true)) : nullptr;
   if (!effect) {
-    ZUN::LogDefault(ZUN::kLogWarning, "Unable to create material of effect %s", effectName.c_str());
+    ZUN::LogDefault(ZUN::kLogWarning, "%s : Unable to create material of effect %s", path, effectName.c_str());
     return nullptr;
+  }
+  if (!effectName.empty() && !resources->IsLoaded("Effect", effectName.c_str())) {
+    report.Tell(MaterialFileReport::Quote("Effect"),
+                ZUN::Format("names the effect %s, which does not load; the default effect %s is used",
+                            effectName.c_str(), effect->GetDesc().name.GetString()));
   }
 
   vMaterial* material = vMaterial::CreateInstance(effect);
-  std::string technique;
-  parser.ReadString(Parser::kRoot, "Technique", technique);
-  if (!technique.empty() || effect->GetTechniqueIndex("") != vEffect::kInvalidIndex)
-    material->SetTechnique(technique.c_str());
-  material->SetOptions(ReadOptions(parser));
+  ReadTechnique(report, *effect, *material);
+  material->SetOptions(ReadOptions(report));
 
-  if (Failed(_ReadUserParameters(parser, Parser::kRoot, material)))
-    ZUN::LogDefault(ZUN::kLogWarning, "Error while parsing material %s user parameters", path);
-  if (Failed(_ReadInputParameters(parser, Parser::kRoot, material)))
-    ZUN::LogDefault(ZUN::kLogWarning, "Error while parsing material %s input parameters", path);
+  if (const std::string stop = ReadUserParameters(report, Parser::kRoot, *material); !stop.empty())
+    ZUN::LogDefault(ZUN::kLogWarning, "Error while parsing material %s user parameters : %s", path, stop.c_str());
+  if (const std::string stop = ReadInputParameters(report, Parser::kRoot, *material); !stop.empty())
+    ZUN::LogDefault(ZUN::kLogWarning, "Error while parsing material %s input parameters : %s", path, stop.c_str());
   return material;
 }
 
@@ -157,19 +306,10 @@ vStatus vMaterialLoader::Unload(vResource* resource) const {
 
 vStatus vMaterialLoader::_ReadUserParameters(const Parser& parser, uint32_t object, vMaterial* material) const {
   if (!material) return kStatusFail;
-  const auto accepts = [](Type type) { return type <= Type::UnorderedBuffer; };
-  return ForEachParameter(parser, object, "UserParameters", accepts, [&](uint32_t entry, Type type, const char* name) {
-    if (ValueSetter(parser, entry, *material, name).Set(type)) return;
-    ZUN::LogDefault(ZUN::kLogWarning, "Material parameter %s is not declared with that type, or has no usable value",
-                    name);
-  });
+  return ReadUserParameters(MaterialFileReport(parser, ""), object, *material).empty() ? kStatusOk : kStatusFail;
 }
 
 vStatus vMaterialLoader::_ReadInputParameters(const Parser& parser, uint32_t object, vMaterial* material) const {
   if (!material) return kStatusFail;
-  const auto accepts = [](Type type) {
-    return type == Type::Texture || type == Type::UnorderedBuffer || type == Type::Image;
-  };
-  return ForEachParameter(parser, object, "InputParameters", accepts,
-                          [&](uint32_t, Type type, const char* name) { material->AddInputParameter(type, name); });
+  return ReadInputParameters(MaterialFileReport(parser, ""), object, *material).empty() ? kStatusOk : kStatusFail;
 }

@@ -150,6 +150,8 @@ vStatus vMaterial::_SetParameterArray(uint32_t hash, const void* values, uint32_
   if (!entry) return kStatusFail;
 
   const uint32_t size = CommonSize(type, *entry);
+  // More values than the declared elements would overwrite the parameters that follow in the buffer.
+  if (count > std::max(entry->info.arraySize, 1u)) return kStatusFail;
   if (count > 0) {
     if (!values || !_FindParameter(hash, uint64_t{count - 1} * StrideOf(*entry) + size)) return kStatusFail;
     const auto write = [&](vArray<vBlob>& copy) {

@@ -4,11 +4,13 @@
 #include <ranges>
 #include <string>
 
+#include "effects/BaseName.h"
 #include "effects/FindByName.h"
 #include "effects/vEffect.h"
 #include "effects/vQOVALoader.h"
 #include "graphics/vProgramOperations.h"
 #include "graphics/vRasterizerManager.h"
+#include "kernel/vFormat.h"
 #include "kernel/vProfiler.h"
 #include "passes/vPassParameters.h"
 #include "scene/vMaterial.h"
@@ -63,15 +65,25 @@ vEffectDesc MergeHitGroupDeclarations(const vEffectDesc& pipelineEffect, const v
   return merged;
 }
 
-std::unique_ptr<vShaderProgram> vPermutationBuilder::BuildPermutation(const vPermutationRequest& request) const {
+std::unique_ptr<vShaderProgram> vPermutationBuilder::BuildPermutation(const vPermutationRequest& request,
+                                                                      std::string* fault) const {
   VRENDER_PROFILE_SCOPE("ShaderBuilder::BuildPermutation");
   using enum vQOVALoader::EFormat;
-  const ZUN::vSmartPtr effect = vQOVALoader::LoadEffect({Effect, PQOVA_0, PQOVA_1}, request.effect, true);
-  if (!effect || effect->IsRefused()) return nullptr;
+  // Not with the error effect in place of one that does not load: its program would be kept under the wrong name.
+  const ZUN::vSmartPtr effect = vQOVALoader::LoadEffect({Effect, PQOVA_0, PQOVA_1}, request.effect, false);
+  const auto fail = [&](std::string why) -> std::unique_ptr<vShaderProgram> {
+    if (fault) *fault = std::move(why);
+    return nullptr;
+  };
+  // A type's default resource, which stands in for a name that does not load, has a name of its own.
+  if (!effect || !ZUN::EqualsIgnoringCase(effect->GetDesc().name.View(), GetBaseName(request.effect)))
+    return fail("the effect does not load");
+  if (effect->IsRefused()) return nullptr;  // as its refusal told
   const vEffectDesc& desc = effect->GetDesc();
   const vEffectTechnique* technique = FindIgnoringCase(desc.techniques, request.technique);
-  const vEffectPass* pass = technique ? FindIgnoringCase(technique->passes, request.pass) : nullptr;
-  if (!pass) return nullptr;
+  if (!technique) return fail(ZUN::Format("the effect has no technique %s", request.technique));
+  const vEffectPass* pass = FindIgnoringCase(technique->passes, request.pass);
+  if (!pass) return fail(ZUN::Format("its technique %s has no pass %s", technique->name.GetString(), request.pass));
 
   if (!request.material) return _BuildProgram(request, desc, *pass);
   const vEffectDesc& pipelineEffect = request.material->GetEffect()->GetDesc();
@@ -131,10 +143,20 @@ std::unique_ptr<vShaderProgram> vPermutationBuilder::_BuildProgram(const vPermut
   program->declarations = vDeclarationSelector::Select(effect, defines, passSlots, pass.isRayTracing);
   FillPipelineBindings(desc.layout, effect, pass, program->declarations, passSlots);
 
-  vStageCompiler compiler(m_toolkit, desc.layout, request.effect, *program);
+  vStageCompiler compiler(m_toolkit, desc.layout, request.effect, *program, _DescribeOptions(request.options));
   if (Failed(compiler.BuildStages(pass, stageMask, defines))) return nullptr;
   if (Failed(_CompletePipeline(request, effect, pass, desc, *program))) return nullptr;
   return program;
+}
+
+std::string vPermutationBuilder::_DescribeOptions(vShaderOptions::Handle options) const {
+  vShaderDefines defines;
+  vShaderOptions::ListOptions(vShaderOptions::CombineOptions(m_defaultOptions, options), defines);
+  std::string text;
+  for (const auto& [name, value] : defines) {
+    text += (text.empty() ? "" : ", ") + std::string(name.View()) + "=" + std::string(value.View());
+  }
+  return text;
 }
 
 bool vPermutationBuilder::_HasStageDefine(const vShaderDefines& defines, uint32_t stage) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "effects/vEffectDesc.h"
 #include "shaders/permutation/vStageCompiler.h"
@@ -31,8 +32,10 @@ class vPermutationBuilder {
   vPermutationBuilder(const vStageCompiler::Toolkit& toolkit, vShaderOptions::Handle defaultOptions)
       : m_toolkit(toolkit), m_defaultOptions(defaultOptions) {}
 
-  /// Null on failure, which leaves nothing behind in the back-end.
-  std::unique_ptr<vShaderProgram> BuildPermutation(const vPermutationRequest& request) const;
+  /// Null on failure, which leaves nothing behind in the back-end. `fault`, when given, then says why the effect,
+  /// technique or pass could not be used; it stays empty for a program that does not compile, which is logged.
+  std::unique_ptr<vShaderProgram> BuildPermutation(const vPermutationRequest& request,
+                                                   std::string* fault = nullptr) const;
 
   /// A pipeline of the fallback shader's raster and compute stages. Null if one of them does not compile.
   std::unique_ptr<vShaderProgram> BuildErrorProgram() const;
@@ -42,6 +45,8 @@ class vPermutationBuilder {
   std::unique_ptr<vShaderProgram> _BuildProgram(const vPermutationRequest& request, const vEffectDesc& effect,
                                                 const vEffectPass& pass) const;
 
+  /// The permutation's option set as "name=value, ...", for messages.
+  std::string _DescribeOptions(vShaderOptions::Handle options) const;
   static bool _HasStageDefine(const vShaderDefines& defines, uint32_t stage);
   /// Adds the define of each stage that is built, and returns the mask of these stages.
   static uint32_t _SelectStages(const vEffectPass& pass, vShaderDefines& defines);

@@ -113,8 +113,8 @@ vStatus vStageCompiler::_CompileStage(handletd<vShader>& shader, const ZUN::vSma
   }
   if (shader) return kStatusOk;
   // The back-end has logged the compiler's message, but knows no effects.
-  ZUN::LogQova(ZUN::kLogError, "Could not compile the %s %s of the effect %s", GetName(stage),
-               std::string(name).c_str(), m_effectName);
+  ZUN::LogQova(ZUN::kLogError, "Could not compile the %s %s of the effect %s (options: %s)", GetName(stage),
+               std::string(name).c_str(), m_effectName, m_options.empty() ? "none" : m_options.c_str());
   return kStatusFail;
 }
 

@@ -23,10 +23,14 @@ class vStageCompiler {
     const ZUN::vString& fallbackShader;
   };
 
-  /// `effectName` is for messages.
+  /// `effectName` and `options`, the permutation's option set as "name=value, ...", are for messages.
   vStageCompiler(const Toolkit& toolkit, const vShaderPipeline::Desc::PipelineLayout& layout, const char* effectName,
-                 vShaderProgram& program)
-      : m_toolkit(toolkit), m_layout(layout), m_effectName(effectName), m_program(program) {}
+                 vShaderProgram& program, std::string options = {})
+      : m_toolkit(toolkit),
+        m_layout(layout),
+        m_effectName(effectName),
+        m_options(std::move(options)),
+        m_program(program) {}
 
   /// Compiles those stages of `stageMask` for which the pass names sources, against the program's declarations.
   /// A raster or compute stage that does not compile is replaced by the fallback shader's. The callable stage is never
@@ -52,5 +56,6 @@ class vStageCompiler {
   const Toolkit m_toolkit;
   const vShaderPipeline::Desc::PipelineLayout& m_layout;
   const char* const m_effectName;
+  const std::string m_options;
   vShaderProgram& m_program;
 };

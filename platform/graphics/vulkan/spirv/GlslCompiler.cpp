@@ -35,6 +35,8 @@ std::string DescribeErrors(const char* log, const vShaderConcatenation* sections
   for (std::string line; std::getline(lines, line);) {
     if (line.empty() || line.find("compilation terminated") != std::string::npos) continue;
     if (line.find("No code generated") != std::string::npos) continue;
+    // After an error glslang stops, and an #ifdef around it is then left open.
+    if (!description.empty() && line.find("missing #endif") != std::string::npos) continue;
     unsigned lineNumber = 0;
     int messageStart = 0;
     if (std::sscanf(line.c_str(), "ERROR: 1:%u%n", &lineNumber, &messageStart) == 1) {

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "effects/BaseName.h"
+#include "kernel/vFormat.h"
+#include "kernel/vJSONParser.h"
+#include "kernel/vLog.h"
+#include "kernel/vString.h"
+
+/// "a string", "an array", ...: a JSON type as a message names it.
+constexpr const char* DescribeJSONType(ZUN::vJSONParser::Type type) {
+  constexpr const char* kNames[] = {"null", "an array", "an object", "a string", "a number", "a boolean"};
+  return kNames[static_cast<size_t>(type)];
+}
+
+/// Tells the mistakes of one material file, each once, with the file, the material and the key. Read time only.
+class MaterialFileReport {
+ public:
+  MaterialFileReport(const ZUN::vJSONParser& parser, const char* path)
+      : m_parser(parser), m_path(path ? path : ""), m_material(GetBaseName(m_path)) {}
+
+  const ZUN::vJSONParser& GetParser() const { return m_parser; }
+  size_t GetToldCount() const { return m_toldCount; }
+  const std::string& GetPath() const { return m_path; }
+
+  /// `subject` is a key, quoted, or an entry of a list. A report without a path speaks of "a material".
+  void Tell(const std::string& subject, const std::string& what) const {
+    ++m_toldCount;
+    if (m_path.empty()) {
+      ZUN::LogDefault(ZUN::kLogWarning, "A material's %s %s", subject.c_str(), what.c_str());
+    } else {
+      ZUN::LogDefault(ZUN::kLogWarning, "%s : material %s, %s %s", m_path.c_str(), m_material.c_str(), subject.c_str(),
+                      what.c_str());
+    }
+  }
+  static std::string Quote(std::string_view key) { return "\"" + std::string(key) + "\""; }
+  static std::string Subject(const std::string& entry, std::string_view key) {
+    return entry.empty() ? Quote(key) : entry + ", " + Quote(key);
+  }
+
+  /// The value of `key` when it has that type; kNone when it is absent or, told with what is done `instead`, when its
+  /// type is another. `entry` names the entry of a list that `object` is, if it is one.
+  uint32_t Get(uint32_t object, std::string_view key, ZUN::vJSONParser::Type type, const char* instead,
+               const std::string& entry = {}) const {
+    const uint32_t value = m_parser.GetValueForKey(object, key);
+    if (value == ZUN::vJSONParser::kNone || m_parser.GetType(value) == type) return value;
+    Tell(Subject(entry, key), ZUN::Format("is %s where %s belongs; %s", DescribeJSONType(m_parser.GetType(value)),
+                                          DescribeJSONType(type), instead));
+    return ZUN::vJSONParser::kNone;
+  }
+
+  /// Tells each member of `object` whose key is not among `known`; such a member is never read.
+  void TellUnknownKeys(uint32_t object, std::span<const std::string_view> known, const std::string& entry = {}) const {
+    for (const uint32_t member : m_parser.GetMembers(object)) {
+      const std::string_view key = m_parser.GetKey(member);
+      if (std::ranges::count(known, key) > 0) continue;
+      const auto near =
+          std::ranges::find_if(known, [&](std::string_view name) { return ZUN::EqualsIgnoringCase(name, key); });
+      Tell(Subject(entry, key), near == known.end()
+                                    ? "is no key of a material file; it is ignored"
+                                    : ZUN::Format("is ignored: keys are case-sensitive, and this one is \"%.*s\"",
+                                                  static_cast<int>(near->size()), near->data()));
+    }
+  }
+
+ private:
+  const ZUN::vJSONParser& m_parser;
+  const std::string m_path;
+  const std::string m_material;
+  mutable size_t m_toldCount = 0;
+};

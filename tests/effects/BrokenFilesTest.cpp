@@ -1,0 +1,265 @@
+// Files with one mistake each: what is told of each, once and naming its subject, and that what remains still draws.
+
+#include <gmock/gmock.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/vResourceManager.h"
+#include "shaders/vShaderOptions.h"
+#include "support/EffectFiles.h"
+#include "support/EffectTest.h"
+#include "support/LogCapture.h"
+#include "support/MaterialRunner.h"
+
+namespace test {
+namespace {
+
+using namespace pixels;
+using namespace fx;
+
+constexpr Pixel kFallbackColor = kYellow;
+
+/// A raster shader whose fragment stage returns `color`, green with the option "Green".
+std::string Source(const std::string& vertex, const std::string& color) {
+  return "#ifdef VERTEX_SHADER\nvoid main() { gl_Position = vec4(_SBPosition, 1.0)" + vertex +
+         "; }\n#else\nvoid main() {\n#ifdef Green\n oColor = vec4(0, 1, 0, 1);\n#else\n oColor = " + color +
+         ";\n#endif\n}\n#endif\n";
+}
+
+class BrokenFiles : public EffectTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(EffectTest::SetUp());
+    m_runner.emplace();
+    // "Tint" draws its constants "r", "g" and "b"; its technique "Blue" draws blue.
+    const std::string constants =
+        WriteConstants(m_files, "Tints",
+                       Uniform("r", "float") + Uniform("g", "float") + Uniform("b", "float") + Uniform("v", "float3"));
+    fx::WriteEffect(m_files, "Tint", constants + Technique("Default", "Tint") + Technique("Blue", "Blue"));
+    m_files.Write("Tint.glsl", Source("", "vec4(uTints.r, uTints.g, uTints.b, 1)"));
+    m_files.Write("Blue.glsl", Source("", "vec4(0, 0, 1, 1)"));
+  }
+
+  void TearDown() override {
+    m_runner.reset();
+    EffectTest::TearDown();
+  }
+
+  static ZUN::vSmartPtr<vMaterial> LoadMaterial(const char* name) {
+    return dynamic_cast<vMaterial*>(Resources().Get("Material", name));
+  }
+
+  /// What remains after a broken file: a sound material draws as it should.
+  void ExpectTheRestDraws() {
+    m_files.Write("Sound.json",
+                  R"({"Effect": "Tint", "UserParameters": [{"Type": "Float", "Name": "g", "Value": 1}]})");
+    const auto sound = LoadMaterial("Sound");
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(m_runner->Draw(*sound), kGreen);
+  }
+
+  LogCapture m_log;
+  std::optional<MaterialRunner> m_runner;
+};
+
+/// One file, one mistake, and the line that tells it.
+struct MaterialCase {
+  const char* json;  // the members of the file after its effect
+  const char* message;
+  std::optional<Pixel> drawn;  // none: the material has nothing to draw
+};
+
+TEST_F(BrokenFiles, MaterialsTellEveryMistakeOnceAndKeepWhatIsSound) {
+  const MaterialCase cases[] = {
+      {R"("ShaderOptions": "Green")", R"("ShaderOptions" is a string where an array belongs; no option is set)",
+       kBlack},
+      {R"("ShaderOptions": ["Green", 3])", "has a number at position 1, where an option's name belongs", kGreen},
+      {R"("Shaderoptions": ["Green"])", R"(keys are case-sensitive, and this one is "ShaderOptions")", kBlack},
+      {R"("Colour": 1)", R"("Colour" is no key of a material file; it is ignored)", kBlack},
+      {R"("Technique": "blue")",
+       R"("Technique" names no technique of the effect Tint (names are case-sensitive: "Blue"); the material draws)",
+       std::nullopt},
+      {R"("Technique": ["Blue"])", R"("Technique" is an array where a string belongs; the first technique is kept)",
+       kBlack},
+      {R"("UserParameters": {"Type": "Float", "Name": "r", "Value": 1})",
+       R"("UserParameters" is an object where an array belongs; nothing is read)", kBlack},
+      {R"("UserParameters": [{"Type": "Float", "Name": "r", "Value": "1"}, {"Type": "Float", "Name": "b", "Value": 1}])",
+       R"("UserParameters" entry 0 (r) : "Value" is a string where a number belongs; the parameter keeps its value)",
+       kBlue},
+      {R"("UserParameters": [{"Type": "Flaot", "Name": "r", "Value": 1}])",
+       R"(entry 0 has the type "Flaot", which names no parameter type; the entry is skipped)", kBlack},
+      {R"("UserParameters": [{"Type": "Float", "Name": "b", "Value": 1}, {"Type": 3, "Name": "r", "Value": 1}])",
+       R"("UserParameters" entry 1, "Type" is a number where a string belongs)", kMagenta},
+      {R"("UserParameters": [{"Type": "Float3", "Name": "v", "Value": [1, 1]}, {"Type": "Float", "Name": "r", "Value": 1}])",
+       R"(entry 0 (v) : "Value" has 2 numbers where 3 belong)", kRed},
+      {R"("UserParameters": [{"Type": "Float3", "Name": "r", "Value": [1, 1, 1]}])",
+       "the effect declares r as Float, not Float3; only the bytes that both share are written", kRed},
+      {R"("UserParameters": [{"Type": "Float", "Name": "red", "Value": 1}])",
+       "the effect declares no parameter red; nothing is set", kBlack},
+      {R"("UserParameters": [{"Type": "Float", "Name": "r", "Vaule": 1}])", R"(entry 0, "Vaule" is no key)", kBlack},
+      {R"("UserParameters": ["r", {"Type": "Float", "Name": "r", "Value": 1}])",
+       "user parameters : entry 0 is a string, not an object; it and the entries after it are not read", kBlack},
+      {R"("InputParameters": [{"Type": "Float", "Name": "r"}])",
+       "input parameters : entry 0 has the type Float, which does not belong in this list", kBlack},
+  };
+  for (const MaterialCase& broken : cases) {
+    SCOPED_TRACE(broken.json);
+    m_log.Clear();
+    Resources().PurgeCache();
+    m_files.Write("Broken.json", std::string(R"({"Effect": "Tint", )") + broken.json + "}");
+    const auto material = LoadMaterial("Broken");
+    ASSERT_TRUE(material);
+    EXPECT_EQ(m_log.Count(broken.message), 1u) << m_log.Text();
+    EXPECT_EQ(m_log.Count("Broken.json"), m_log.Messages().size()) << "every line names the file";
+    if (broken.drawn) {
+      EXPECT_EQ(m_runner->Draw(*material), *broken.drawn);
+    } else {
+      EXPECT_EQ(material->GetRuntimePass(), nullptr);
+    }
+  }
+  ExpectTheRestDraws();
+}
+
+/// Files with one mistake among them, the effects to load, and the line that tells the mistake.
+struct EffectCase {
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<const char*> effects;  // a material of the last is drawn with `options`
+  vArray<vShaderOptionDesc> options;
+  std::string message;
+  std::optional<Pixel> drawn;  // none: the last effect does not load
+  size_t maxLines = 2;         // of everything logged
+};
+
+std::string Effect(const std::string& content) { return R"(<EFFECT xmlns="urn:qova0">)" + content + "</EFFECT>"; }
+
+std::string Pass(const std::string& shader) {
+  return "<TECHNIQUE><NAME>Default</NAME><PASS><NAME>Default</NAME><VERTEX_STAGE>" + shader +
+         "</VERTEX_STAGE><FRAGMENT_STAGE>" + shader +
+         "</FRAGMENT_STAGE><STREAMS><STREAM><STAGES>Application_Vertex</STAGES><VARYING><NAME>_SBPosition</NAME>"
+         "<TYPE>float3</TYPE></VARYING></STREAM><STREAM><STAGES>Fragment_Render</STAGES><VARYING><NAME>oColor</NAME>"
+         "<TYPE>float4</TYPE></VARYING></STREAM></STREAMS></PASS></TECHNIQUE>";
+}
+
+TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
+  const std::string red = Source("", "vec4(1, 0, 0, 1)");
+  const std::string sameName =
+      R"(<CONSTANT_BUFFER xmlns="urn:qova0"><NAME>Same</NAME>)" + Uniform("x", "float") + "</CONSTANT_BUFFER>";
+  // A buffer of one uniform, declared by an effect that draws red, of the buffer's name with "Uses" in front.
+  const auto buffer = [&](const std::string& name, const std::string& uniforms) -> EffectCase {
+    return {{{name + ".xml",
+              R"(<CONSTANT_BUFFER xmlns="urn:qova0"><NAME>u)" + name + "</NAME>" + uniforms + "</CONSTANT_BUFFER>"},
+             {"Uses" + name + ".xml", Effect(Named("CONSTANT_BUFFER", name) + Pass("Red"))},
+             {"Red.glsl", red}}};
+  };
+  const auto withMessage = [](EffectCase broken, const std::string& message, std::optional<Pixel> drawn,
+                              size_t maxLines = 1) {
+    broken.effects = {"Uses"};
+    broken.message = message;
+    broken.drawn = drawn;
+    broken.maxLines = maxLines;
+    return broken;
+  };
+  const EffectCase cases[] = {
+      withMessage(buffer("Typo", Named("UNIFORM", "x", "<TYPE>flaot</TYPE>")),
+                  "Typo.xml:1: warning: TYPE 'flaot' is no type of a uniform; the uniform is read as int", kRed),
+      withMessage(buffer("Short", Named("UNIFORM", "x", "<TYPE>float3</TYPE><DEFAULT_VALUE>1 2</DEFAULT_VALUE>")),
+                  "Short.xml:1: warning: the DEFAULT_VALUE of x has 2 values where its type takes 3; the others are 0",
+                  kRed),
+      withMessage(buffer("Nameless", Uniform("x", "float") + "<UNIFORM><TYPE>float</TYPE></UNIFORM>"),
+                  "Nameless.xml:1: warning: a UNIFORM has no NAME; no shader that declares the block compiles",
+                  kFallbackColor, 5),
+      withMessage(buffer("Twice", Uniform("x", "float") + Uniform("x", "float")),
+                  "Twice.xml:1: warning: the uniform x is declared twice", kRed),
+      withMessage(buffer("Wordy", Named("UNIFORM", "x", "<TYPE>float</TYPE><ARRAY_SIZE>two</ARRAY_SIZE>")),
+                  "Wordy.xml:1: error: value 'two' does not match", std::nullopt, 6),
+      {{{"Same.xml", sameName},
+        {"Red.glsl", red},
+        {"UsesSame.xml", Effect(Named("CONSTANT_BUFFER", "Same") + Pass("Red"))},
+        {"AlsoSame.xml", Effect(Named("CONSTANT_BUFFER", "Same") + Pass("Red"))}},
+       {"UsesSame", "AlsoSame"},
+       {},
+       "Same.xml : The name specified in the xml file must be different from the file name (both are Same)",
+       kRed,
+       1},
+      {{{"Twins.xml", Effect(Pass("Red") + Pass("Red"))}, {"Red.glsl", red}},
+       {"Twins"},
+       {},
+       "Twins.xml : the technique Default is declared again as Default; only the first is ever used",
+       kRed},
+      {{{"NoShader.xml", Effect(Pass("Nowhere"))}},
+       {"NoShader"},
+       {},
+       "NoShader.xml, technique Default, pass Default, VERTEX_SHADER : Shader Nowhere does not exist",
+       std::nullopt,
+       3},
+      {{{"NoBuffer.xml", Effect(Named("CONSTANT_BUFFER", "Gone") + Pass("Red"))}, {"Red.glsl", red}},
+       {"NoBuffer"},
+       {},
+       "NoBuffer.xml : Constant buffer Gone does not exist",
+       std::nullopt},
+      {{{"Bare.xml", "<EFFECT>" + Pass("Red") + "</EFFECT>"}, {"Red.glsl", red}},
+       {"Bare"},
+       {},
+       R"(Bare.xml:1: error: the root element 'EFFECT' has no namespace: it needs xmlns="urn:qova0")",
+       std::nullopt,
+       6},
+      {{{"Elsewhere.xml", R"(<EFFECT xmlns="urn:other">)" + Pass("Red") + "</EFFECT>"}, {"Red.glsl", red}},
+       {"Elsewhere"},
+       {},
+       R"(Elsewhere.xml:1: error: the root element 'EFFECT' is in the namespace urn:other: it needs xmlns="urn:qova0")",
+       std::nullopt,
+       6},
+      {{{"BadVertex.xml", Effect(Pass("BadVertex"))}, {"BadVertex.glsl", Source(" + misspelt", "vec4(0, 0, 1, 1)")}},
+       {"BadVertex"},
+       {},
+       "Could not compile the VERTEX_SHADER BadVertex of the effect BadVertex (options: none)",
+       kBlue},  // through the fallback's vertex stage
+      {{{"BadFragment.xml", Effect(Pass("BadFragment"))}, {"BadFragment.glsl", Source("", "misspelt")}},
+       {"BadFragment"},
+       {{"Rim", 3}},
+       "Could not compile the FRAGMENT_SHADER BadFragment of the effect BadFragment (options: Rim=3)",
+       kFallbackColor},
+  };
+  for (const EffectCase& broken : cases) {
+    SCOPED_TRACE(broken.message);
+    m_log.Clear();
+    for (const auto& [name, content] : broken.files) m_files.Write(name, content);
+    vEffect* last = nullptr;
+    for (std::string effect : broken.effects) {
+      if (effect == "Uses") effect += broken.files[0].first.substr(0, broken.files[0].first.size() - 4);
+      last = LoadEffect(effect.c_str());
+    }
+    ASSERT_EQ(last != nullptr, broken.drawn.has_value()) << m_log.Text();
+    if (last) {
+      const ZUN::vSmartPtr material = vMaterial::CreateInstance(last);
+      material->SetOptions(vShaderOptions::Create(broken.options));
+      EXPECT_EQ(m_runner->Draw(*material), *broken.drawn);
+    }
+    EXPECT_EQ(m_log.Count(broken.message), 1u) << m_log.Text();
+    EXPECT_EQ(m_log.Count("missing #endif"), 0u);
+    EXPECT_LE(m_log.Messages().size(), broken.maxLines) << m_log.Text();
+  }
+  ExpectTheRestDraws();
+}
+
+TEST_F(BrokenFiles, AMaterialOfAnEffectThatDoesNotLoadNamesItsFile) {
+  m_files.Write("Orphan.json", R"({"Effect": "Nowhere"})");
+  EXPECT_FALSE(LoadMaterial("Orphan"));
+  EXPECT_EQ(m_log.Count("Orphan.json : Unable to create material of effect Nowhere"), 1u) << m_log.Text();
+
+  // With a default, the material is made of it.
+  Resources().RegisterDefaultResource("Effect", "Tint");
+  const auto adopted = LoadMaterial("Orphan");
+  ASSERT_TRUE(adopted);
+  EXPECT_EQ(m_log.Count(R"(Orphan.json : material Orphan, "Effect" names the effect Nowhere, which does not load; )"
+                        "the default effect Tint is used"),
+            1u)
+      << m_log.Text();
+  EXPECT_EQ(m_runner->Draw(*adopted), kBlack);
+  ExpectTheRestDraws();
+}
+
+}  // namespace
+}  // namespace test
