@@ -1,6 +1,7 @@
 #include "passes/vPassFactory.h"
 
 #include "kernel/vHash.h"
+#include "kernel/vFormat.h"
 #include "kernel/vLog.h"
 #include "passes/vPassBase.h"
 #include "passes/vPassReadContext.h"
@@ -25,7 +26,7 @@ void vPassFactory::Register(const char* name, ReadFunction read, CreateFunction 
 vStatus vPassFactory::ReadPass(const char* name, vPassReadContext& context) {
   const Functions* type = s_registered.Find(ZUN::HashName(name));
   if (!type) {
-    ZUN::LogDefault(ZUN::kLogWarning, "vPassSystem::Read : unable to find pass type %s", name);
+    context.Tell("vPassSystem::Read", ZUN::Format("unable to find pass type %s", name));
     return kStatusFail;
   }
   context.typeIndex = type->index;

@@ -2,6 +2,7 @@
 
 #include "graphics/vCmdGroupManager.h"
 #include "graphics/vStateRecorder.h"
+#include "kernel/vFormat.h"
 #include "kernel/vLog.h"
 #include "passes/vPassAuthoring.h"
 
@@ -46,9 +47,11 @@ void ReadBindings(const vPassReadContext& context, vPoolList& bindings) {
   bindings = {pool.Size(), 0};
   for (const vPassReadContext& element : context.GetElements("ResourcesBinding")) {
     vResourceBindingEntry binding;
-    if (const char* fault = ReadBinding(element, binding)) {
-      ZUN::LogDefault(ZUN::kLogWarning, "%s : Incorrect resource binding %s in pass RenderSceneGraph",
-                      "vPass_RenderSceneGraph::Read", fault);
+    vPassReadContext quiet = element;  // one message for each fault: the one below
+    quiet.where.clear();
+    if (const char* fault = ReadBinding(quiet, binding)) {
+      element.Tell("vPass_RenderSceneGraph::Read",
+                   ZUN::Format("Incorrect resource binding %s in pass RenderSceneGraph", fault));
     } else if (pool.Append(&binding, sizeof binding)) {
       ++bindings.count;
     }
