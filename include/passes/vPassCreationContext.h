@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,12 +21,19 @@ struct VRENDER_API vPassCreationContext {
   vPassSystemRuntime* runtime = nullptr;
   const vPassHeader* header = nullptr;  ///< null for a pass without one
   const uint8_t* pool = nullptr;
+  /// Names the pass in messages: its file, layer, number and name.
+  std::string where;
+  /// The file of the filters, for messages.
+  std::string filtersSource;
 
   /// `Header` is the type that the pass's `Read` appended.
   template <class Header>
   const Header* GetHeader() const {
     return static_cast<const Header*>(header);
   }
+
+  /// Logs "`caller` : `message`" at the engine's level, and `where` on a line of its own.
+  void Tell(const char* caller, const std::string& message) const;
 
   const char* GetString(vPoolString string, const char* ifAbsent = "") const;
   std::vector<const char*> GetStrings(vPoolList list) const;

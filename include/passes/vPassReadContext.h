@@ -108,4 +108,3 @@ struct VRENDER_API vPassReadContext {
     return "it is ignored";
   }
 };
-

@@ -29,8 +29,8 @@ void CopyPassStates(const vEffectDesc& effect, const char* effectName, const vPa
 
   const vEffectTechnique* technique = FindByName(effect.techniques, techniqueName);
   if (!technique) {
-    states.Tell(kReadStatesOverride, ZUN::Format("unable to find technique %s in effect %s", techniqueName.GetString(),
-                                                 effectName));
+    states.Tell(kReadStatesOverride,
+                ZUN::Format("unable to find technique %s in effect %s", techniqueName.GetString(), effectName));
     return;
   }
   const vEffectPass* pass = FindByName(technique->passes, passName);

@@ -1,7 +1,7 @@
 #include "passes/vPassFactory.h"
 
-#include "kernel/vHash.h"
 #include "kernel/vFormat.h"
+#include "kernel/vHash.h"
 #include "kernel/vLog.h"
 #include "passes/vPassBase.h"
 #include "passes/vPassReadContext.h"

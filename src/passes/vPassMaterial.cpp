@@ -2,6 +2,7 @@
 
 #include "core/vResourceManager.h"
 #include "frame/vRequestOptions.h"
+#include "kernel/vFormat.h"
 #include "kernel/vLog.h"
 #include "passes/vPassAuthoring.h"
 #include "scene/vMaterial.h"
@@ -22,7 +23,7 @@ void vPassMaterial::Create(const vPassCreationContext& context, const Header& he
   if (manager && header.name) m_base = dynamic_cast<vMaterial*>(manager->Get("Material", name));
   if (m_base) m_material = vMaterial::CreateInstance(nullptr);
   if (!m_material) {
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : unable to get material %s", caller, name);
+    context.Tell(caller, ZUN::Format("unable to get material %s", name));
     return;
   }
 

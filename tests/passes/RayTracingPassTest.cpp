@@ -43,7 +43,8 @@ class RayTracingPassTest : public EngineTest {
   static std::string TracePass(const std::string& keys = "") {
     const bool isPartial = keys.find(R"("PartialPrepare")") == std::string::npos;
     return R"({"Action": "TraceRays", )" + keys + R"( "AS": "Scene", "MaterialName": "RayCast", "Inputs": ["Traced"],
-              "RaytraceOutput": "Traced")" + (isPartial ? R"(, "PartialPrepare": true})" : "}");
+              "RaytraceOutput": "Traced")" +
+           (isPartial ? R"(, "PartialPrepare": true})" : "}");
   }
 
   void Configure(std::vector<std::string> passes = {BuildPass(), TracePass()}) {

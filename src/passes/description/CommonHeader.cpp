@@ -98,7 +98,9 @@ vStatus vPassBase::_ReadBarriers(const vPassReadContext& context, const char* ke
   for (const std::string& name : names) {
     vMemoryBarrier::Type barrier{};
     const bool isKnown = ZUN::LookupEnum(name, &barrier);
-    if (!isKnown) context.Tell("vPassSystem::Read", ZUN::Format("\"%s\" \"%s\" is not a barrier; it is left out", key, name.c_str()));
+    if (!isKnown)
+      context.Tell("vPassSystem::Read",
+                   ZUN::Format("\"%s\" \"%s\" is not a barrier; it is left out", key, name.c_str()));
     if (!isKnown || !barriers.Append(barrier)) status = kStatusFail;
   }
   return status;

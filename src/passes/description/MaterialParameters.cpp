@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cmath>
-#include <optional>
 #include <cstring>
+#include <optional>
 
 #include "frame/vRequestOptions.h"
 #include "kernel/vFormat.h"
@@ -84,7 +84,6 @@ uint32_t AppendValue(const vPassReadContext& element, Type type, vBlob& block) {
     default: return AppendString(element, "Value", block);
   }
 }
-
 
 /// Values need not be aligned for their type.
 template <class Value>

@@ -6,6 +6,7 @@
 #include "kernel/vFormat.h"
 #include "kernel/vJSONParser.h"
 #include "kernel/vLog.h"
+#include "passes/description/Reports.h"
 #include "passes/description/ResourceNames.h"
 
 using ZUN::vJSONParser;
@@ -55,12 +56,7 @@ const char* vPassReadContext::DescribeValue(const vJSONParser& parser, uint32_t 
   return DescribeType(parser.GetType(entry));
 }
 
-void vPassReadContext::Tell(const char* caller, const std::string& message) const {
-  if (where.empty())
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : %s", caller, message.c_str());
-  else
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : %s\n  in %s", caller, message.c_str(), where.c_str());
-}
+void vPassReadContext::Tell(const char* caller, const std::string& message) const { TellAt(caller, message, where); }
 
 uint32_t vPassReadContext::_Find(const char* key, uint8_t type, const char* expected) const {
   const uint32_t member = parser->GetValueForKey(entry, key);
@@ -113,7 +109,8 @@ bool vPassReadContext::Read(const char* key, float& value) const {
 }
 
 bool vPassReadContext::_CheckNumbers(const char* key, size_t count, size_t minimum, bool areIntegers) const {
-  const std::string expected = count == kAnyCount ? "an array of numbers" : ZUN::Format("an array of %zu numbers", count);
+  const std::string expected =
+      count == kAnyCount ? "an array of numbers" : ZUN::Format("an array of %zu numbers", count);
   const uint32_t array = _Find(key, uint8_t(JsonType::Array), expected.c_str());
   if (array == vJSONParser::kNone) return false;
   size_t length = 0;
@@ -121,10 +118,10 @@ bool vPassReadContext::_CheckNumbers(const char* key, size_t count, size_t minim
     const std::optional<double> number = parser->GetNumber(element);
     if (!number || (areIntegers && !IsInteger(*number))) {
       if (!where.empty())
-        Tell(kRead, ZUN::Format("\"%s\" element %zu is %s where %s belongs; the whole array is ignored", key,
-                                length + 1,
-                                number ? ZUN::Format("%g", *number).c_str() : DescribeType(parser->GetType(element)),
-                                areIntegers ? "an integer" : "a number"));
+        Tell(kRead,
+             ZUN::Format("\"%s\" element %zu is %s where %s belongs; the whole array is ignored", key, length + 1,
+                         number ? ZUN::Format("%g", *number).c_str() : DescribeType(parser->GetType(element)),
+                         areIntegers ? "an integer" : "a number"));
       return false;
     }
     ++length;
@@ -239,8 +236,9 @@ void vPassReadContext::TellUnreadMembers(Depth depth) const {
     const char* key = parser->GetKey(member);
     if (!readMembers->contains(member)) {
       const bool isRepeated = parser->GetValueForKey(entry, key) != member;
-      Tell(kRead, ZUN::Format("\"%s\" %s; it is ignored", key,
-                              isRepeated ? "is given twice, and only the first counts" : "is not a key that is read here"));
+      Tell(kRead,
+           ZUN::Format("\"%s\" %s; it is ignored", key,
+                       isRepeated ? "is given twice, and only the first counts" : "is not a key that is read here"));
       continue;
     }
     if (depth == Depth::Members) continue;

@@ -126,8 +126,8 @@ void ReadLayers(vPassSystemDesc& desc, const Document& document) {
     vLayerConfig* layer = desc.layers.Emplace();
     if (!layer) return;
     if (desc.layerNames.Contains(parser.GetKey(member)))
-      root.Tell(kRead, ZUN::Format("layer \"%s\" is given twice; its name stands for the later one",
-                                   parser.GetKey(member)));
+      root.Tell(kRead,
+                ZUN::Format("layer \"%s\" is given twice; its name stands for the later one", parser.GetKey(member)));
     desc.layerNames[parser.GetKey(member)] = desc.layers.Count() - 1;
     if (const Stop stop = ReadLayer(*layer, layerContext, member); stop.number != 0) {
       layerContext.Tell(kRead, ZUN::Format("pass %u is %s where an object belongs; reading ends here: %s are not read",
@@ -206,8 +206,8 @@ vPassParameters::Handle ReadPassSlots(const vPassReadContext& root) {
       element.Tell(kRead, ZUN::Format("\"%s\" has no \"Slot\"; slot 0 is used", name.GetString()));
     const auto [entry, isInserted] = table.slots.Insert(name, slot);
     if (!isInserted && entry) {
-      element.Tell(kRead, ZUN::Format("\"%s\" is given twice; its first slot, %u, is kept", name.GetString(),
-                                      entry->value));
+      element.Tell(kRead,
+                   ZUN::Format("\"%s\" is given twice; its first slot, %u, is kept", name.GetString(), entry->value));
     }
     element.TellUnreadMembers();
   }
@@ -242,8 +242,8 @@ void ReadResourceSet(vPassSystemDesc& desc, const Document& document) {
       root.Tell(kRead, ZUN::Format("\"Resources\" is %s where an array of resources belongs; %s",
                                    vPassReadContext::DescribeValue(parser, first), kLost));
     else
-      root.Tell(kRead, ZUN::Format("the first key is \"%s\" where \"Resources\" belongs; %s", parser.GetKey(first),
-                                   kLost));
+      root.Tell(kRead,
+                ZUN::Format("the first key is \"%s\" where \"Resources\" belongs; %s", parser.GetKey(first), kLost));
     return;
   }
 

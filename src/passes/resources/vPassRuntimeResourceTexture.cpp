@@ -1,6 +1,8 @@
 #include "passes/resources/vPassRuntimeResourceTexture.h"
 
 #include "core/vResourceManager.h"
+#include "passes/description/Reports.h"
+#include "passes/description/ResourceNames.h"
 #include "passes/vPassResourceManager.h"
 
 vStatus vPassRuntimeResourceTexture::GetSize(ZUN::vTVec2<int>& size) const {
@@ -15,8 +17,13 @@ void vPassRuntimeResourceTexture::Prepare(const vPassResources*, vPassSystemRunt
       vPassResourceManager::GetDesc(GetName(), vPassSystemResourceDesc::EType::Texture);
   if (!desc) return;
   if (vResourceManager* manager = vResourceManager::GetInstance()) {
-    vResource* loaded = manager->Get("Texture", desc->texture.file.GetString());
-    _TakeTexture(dynamic_cast<vTextureResource*>(loaded), desc->texture.access);
+    auto* loaded = dynamic_cast<vTextureResource*>(manager->Get("Texture", desc->texture.file.GetString()));
+    if (!loaded) {
+      TellOnce("%s : the texture \"%s\" cannot be loaded; passes that use resource \"%s\" find no texture there",
+               "vPassRuntimeResourceTexture::Prepare", desc->texture.file.GetString(),
+               RecallResourceName(GetName()).c_str());
+    }
+    _TakeTexture(loaded, desc->texture.access);
   }
   m_isPrepared = true;
 }

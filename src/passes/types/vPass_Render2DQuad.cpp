@@ -66,7 +66,7 @@ void vPass_Render2DQuad::_CreateCommons(const vPassCreationContext& context, con
   if (header.material.name)
     m_material.Create(context, header.material, m_resources, kCaller);
   else
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : no material specified", kCaller);
+    context.Tell(kCaller, "no material specified");
 }
 
 void vPass_Render2DQuad::_CreateFullscreenGeometry() {
