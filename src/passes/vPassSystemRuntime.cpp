@@ -38,7 +38,9 @@ vPassCreationContext::FilterMap MakeFilterMap(const vPassFilters& filters, const
 void ReportUnusableResources(const vArray<ResourceDesc>& resources, const char* source) {
   for (const ResourceDesc& resource : resources) {
     const uint32_t parent = resource.renderTarget.sizeReference;
-    if (resource.type == ResourceDesc::EType::Unknown) {
+    if (resource.type == ResourceDesc::EType::Unknown && resource.name == 0) {
+      continue;  // an empty entry, of which reading has told
+    } else if (resource.type == ResourceDesc::EType::Unknown) {
       TellAt(kCreateInternal, ZUN::Format("resource %s has an unknown type", RecallResourceName(resource.name).c_str()),
              source);
     } else if (parent != 0 && !vPassResourceManager::IsBackBuffer(parent) &&
@@ -125,6 +127,7 @@ void vPassSystemRuntime::_CreateInternal(const vPassSystemDesc& desc) {
   ForgetToldMessages();  // the faults of frames to come may be told again
   _ReadSizes();
   m_passSlots = desc.passSlots;
+  m_resourceSetSource = desc.sources.resources;
   m_filters = desc.filters;
   _CreatePasses(desc);
 }

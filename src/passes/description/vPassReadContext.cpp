@@ -217,6 +217,7 @@ std::vector<vPassReadContext> vPassReadContext::GetElements(const char* key) con
     if (parser->GetType(element) != JsonType::Object && !where.empty()) {
       Tell(kRead, ZUN::Format("\"%s\" element %u is %s where an object belongs; it is read as an empty object", key,
                               position, DescribeType(parser->GetType(element))));
+      inElement.clear();  // that is all there is to say of it
     }
     elements.push_back({typeIndex, parser, element, layer, std::move(inElement), readMembers});
   }

@@ -219,6 +219,7 @@ std::vector<vPassReadContext> GetResources(const vPassReadContext& root) {
   std::vector<vPassReadContext> resources = root.GetElements("Resources");
   for (uint32_t i = 0; i < resources.size(); ++i) {
     vPassReadContext& resource = resources[i];
+    if (resource.where.empty()) continue;  // not an object, which has been told
     resource.where = ZUN::Format("%s, resource %u", root.where.c_str(), i + 1);
     if (const char* name = resource.parser->GetString(resource.parser->GetValueForKey(resource.entry, "Name")); *name)
       resource.where += ZUN::Format(" \"%s\"", name);
@@ -248,8 +249,10 @@ void ReadResourceSet(vPassSystemDesc& desc, const Document& document) {
   }
 
   for (const vPassReadContext& element : GetResources(root)) {
-    desc.resources.Append(ReadResource(element));
-    element.TellUnreadMembers();
+    const ResourceDesc resource = ReadResource(element);
+    // The keys of an unknown type are not read, and need no word of their own.
+    if (resource.type != ResourceDesc::EType::Unknown) element.TellUnreadMembers();
+    desc.resources.Append(resource);
   }
   desc.passSlots = ReadPassSlots(root);
   root.TellUnreadMembers(vPassReadContext::Depth::Members);

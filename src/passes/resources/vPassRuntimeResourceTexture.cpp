@@ -4,6 +4,7 @@
 #include "passes/description/Reports.h"
 #include "passes/description/ResourceNames.h"
 #include "passes/vPassResourceManager.h"
+#include "passes/vPassSystemRuntime.h"
 
 vStatus vPassRuntimeResourceTexture::GetSize(ZUN::vTVec2<int>& size) const {
   if (!GetTexture()) return kStatusFail;
@@ -11,7 +12,7 @@ vStatus vPassRuntimeResourceTexture::GetSize(ZUN::vTVec2<int>& size) const {
   return kStatusOk;
 }
 
-void vPassRuntimeResourceTexture::Prepare(const vPassResources*, vPassSystemRuntime*) {
+void vPassRuntimeResourceTexture::Prepare(const vPassResources*, vPassSystemRuntime* runtime) {
   if (m_isPrepared) return;
   const vPassSystemResourceDesc* desc =
       vPassResourceManager::GetDesc(GetName(), vPassSystemResourceDesc::EType::Texture);
@@ -19,9 +20,11 @@ void vPassRuntimeResourceTexture::Prepare(const vPassResources*, vPassSystemRunt
   if (vResourceManager* manager = vResourceManager::GetInstance()) {
     auto* loaded = dynamic_cast<vTextureResource*>(manager->Get("Texture", desc->texture.file.GetString()));
     if (!loaded) {
-      TellOnce("%s : the texture \"%s\" cannot be loaded; passes that use resource \"%s\" find no texture there",
-               "vPassRuntimeResourceTexture::Prepare", desc->texture.file.GetString(),
-               RecallResourceName(GetName()).c_str());
+      TellOnce(
+          "%s : the texture \"%s\" cannot be loaded; passes that use it find no texture there\n  in %s, resource "
+          "\"%s\"",
+          "vPassRuntimeResourceTexture::Prepare", desc->texture.file.GetString(),
+          runtime ? runtime->GetResourceSetSource() : "", RecallResourceName(GetName()).c_str());
     }
     _TakeTexture(loaded, desc->texture.access);
   }
