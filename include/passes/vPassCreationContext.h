@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/vExport.h"
 #include "passes/vLayerConfig.h"
 
 class vPassSystemRuntime;
@@ -32,8 +33,8 @@ struct VRENDER_API vPassCreationContext {
     return static_cast<const Header*>(header);
   }
 
-  /// Logs "`caller` : `message`" at the engine's level, and `where` on a line of its own.
-  void Tell(const char* caller, const std::string& message) const;
+  /// Logs a message at the engine's level, and `where` on a line of its own.
+  void Tell(const char* format, ...) const VRENDER_PRINTF(2, 3);
 
   const char* GetString(vPoolString string, const char* ifAbsent = "") const;
   std::vector<const char*> GetStrings(vPoolList list) const;

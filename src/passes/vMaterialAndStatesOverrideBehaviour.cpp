@@ -29,14 +29,14 @@ void CopyPassStates(const vEffectDesc& effect, const char* effectName, const vPa
 
   const vEffectTechnique* technique = FindByName(effect.techniques, techniqueName);
   if (!technique) {
-    states.Tell(kReadStatesOverride,
-                ZUN::Format("unable to find technique %s in effect %s", techniqueName.GetString(), effectName));
+    states.Tell("%s : unable to find technique %s in effect %s", kReadStatesOverride, techniqueName.GetString(),
+                effectName);
     return;
   }
   const vEffectPass* pass = FindByName(technique->passes, passName);
   if (!pass) {
-    states.Tell(kReadStatesOverride, ZUN::Format("unable to find pass %s in technique %s of effect %s ",
-                                                 passName.GetString(), techniqueName.GetString(), effectName));
+    states.Tell("%s : unable to find pass %s in technique %s of effect %s ", kReadStatesOverride, passName.GetString(),
+                techniqueName.GetString(), effectName);
     return;
   }
 
@@ -61,7 +61,7 @@ void vMaterialAndStatesOverrideBehaviour::_ReadStatesOverride(const vPassReadCon
   vPassReadContext states = context;
   states.entry = context.parser->GetValueForKey(context.entry, "PassStates");
   if (context.parser->GetType(states.entry) != ZUN::vJSONParser::Type::Object) {
-    context.Tell(kReadStatesOverride, "Incorrect PassStates in pass RenderSceneGraph");
+    context.Tell("%s : Incorrect PassStates in pass RenderSceneGraph", kReadStatesOverride);
     return;
   }
   if (!states.where.empty()) states.where += ", \"PassStates\"";
@@ -72,7 +72,7 @@ void vMaterialAndStatesOverrideBehaviour::_ReadStatesOverride(const vPassReadCon
   const ZUN::vSmartPtr<vEffect> effect =
       manager ? dynamic_cast<vEffect*>(manager->Get("SceneEffect", name.GetString())) : nullptr;
   if (!effect) {
-    states.Tell(kReadStatesOverride, ZUN::Format("unable to load effect %s", name.GetString()));
+    states.Tell("%s : unable to load effect %s", kReadStatesOverride, name.GetString());
     return;
   }
   CopyPassStates(effect->GetDesc(), name.GetString(), states, header);

@@ -26,7 +26,7 @@ void vPassFactory::Register(const char* name, ReadFunction read, CreateFunction 
 vStatus vPassFactory::ReadPass(const char* name, vPassReadContext& context) {
   const Functions* type = s_registered.Find(ZUN::HashName(name));
   if (!type) {
-    context.Tell("vPassSystem::Read", ZUN::Format("unable to find pass type %s", name));
+    context.Tell("vPassSystem::Read : unable to find pass type %s", name);
     return kStatusFail;
   }
   context.typeIndex = type->index;

@@ -23,7 +23,7 @@ void vPassMaterial::Create(const vPassCreationContext& context, const Header& he
   if (manager && header.name) m_base = dynamic_cast<vMaterial*>(manager->Get("Material", name));
   if (m_base) m_material = vMaterial::CreateInstance(nullptr);
   if (!m_material) {
-    context.Tell(caller, ZUN::Format("unable to get material %s", name));
+    context.Tell("%s : unable to get material %s", caller, name);
     return;
   }
 

@@ -41,14 +41,12 @@ void ReportUnusableResources(const vArray<ResourceDesc>& resources, const char* 
     if (resource.type == ResourceDesc::EType::Unknown && resource.name == 0) {
       continue;  // an empty entry, of which reading has told
     } else if (resource.type == ResourceDesc::EType::Unknown) {
-      TellAt(kCreateInternal, ZUN::Format("resource %s has an unknown type", RecallResourceName(resource.name).c_str()),
-             source);
+      TellAt(source, "%s : resource %s has an unknown type", kCreateInternal,
+             RecallResourceName(resource.name).c_str());
     } else if (parent != 0 && !vPassResourceManager::IsBackBuffer(parent) &&
                !vPassResourceManager::IsDeclared(parent)) {
-      TellAt(kCreateInternal,
-             ZUN::Format("resource %s refers to the undeclared resource %s", RecallResourceName(resource.name).c_str(),
-                         RecallResourceName(parent).c_str()),
-             source);
+      TellAt(source, "%s : resource %s refers to the undeclared resource %s", kCreateInternal,
+             RecallResourceName(resource.name).c_str(), RecallResourceName(parent).c_str());
     }
   }
 }
@@ -56,8 +54,8 @@ void ReportUnusableResources(const vArray<ResourceDesc>& resources, const char* 
 void ReportUndeclaredResources(const vPassBase& pass, const vPassCreationContext& context) {
   for (const uint32_t id : pass.GetResources().GetResourceIds()) {
     if (vPassResourceManager::IsDeclared(id)) continue;
-    context.Tell(kCreateInternal, ZUN::Format("pass %s uses the undeclared resource %s", pass.GetName().GetString(),
-                                              RecallResourceName(id).c_str()));
+    context.Tell("%s : pass %s uses the undeclared resource %s", kCreateInternal, pass.GetName().GetString(),
+                 RecallResourceName(id).c_str());
   }
 }
 

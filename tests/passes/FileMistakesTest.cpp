@@ -232,3 +232,10 @@ TEST_F(FileMistakesTest, EachIsToldOnceWithItsFileAndTheRestIsDrawn) {
 }
 
 }  // namespace
+
+TEST_F(FileMistakesTest, AnOptionalNameLeftOutIsNoFault) {
+  SetPasses({ScenePass(), Pass("RenderGPUSectionProfile", R"("NbMaxPts": 4, "RenderTargets": ["BackBuffer"])"),
+             Pass("RenderCurveClippingData", R"("Filters": ["A"])"),
+             Pass("ExecDLSS", R"("IsHDR": true, "InputColorMap": "BackBuffer", "OutputUpscaledMap": "BackBuffer")")});
+  for (int frame = 0; frame < 3; ++frame) RunFrame();
+}

@@ -99,8 +99,7 @@ vStatus vPassBase::_ReadBarriers(const vPassReadContext& context, const char* ke
     vMemoryBarrier::Type barrier{};
     const bool isKnown = ZUN::LookupEnum(name, &barrier);
     if (!isKnown)
-      context.Tell("vPassSystem::Read",
-                   ZUN::Format("\"%s\" \"%s\" is not a barrier; it is left out", key, name.c_str()));
+      context.Tell("%s : \"%s\" \"%s\" is not a barrier; it is left out", "vPassSystem::Read", key, name.c_str());
     if (!isKnown || !barriers.Append(barrier)) status = kStatusFail;
   }
   return status;

@@ -50,7 +50,7 @@ void TellMissingType(const vPassReadContext& element, const char* name) {
   const std::string becomes = number && *number != std::trunc(*number)
                                   ? ZUN::Format(": %g becomes %d", *number, static_cast<int32_t>(*number))
                                   : std::string();
-  element.Tell(kRead, ZUN::Format("\"%s\" has no \"Type\", so it is read as an Int%s", name, becomes.c_str()));
+  element.Tell("%s : \"%s\" has no \"Type\", so it is read as an Int%s", kRead, name, becomes.c_str());
 }
 
 uint32_t AppendString(const vPassReadContext& element, const char* key, vBlob& block) {
@@ -122,14 +122,14 @@ void vPassSystemUtils::ReadMaterialParameters(const vPassReadContext& context, v
     vMaterialParameterList& list = entry.dataSource != 0 ? sourceList : directList;
     entry.name = AppendString(element, "Name", list.block);
     if (entry.name == kNoPoolOffset && !element.Has("Name"))
-      element.Tell(kRead, "the parameter has no \"Name\"; it is not set");
+      element.Tell("%s : the parameter has no \"Name\"; it is not set", kRead);
     if (entry.dataSource != 0) {
       list.entries.Append(entry);
       continue;
     }
     if (!hasType) TellMissingType(element, GetText(list, entry.name));
     if (!element.Has("Value") && entry.name != kNoPoolOffset)
-      element.Tell(kRead, ZUN::Format("\"%s\" has no \"Value\"; it is set to zero", GetText(list, entry.name)));
+      element.Tell("%s : \"%s\" has no \"Value\"; it is set to zero", kRead, GetText(list, entry.name));
     entry.value = AppendValue(hasType ? element : Quiet(element), entry.type, list.block);
     list.entries.Append(entry);
   }

@@ -22,11 +22,19 @@ Told& GetTold() {
 
 }  // namespace
 
-void TellAt(const char* caller, const std::string& message, const std::string& where) {
+void TellListAt(const std::string& where, const char* format, va_list arguments) {
+  const std::string message = ZUN::FormatList(format, arguments);
   if (where.empty())
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : %s", caller, message.c_str());
+    ZUN::LogDefault(ZUN::kLogWarning, "%s", message.c_str());
   else
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : %s\n  in %s", caller, message.c_str(), where.c_str());
+    ZUN::LogDefault(ZUN::kLogWarning, "%s\n  in %s", message.c_str(), where.c_str());
+}
+
+void TellAt(const std::string& where, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  TellListAt(where, format, arguments);
+  va_end(arguments);
 }
 
 void TellOnce(const char* format, ...) {

@@ -1,14 +1,18 @@
 #include "passes/vPassCreationContext.h"
 
 #include <algorithm>
+#include <cstdarg>
 
 #include "kernel/vFormat.h"
 #include "kernel/vLog.h"
 #include "passes/description/Reports.h"
 #include "passes/description/ResourceNames.h"
 
-void vPassCreationContext::Tell(const char* caller, const std::string& message) const {
-  TellAt(caller, message, where);
+void vPassCreationContext::Tell(const char* format, ...) const {
+  va_list arguments;
+  va_start(arguments, format);
+  TellListAt(where, format, arguments);
+  va_end(arguments);
 }
 
 const char* vPassCreationContext::GetString(vPoolString string, const char* ifAbsent) const {

@@ -1,6 +1,7 @@
 #include "passes/vPassReadContext.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <optional>
 
 #include "kernel/vFormat.h"
@@ -56,7 +57,12 @@ const char* vPassReadContext::DescribeValue(const vJSONParser& parser, uint32_t 
   return DescribeType(parser.GetType(entry));
 }
 
-void vPassReadContext::Tell(const char* caller, const std::string& message) const { TellAt(caller, message, where); }
+void vPassReadContext::Tell(const char* format, ...) const {
+  va_list arguments;
+  va_start(arguments, format);
+  TellListAt(where, format, arguments);
+  va_end(arguments);
+}
 
 uint32_t vPassReadContext::_Find(const char* key, uint8_t type, const char* expected) const {
   const uint32_t member = parser->GetValueForKey(entry, key);
@@ -65,12 +71,12 @@ uint32_t vPassReadContext::_Find(const char* key, uint8_t type, const char* expe
   const JsonType found = parser->GetType(member);
   if (found == static_cast<JsonType>(type)) return member;
   if (!where.empty())
-    Tell(kRead, ZUN::Format("\"%s\" is %s where %s belongs; %s", key, DescribeType(found), expected, kIgnored));
+    Tell("%s : \"%s\" is %s where %s belongs; %s", kRead, key, DescribeType(found), expected, kIgnored);
   return vJSONParser::kNone;
 }
 
 void vPassReadContext::_TellUnknownName(const char* key, const char* name, const std::string& instead) const {
-  if (!where.empty()) Tell(kRead, ZUN::Format("\"%s\" \"%s\" is not a name it takes; %s", key, name, instead.c_str()));
+  if (!where.empty()) Tell("%s : \"%s\" \"%s\" is not a name it takes; %s", kRead, key, name, instead.c_str());
 }
 
 bool vPassReadContext::Has(const char* key) const {
@@ -97,8 +103,8 @@ bool vPassReadContext::Read(const char* key, uint32_t& value) const {
   const double number = parser->GetNumber(member).value_or(0);
   if (!IsInteger(number) && !where.empty()) {
     const bool isInRange = number >= INT32_MIN && number <= UINT32_MAX;
-    Tell(kRead, ZUN::Format("\"%s\" is %g where an integer belongs; %s", key, number,
-                            isInRange ? "its fraction is dropped" : kIgnored));
+    Tell("%s : \"%s\" is %g where an integer belongs; %s", kRead, key, number,
+         isInRange ? "its fraction is dropped" : kIgnored);
   }
   return Succeeded(parser->ReadInteger(entry, key, value));
 }
@@ -118,17 +124,16 @@ bool vPassReadContext::_CheckNumbers(const char* key, size_t count, size_t minim
     const std::optional<double> number = parser->GetNumber(element);
     if (!number || (areIntegers && !IsInteger(*number))) {
       if (!where.empty())
-        Tell(kRead,
-             ZUN::Format("\"%s\" element %zu is %s where %s belongs; the whole array is ignored", key, length + 1,
-                         number ? ZUN::Format("%g", *number).c_str() : DescribeType(parser->GetType(element)),
-                         areIntegers ? "an integer" : "a number"));
+        Tell("%s : \"%s\" element %zu is %s where %s belongs; the whole array is ignored", kRead, key, length + 1,
+             number ? ZUN::Format("%g", *number).c_str() : DescribeType(parser->GetType(element)),
+             areIntegers ? "an integer" : "a number");
       return false;
     }
     ++length;
   }
   if (where.empty() || (length >= std::min(minimum, count) && length <= count)) return true;
-  Tell(kRead, ZUN::Format("\"%s\" holds %zu numbers where %zu belong; %s", key, length, count,
-                          length > count ? "the others are left out" : "the missing ones stay as they were"));
+  Tell("%s : \"%s\" holds %zu numbers where %zu belong; %s", kRead, key, length, count,
+       length > count ? "the others are left out" : "the missing ones stay as they were");
   return true;
 }
 
@@ -174,8 +179,8 @@ bool vPassReadContext::ReadStrings(const char* key, std::vector<std::string>& te
     if (parser->GetType(element) == JsonType::String)
       texts.emplace_back(parser->GetString(element));
     else if (!where.empty())
-      Tell(kRead, ZUN::Format("\"%s\" element %u is %s where a string belongs; it is left out", key, position,
-                              DescribeType(parser->GetType(element))));
+      Tell("%s : \"%s\" element %u is %s where a string belongs; it is left out", kRead, key, position,
+           DescribeType(parser->GetType(element)));
   }
   return true;
 }
@@ -215,8 +220,8 @@ std::vector<vPassReadContext> vPassReadContext::GetElements(const char* key) con
     const uint32_t position = static_cast<uint32_t>(elements.size()) + 1;
     std::string inElement = where.empty() ? where : where + ZUN::Format(", \"%s\" element %u", key, position);
     if (parser->GetType(element) != JsonType::Object && !where.empty()) {
-      Tell(kRead, ZUN::Format("\"%s\" element %u is %s where an object belongs; it is read as an empty object", key,
-                              position, DescribeType(parser->GetType(element))));
+      Tell("%s : \"%s\" element %u is %s where an object belongs; it is read as an empty object", kRead, key, position,
+           DescribeType(parser->GetType(element)));
       inElement.clear();  // that is all there is to say of it
     }
     elements.push_back({typeIndex, parser, element, layer, std::move(inElement), readMembers});
@@ -237,9 +242,8 @@ void vPassReadContext::TellUnreadMembers(Depth depth) const {
     const char* key = parser->GetKey(member);
     if (!readMembers->contains(member)) {
       const bool isRepeated = parser->GetValueForKey(entry, key) != member;
-      Tell(kRead,
-           ZUN::Format("\"%s\" %s; it is ignored", key,
-                       isRepeated ? "is given twice, and only the first counts" : "is not a key that is read here"));
+      Tell("%s : \"%s\" %s; it is ignored", kRead, key,
+           isRepeated ? "is given twice, and only the first counts" : "is not a key that is read here");
       continue;
     }
     if (depth == Depth::Members) continue;

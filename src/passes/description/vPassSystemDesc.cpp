@@ -118,21 +118,20 @@ void ReadLayers(vPassSystemDesc& desc, const Document& document) {
         .parser = &parser, .where = ZUN::Format("%s, layer \"%s\"", document.source.c_str(), parser.GetKey(member))};
     const bool isFirst = member == parser.GetObjectFirstEntry(vJSONParser::kRoot);
     if (parser.GetType(member) != JsonType::Array) {
-      layerContext.Tell(kRead, ZUN::Format("the layer is %s where an array of passes belongs; %s",
-                                           vPassReadContext::DescribeValue(parser, member),
-                                           isFirst ? "no layer is read" : "it has no pass"));
+      layerContext.Tell("%s : the layer is %s where an array of passes belongs; %s", kRead,
+                        vPassReadContext::DescribeValue(parser, member),
+                        isFirst ? "no layer is read" : "it has no pass");
       if (isFirst) return;
     }
     vLayerConfig* layer = desc.layers.Emplace();
     if (!layer) return;
     if (desc.layerNames.Contains(parser.GetKey(member)))
-      root.Tell(kRead,
-                ZUN::Format("layer \"%s\" is given twice; its name stands for the later one", parser.GetKey(member)));
+      root.Tell("%s : layer \"%s\" is given twice; its name stands for the later one", kRead, parser.GetKey(member));
     desc.layerNames[parser.GetKey(member)] = desc.layers.Count() - 1;
     if (const Stop stop = ReadLayer(*layer, layerContext, member); stop.number != 0) {
-      layerContext.Tell(kRead, ZUN::Format("pass %u is %s where an object belongs; reading ends here: %s are not read",
-                                           stop.number, vPassReadContext::DescribeValue(parser, stop.entry),
-                                           DescribeUnread(parser, member, stop.number).c_str()));
+      layerContext.Tell("%s : pass %u is %s where an object belongs; reading ends here: %s are not read", kRead,
+                        stop.number, vPassReadContext::DescribeValue(parser, stop.entry),
+                        DescribeUnread(parser, member, stop.number).c_str());
       return;
     }
   }
@@ -181,9 +180,9 @@ void ReadUnorderedBuffer(const vPassReadContext& json, ResourceDesc::UnorderedBu
 ResourceDesc ReadResource(const vPassReadContext& json) {
   ResourceDesc resource;
   if (!json.ReadEnum("Type", resource.type) && !json.Has("Type"))
-    json.Tell(kRead, "the resource has no \"Type\"; nothing is made of it");
+    json.Tell("%s : the resource has no \"Type\"; nothing is made of it", kRead);
   if (!json.ReadNameId("Name", resource.name) && !json.Has("Name"))
-    json.Tell(kRead, "the resource has no \"Name\"; no pass can use it");
+    json.Tell("%s : the resource has no \"Name\"; no pass can use it", kRead);
   json.ReadEnum("Context", resource.context);
   switch (resource.type) {
     case ResourceDesc::EType::Texture: ReadTexture(json, resource.texture); break;
@@ -201,13 +200,12 @@ vPassParameters::Handle ReadPassSlots(const vPassReadContext& root) {
     ZUN::vString name;
     uint32_t slot = 0;
     if (!element.Read("Name", name) && !element.Has("Name"))
-      element.Tell(kRead, "the slot has no \"Name\"; it stands for the empty name");
+      element.Tell("%s : the slot has no \"Name\"; it stands for the empty name", kRead);
     if (!element.Read("Slot", slot) && !element.Has("Slot"))
-      element.Tell(kRead, ZUN::Format("\"%s\" has no \"Slot\"; slot 0 is used", name.GetString()));
+      element.Tell("%s : \"%s\" has no \"Slot\"; slot 0 is used", kRead, name.GetString());
     const auto [entry, isInserted] = table.slots.Insert(name, slot);
     if (!isInserted && entry) {
-      element.Tell(kRead,
-                   ZUN::Format("\"%s\" is given twice; its first slot, %u, is kept", name.GetString(), entry->value));
+      element.Tell("%s : \"%s\" is given twice; its first slot, %u, is kept", kRead, name.GetString(), entry->value);
     }
     element.TellUnreadMembers();
   }
@@ -238,13 +236,12 @@ void ReadResourceSet(vPassSystemDesc& desc, const Document& document) {
   const vPassReadContext root = document.GetRoot(readMembers);
   if (!parser.CheckItem(first, JsonType::Array, "Resources")) {
     if (first == vJSONParser::kNone)
-      root.Tell(kRead, ZUN::Format("the document has no \"Resources\"; %s", kLost));
+      root.Tell("%s : the document has no \"Resources\"; %s", kRead, kLost);
     else if (std::string_view(parser.GetKey(first)) == "Resources")
-      root.Tell(kRead, ZUN::Format("\"Resources\" is %s where an array of resources belongs; %s",
-                                   vPassReadContext::DescribeValue(parser, first), kLost));
+      root.Tell("%s : \"Resources\" is %s where an array of resources belongs; %s", kRead,
+                vPassReadContext::DescribeValue(parser, first), kLost);
     else
-      root.Tell(kRead,
-                ZUN::Format("the first key is \"%s\" where \"Resources\" belongs; %s", parser.GetKey(first), kLost));
+      root.Tell("%s : the first key is \"%s\" where \"Resources\" belongs; %s", kRead, parser.GetKey(first), kLost);
     return;
   }
 
