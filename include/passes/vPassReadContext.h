@@ -85,7 +85,7 @@ struct VRENDER_API vPassReadContext {
 
   /// What messages call the value of an entry: "a string", "an array" and so on.
   static const char* DescribeValue(const ZUN::vJSONParser& parser, uint32_t entry);
-  /// Logs a message at the engine's level, and `where` on a line of its own.
+  /// Logs a message at the engine's level, and `where` on a line of its own; nothing without `where`.
   void Tell(const char* format, ...) const VRENDER_PRINTF(2, 3);
   enum class Depth { Members, MembersAndWithin };
   /// Tells each member of this object, and with MembersAndWithin of the objects within, that no read has looked at: a

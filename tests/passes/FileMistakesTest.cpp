@@ -59,6 +59,7 @@ struct Mistake {
 
 const Mistake kMistakes[] = {
     // Filters.
+    {File::Filters, R"("A", "B")", R"("A", "B", "A")", R"(filter "A" is given again as number 3)", {Region::Left}},
     {File::Filters,
      R"(["A", "B"])",
      R"("A")",
@@ -76,6 +77,7 @@ const Mistake kMistakes[] = {
      "the document is an array where an object of filters belongs",
      {Region::Left, Region::Right}},
     // Layers and their passes.
+    {File::Layers, R"("Action": "Clear", )", "", R"(the pass has no "Action"; it is left out)", {Region::Strip}},
     {File::Layers,
      R"(["BackBuffer"],
    "ClearColor")",
@@ -132,6 +134,14 @@ const Mistake kMistakes[] = {
      R"(the layer is a number where an array of passes belongs; no layer is read)",
      {Region::Left, Region::Right, Region::Strip, Region::Stamp, Region::Tint}},
     // Resources.
+    {File::Resources, R"("Format": "R8G8B8A8_UNORM", )", "", R"(the render target has no "Format")", {Region::Strip}},
+    {File::Resources,
+     R"("SizeReference": "BackBuffer",)",
+     R"("TextureView": true,)",
+     R"(the view has no "ViewOf"; it shows nothing)",
+     {Region::Strip}},
+    {File::Resources, R"("Type": "RenderTarget",)", R"("Type": "RenderTarget", "Context": "Globl",)",
+     R"("Context" "Globl" is not a name it takes; "PassSystemRuntimePersistent" is kept)"},
     {File::Resources,
      R"({"Resources": [)",
      R"({"PassSlots": [], "Resources": [)",

@@ -58,6 +58,7 @@ const char* vPassReadContext::DescribeValue(const vJSONParser& parser, uint32_t 
 }
 
 void vPassReadContext::Tell(const char* format, ...) const {
+  if (where.empty()) return;
   va_list arguments;
   va_start(arguments, format);
   TellListAt(where, format, arguments);

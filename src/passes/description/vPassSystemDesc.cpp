@@ -1,5 +1,8 @@
 #include "passes/vPassSystemDesc.h"
 
+#include <map>
+#include <string_view>
+
 #include "core/vTextureFormatNames.h"
 #include "graphics/vGraphicsEnumNames.h"
 #include "kernel/vAllocationWatch.h"
@@ -58,7 +61,13 @@ void ReadFilters(vPassSystemDesc& desc, const Document& document) {
   const vPassReadContext root = document.GetRoot(readMembers);
   std::vector<std::string> names;
   (void)root.ReadStrings("Filters", names);
-  for (const std::string& name : names) {
+  std::map<std::string_view, size_t> firsts;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (!firsts.emplace(name, i).second) {
+      root.Tell("%s : filter \"%s\" is given again as number %zu; passes that name it select the last one", kRead,
+                name.c_str(), i + 1);
+    }
     const uint32_t offset = desc.filters.names.Size();
     if (!desc.filters.names.Append(name.c_str(), name.size() + 1) || !desc.filters.offsets.Append(offset)) return;
   }
@@ -83,10 +92,13 @@ Stop ReadLayer(vLayerConfig& layer, const vPassReadContext& members, uint32_t pa
                              .layer = &layer,
                              .where = ZUN::Format("%s, pass %u", members.where.c_str(), number),
                              .readMembers = &readMembers};
-    ZUN::vString action;
-    context.Read("Action", action);
     if (const char* name = parser.GetString(parser.GetValueForKey(pass, "Name")); *name)
       context.where += ZUN::Format(" \"%s\"", name);
+    ZUN::vString action;
+    if (!context.Read("Action", action) && !context.Has("Action")) {
+      context.Tell("%s : the pass has no \"Action\"; it is left out", kRead);
+      continue;
+    }
     context.where += ZUN::Format(" (%s)", action.GetString());
     if (Succeeded(vPassFactory::ReadPass(action.GetString(), context))) context.TellUnreadMembers();
   }
@@ -146,7 +158,8 @@ void ReadTexture(const vPassReadContext& json, ResourceDesc::Texture& texture) {
 void ReadRenderTarget(const vPassReadContext& json, ResourceDesc::RenderTarget& target) {
   json.Read("TextureView", target.isTextureView);
   if (target.isTextureView) {
-    json.ReadNameId("ViewOf", target.sizeReference);
+    if (!json.ReadNameId("ViewOf", target.sizeReference) && !json.Has("ViewOf"))
+      json.Tell("%s : the view has no \"ViewOf\"; it shows nothing", kRead);
     json.Read("ViewFirstSlice", target.viewFirstSlice);
     json.Read("ViewFirstMip", target.viewFirstMip);
     json.Read("ViewSliceCount", target.viewSliceCount);
@@ -156,7 +169,8 @@ void ReadRenderTarget(const vPassReadContext& json, ResourceDesc::RenderTarget& 
   }
   json.ReadEnum("SizeMode", target.sizeMode);
   json.ReadEnum("Target", target.target);
-  json.ReadEnum("Format", target.format);
+  if (!json.ReadEnum("Format", target.format) && !json.Has("Format"))
+    json.Tell("%s : the render target has no \"Format\"; no texture can be made of it", kRead);
   json.Read("Width", target.width);
   json.Read("Height", target.height);
   json.Read("Depth", target.depth);
