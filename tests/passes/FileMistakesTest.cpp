@@ -125,7 +125,7 @@ const Mistake kMistakes[] = {
     {File::Layers, "[0, 0, 1, 1]}", "[0, 0, 1]}", R"("ClearColor" holds 3 numbers where 4 belong)", {Region::Strip}},
     {File::Layers, R"("BackToFront")", R"("BackToFrnt")", R"("Sort" "BackToFrnt" is not a name it takes)"},
     {File::Layers, R"("Name": "Left",)", R"("Name": "Left", "CameraIndex": 0.5,)",
-     R"("CameraIndex" is 0.5 where an integer belongs; its fraction is dropped)"},
+     R"("CameraIndex" is 0.5 where a 32-bit integer belongs; its fraction is dropped)"},
     {File::Layers, R"("Name": "Right",)", R"("Name": "Right", "PassStates": "Add",)",
      "Incorrect PassStates in pass RenderSceneGraph"},
     {File::Layers,

@@ -35,8 +35,9 @@ const char* DescribeType(JsonType type) {
 constexpr char kIgnored[] = "it is ignored";
 constexpr size_t kAnyCount = SIZE_MAX;
 
-/// The integers that the 32-bit fields take, -1 for all ones included.
-bool IsInteger(double number) { return number >= INT32_MIN && number <= UINT32_MAX && number == std::trunc(number); }
+/// What the 32-bit fields take, -1 for all ones included.
+bool IsInRange(double number) { return number >= INT32_MIN && number <= UINT32_MAX; }
+bool IsInteger(double number) { return IsInRange(number) && number == std::trunc(number); }
 
 }  // namespace
 
@@ -71,13 +72,12 @@ uint32_t vPassReadContext::_Find(const char* key, uint8_t type, const char* expe
   if (readMembers) readMembers->insert(member);
   const JsonType found = parser->GetType(member);
   if (found == static_cast<JsonType>(type)) return member;
-  if (!where.empty())
-    Tell("%s : \"%s\" is %s where %s belongs; %s", kRead, key, DescribeType(found), expected, kIgnored);
+  Tell("%s : \"%s\" is %s where %s belongs; %s", kRead, key, DescribeType(found), expected, kIgnored);
   return vJSONParser::kNone;
 }
 
 void vPassReadContext::_TellUnknownName(const char* key, const char* name, const std::string& instead) const {
-  if (!where.empty()) Tell("%s : \"%s\" \"%s\" is not a name it takes; %s", kRead, key, name, instead.c_str());
+  Tell("%s : \"%s\" \"%s\" is not a name it takes; %s", kRead, key, name, instead.c_str());
 }
 
 bool vPassReadContext::Has(const char* key) const {
@@ -102,10 +102,9 @@ bool vPassReadContext::Read(const char* key, uint32_t& value) const {
   const uint32_t member = _Find(key, uint8_t(JsonType::Number), "an integer");
   if (member == vJSONParser::kNone) return false;
   const double number = parser->GetNumber(member).value_or(0);
-  if (!IsInteger(number) && !where.empty()) {
-    const bool isInRange = number >= INT32_MIN && number <= UINT32_MAX;
-    Tell("%s : \"%s\" is %g where an integer belongs; %s", kRead, key, number,
-         isInRange ? "its fraction is dropped" : kIgnored);
+  if (!IsInteger(number)) {
+    Tell("%s : \"%s\" is %g where a 32-bit integer belongs; %s", kRead, key, number,
+         IsInRange(number) ? "its fraction is dropped" : kIgnored);
   }
   return Succeeded(parser->ReadInteger(entry, key, value));
 }
@@ -122,12 +121,12 @@ bool vPassReadContext::_CheckNumbers(const char* key, size_t count, size_t minim
   if (array == vJSONParser::kNone) return false;
   size_t length = 0;
   for (const uint32_t element : parser->GetElements(array)) {
+    // The parser drops the fractions of integers, and refuses an array that holds anything else.
     const std::optional<double> number = parser->GetNumber(element);
-    if (!number || (areIntegers && !IsInteger(*number))) {
-      if (!where.empty())
-        Tell("%s : \"%s\" element %zu is %s where %s belongs; the whole array is ignored", kRead, key, length + 1,
-             number ? ZUN::Format("%g", *number).c_str() : DescribeType(parser->GetType(element)),
-             areIntegers ? "an integer" : "a number");
+    if (!number || (areIntegers && !IsInRange(*number))) {
+      Tell("%s : \"%s\" element %zu is %s where %s belongs; the whole array is ignored", kRead, key, length + 1,
+           number ? ZUN::Format("%g", *number).c_str() : DescribeType(parser->GetType(element)),
+           areIntegers ? "a 32-bit integer" : "a number");
       return false;
     }
     ++length;
