@@ -1,6 +1,7 @@
 #include "passes/vPassMaterial.h"
 
 #include "core/vResourceManager.h"
+#include "effects/vEffect.h"
 #include "frame/vRequestOptions.h"
 #include "kernel/vFormat.h"
 #include "kernel/vLog.h"
@@ -33,7 +34,14 @@ void vPassMaterial::Create(const vPassCreationContext& context, const Header& he
     const vShaderOptions::Handle options = vPassBase::_BuildShaderOptions(context, header.shaderOptions);
     m_material->SetOptions(vShaderOptions::CombineOptions(m_material->GetOptions(), options));
   }
-  if (header.technique) m_material->SetTechnique(context.GetString(header.technique));
+  if (header.technique) {
+    const char* technique = context.GetString(header.technique);
+    const vEffect* effect = m_material->GetEffect();
+    if (effect && effect->GetTechniqueIndex(technique) == vEffect::kInvalidIndex)
+      context.Tell("%s : unable to find technique %s in the effect of material %s; the pass draws nothing", caller,
+                   technique, name);
+    m_material->SetTechnique(technique);
+  }
 
   vArray<uint32_t> used;
   vPassSystemUtils::SetMaterialParameters(*m_material, vPassSystemUtils::CopyParameterList(context, header.direct),

@@ -53,7 +53,11 @@ void vPassSystemUtils::ReadShaderOptions(const vPassReadContext& context, vPoolL
   vBlob& pool = context.layer->pool;
   for (const vPassReadContext& option : context.GetElements("ShaderOptions")) {
     vPoolString name;
-    if (!option.Read("Name", name)) continue;
+    if (!option.Read("Name", name)) {
+      if (!option.Has("Name")) option.Tell("%s : the option has no \"Name\"; it is left out", "vPassSystem::Read");
+      (void)option.Has("Value");  // left out with it, and not to be told again
+      continue;
+    }
     uint32_t value = 1;
     option.Read("Value", value);
     if (!vLayerConfig::AlignPool(pool) || !pool.Append(&value, sizeof value)) return;
