@@ -259,3 +259,20 @@ TEST_F(FileMistakesTest, AnOptionalNameLeftOutIsNoFault) {
              Pass("ExecDLSS", R"("IsHDR": true, "InputColorMap": "BackBuffer", "OutputUpscaledMap": "BackBuffer")")});
   for (int frame = 0; frame < 3; ++frame) RunFrame();
 }
+
+TEST_F(FileMistakesTest, AFrameTellsItsFaultsOnceUntilThePassSystemChanges) {
+  const auto describe = [this] {
+    SetPasses({ScenePass(R"("Filters": ["A"], "CameraIndex": 5)"),
+               Pass("RenderFullscreen", R"("Name": "Flat", "RenderTargets": ["Empty"], "MaterialName": "Fill")")},
+              Target("Empty", R"("Width": 0)"));
+  };
+  describe();
+  for (int frame = 0; frame < 3; ++frame) RunFrame();
+  EXPECT_EQ(m_log.Count("resource has no valid size\n  resource \"Empty\", a target of pass \"Flat\""), 1u);
+  EXPECT_EQ(m_log.Count("the request has no camera 5 for pass Unknown"), 1u);
+  describe();
+  RunFrame();
+  EXPECT_EQ(m_log.Count("resource has no valid size"), 2u);
+  EXPECT_EQ(m_log.Count("the request has no camera 5"), 2u);
+  TakeLog();
+}
