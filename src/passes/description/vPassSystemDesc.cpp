@@ -8,7 +8,7 @@
 #include "kernel/vAllocationWatch.h"
 #include "kernel/vFormat.h"
 #include "kernel/vJSONParser.h"
-#include "kernel/vLog.h"
+#include "passes/description/Reports.h"
 #include "passes/vPassFactory.h"
 #include "passes/vPassReadContext.h"
 
@@ -34,8 +34,8 @@ struct Document {
   bool HasRootObject(const char* holding, const char* lost) const {
     if (parser.GetType(vJSONParser::kRoot) == JsonType::Object) return true;
     if (isParsed) {
-      ZUN::LogDefault(ZUN::kLogWarning, "%s : the document is %s where an object of %s belongs; %s\n  in %s", kRead,
-                      vPassReadContext::DescribeValue(parser, vJSONParser::kRoot), holding, lost, source.c_str());
+      TellAt(source, "%s : the document is %s where an object of %s belongs; %s", kRead,
+             vPassReadContext::DescribeValue(parser, vJSONParser::kRoot), holding, lost);
     }
     return false;
   }
