@@ -262,14 +262,16 @@ TEST_F(FileMistakesTest, AnOptionalNameLeftOutIsNoFault) {
 
 TEST_F(FileMistakesTest, AFrameTellsItsFaultsOnceUntilThePassSystemChanges) {
   const auto describe = [this] {
-    SetPasses({ScenePass(R"("Filters": ["A"], "CameraIndex": 5)"),
+    SetPasses({ScenePass(R"("Filters": ["A"], "CameraIndex": 5, "ResourcesBinding": [{"Type": "AS", "Name": "Scene",
+                                                                                   "Slot": 1}])"),
                Pass("RenderFullscreen", R"("Name": "Flat", "RenderTargets": ["Empty"], "MaterialName": "Fill")")},
-              Target("Empty", R"("Width": 0)"));
+              Target("Empty", R"("Width": 0)") + R"(, {"Name": "Scene", "Type": "AS"})");
   };
   describe();
   for (int frame = 0; frame < 3; ++frame) RunFrame();
   EXPECT_EQ(m_log.Count("resource has no valid size\n  resource \"Empty\", a target of pass \"Flat\""), 1u);
   EXPECT_EQ(m_log.Count("the request has no camera 5 for pass Unknown"), 1u);
+  EXPECT_EQ(m_log.Count("Incorrect resources binding type\n  resource \"Scene\""), 1u);
   describe();
   RunFrame();
   EXPECT_EQ(m_log.Count("resource has no valid size"), 2u);
