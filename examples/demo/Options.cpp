@@ -27,6 +27,16 @@ Renders a showcase to a PNG file. It needs neither a display nor a GPU.
   --window          also show the frames in a window, until it is closed
   --list            print the showcases; the first is the default
   --help            print this text
+
+Files are looked for in DIR, then in examples/showcases/SHOWCASE, examples/showcases/common
+and data, each file on its own. A folder holds:
+  layers.json, filters.json, resources.json   the pass system; the demo runs the layer "Main"
+  materials/NAME.json       effects/NAME.xml         client-effects/NAME.xml
+  constant-buffers/NAME.xml shaders/NAME.glsl        textures/NAME.dds or NAME.png
+and any of these files may also lie in the folder itself. The demo asks by name for
+  the materials Steel, Paint, Anodized and Floor (the built-in assembly), or Model (--model);
+  the client effect Contours (client-effect: all but Floor is drawn with it);
+  the filters Parts and Floor, in this order: the assembly is Parts, its floor is Floor.
 )";
 
 Options Options::Parse(std::span<char* const> arguments) {

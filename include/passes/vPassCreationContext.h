@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "kernel/vExport.h"
 #include "passes/vLayerConfig.h"
 
 class vPassSystemRuntime;
@@ -20,12 +22,19 @@ struct VRENDER_API vPassCreationContext {
   vPassSystemRuntime* runtime = nullptr;
   const vPassHeader* header = nullptr;  ///< null for a pass without one
   const uint8_t* pool = nullptr;
+  /// Names the pass in messages: its file, layer, number and name.
+  std::string where;
+  /// The file of the filters, for messages.
+  std::string filtersSource;
 
   /// `Header` is the type that the pass's `Read` appended.
   template <class Header>
   const Header* GetHeader() const {
     return static_cast<const Header*>(header);
   }
+
+  /// Logs a message at the engine's level, and `where` on a line of its own.
+  void Tell(const char* format, ...) const VRENDER_PRINTF(2, 3);
 
   const char* GetString(vPoolString string, const char* ifAbsent = "") const;
   std::vector<const char*> GetStrings(vPoolList list) const;

@@ -40,7 +40,8 @@ class VRENDER_API vPassMaterial {
 
  private:
   /// Tells a name that selects no technique, which leaves the material nothing to draw.
-  void _SetTechnique(const char* technique, const char* materialName, const char* caller);
+  void _SetTechnique(const vPassCreationContext& context, const char* technique, const char* materialName,
+                     const char* caller);
 
   ZUN::vSmartPtr<vMaterial> m_base;  // held so that the next pass to name it finds it loaded
   ZUN::vSmartPtr<vMaterial> m_material;

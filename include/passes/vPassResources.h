@@ -21,8 +21,8 @@ class VRENDER_API vPassResources {
   const vArray<uint32_t>& GetResourceIds() const { return m_resourceIds; }
 
   /// Fills the context's resources and automatic frame buffers, and the target fields of its pass description.
-  /// A resource that cannot be had is left out.
-  void Prepare(vExecuteContext& context) const;
+  /// A resource that cannot be had is left out. `passName` is for messages.
+  void Prepare(vExecuteContext& context, const char* passName = "") const;
 
  private:
   struct FBResource {
@@ -32,7 +32,7 @@ class VRENDER_API vPassResources {
   };
 
   void _PrepareAutoFrameBuffer(vExecuteContext& context, uint32_t index, handletd<vFrameBuffer> backBuffer,
-                               ZUN::vTVec2<int> backBufferSize) const;
+                               ZUN::vTVec2<int> backBufferSize, const char* passName) const;
 
   vArray<FBResource> m_framebuffers;
   vArray<uint32_t> m_resourceIds;

@@ -13,7 +13,8 @@
 
 /// A pass system as read from its three JSON documents (docs/pass-systems.md), ready for vPassSystemRuntime.
 ///
-/// Each reader empties its own part and stores what it can read; faults are logged, and no status is given.
+/// Each reader empties its own part and stores what it can read; no status is given. Every mistake in a document is
+/// logged once, with the file, the layer and pass or the resource, and the key, and what was done instead.
 /// A plain value that the host owns. The pass types must be registered before layers are read.
 struct VRENDER_API vPassSystemDesc {
   vArray<vPassSystemResourceDesc> resources;
@@ -21,6 +22,12 @@ struct VRENDER_API vPassSystemDesc {
   vPassFilters filters;
   ZUN::vHash<ZUN::vString, uint32_t> layerNames;  ///< gives the index for a render request
   vPassParameters::Handle passSlots;
+  /// What each part was read from, a path or a word for text, so that messages can name the file.
+  struct Sources {
+    ZUN::vString filters;
+    ZUN::vString layers;
+    ZUN::vString resources;
+  } sources;
 
   /// The reading operations return false when memory ran out, and the description may then lack parts of the document.
   static bool ReadFiltersFromBuffer(vPassSystemDesc& desc, const char* json);

@@ -44,6 +44,8 @@ class VRENDER_API vPassSystemRuntime : public ZUN::vSmartPtrObject {
   /// Null when there is no such filter.
   const char* GetFilterName(uint32_t index) const { return m_filters.GetName(index); }
   const vPassParameters::Handle& GetPassSlots() const { return m_passSlots; }
+  /// What the resource set was read from, for messages.
+  const char* GetResourceSetSource() const { return m_resourceSetSource.GetString(); }
   vMaterialTableCache& GetMaterialTableCache() { return m_materialTables; }
 
   /// The runtime's own resource of that name id, created when it is first asked for. Null for an undeclared id.
@@ -66,5 +68,6 @@ class VRENDER_API vPassSystemRuntime : public ZUN::vSmartPtrObject {
   vArray<uint32_t> m_declaredResources;
   vResolvedResources m_resources;
   vPassParameters::Handle m_passSlots;
+  ZUN::vString m_resourceSetSource;
   vMaterialTableCache m_materialTables;
 };

@@ -24,7 +24,8 @@ class VRENDER_API vRenderWindow {
   /// The last release closes the window.
   static void Release(uint32_t key);
 
-  /// Also handles the window's events, so call it every frame. A window that the user has closed stays closed.
+  /// A window that the user has closed stays closed. The engine handles no window events: the host's loop must
+  /// (vWindow::PollEvents), or the window neither repaints nor learns that it was closed or resized.
   static void Show(Handle window, bool show);
   static bool IsShown(Handle window);
   /// 0 while there is no window.

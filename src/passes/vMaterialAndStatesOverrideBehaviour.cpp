@@ -3,6 +3,7 @@
 #include "core/vResourceManager.h"
 #include "effects/FindByName.h"
 #include "effects/vEffect.h"
+#include "kernel/vFormat.h"
 #include "kernel/vJSONParser.h"
 #include "kernel/vLog.h"
 #include "passes/vPassReadContext.h"
@@ -28,14 +29,14 @@ void CopyPassStates(const vEffectDesc& effect, const char* effectName, const vPa
 
   const vEffectTechnique* technique = FindByName(effect.techniques, techniqueName);
   if (!technique) {
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : unable to find technique %s in effect %s", kReadStatesOverride,
-                    techniqueName.GetString(), effectName);
+    states.Tell("%s : unable to find technique %s in effect %s", kReadStatesOverride, techniqueName.GetString(),
+                effectName);
     return;
   }
   const vEffectPass* pass = FindByName(technique->passes, passName);
   if (!pass) {
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : unable to find pass %s in technique %s of effect %s ", kReadStatesOverride,
-                    passName.GetString(), techniqueName.GetString(), effectName);
+    states.Tell("%s : unable to find pass %s in technique %s of effect %s ", kReadStatesOverride, passName.GetString(),
+                techniqueName.GetString(), effectName);
     return;
   }
 
@@ -60,9 +61,10 @@ void vMaterialAndStatesOverrideBehaviour::_ReadStatesOverride(const vPassReadCon
   vPassReadContext states = context;
   states.entry = context.parser->GetValueForKey(context.entry, "PassStates");
   if (context.parser->GetType(states.entry) != ZUN::vJSONParser::Type::Object) {
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : Incorrect PassStates in pass RenderSceneGraph", kReadStatesOverride);
+    context.Tell("%s : Incorrect PassStates in pass RenderSceneGraph", kReadStatesOverride);
     return;
   }
+  if (!states.where.empty()) states.where += ", \"PassStates\"";
 
   ZUN::vString name;
   states.Read("Effect", name);
@@ -70,7 +72,7 @@ void vMaterialAndStatesOverrideBehaviour::_ReadStatesOverride(const vPassReadCon
   const ZUN::vSmartPtr<vEffect> effect =
       manager ? dynamic_cast<vEffect*>(manager->Get("SceneEffect", name.GetString())) : nullptr;
   if (!effect) {
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : unable to load effect %s", kReadStatesOverride, name.GetString());
+    states.Tell("%s : unable to load effect %s", kReadStatesOverride, name.GetString());
     return;
   }
   CopyPassStates(effect->GetDesc(), name.GetString(), states, header);

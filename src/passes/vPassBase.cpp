@@ -9,6 +9,7 @@
 #include "graphics/vGraphicsCore.h"
 #include "graphics/vRasterizerManager.h"
 #include "kernel/vLog.h"
+#include "passes/description/Reports.h"
 #include "scene/vCamera.h"
 #include "scene/vPrimitive.h"
 
@@ -28,7 +29,7 @@ void vPassBase::PushCullingPasses(vPushContext& context) const {
 
 void vPassBase::Prepare(vExecuteContext& context) {
   if (!context.pushContext) return;
-  m_resources.Prepare(context);
+  m_resources.Prepare(context, m_name.GetString());
   _Prepare(context);
 }
 
@@ -52,8 +53,8 @@ vCullingPass* vPassBase::_AddCullingPass(vPushContext& context, vCamera& camera)
 
 vCullingPass* vPassBase::_AddCullingPass(vPushContext& context, uint32_t cameraIndex) const {
   if (vCamera* camera = _GetCamera(context, cameraIndex)) return _AddCullingPass(context, *camera);
-  ZUN::LogDefault(ZUN::kLogWarning, "%s : the request has no camera %u for pass %s", "vPassBase::PushCullingPasses",
-                  cameraIndex, m_name.GetString());
+  TellOnce("%s : the request has no camera %u for pass %s", "vPassBase::PushCullingPasses", cameraIndex,
+           m_name.GetString());
   return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "passes/vPassFactory.h"
 
+#include "kernel/vFormat.h"
 #include "kernel/vHash.h"
 #include "kernel/vLog.h"
 #include "passes/vPassBase.h"
@@ -25,7 +26,7 @@ void vPassFactory::Register(const char* name, ReadFunction read, CreateFunction 
 vStatus vPassFactory::ReadPass(const char* name, vPassReadContext& context) {
   const Functions* type = s_registered.Find(ZUN::HashName(name));
   if (!type) {
-    ZUN::LogDefault(ZUN::kLogWarning, "vPassSystem::Read : unable to find pass type %s", name);
+    context.Tell("vPassSystem::Read : unable to find pass type %s", name);
     return kStatusFail;
   }
   context.typeIndex = type->index;

@@ -1,7 +1,9 @@
 #include "passes/vPassMaterial.h"
 
 #include "core/vResourceManager.h"
+#include "effects/vEffect.h"
 #include "frame/vRequestOptions.h"
+#include "kernel/vFormat.h"
 #include "kernel/vLog.h"
 #include "passes/vPassAuthoring.h"
 #include "scene/vMaterial.h"
@@ -22,7 +24,7 @@ void vPassMaterial::Create(const vPassCreationContext& context, const Header& he
   if (manager && header.name) m_base = dynamic_cast<vMaterial*>(manager->Get("Material", name));
   if (m_base) m_material = vMaterial::CreateInstance(nullptr);
   if (!m_material) {
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : unable to get material %s", caller, name);
+    context.Tell("%s : unable to get material %s", caller, name);
     return;
   }
 
@@ -32,7 +34,7 @@ void vPassMaterial::Create(const vPassCreationContext& context, const Header& he
     const vShaderOptions::Handle options = vPassBase::_BuildShaderOptions(context, header.shaderOptions);
     m_material->SetOptions(vShaderOptions::CombineOptions(m_material->GetOptions(), options));
   }
-  if (header.technique) _SetTechnique(context.GetString(header.technique), name, caller);
+  if (header.technique) _SetTechnique(context, context.GetString(header.technique), name, caller);
 
   vArray<uint32_t> used;
   vPassSystemUtils::SetMaterialParameters(*m_material, vPassSystemUtils::CopyParameterList(context, header.direct),
@@ -46,13 +48,13 @@ void vPassMaterial::Create(const vPassCreationContext& context, const Header& he
   for (const uint32_t id : used) resources.AddResource(id);
 }
 
-void vPassMaterial::_SetTechnique(const char* technique, const char* materialName, const char* caller) {
+void vPassMaterial::_SetTechnique(const vPassCreationContext& context, const char* technique, const char* materialName,
+                                  const char* caller) {
   m_material->SetTechnique(technique);
   const vEffect* effect = m_material->GetEffect();
   if (!effect || effect->GetTechniqueIndex(technique) != vEffect::kInvalidIndex) return;
   const char* variant = effect->FindTechniqueIgnoringCase(technique);
-  ZUN::LogDefault(
-      ZUN::kLogWarning,
+  context.Tell(
       "%s : \"InstanceTechnique\" %s names no technique of the material %s (effect %s)%s%s%s; the pass draws "
       "nothing with it",
       caller, technique, materialName, effect->GetDesc().name.GetString(),

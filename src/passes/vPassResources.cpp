@@ -7,6 +7,8 @@
 #include "graphics/vCmdGroupManager.h"
 #include "graphics/vStateRecorder.h"
 #include "kernel/vLog.h"
+#include "passes/description/Reports.h"
+#include "passes/description/ResourceNames.h"
 #include "passes/vPassResourceManager.h"
 #include "passes/vPassSystemRuntime.h"
 
@@ -23,7 +25,7 @@ vStereoType::Type GetEye(uint32_t backBufferMask) {
 
 /// The shared frame buffer over the resolved attachments. `size` becomes the level-0 size of the last of them.
 handletd<vFrameBuffer> GetOffscreenFramebuffer(const vAutoFrameBuffer::Desc& desc, const vResolvedResources& resources,
-                                               ZUN::vTVec2<int>& size) {
+                                               ZUN::vTVec2<int>& size, const char* passName) {
   vFrameBuffer::Desc framebufferDesc{.attachmentCount = desc.attachmentCount, .layeredMode = desc.layeredMode};
   std::array<vPassRuntimeResource*, vAutoFrameBuffer::kMaxAttachments> targets{};
   for (uint32_t i = 0; i < desc.attachmentCount; ++i) {
@@ -35,8 +37,10 @@ handletd<vFrameBuffer> GetOffscreenFramebuffer(const vAutoFrameBuffer::Desc& des
     const ZUN::vRefPtr<vPassRuntimeResource>* resource = resources.Find(wanted.resource);
     if (!resource) continue;
     targets[i] = resource->Get();
-    if (Failed(targets[i]->GetSize(size)) || size.x == 0 || size.y == 0)
-      ZUN::LogDefault(ZUN::kLogWarning, "%s : resource has no valid size", kPrepareAutoFrameBuffer);
+    if (Failed(targets[i]->GetSize(size)) || size.x == 0 || size.y == 0) {
+      TellOnce("%s : resource has no valid size\n  resource \"%s\", a target of pass \"%s\"", kPrepareAutoFrameBuffer,
+               RecallResourceName(wanted.resource).c_str(), passName);
+    }
     if (const vTextureResource* texture = targets[i]->GetTexture()) attachment.texture = texture->GetTexHandle();
   }
 
@@ -62,7 +66,8 @@ handletd<vRstState> RecordTargetState(const vRenderPassDesc& pass) {
 }  // namespace
 
 void vPassResources::AddResource(uint32_t id) {
-  if (!vPassResourceManager::IsBackBuffer(id) && !m_resourceIds.Contains(id)) m_resourceIds.Append(id);
+  // 0 is the id of an optional name that the description leaves out.
+  if (id != 0 && !vPassResourceManager::IsBackBuffer(id) && !m_resourceIds.Contains(id)) m_resourceIds.Append(id);
 }
 
 uint32_t vPassResources::AddFramebuffer(const vAutoFrameBuffer::Desc& desc) {
@@ -92,7 +97,7 @@ uint32_t vPassResources::AddFramebuffer(const vAutoFrameBuffer::Desc& desc) {
   return index;
 }
 
-void vPassResources::Prepare(vExecuteContext& context) const {
+void vPassResources::Prepare(vExecuteContext& context, const char* passName) const {
   vPassSystemRuntime* runtime = context.pushContext ? context.pushContext->passSystemRuntime : nullptr;
   if (!runtime) return;
   for (const uint32_t id : m_resourceIds) {
@@ -102,18 +107,20 @@ void vPassResources::Prepare(vExecuteContext& context) const {
     context.resources.Insert(id, resource);
   }
   for (uint32_t i = 0; i < m_framebuffers.Count(); ++i)
-    _PrepareAutoFrameBuffer(context, i, context.pushContext->backBuffer, runtime->GetSize());
+    _PrepareAutoFrameBuffer(context, i, context.pushContext->backBuffer, runtime->GetSize(), passName);
 }
 
 void vPassResources::_PrepareAutoFrameBuffer(vExecuteContext& context, uint32_t index,
-                                             handletd<vFrameBuffer> backBuffer, ZUN::vTVec2<int> backBufferSize) const {
+                                             handletd<vFrameBuffer> backBuffer, ZUN::vTVec2<int> backBufferSize,
+                                             const char* passName) const {
   const FBResource& framebuffer = m_framebuffers[index];
   const vAutoFrameBuffer::Desc& desc = framebuffer.desc;
   ZUN::vTVec2<int> size = backBufferSize;
 
   vRenderPassDesc& pass = *context.passDesc;
   pass.flags = 0;
-  pass.frameBuffer = framebuffer.backBufferMask ? backBuffer : GetOffscreenFramebuffer(desc, context.resources, size);
+  pass.frameBuffer =
+      framebuffer.backBufferMask ? backBuffer : GetOffscreenFramebuffer(desc, context.resources, size, passName);
   pass.frameBufferMode = GetEye(framebuffer.backBufferMask);
   const vViewport whole{.width = static_cast<float>(size.x), .height = static_cast<float>(size.y), .maxDepth = 1};
   pass.viewport = desc.flags & vAutoFrameBuffer::Desc::kViewport ? desc.viewport : whole;

@@ -5,7 +5,9 @@
 
 #include "graphics/vGraphicsCore.h"
 #include "kernel/vAllocationWatch.h"
+#include "kernel/vFormat.h"
 #include "kernel/vLog.h"
+#include "passes/description/Reports.h"
 #include "passes/description/ResourceNames.h"
 #include "passes/vPassCreationContext.h"
 #include "passes/vPassFactory.h"
@@ -18,9 +20,12 @@ using ResourceDesc = vPassSystemResourceDesc;
 
 constexpr char kCreateInternal[] = "vPassSystemRuntime::_CreateInternal";
 
-vPassCreationContext::FilterMap MakeFilterMap(const vPassFilters& filters) {
-  if (filters.Count() > vPassFilters::kMaxCount)
-    ZUN::LogDefault(ZUN::kLogWarning, "You can declare max %d filters", vPassFilters::kMaxCount);
+vPassCreationContext::FilterMap MakeFilterMap(const vPassFilters& filters, const char* source) {
+  if (filters.Count() > vPassFilters::kMaxCount) {
+    ZUN::LogDefault(ZUN::kLogWarning,
+                    "You can declare max %d filters\n  in %s, which has %u; the last %u select nothing",
+                    vPassFilters::kMaxCount, source, filters.Count(), filters.Count() - vPassFilters::kMaxCount);
+  }
   vPassCreationContext::FilterMap map;
   for (uint32_t i = 0; i < std::min(filters.Count(), vPassFilters::kMaxCount); ++i) {
     if (const char* name = filters.GetName(i)) map[name] = i;
@@ -30,31 +35,50 @@ vPassCreationContext::FilterMap MakeFilterMap(const vPassFilters& filters) {
 
 // A frame reports what it cannot find by id only. These two report it once, by name, when the runtime is built.
 
-void ReportUnusableResources(const vArray<ResourceDesc>& resources) {
+void ReportUnusableResources(const vArray<ResourceDesc>& resources, const char* source) {
   for (const ResourceDesc& resource : resources) {
     const uint32_t parent = resource.renderTarget.sizeReference;
-    if (resource.type == ResourceDesc::EType::Unknown) {
-      ZUN::LogDefault(ZUN::kLogWarning, "%s : resource %s has an unknown type", kCreateInternal,
-                      RecallResourceName(resource.name).c_str());
+    if (resource.type == ResourceDesc::EType::Unknown && resource.name == 0) {
+      continue;  // an empty entry, of which reading has told
+    } else if (resource.type == ResourceDesc::EType::Unknown) {
+      TellAt(source, "%s : resource %s has an unknown type", kCreateInternal,
+             RecallResourceName(resource.name).c_str());
     } else if (parent != 0 && !vPassResourceManager::IsBackBuffer(parent) &&
                !vPassResourceManager::IsDeclared(parent)) {
-      ZUN::LogDefault(ZUN::kLogWarning, "%s : resource %s refers to the undeclared resource %s", kCreateInternal,
-                      RecallResourceName(resource.name).c_str(), RecallResourceName(parent).c_str());
+      TellAt(source, "%s : resource %s refers to the undeclared resource %s", kCreateInternal,
+             RecallResourceName(resource.name).c_str(), RecallResourceName(parent).c_str());
     }
   }
 }
 
-void ReportUndeclaredResources(const vPassBase& pass) {
+void ReportUndeclaredResources(const vPassBase& pass, const vPassCreationContext& context) {
   for (const uint32_t id : pass.GetResources().GetResourceIds()) {
     if (vPassResourceManager::IsDeclared(id)) continue;
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : pass %s uses the undeclared resource %s", kCreateInternal,
-                    pass.GetName().GetString(), RecallResourceName(id).c_str());
+    context.Tell("%s : pass %s uses the undeclared resource %s", kCreateInternal, pass.GetName().GetString(),
+                 RecallResourceName(id).c_str());
   }
 }
 
 const vPassHeader* GetHeader(const vLayerConfig& layer, const vLayerConfig::Record& record) {
   if (record.headerOffset >= layer.headers.Size()) return nullptr;
   return reinterpret_cast<const vPassHeader*>(layer.headers.Data() + record.headerOffset);
+}
+
+/// By index. Of two layers with one name, the earlier has none.
+std::vector<std::string> GetLayerNames(const vPassSystemDesc& desc) {
+  std::vector<std::string> names(desc.layers.Count());
+  for (const auto& entry : desc.layerNames)
+    if (entry.value < names.size()) names[entry.value] = entry.key.GetString();
+  return names;
+}
+
+/// For messages: the file, the layer and the pass's name, or its place among the passes that were read.
+std::string DescribePass(const vPassSystemDesc& desc, const std::string& layer, const vPassCreationContext& context,
+                         uint32_t index) {
+  std::string where = ZUN::Format("%s, layer \"%s\", ", desc.sources.layers.GetString(), layer.c_str());
+  if (context.header && context.header->name)
+    return where + ZUN::Format("pass \"%s\"", context.GetString(context.header->name));
+  return where + ZUN::Format("unnamed pass %u", index + 1);
 }
 
 }  // namespace
@@ -97,15 +121,20 @@ void vPassSystemRuntime::Update(const vPassSystemDesc& desc, handletd<vRenderBuf
 void vPassSystemRuntime::_CreateInternal(const vPassSystemDesc& desc) {
   vPassResourceManager::AddUsingPassSystemRuntime(m_renderBuffer, this);
   (void)vPassResourceManager::DeclareResourcesSet(desc.resources, m_declaredResources);  // a conflict has been logged
-  ReportUnusableResources(desc.resources);
+  ReportUnusableResources(desc.resources, desc.sources.resources.GetString());
+  ForgetToldMessages();  // the faults of frames to come may be told again
   _ReadSizes();
   m_passSlots = desc.passSlots;
+  m_resourceSetSource = desc.sources.resources;
   m_filters = desc.filters;
   _CreatePasses(desc);
 }
 
 void vPassSystemRuntime::_CreatePasses(const vPassSystemDesc& desc) {
-  vPassCreationContext context{.filters = MakeFilterMap(desc.filters), .runtime = this};
+  vPassCreationContext context{.filters = MakeFilterMap(desc.filters, desc.sources.filters.GetString()),
+                               .runtime = this,
+                               .filtersSource = desc.sources.filters.GetString()};
+  const std::vector<std::string> layerNames = GetLayerNames(desc);
   for (const vLayerConfig& layer : desc.layers) {
     LayersConfig* passes = m_layers.Emplace();
     if (!passes) return;
@@ -115,9 +144,10 @@ void vPassSystemRuntime::_CreatePasses(const vPassSystemDesc& desc) {
       const ZUN::vRefPtr<vPassBase> pass = vPassFactory::CreatePass(layer.records[i].typeIndex);
       if (!pass) return;
       context.header = GetHeader(layer, layer.records[i]);
+      context.where = DescribePass(desc, layerNames[m_layers.Count() - 1], context, i);
       pass->Create(context);
       pass->Resize(GetSize());
-      ReportUndeclaredResources(*pass);
+      ReportUndeclaredResources(*pass, context);
       (*passes)[i] = pass;
     }
   }

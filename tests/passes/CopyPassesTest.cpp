@@ -112,6 +112,7 @@ TEST_F(CopyPassesTest, ClearBufferFillsABufferOrWritesOneWord) {
             R"({"Name": "Words", "Type": "UnorderedBuffer", "FixedSize": 16, "StructureByteStride": 4},
                {"Name": "Texels", "Type": "TextureBuffer", "Size": 32})");
   RunFrame();
+  EXPECT_THAT(TakeLog(), testing::HasSubstr(R"("Barrier" "Nonsense" is not a barrier)"));
   EXPECT_THAT(ReadWords("Words", 4), ElementsAre(0xFFFFFFFE, 7, std::bit_cast<uint32_t>(1.5f), 7));
   EXPECT_THAT(ReadWords("Texels", 8), Each(9));
 }

@@ -138,6 +138,7 @@ TEST_F(HeadsetPasses, SubmissionsListTheirImagesInOrder) {
              Pass("OpenVRSubmit", keys + R"(, "UseVarjo": true, "UseOpenXR": true)"), Pass("OpenVRSubmitSLI", keys),
              Pass("OpenVRSubmitSLI", R"("LeftHighRes": "H", "DepthLeftHighRes": "Z", "UseOpenXR": true)")},
             Target("L") + "," + Target("H") + "," + Target("Z", R"("Format": "D32_FLOAT")"));
+  EXPECT_THAT(TakeLog(), testing::HasSubstr(R"("RightHighRes" is not a key that is read here)"));  // by SLI passes
   RunFrame();
   EXPECT_TRUE(Submitted(EEye::Left).IsFilledWith(kRed));
   EXPECT_TRUE(Submitted(EEye::Left, true).IsFilledWith(kGreen));

@@ -141,7 +141,7 @@ TEST_F(MaterialPassesTest, DispatchSizes) {
   } kCases[] = {
       {R"("GroupSize": [2.9, 4, 1], "LocalSize": [1, 1, 1])", 8, ""},
       {R"("LocalSize": [30, 64, 2], "CameraIndex": 7)", 3 * 1 * 2, ""},
-      {R"("LocalSize": [8, 8])", 0, ""},
+      {R"("LocalSize": [8, 8])", 0, R"("LocalSize" holds 2 numbers where 3 belong)"},
       {R"("LocalSize": [0.5, 8, 1])", 0, "invalid LocalSize"},
       {R"("GroupSize": [-1, 1, 1])", 0, "invalid GroupSize"},
       {R"("GroupSize": [])", 0, "both local and global size are equals to 0"},

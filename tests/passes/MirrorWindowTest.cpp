@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "PassTest.h"
+#include "host/vWindow.h"
 #include "passes/vRenderWindow.h"
 #include "support/DesktopWindows.h"
 #include "support/VirtualDisplay.h"
@@ -27,6 +28,7 @@ class MirrorWindow : public PassTest {
   bool RunUntil(const std::function<bool()>& isDone) {
     for (int attempt = 0; attempt < 200; ++attempt) {
       RunFrame();
+      vWindow::PollEvents();  // as the host's event loop does between frames
       if (isDone()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -82,6 +84,12 @@ TEST_F(MirrorWindow, ShowsTheEyeUprightBetweenBarsUntilTheUserClosesIt) {
   EXPECT_TRUE(ComesToShow({kRed, kGreen, kBlue, kYellow}, 0, 50));
 
   window.Close();
+  // Frames alone handle no window event: only the host's loop does.
+  for (int frame = 0; frame < 5; ++frame) {
+    RunFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(FindDesktopWindows(kTitle).size(), 1u);
   EXPECT_TRUE(RunUntil([] { return FindDesktopWindows(kTitle).empty(); }));
   EXPECT_THAT(Quadrants(Render()), ElementsAre(kRed, kGreen, kBlue, kYellow));
   EXPECT_TRUE(FindDesktopWindows(kTitle).empty());

@@ -74,6 +74,7 @@ TEST_F(TechVizPass, MarkersAndTheMainCameraArriveInOrderAndAreNeverSkipped) {
   SetPasses({Pass("TechViz", R"("Type": "BeginMainViewpoint", "CameraIndex": 1, "SkipFlag": 1)"), ScenePass(),
              Pass("TechViz", R"("Type": "EndMainViewpoint")"), Pass("TechViz", R"("Type": "Misspelt")"),
              Pass("TechViz", R"("Type": "BeginMainViewpoint", "CameraIndex": 2)")});
+  EXPECT_THAT(TakeLog(), testing::HasSubstr(R"("Type" "Misspelt" is not a name it takes)"));
   m_options.skipMask.set();
   EXPECT_TRUE(display->IsInitialized());
   EXPECT_TRUE(Render().IsFilledWith(kRed));

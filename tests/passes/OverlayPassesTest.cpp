@@ -92,6 +92,9 @@ TEST_F(OverlayPassesTest, ALabelIsUprightAndFillsTheBoxOfItsAnchor) {
     SCOPED_TRACE(anchor);
     SetLabel(ZUN::Format(R"("Text": "L", "Scale": 1, "Position": [0.5, 0.5], "Anchor": "%s")", anchor));
     const Picture picture = Render();
+    if (!*anchor) {
+      EXPECT_THAT(TakeLog(), HasSubstr(R"("Anchor" "" is not a name it takes; "BottomLeft" is kept)"));
+    }
     const Box box = BoundsOfNonBlack(picture);
     EXPECT_THAT((std::array{box.left, box.top, box.right, box.bottom}), ElementsAre(left, top, left + 35, top + 64));
 
@@ -178,7 +181,7 @@ TEST_F(OverlayPassesTest, TheProfilingOverlayFollowsTheDisplayFlagsFromFrameToFr
 TEST_F(OverlayPassesTest, ASectionBufferGrowsUntilItsLinesAppear) {
   SetSection(300, R"("NbMaxPts": 100)");
   const Picture picture = Settle();
-  EXPECT_THAT(TakeLog(), testing::MatchesRegex("[^\n]*already declared[^\n]*\n?"));
+  EXPECT_THAT(TakeLog(), testing::MatchesRegex("[^\n]*already declared[^\n]*\n  resource \"Points\"\n?"));
   EXPECT_EQ(SectionBytes(), 4816u);
   EXPECT_EQ(picture.At(32, 15), kGreen);
   EXPECT_NEAR(picture.Count(kGreen), 32, 1);

@@ -8,6 +8,14 @@ namespace {
 
 std::string Then(const std::string& keys) { return keys.empty() ? "" : ", " + keys; }
 
+/// The members that `keys` lacks, each with its default.
+std::string Defaults(const std::string& keys, const std::vector<std::pair<std::string, std::string>>& defaults) {
+  std::string missing;
+  for (const auto& [key, value] : defaults)
+    if (keys.find('"' + key + '"') == std::string::npos) missing += R"(, ")" + key + R"(": )" + value;
+  return missing;
+}
+
 }  // namespace
 
 void PassTest::SetUp() {
@@ -24,9 +32,10 @@ std::string PassTest::Pass(const std::string& action, const std::string& keys) {
 }
 
 std::string PassTest::Target(const std::string& name, const std::string& keys) {
-  // Of two members with one key, the first counts.
+  const bool isView = keys.find(R"("TextureView": true)") != std::string::npos;
   return R"({"Type": "RenderTarget", "Name": ")" + name + '"' + Then(keys) +
-         R"(, "Format": "R8G8B8A8_UNORM", "SizeReference": "BackBuffer", "Width": 1, "Height": 1})";
+         Defaults(keys, {{"Format", R"("R8G8B8A8_UNORM")"}, {"Width", "1"}, {"Height", "1"}}) +
+         (isView ? "" : Defaults(keys, {{"SizeReference", R"("BackBuffer")"}})) + "}";
 }
 
 std::string PassTest::Clear(const std::string& target, Pixel color, const std::string& keys) {

@@ -39,10 +39,12 @@ class RayTracingPassTest : public EngineTest {
     return R"({"Action": "CreateBVH", "Filters": ["A"], "AS": ")" + structure + "\", " + keys + "}";
   }
 
-  /// Of two equal keys, the first holds.
+  /// `keys` may give "PartialPrepare", which is true otherwise.
   static std::string TracePass(const std::string& keys = "") {
+    const bool isPartial = keys.find(R"("PartialPrepare")") == std::string::npos;
     return R"({"Action": "TraceRays", )" + keys + R"( "AS": "Scene", "MaterialName": "RayCast", "Inputs": ["Traced"],
-              "RaytraceOutput": "Traced", "PartialPrepare": true})";
+              "RaytraceOutput": "Traced")" +
+           (isPartial ? R"(, "PartialPrepare": true})" : "}");
   }
 
   void Configure(std::vector<std::string> passes = {BuildPass(), TracePass()}) {

@@ -177,3 +177,17 @@ TEST_F(RuntimeResourcesTest, ARenderBufferRendersIntoTheHostsTexturesAndLeavesTh
 }
 
 }  // namespace
+
+// The depth of what was drawn, 0 at the near end of the view and 1 at the far end, which the clear value 1 stands for.
+TEST_F(RuntimeResourcesTest, ASampledDepthTargetGivesItsDepthInRed) {
+  AddQuad(FlatMaterial(kGreen), {.right = 0, .z = 0.5});
+  AddQuad(FlatMaterial(kGreen), {.left = 0, .bottom = 0, .z = -0.5});
+  SetPasses({Pass("RenderSceneGraph", R"("Filters": ["A"], "RenderTargets": ["Color"], "DepthStencilTarget": "Z",
+                                        "ClearZ": 1)"),
+             Show("Z")},
+            Target("Color") + "," + Target("Z", R"("Format": "D32_FLOAT")"));
+  const Picture picture = Render();
+  EXPECT_EQ(picture.AtClip(-0.5, 0), (Pixel{64, 0, 0, 255}));
+  EXPECT_EQ(picture.AtClip(0.5, 0.5), (Pixel{191, 0, 0, 255}));
+  EXPECT_EQ(picture.AtClip(0.5, -0.5), (Pixel{255, 0, 0, 255}));
+}

@@ -56,7 +56,8 @@ class ShadowPasses : public test::PassTest {
   void UseShadowPass(const std::string& keys = "") {
     SetPasses(
         {Pass("RenderSceneGraph", R"("RenderTargets": ["Before"], "ClearColor": [0, 1, 0, 1])"),
-         Pass("RenderShadowMap", keys + R"("CameraIndex": 1, "Filters": ["B"], "ClearZ": 1, "ClearColor": [1, 0, 0, 1],
+         Pass("RenderShadowMap", keys + (keys.find("CameraIndex") == keys.npos ? R"("CameraIndex": 1, )" : "") +
+                                     R"("Filters": ["B"], "ClearZ": 1, "ClearColor": [1, 0, 0, 1],
                                                  "DepthStencilTarget": "Maps", "DepthStencilTargetSlice": 1)"),
          ScenePass(R"("Filters": ["A"], "ResourcesBinding": [{"Type": "RenderTarget", "Name": "Maps", "Slot": 0}])")},
         Target("Before") + "," + Target("Maps", R"("Format": "D32_FLOAT", "Width": 4, "Height": 4, "Depth": 2)"),

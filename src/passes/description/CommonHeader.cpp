@@ -5,6 +5,7 @@
 #include <string>
 
 #include "graphics/vGraphicsEnumNames.h"
+#include "kernel/vFormat.h"
 #include "kernel/vJSONParser.h"
 #include "kernel/vLog.h"
 #include "passes/description/ResourceNames.h"
@@ -93,10 +94,13 @@ vStatus vPassBase::_ReadSortOrder(const vPassReadContext& context, const char* k
 
 vStatus vPassBase::_ReadBarriers(const vPassReadContext& context, const char* key, vArray<uint32_t>& barriers) {
   std::vector<std::string> names;
-  vStatus status = context.parser->ReadStringArray(context.entry, key, names);
+  vStatus status = ToStatus(context.ReadStrings(key, names));
   for (const std::string& name : names) {
     vMemoryBarrier::Type barrier{};
-    if (!ZUN::LookupEnum(name, &barrier) || !barriers.Append(barrier)) status = kStatusFail;
+    const bool isKnown = ZUN::LookupEnum(name, &barrier);
+    if (!isKnown)
+      context.Tell("%s : \"%s\" \"%s\" is not a barrier; it is left out", "vPassSystem::Read", key, name.c_str());
+    if (!isKnown || !barriers.Append(barrier)) status = kStatusFail;
   }
   return status;
 }

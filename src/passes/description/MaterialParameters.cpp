@@ -1,9 +1,12 @@
 // The material parameters of a pass: read into the pool, copied out of it, and applied to the pass's material.
 
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "frame/vRequestOptions.h"
+#include "kernel/vFormat.h"
 #include "kernel/vJSONParser.h"
 #include "passes/description/ResourceNames.h"
 #include "passes/vPassCreationContext.h"
@@ -16,6 +19,7 @@ namespace {
 using Type = vEffectParameter::Type;
 
 constexpr size_t kMatrixElements = 16;
+constexpr char kRead[] = "vPassSystem::Read";
 
 bool IsPassResource(Type type) {
   return type == Type::Texture || type == Type::Buffer || type == Type::UnorderedBuffer || type == Type::Image;
@@ -28,17 +32,42 @@ uint32_t AppendAligned(vBlob& block, const void* bytes, size_t size) {
   return block.Append(bytes, size) ? offset : kNoPoolOffset;
 }
 
+const char* GetText(const vMaterialParameterList& list, uint32_t offset) {
+  return offset == kNoPoolOffset ? "" : reinterpret_cast<const char*>(list.block.Data() + offset);
+}
+
+/// The same object, read without messages of its own.
+vPassReadContext Quiet(const vPassReadContext& element) {
+  vPassReadContext quiet = element;
+  quiet.where.clear();
+  return quiet;
+}
+
+/// Without a "Type" a parameter is an Int, which suits few uniforms: tell what becomes of its value.
+void TellMissingType(const vPassReadContext& element, const char* name) {
+  const ZUN::vJSONParser& parser = *element.parser;
+  const std::optional<double> number = parser.GetNumber(parser.GetValueForKey(element.entry, "Value"));
+  const std::string becomes = number && *number != std::trunc(*number)
+                                  ? ZUN::Format(": %g becomes %d", *number, static_cast<int32_t>(*number))
+                                  : std::string();
+  element.Tell("%s : \"%s\" has no \"Type\", so it is read as an Int%s", kRead, name, becomes.c_str());
+}
+
 uint32_t AppendString(const vPassReadContext& element, const char* key, vBlob& block) {
-  uint32_t offset = kNoPoolOffset;
-  (void)element.parser->ReadString(element.entry, key, offset, block);
-  return offset;
+  vPoolString text;
+  element.Read(key, text, block);
+  return text.offset;
 }
 
 /// Appends as much of a `Value` as the type takes; zeros when it cannot be read.
 template <class Value>
 uint32_t AppendNumbers(const vPassReadContext& element, Type type, vBlob& block) {
   Value value{};
-  element.Read("Value", value);
+  if constexpr (std::is_arithmetic_v<Value>) {
+    element.Read("Value", value);
+  } else {
+    element.Read("Value", std::span(value).first(vEffectParameter::GetSize(type) / sizeof(value[0])));
+  }
   return AppendAligned(block, &value, vEffectParameter::GetSize(type));
 }
 
@@ -54,10 +83,6 @@ uint32_t AppendValue(const vPassReadContext& element, Type type, vBlob& block) {
     case Type::Double4x4: return AppendNumbers<std::array<double, kMatrixElements>>(element, type, block);
     default: return AppendString(element, "Value", block);
   }
-}
-
-const char* GetText(const vMaterialParameterList& list, uint32_t offset) {
-  return reinterpret_cast<const char*>(list.block.Data() + offset);
 }
 
 /// Values need not be aligned for their type.
@@ -92,11 +117,20 @@ void vPassSystemUtils::ReadMaterialParameters(const vPassReadContext& context, v
   vMaterialParameterList sourceList;
   for (const vPassReadContext& element : context.GetElements("MaterialParameters")) {
     vMaterialParameterEntry entry;
-    element.ReadEnum("Type", entry.type);
+    const bool hasType = element.ReadEnum("Type", entry.type) || element.Has("Type");
     element.ReadNameId("DataSource", entry.dataSource);
     vMaterialParameterList& list = entry.dataSource != 0 ? sourceList : directList;
     entry.name = AppendString(element, "Name", list.block);
-    if (entry.dataSource == 0) entry.value = AppendValue(element, entry.type, list.block);
+    if (entry.name == kNoPoolOffset && !element.Has("Name"))
+      element.Tell("%s : the parameter has no \"Name\"; it is not set", kRead);
+    if (entry.dataSource != 0) {
+      list.entries.Append(entry);
+      continue;
+    }
+    if (!hasType) TellMissingType(element, GetText(list, entry.name));
+    if (!element.Has("Value") && entry.name != kNoPoolOffset)
+      element.Tell("%s : \"%s\" has no \"Value\"; it is set to zero", kRead, GetText(list, entry.name));
+    entry.value = AppendValue(hasType ? element : Quiet(element), entry.type, list.block);
     list.entries.Append(entry);
   }
   _StoreParameterList(directList, context.layer->pool, direct);

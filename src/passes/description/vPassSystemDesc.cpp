@@ -1,9 +1,14 @@
 #include "passes/vPassSystemDesc.h"
 
+#include <map>
+#include <string_view>
+
 #include "core/vTextureFormatNames.h"
 #include "graphics/vGraphicsEnumNames.h"
 #include "kernel/vAllocationWatch.h"
+#include "kernel/vFormat.h"
 #include "kernel/vJSONParser.h"
+#include "passes/description/Reports.h"
 #include "passes/vPassFactory.h"
 #include "passes/vPassReadContext.h"
 
@@ -13,47 +18,134 @@ using ZUN::vJSONParser;
 using JsonType = vJSONParser::Type;
 using ResourceDesc = vPassSystemResourceDesc;
 
-// A document that does not parse has been logged by the parser, and reads as empty.
+constexpr char kRead[] = "vPassSystem::Read";
 
-vJSONParser ParseText(const char* json) {
+/// A parsed document, and what messages call it.
+struct Document {
   vJSONParser parser;
-  (void)parser.ReadBuffer(json ? json : "");
-  return parser;
-}
+  std::string source;
+  bool isParsed = false;  ///< one that is not has been logged by the parser, and reads as empty
 
-vJSONParser ParseFile(const char* path) {
-  vJSONParser parser;
-  (void)parser.ReadFile(path ? path : "");
-  return parser;
-}
-
-void ReadFilters(vPassSystemDesc& desc, const vJSONParser& parser) {
-  desc.filters = {};
-  (void)parser.ReadStringArray(vJSONParser::kRoot, "Filters", desc.filters.offsets, desc.filters.names);
-}
-
-/// False when the rest of the document is not to be read.
-bool ReadLayer(vLayerConfig& layer, const vJSONParser& parser, uint32_t passes) {
-  for (const uint32_t pass : parser.GetElements(passes)) {
-    if (parser.GetType(pass) != JsonType::Object) return false;
-    vPassReadContext context{.parser = &parser, .entry = pass, .layer = &layer};
-    ZUN::vString action;
-    context.Read("Action", action);
-    (void)vPassFactory::ReadPass(action.GetString(), context);  // an unknown type has been logged
+  /// A context for the root object, which tells of its mistakes.
+  vPassReadContext GetRoot(vPassReadContext::ReadMembers& readMembers) const {
+    return {.parser = &parser, .entry = vJSONParser::kRoot, .where = source, .readMembers = &readMembers};
   }
-  return true;
+  /// False, and told, when the root is not an object.
+  bool HasRootObject(const char* holding, const char* lost) const {
+    if (parser.GetType(vJSONParser::kRoot) == JsonType::Object) return true;
+    if (isParsed) {
+      TellAt(source, "%s : the document is %s where an object of %s belongs; %s", kRead,
+             vPassReadContext::DescribeValue(parser, vJSONParser::kRoot), holding, lost);
+    }
+    return false;
+  }
+};
+
+Document ParseText(const char* json, const char* what) {
+  Document document{.source = what};
+  document.isParsed = Succeeded(document.parser.ReadBuffer(json ? json : ""));
+  return document;
 }
 
-void ReadLayers(vPassSystemDesc& desc, const vJSONParser& parser) {
+Document ParseFile(const char* path) {
+  Document document{.source = path ? path : ""};
+  document.isParsed = Succeeded(document.parser.ReadFile(path ? path : ""));
+  return document;
+}
+
+void ReadFilters(vPassSystemDesc& desc, const Document& document) {
+  desc.filters = {};
+  desc.sources.filters = document.source.c_str();
+  if (!document.HasRootObject("filters", "no filter is read")) return;
+  vPassReadContext::ReadMembers readMembers;
+  const vPassReadContext root = document.GetRoot(readMembers);
+  std::vector<std::string> names;
+  (void)root.ReadStrings("Filters", names);
+  std::map<std::string_view, size_t> firsts;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (!firsts.emplace(name, i).second) {
+      root.Tell("%s : filter \"%s\" is given again as number %zu; passes that name it select the last one", kRead,
+                name.c_str(), i + 1);
+    }
+    const uint32_t offset = desc.filters.names.Size();
+    if (!desc.filters.names.Append(name.c_str(), name.size() + 1) || !desc.filters.offsets.Append(offset)) return;
+  }
+  root.TellUnreadMembers();
+}
+
+/// A pass that is not an object, which ends the document.
+struct Stop {
+  uint32_t number = 0;  ///< 0 when every pass was read
+  uint32_t entry = vJSONParser::kNone;
+};
+
+Stop ReadLayer(vLayerConfig& layer, const vPassReadContext& members, uint32_t passes) {
+  const vJSONParser& parser = *members.parser;
+  uint32_t number = 0;
+  for (const uint32_t pass : parser.GetElements(passes)) {
+    ++number;
+    if (parser.GetType(pass) != JsonType::Object) return {number, pass};
+    vPassReadContext::ReadMembers readMembers;
+    vPassReadContext context{.parser = &parser,
+                             .entry = pass,
+                             .layer = &layer,
+                             .where = ZUN::Format("%s, pass %u", members.where.c_str(), number),
+                             .readMembers = &readMembers};
+    if (const char* name = parser.GetString(parser.GetValueForKey(pass, "Name")); *name)
+      context.where += ZUN::Format(" \"%s\"", name);
+    ZUN::vString action;
+    if (!context.Read("Action", action) && !context.Has("Action")) {
+      context.Tell("%s : the pass has no \"Action\"; it is left out", kRead);
+      continue;
+    }
+    context.where += ZUN::Format(" (%s)", action.GetString());
+    if (Succeeded(vPassFactory::ReadPass(action.GetString(), context))) context.TellUnreadMembers();
+  }
+  return {};
+}
+
+/// What a pass that ends the document takes with it: the passes after it, and the later layers.
+std::string DescribeUnread(const vJSONParser& parser, uint32_t layer, uint32_t stop) {
+  uint32_t passes = 0;
+  for (uint32_t pass = parser.GetArrayFirstEntry(layer), number = 1; pass != vJSONParser::kNone;
+       pass = parser.GetNext(pass), ++number)
+    passes += number > stop ? 1 : 0;
+  std::string lost = ZUN::Format("%u later pass%s of this layer", passes, passes == 1 ? "" : "es");
+  for (uint32_t later = parser.GetNext(layer); later != vJSONParser::kNone; later = parser.GetNext(later))
+    lost += ZUN::Format(", layer \"%s\"", parser.GetKey(later));
+  return lost;
+}
+
+void ReadLayers(vPassSystemDesc& desc, const Document& document) {
   desc.layers.Clear();
   desc.layerNames.Clear();
-  if (parser.GetType(parser.GetObjectFirstEntry(vJSONParser::kRoot)) != JsonType::Array) return;
+  desc.sources.layers = document.source.c_str();
+  if (!document.HasRootObject("layers", "no layer is read")) return;
+  const vJSONParser& parser = document.parser;
+  const vPassReadContext root{.parser = &parser, .where = document.source};
 
   for (const uint32_t member : parser.GetMembers(vJSONParser::kRoot)) {
+    const vPassReadContext layerContext{
+        .parser = &parser, .where = ZUN::Format("%s, layer \"%s\"", document.source.c_str(), parser.GetKey(member))};
+    const bool isFirst = member == parser.GetObjectFirstEntry(vJSONParser::kRoot);
+    if (parser.GetType(member) != JsonType::Array) {
+      layerContext.Tell("%s : the layer is %s where an array of passes belongs; %s", kRead,
+                        vPassReadContext::DescribeValue(parser, member),
+                        isFirst ? "no layer is read" : "it has no pass");
+      if (isFirst) return;
+    }
     vLayerConfig* layer = desc.layers.Emplace();
     if (!layer) return;
+    if (desc.layerNames.Contains(parser.GetKey(member)))
+      root.Tell("%s : layer \"%s\" is given twice; its name stands for the later one", kRead, parser.GetKey(member));
     desc.layerNames[parser.GetKey(member)] = desc.layers.Count() - 1;
-    if (!ReadLayer(*layer, parser, member)) return;
+    if (const Stop stop = ReadLayer(*layer, layerContext, member); stop.number != 0) {
+      layerContext.Tell("%s : pass %u is %s where an object belongs; reading ends here: %s are not read", kRead,
+                        stop.number, vPassReadContext::DescribeValue(parser, stop.entry),
+                        DescribeUnread(parser, member, stop.number).c_str());
+      return;
+    }
   }
 }
 
@@ -66,7 +158,8 @@ void ReadTexture(const vPassReadContext& json, ResourceDesc::Texture& texture) {
 void ReadRenderTarget(const vPassReadContext& json, ResourceDesc::RenderTarget& target) {
   json.Read("TextureView", target.isTextureView);
   if (target.isTextureView) {
-    json.ReadNameId("ViewOf", target.sizeReference);
+    if (!json.ReadNameId("ViewOf", target.sizeReference) && !json.Has("ViewOf"))
+      json.Tell("%s : the view has no \"ViewOf\"; it shows nothing", kRead);
     json.Read("ViewFirstSlice", target.viewFirstSlice);
     json.Read("ViewFirstMip", target.viewFirstMip);
     json.Read("ViewSliceCount", target.viewSliceCount);
@@ -76,7 +169,8 @@ void ReadRenderTarget(const vPassReadContext& json, ResourceDesc::RenderTarget& 
   }
   json.ReadEnum("SizeMode", target.sizeMode);
   json.ReadEnum("Target", target.target);
-  json.ReadEnum("Format", target.format);
+  if (!json.ReadEnum("Format", target.format) && !json.Has("Format"))
+    json.Tell("%s : the render target has no \"Format\"; no texture can be made of it", kRead);
   json.Read("Width", target.width);
   json.Read("Height", target.height);
   json.Read("Depth", target.depth);
@@ -99,8 +193,10 @@ void ReadUnorderedBuffer(const vPassReadContext& json, ResourceDesc::UnorderedBu
 
 ResourceDesc ReadResource(const vPassReadContext& json) {
   ResourceDesc resource;
-  json.ReadEnum("Type", resource.type);
-  json.ReadNameId("Name", resource.name);
+  if (!json.ReadEnum("Type", resource.type) && !json.Has("Type"))
+    json.Tell("%s : the resource has no \"Type\"; nothing is made of it", kRead);
+  if (!json.ReadNameId("Name", resource.name) && !json.Has("Name"))
+    json.Tell("%s : the resource has no \"Name\"; no pass can use it", kRead);
   json.ReadEnum("Context", resource.context);
   switch (resource.type) {
     case ResourceDesc::EType::Texture: ReadTexture(json, resource.texture); break;
@@ -117,20 +213,60 @@ vPassParameters::Handle ReadPassSlots(const vPassReadContext& root) {
   for (const vPassReadContext& element : root.GetElements("PassSlots")) {
     ZUN::vString name;
     uint32_t slot = 0;
-    element.Read("Name", name);
-    element.Read("Slot", slot);
-    table.slots.Insert(name, slot);
+    if (!element.Read("Name", name) && !element.Has("Name"))
+      element.Tell("%s : the slot has no \"Name\"; it stands for the empty name", kRead);
+    if (!element.Read("Slot", slot) && !element.Has("Slot"))
+      element.Tell("%s : \"%s\" has no \"Slot\"; slot 0 is used", kRead, name.GetString());
+    const auto [entry, isInserted] = table.slots.Insert(name, slot);
+    if (!isInserted && entry) {
+      element.Tell("%s : \"%s\" is given twice; its first slot, %u, is kept", kRead, name.GetString(), entry->value);
+    }
+    element.TellUnreadMembers();
   }
   return vPassParameters::CreatePassParameters(table);
 }
 
-void ReadResourceSet(vPassSystemDesc& desc, const vJSONParser& parser) {
-  desc.resources.Clear();
-  if (!parser.CheckItem(parser.GetObjectFirstEntry(vJSONParser::kRoot), JsonType::Array, "Resources")) return;
+/// The contexts of the resources, each named by its number and "Name".
+std::vector<vPassReadContext> GetResources(const vPassReadContext& root) {
+  std::vector<vPassReadContext> resources = root.GetElements("Resources");
+  for (uint32_t i = 0; i < resources.size(); ++i) {
+    vPassReadContext& resource = resources[i];
+    if (resource.where.empty()) continue;  // not an object, which has been told
+    resource.where = ZUN::Format("%s, resource %u", root.where.c_str(), i + 1);
+    if (const char* name = resource.parser->GetString(resource.parser->GetValueForKey(resource.entry, "Name")); *name)
+      resource.where += ZUN::Format(" \"%s\"", name);
+  }
+  return resources;
+}
 
-  const vPassReadContext root{.parser = &parser, .entry = vJSONParser::kRoot};
-  for (const vPassReadContext& element : root.GetElements("Resources")) desc.resources.Append(ReadResource(element));
+void ReadResourceSet(vPassSystemDesc& desc, const Document& document) {
+  desc.resources.Clear();
+  desc.sources.resources = document.source.c_str();
+  constexpr char kLost[] = "no resource is read, and the pass slots stay as they were";
+  if (!document.HasRootObject("resources", kLost)) return;
+  const vJSONParser& parser = document.parser;
+  const uint32_t first = parser.GetObjectFirstEntry(vJSONParser::kRoot);
+  vPassReadContext::ReadMembers readMembers;
+  const vPassReadContext root = document.GetRoot(readMembers);
+  if (!parser.CheckItem(first, JsonType::Array, "Resources")) {
+    if (first == vJSONParser::kNone)
+      root.Tell("%s : the document has no \"Resources\"; %s", kRead, kLost);
+    else if (std::string_view(parser.GetKey(first)) == "Resources")
+      root.Tell("%s : \"Resources\" is %s where an array of resources belongs; %s", kRead,
+                vPassReadContext::DescribeValue(parser, first), kLost);
+    else
+      root.Tell("%s : the first key is \"%s\" where \"Resources\" belongs; %s", kRead, parser.GetKey(first), kLost);
+    return;
+  }
+
+  for (const vPassReadContext& element : GetResources(root)) {
+    const ResourceDesc resource = ReadResource(element);
+    // The keys of an unknown type are not read, and need no word of their own.
+    if (resource.type != ResourceDesc::EType::Unknown) element.TellUnreadMembers();
+    desc.resources.Append(resource);
+  }
   desc.passSlots = ReadPassSlots(root);
+  root.TellUnreadMembers(vPassReadContext::Depth::Members);
 }
 
 /// Whether memory lasted while `read` ran. Containers that run short stay as they were, so a description read without
@@ -145,7 +281,7 @@ bool ReadWhole(const Read& read) {
 }  // namespace
 
 bool vPassSystemDesc::ReadFiltersFromBuffer(vPassSystemDesc& desc, const char* json) {
-  return ReadWhole([&] { ReadFilters(desc, ParseText(json)); });
+  return ReadWhole([&] { ReadFilters(desc, ParseText(json, "the filters text")); });
 }
 
 bool vPassSystemDesc::ReadFiltersFromFile(vPassSystemDesc& desc, const char* path) {
@@ -153,7 +289,7 @@ bool vPassSystemDesc::ReadFiltersFromFile(vPassSystemDesc& desc, const char* pat
 }
 
 bool vPassSystemDesc::ReadLayersConfigFromBuffer(vPassSystemDesc& desc, const char* json) {
-  return ReadWhole([&] { ReadLayers(desc, ParseText(json)); });
+  return ReadWhole([&] { ReadLayers(desc, ParseText(json, "the layers text")); });
 }
 
 bool vPassSystemDesc::ReadLayersConfigFromFile(vPassSystemDesc& desc, const char* path) {
@@ -161,7 +297,7 @@ bool vPassSystemDesc::ReadLayersConfigFromFile(vPassSystemDesc& desc, const char
 }
 
 bool vPassSystemDesc::ReadResourceSetFromBuffer(vPassSystemDesc& desc, const char* json) {
-  return ReadWhole([&] { ReadResourceSet(desc, ParseText(json)); });
+  return ReadWhole([&] { ReadResourceSet(desc, ParseText(json, "the resource-set text")); });
 }
 
 bool vPassSystemDesc::ReadResourceSetFromFile(vPassSystemDesc& desc, const char* path) {

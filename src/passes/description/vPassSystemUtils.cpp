@@ -6,6 +6,8 @@
 #include "graphics/vClearCommands.h"
 #include "graphics/vRasterizerManager.h"
 #include "kernel/vLog.h"
+#include "passes/description/Reports.h"
+#include "passes/description/ResourceNames.h"
 #include "passes/vPassReadContext.h"
 
 namespace {
@@ -53,7 +55,11 @@ void vPassSystemUtils::ReadShaderOptions(const vPassReadContext& context, vPoolL
   vBlob& pool = context.layer->pool;
   for (const vPassReadContext& option : context.GetElements("ShaderOptions")) {
     vPoolString name;
-    if (!option.Read("Name", name)) continue;
+    if (!option.Read("Name", name)) {
+      if (!option.Has("Name")) option.Tell("%s : the option has no \"Name\"; it is left out", "vPassSystem::Read");
+      (void)option.Has("Value");  // left out with it, and not to be told again
+      continue;
+    }
     uint32_t value = 1;
     option.Read("Value", value);
     if (!vLayerConfig::AlignPool(pool) || !pool.Append(&value, sizeof value)) return;
@@ -71,7 +77,10 @@ void vPassSystemUtils::_RecordBindings(std::span<const vResourceBindingEntry> en
     if (!resource || !*resource) continue;
     const std::optional<BoundResource> bound = BindAs(entry.type, **resource);
     if (!bound) {
-      ZUN::LogDefault(ZUN::kLogWarning, "%s : Incorrect resources binding type", "vPassSystemUtils::_RecordBindings");
+      // Every frame would tell it again.
+      TellOnce(
+          "%s : Incorrect resources binding type\n  resource \"%s\" cannot be bound as its \"ResourcesBinding\" says",
+          "vPassSystemUtils::_RecordBindings", RecallResourceName(entry.name).c_str());
       continue;
     }
     uint32_t bindPoint = 0;

@@ -84,7 +84,7 @@ void vRenderWindow::Release(uint32_t key) {
 void vRenderWindow::Show(Handle window, bool show) {
   Record* record = s_records->Find(window);
   if (!record || !record->window) return;
-  vWindow::PollEvents();
+  // The host's own event loop tells the window that the user closed it.
   if (record->window->IsCloseRequested())
     record->Close();
   else if (std::exchange(record->isShown, show) != show)

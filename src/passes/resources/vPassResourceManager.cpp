@@ -4,6 +4,8 @@
 
 #include "graphics/vGraphicsCore.h"
 #include "kernel/vLog.h"
+#include "passes/description/Reports.h"
+#include "passes/description/ResourceNames.h"
 #include "passes/resources/PassResourceTables.h"
 
 namespace {
@@ -50,7 +52,8 @@ vStatus vPassResourceManager::DeclareResourcesSet(const vArray<vPassSystemResour
     if (declared.count++ == 0) {
       declared.desc = desc;
     } else if (declared.desc != desc) {
-      ZUN::LogDefault(ZUN::kLogWarning, "Resource %x is already declared using a different desc.", desc.name);
+      ZUN::LogDefault(ZUN::kLogWarning, "Resource %x is already declared using a different desc.\n  resource \"%s\"",
+                      desc.name, RecallResourceName(desc.name).c_str());
       declared.desc = desc;
       status = kStatusFail;
     }
@@ -81,7 +84,11 @@ bool vPassResourceManager::IsDeclared(uint32_t id) { return Tables().resourceDes
 
 const vPassSystemResourceDesc* vPassResourceManager::GetDesc(uint32_t id) {
   if (const PassResourceTables::DeclaredDesc* declared = Tables().resourceDescs.Find(id)) return &declared->desc;
-  ZUN::LogDefault(ZUN::kLogWarning, "%s : Desc %x not found", "vPassResourceManager::GetDesc", id);
+  // Id 0 is that of no name at all: an optional name that is absent is not a fault.
+  if (id != 0) {
+    TellOnce("%s : Desc %x not found\n  no resource set declares the resource \"%s\"", "vPassResourceManager::GetDesc",
+             id, RecallResourceName(id).c_str());
+  }
   return nullptr;
 }
 

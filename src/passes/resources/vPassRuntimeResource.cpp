@@ -3,6 +3,8 @@
 #include <new>
 
 #include "kernel/vLog.h"
+#include "passes/description/Reports.h"
+#include "passes/description/ResourceNames.h"
 #include "passes/resources/PassBuffers.h"
 #include "passes/resources/vPassRuntimeResourceAS.h"
 #include "passes/resources/vPassRuntimeResourceRenderTarget.h"
@@ -32,8 +34,8 @@ vPassRuntimeResource* vPassRuntimeResource::CreateInstance(uint32_t id, const Ba
   if (resource)
     resource->ComputeSize(baseSizes);
   else
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : resource %x has an unknown type", "vPassRuntimeResource::CreateInstance",
-                    id);
+    TellOnce("%s : resource %x has an unknown type\n  resource \"%s\"", "vPassRuntimeResource::CreateInstance", id,
+             RecallResourceName(id).c_str());
   return resource;
 }
 

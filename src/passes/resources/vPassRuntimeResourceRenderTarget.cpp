@@ -48,7 +48,7 @@ void vPassRuntimeResourceRenderTarget::Prepare(const vPassResources* user, vPass
   if (!desc || !user || !runtime) return;
   if (desc->isTextureView)
     _PrepareView(*desc, _PrepareViewed(desc->sizeReference, user, runtime));
-  else if (!GetTexture())
+  else if (!GetTexture() && !m_hasFailed)
     _CreateTexture(*desc);
 }
 
@@ -63,6 +63,12 @@ void vPassRuntimeResourceRenderTarget::_CreateTexture(const Desc& desc) {
                                  .interop = desc.d3dInterop};
   FillCommonFields(desc, texture);
   _TakeTexture(vTextureResource::CreateInstance(texture), desc.access);
+  m_hasFailed = !GetTexture();
+  if (m_hasFailed) {
+    ZUN::LogDefault(ZUN::kLogWarning, "%s : resource %s has no texture of %d by %d; passes find none there",
+                    "vPassRuntimeResourceRenderTarget::Prepare", RecallResourceName(GetName()).c_str(), m_size.x,
+                    m_size.y);
+  }
 }
 
 const vTextureResource* vPassRuntimeResourceRenderTarget::_PrepareViewed(uint32_t id, const vPassResources* user,
@@ -105,6 +111,7 @@ void vPassRuntimeResourceRenderTarget::Invalidate() {
   m_framebuffers.Clear();
   _DropTexture();
   m_size = {};
+  m_hasFailed = false;
 }
 
 void vPassRuntimeResourceRenderTarget::AssociateFramebuffer(handletd<vFrameBuffer> framebuffer) {

@@ -26,6 +26,7 @@ class vPassRuntimeResourceRenderTarget final : public PassTexture {
   const vTextureResource* _PrepareViewed(uint32_t id, const vPassResources* user, vPassSystemRuntime* runtime) const;
 
   ZUN::vTVec2<int> m_size;
+  bool m_hasFailed = false;  ///< the texture cannot be had at this size: frames do not try again
   handletd<vTexture> m_viewedTexture;
   vArray<handletd<vFrameBuffer>> m_framebuffers;
 };

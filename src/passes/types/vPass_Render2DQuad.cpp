@@ -66,7 +66,7 @@ void vPass_Render2DQuad::_CreateCommons(const vPassCreationContext& context, con
   if (header.material.name)
     m_material.Create(context, header.material, m_resources, kCaller);
   else
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : no material specified", kCaller);
+    context.Tell("%s : no material specified", kCaller);
 }
 
 void vPass_Render2DQuad::_CreateFullscreenGeometry() {

@@ -7,6 +7,7 @@
 #include "core/vVertexDeclaration.h"
 #include "frame/vStateContext.h"
 #include "kernel/vLog.h"
+#include "passes/description/Reports.h"
 #include "passes/vPassAuthoring.h"
 #include "passes/vPassMaterial.h"
 #include "passes/vPassResourceManager.h"
@@ -134,8 +135,8 @@ void vPass_RenderGPUSectionProfile::_ExecutePass(const vExecuteContext& context)
   const vPassExecutionScope scope(*this, frame);
   frame.camera = _GetCamera(frame, m_cameraIndex);
   if (!frame.camera)
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : no camera %u", "vPass_RenderGPUSectionProfile::_ExecutePass",
-                    m_cameraIndex);
+    TellOnce("%s : no camera %u for pass %s", "vPass_RenderGPUSectionProfile::_ExecutePass", m_cameraIndex,
+             GetName().GetString());
 
   vPushContext::BindAutoFramebuffer(context, 0);
   const vRuntimeMaterial* material = vPassMaterial::GetPrepared(context);

@@ -2,6 +2,7 @@
 
 #include "graphics/vCmdGroupManager.h"
 #include "graphics/vStateRecorder.h"
+#include "kernel/vFormat.h"
 #include "kernel/vLog.h"
 #include "passes/vPassAuthoring.h"
 
@@ -32,13 +33,22 @@ void ReadShadingModifiers(const vPassReadContext& context, vRasterizerState::Des
   }
 }
 
-/// Gives what is wrong with the element, or null.
-const char* ReadBinding(const vPassReadContext& element, vResourceBindingEntry& binding) {
-  if (!element.ReadEnum("Type", binding.type)) return "type";
-  if (!element.ReadNameId("Name", binding.name)) return "name";
-  if (!element.Read("Slot", binding.slot)) return "slot";
-  binding.slot |= vDescriptorSet::kPassSlotBit;
-  return nullptr;
+/// False, and told, when the element is not a usable binding.
+bool ReadBinding(const vPassReadContext& element, vResourceBindingEntry& binding) {
+  constexpr char kRead[] = "vPass_RenderSceneGraph::Read";
+  vPassReadContext quiet = element;  // one message for each fault: the one below
+  quiet.where.clear();
+  if (!quiet.ReadEnum("Type", binding.type)) {
+    element.Tell("%s : Incorrect resource binding type in pass RenderSceneGraph", kRead);
+  } else if (!quiet.ReadNameId("Name", binding.name)) {
+    element.Tell("%s : Incorrect resource binding name in pass RenderSceneGraph", kRead);
+  } else if (!quiet.Read("Slot", binding.slot)) {
+    element.Tell("%s : Incorrect resource binding slot in pass RenderSceneGraph", kRead);
+  } else {
+    binding.slot |= vDescriptorSet::kPassSlotBit;
+    return true;
+  }
+  return false;
 }
 
 void ReadBindings(const vPassReadContext& context, vPoolList& bindings) {
@@ -46,12 +56,7 @@ void ReadBindings(const vPassReadContext& context, vPoolList& bindings) {
   bindings = {pool.Size(), 0};
   for (const vPassReadContext& element : context.GetElements("ResourcesBinding")) {
     vResourceBindingEntry binding;
-    if (const char* fault = ReadBinding(element, binding)) {
-      ZUN::LogDefault(ZUN::kLogWarning, "%s : Incorrect resource binding %s in pass RenderSceneGraph",
-                      "vPass_RenderSceneGraph::Read", fault);
-    } else if (pool.Append(&binding, sizeof binding)) {
-      ++bindings.count;
-    }
+    if (ReadBinding(element, binding) && pool.Append(&binding, sizeof binding)) ++bindings.count;
   }
 }
 

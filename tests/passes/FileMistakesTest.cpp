@@ -1,0 +1,280 @@
+// A pass system read from files, each case with one mistake in one of them: the mistake is told once, naming its file,
+// and whatever the mistake does not touch is drawn as before.
+
+#include "PassTest.h"
+#include "examples/TextureFiles.h"
+
+namespace {
+
+using namespace test;
+using namespace test::pixels;
+
+constexpr char kFilters[] = R"({"Filters": ["A", "B"]})";
+
+constexpr char kLayers[] = R"({"Main": [
+  {"Action": "RenderSceneGraph", "Name": "Left", "Filters": ["A"], "RenderTargets": ["BackBuffer"],
+   "ClearColor": [0, 0, 0, 1], "ClearZ": 1},
+  {"Action": "RenderSceneGraph", "Name": "Right", "Filters": ["B"], "Sort": "BackToFront",
+   "RenderTargets": ["BackBuffer"]},
+  {"Action": "Clear", "Name": "Paint", "RenderTargets": ["Spot"], "ClearColor": [0, 0, 1, 1]},
+  {"Action": "Render2DQuad", "Name": "Strip", "RenderTargets": ["BackBuffer"], "ClearZ": 1, "MaterialName": "Copy",
+   "Inputs": ["Spot"], "Coordinates": [0, 0, 1, 0.25]},
+  {"Action": "Render2DQuad", "Name": "Stamp", "RenderTargets": ["BackBuffer"], "ClearZ": 1, "MaterialName": "Copy",
+   "Inputs": ["Stamp"], "Coordinates": [0, 0.75, 1, 1]},
+  {"Action": "Render2DQuad", "Name": "Tint", "RenderTargets": ["BackBuffer"], "ClearZ": 1, "MaterialName": "Fill",
+   "MaterialParameters": [{"Name": "Color", "Type": "Float4", "Value": [1, 0, 1, 1]}],
+   "Coordinates": [0.375, 0.375, 0.625, 0.625]}
+]})";
+
+constexpr char kResources[] = R"({"Resources": [
+  {"Name": "Spot", "Type": "RenderTarget", "Format": "R8G8B8A8_UNORM", "SizeReference": "BackBuffer",
+   "Width": 1, "Height": 1},
+  {"Name": "Stamp", "Type": "Texture", "File": "Stamp"}
+], "PassSlots": [{"Name": "Exposure", "Slot": 1}]})";
+
+/// What each pass leaves in the back buffer, where no later pass draws over it. Screen passes clear the depth, as they
+/// draw at the far end.
+enum class Region { Left, Right, Strip, Stamp, Tint };
+
+struct Sample {
+  Region region;
+  double x, y;
+  Pixel color;
+};
+
+constexpr Sample kSamples[] = {
+    {Region::Left, -0.5, 0, kRed},     {Region::Right, 0.5, 0, kGreen}, {Region::Strip, 0, -0.75, kBlue},
+    {Region::Stamp, 0, 0.75, kYellow}, {Region::Tint, 0, 0, kMagenta},
+};
+
+enum class File { Filters, Layers, Resources };
+
+struct Mistake {
+  File file;
+  const char* find;  ///< in the file as it is above
+  const char* replace;
+  const char* message;               ///< logged once
+  std::vector<Region> spoiled = {};  ///< what the mistake may change
+};
+
+const Mistake kMistakes[] = {
+    // Filters.
+    {File::Filters, R"("A", "B")", R"("A", "B", "A")", R"(filter "A" is given again as number 3)", {Region::Left}},
+    {File::Filters,
+     R"(["A", "B"])",
+     R"("A")",
+     R"("Filters" is a string where an array of strings belongs)",
+     {Region::Left, Region::Right}},
+    {File::Filters, R"("A",)", R"("A", 2,)", R"("Filters" element 2 is a number where a string belongs)"},
+    {File::Filters,
+     R"("Filters")",
+     R"("Filter")",
+     R"("Filter" is not a key that is read here)",
+     {Region::Left, Region::Right}},
+    {File::Filters,
+     R"({"Filters": ["A", "B"]})",
+     R"([{"Filters": ["A", "B"]}])",
+     "the document is an array where an object of filters belongs",
+     {Region::Left, Region::Right}},
+    // Layers and their passes.
+    {File::Layers, R"("Action": "Clear", )", "", R"(the pass has no "Action"; it is left out)", {Region::Strip}},
+    {File::Layers,
+     R"("Inputs": ["Spot"],)",
+     R"("Inputs": ["Spot"], "InstanceTechnique": "default",)",
+     R"("InstanceTechnique" default names no technique of the material Copy)",
+     {Region::Strip}},
+    {File::Layers, R"("MaterialName": "Fill",)", R"("MaterialName": "Fill", "ShaderOptions": [{"Value": 2}],)",
+     R"(the option has no "Name"; it is left out)"},
+    {File::Layers,
+     R"(["BackBuffer"],
+   "ClearColor")",
+     R"("BackBuffer",
+   "ClearColor")",
+     R"("RenderTargets" is a string where an array of strings belongs)",
+     {Region::Left}},
+    {File::Layers,
+     R"({"Action": "Clear")",
+     R"("Clear", {"Action": "Clear")",
+     "pass 3 is a string where an object belongs; reading ends here: 4 later passes of this layer are not read",
+     {Region::Strip, Region::Stamp, Region::Tint}},
+    {File::Layers,
+     R"("Action": "Render2DQuad", "Name": "Stamp")",
+     R"("Action": "Render2dQuad", "Name": "Stamp")",
+     "unable to find pass type Render2dQuad",
+     {Region::Stamp}},
+    {File::Layers,
+     R"("Filters": ["B"])",
+     R"("Filters": ["Parts"])",
+     "CombineFilters: Unable to find filter: Parts",
+     {Region::Right}},
+    {File::Layers,
+     R"("Filters": ["B"])",
+     R"("Filters": "B")",
+     R"("Filters" is a string where an array of strings)",
+     {Region::Right}},
+    {File::Layers,
+     R"("Coordinates": [0, 0, 1, 0.25])",
+     R"("Coordinate": [0, 0, 1, 0.25])",
+     R"("Coordinate" is not a key that is read here)",
+     {Region::Left, Region::Right, Region::Strip}},
+    {File::Layers, R"("Inputs": ["Spot"],)", R"("Inputs": ["Spot"], "Inputs": ["Stamp"],)",
+     R"("Inputs" is given twice, and only the first counts)"},
+    {File::Layers, R"("Type": "Float4", )", "", R"("Color" has no "Type", so it is read as an Int)", {Region::Tint}},
+    {File::Layers, R"("MaterialParameters": [)", R"("MaterialParameters": ["Color", )",
+     R"("MaterialParameters" element 1 is a string where an object belongs)"},
+    {File::Layers,
+     R"("MaterialName": "Copy",
+   "Inputs": ["Stamp"])",
+     R"("MaterialName": 7,
+   "Inputs": ["Stamp"])",
+     R"("MaterialName" is a number where a string belongs)",
+     {Region::Stamp}},
+    {File::Layers, "[0, 0, 1, 1]}", "[0, 0, 1]}", R"("ClearColor" holds 3 numbers where 4 belong)", {Region::Strip}},
+    {File::Layers, R"("BackToFront")", R"("BackToFrnt")", R"("Sort" "BackToFrnt" is not a name it takes)"},
+    {File::Layers, R"("Name": "Left",)", R"("Name": "Left", "CameraIndex": 0.5,)",
+     R"("CameraIndex" is 0.5 where a 32-bit integer belongs; its fraction is dropped)"},
+    {File::Layers, R"("Name": "Right",)",
+     R"("Name": "Right", "ResourcesBinding": [{"Type": "Texture", "Name": "Spot"}],)",
+     "Incorrect resource binding slot in pass RenderSceneGraph"},
+    {File::Layers, R"("Name": "Right",)", R"("Name": "Right", "PassStates": "Add",)",
+     "Incorrect PassStates in pass RenderSceneGraph"},
+    {File::Layers,
+     R"({"Main": [)",
+     R"({"Broken": 5, "Main": [)",
+     R"(the layer is a number where an array of passes belongs; no layer is read)",
+     {Region::Left, Region::Right, Region::Strip, Region::Stamp, Region::Tint}},
+    // Resources.
+    {File::Resources, R"("Format": "R8G8B8A8_UNORM", )", "", R"(the render target has no "Format")", {Region::Strip}},
+    {File::Resources,
+     R"("SizeReference": "BackBuffer",)",
+     R"("TextureView": true,)",
+     R"(the view has no "ViewOf"; it shows nothing)",
+     {Region::Strip}},
+    {File::Resources, R"("Type": "RenderTarget",)", R"("Type": "RenderTarget", "Context": "Globl",)",
+     R"("Context" "Globl" is not a name it takes; "PassSystemRuntimePersistent" is kept)"},
+    {File::Resources,
+     R"({"Resources": [)",
+     R"({"PassSlots": [], "Resources": [)",
+     R"(the first key is "PassSlots" where "Resources" belongs)",
+     {Region::Strip, Region::Stamp}},
+    {File::Resources,
+     R"("File": "Stamp")",
+     R"("File": "Stmap")",
+     R"(the texture "Stmap" cannot be loaded)",
+     {Region::Stamp}},
+    {File::Resources,
+     R"("Type": "Texture")",
+     R"("Type": "Textur")",
+     R"("Type" "Textur" is not a name it takes)",
+     {Region::Stamp}},
+    {File::Resources, R"({"Name": "Spot", )", "{", R"(the resource has no "Name")", {Region::Strip}},
+    {File::Resources, R"("Resources": [)", R"("Resources": ["Spot", )",
+     R"("Resources" element 1 is a string where an object belongs)"},
+    {File::Resources,
+     R"("Width": 1)",
+     R"("Width": "1")",
+     R"("Width" is a string where a number belongs)",
+     {Region::Strip}},
+    {File::Resources,
+     R"("SizeReference")",
+     R"("SizeRef")",
+     R"("SizeRef" is not a key that is read here)",
+     {Region::Strip}},
+    {File::Resources, R"("Slot": 1}])", R"("Slot": 1}, {"Name": "Exposure", "Slot": 2}])",
+     R"("Exposure" is given twice; its first slot, 1, is kept)"},
+    {File::Resources,
+     R"({"Resources": [)",
+     R"({"Resources" [)",
+     "Missing a colon after a name of object member",
+     {Region::Strip, Region::Stamp}},
+};
+
+class FileMistakesTest : public PassTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(PassTest::SetUp());
+    const std::vector<uint8_t> yellow = {255, 255, 0, 255};
+    const std::vector<uint8_t> file = DDS{}.Encode(yellow);
+    m_files.Write("Stamp.dds", {reinterpret_cast<const char*>(file.data()), file.size()});
+    AddQuad(FlatMaterial(kRed), kLeftHalf, kFilterA);
+    AddQuad(FlatMaterial(kGreen), kRightHalf, kFilterB);
+  }
+
+  /// The pass system of the three files, one of them with `mistake` in it, and the path of that one.
+  std::string Load(const Mistake* mistake) {
+    const std::pair<File, std::string> files[] = {
+        {File::Filters, kFilters}, {File::Layers, kLayers}, {File::Resources, kResources}};
+    std::string paths[3], faulty;
+    for (const auto& [file, text] : files) {
+      std::string contents = text;
+      if (mistake && mistake->file == file) {
+        const size_t found = contents.find(mistake->find);
+        EXPECT_NE(found, contents.npos) << mistake->find;
+        if (found != contents.npos) contents.replace(found, std::strlen(mistake->find), mistake->replace);
+      }
+      const std::string path = m_files.Write(kNames[static_cast<int>(file)], contents);
+      paths[static_cast<int>(file)] = path;
+      if (mistake && mistake->file == file) faulty = path;
+    }
+    vPassSystemDesc desc;
+    vPassSystemDesc::ReadFiltersFromFile(desc, paths[0].c_str());
+    vPassSystemDesc::ReadResourceSetFromFile(desc, paths[2].c_str());
+    vPassSystemDesc::ReadLayersConfigFromFile(desc, paths[1].c_str());
+    m_request.passSystemRuntime = nullptr;
+    m_request.passSystemRuntime = vPassSystemRuntime::CreateInstance(desc, m_renderBuffer);
+    return faulty;
+  }
+
+  static constexpr const char* kNames[] = {"filters.json", "layers.json", "resources.json"};
+};
+
+TEST_F(FileMistakesTest, EachIsToldOnceWithItsFileAndTheRestIsDrawn) {
+  Load(nullptr);
+  const Picture whole = Render();
+  for (const Sample& sample : kSamples)
+    ASSERT_EQ(whole.AtClip(sample.x, sample.y), sample.color) << static_cast<int>(sample.region);
+  ASSERT_EQ(TakeLog(), "");
+
+  for (const Mistake& mistake : kMistakes) {
+    SCOPED_TRACE(mistake.replace);
+    const std::string path = Load(&mistake);
+    RunFrame();
+    const Picture picture = Render();
+    EXPECT_EQ(m_log.Count(mistake.message), 1u) << m_log.Text();
+    EXPECT_THAT(m_log.Text(), testing::HasSubstr(path));
+    for (const Sample& sample : kSamples) {
+      if (std::ranges::find(mistake.spoiled, sample.region) == mistake.spoiled.end()) {
+        EXPECT_EQ(picture.AtClip(sample.x, sample.y), sample.color) << static_cast<int>(sample.region);
+      }
+    }
+    TakeLog();
+  }
+}
+
+}  // namespace
+
+TEST_F(FileMistakesTest, AnOptionalNameLeftOutIsNoFault) {
+  SetPasses({ScenePass(), Pass("RenderGPUSectionProfile", R"("NbMaxPts": 4, "RenderTargets": ["BackBuffer"])"),
+             Pass("RenderCurveClippingData", R"("Filters": ["A"])"),
+             Pass("ExecDLSS", R"("IsHDR": true, "InputColorMap": "BackBuffer", "OutputUpscaledMap": "BackBuffer")")});
+  for (int frame = 0; frame < 3; ++frame) RunFrame();
+}
+
+TEST_F(FileMistakesTest, AFrameTellsItsFaultsOnceUntilThePassSystemChanges) {
+  const auto describe = [this] {
+    SetPasses({ScenePass(R"("Filters": ["A"], "CameraIndex": 5, "ResourcesBinding": [{"Type": "AS", "Name": "Scene",
+                                                                                   "Slot": 1}])"),
+               Pass("RenderFullscreen", R"("Name": "Flat", "RenderTargets": ["Empty"], "MaterialName": "Fill")")},
+              Target("Empty", R"("Width": 0)") + R"(, {"Name": "Scene", "Type": "AS"})");
+  };
+  describe();
+  for (int frame = 0; frame < 3; ++frame) RunFrame();
+  EXPECT_EQ(m_log.Count("resource has no valid size\n  resource \"Empty\", a target of pass \"Flat\""), 1u);
+  EXPECT_EQ(m_log.Count("the request has no camera 5 for pass Unknown"), 1u);
+  EXPECT_EQ(m_log.Count("Incorrect resources binding type\n  resource \"Scene\""), 1u);
+  describe();
+  RunFrame();
+  EXPECT_EQ(m_log.Count("resource has no valid size"), 2u);
+  EXPECT_EQ(m_log.Count("the request has no camera 5"), 2u);
+  TakeLog();
+}
