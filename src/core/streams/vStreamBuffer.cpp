@@ -1,32 +1,152 @@
 #include "core/vStreamBuffer.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include "core/vBufferAlloc_v2.h"
+#include "graphics/vBackendManager.h"
 #include "graphics/vGraphicsCore.h"
+#include "kernel/vImmortal.h"
+
+namespace {
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+/// Large enough that the meshes of a large scene bind a handful of buffers, small enough that a few meshes waste little.
+constexpr uint64_t kPageSize = 4 * kMiB;
+/// Larger data has a buffer of its own: sharing would save it little, and it would leave large gaps in pages.
+constexpr uint64_t kMaxSharedSize = kPageSize / 16;
+
+}  // namespace
+
+/// The shared buffers of one back-end, one sub-allocator for vertices and one for indices. The hint of a chunk is its
+/// element size, and every size is a multiple of it, so that every offset in a page is one too.
+struct vStreamBuffer::SharedStorage {
+  vBufferAlloc_v2 vertices{vBuffer::Type::Vertex, kPageSize};
+  vBufferAlloc_v2 indices{vBuffer::Type::Index, kPageSize};
+  uint64_t chunkCount = 0;
+
+  vBufferAlloc_v2& For(vBuffer::Type type) { return type == vBuffer::Type::Index ? indices : vertices; }
+};
+
+namespace {
+
+/// Hands out the shared storage of the running back-end. One of an earlier back-end lasts until its last chunk is
+/// freed, since the buffers it names are gone, but its books are still read. Engine thread only.
+class SharedStorages {
+ public:
+  using Storage = vStreamBuffer::SharedStorage;
+
+  static SharedStorages& Get() {
+    static ZUN::vImmortal<SharedStorages> s_storages;
+    return *s_storages;
+  }
+
+  Storage& GetCurrent() {
+    if (!m_current) m_current = std::make_unique<Storage>();
+    return *m_current;
+  }
+
+  void ChunkFreed(Storage& storage) {
+    if (--storage.chunkCount != 0 || &storage == m_current.get()) return;
+    std::erase_if(m_earlier, [&](const std::unique_ptr<Storage>& earlier) { return earlier.get() == &storage; });
+  }
+
+ private:
+  SharedStorages() {
+    vBackendManager::RegisterCallback([this] { OnBackendStarted(); });
+  }
+  friend class ZUN::vImmortal<SharedStorages>;
+
+  void OnBackendStarted() {
+    if (m_current && m_current->chunkCount != 0) m_earlier.push_back(std::move(m_current));
+    m_current.reset();
+  }
+
+  std::unique_ptr<Storage> m_current;
+  std::vector<std::unique_ptr<Storage>> m_earlier;
+};
+
+bool IsShareable(uint64_t size, const vStreamBuffer::Usage& usage) {
+  const bool isGeometry = usage.type == vBuffer::Type::Vertex || usage.type == vBuffer::Type::Index;
+  return isGeometry && usage.memory != EMemoryType::Volatile && usage.elementSize != 0 &&
+         usage.elementSize <= UINT16_MAX && size != 0 && size <= kMaxSharedSize && size % usage.elementSize == 0;
+}
+
+/// UpdateBuffer would take disposable data over; the stream frees it instead.
+EMemoryType AsCopied(EMemoryType memory) {
+  return memory == EMemoryType::Disposable ? EMemoryType::Static : memory;
+}
+
+}  // namespace
 
 vStreamBuffer::~vStreamBuffer() { Delete(); }
 
 bool vStreamBuffer::Upload(std::span<const std::byte> data, vDirtyRange dirty, const Usage& usage) {
   const auto size = static_cast<uint32_t>(data.size());
-  if (!m_handle) {
-    const vBuffer::Desc desc{.size = size, .type = usage.type, .initialData = data.data(), .initialDataSize = size};
-    vGraphicsCore::CreateBuffer(nullptr, desc, &m_handle, usage.memory);
-  } else if (size != m_size || usage.memory == EMemoryType::Disposable) {
-    // Disposable data is always sent whole, and UpdateBuffer would take it over.
-    vGraphicsCore::ResizeBuffer(nullptr, m_handle, data.data(), size, usage.memory);
-  } else {
+  const bool isPlaced = m_handle && size == m_size && (m_chunk || usage.memory != EMemoryType::Disposable);
+  if (isPlaced) {
+    // Disposable data is sent whole.
+    if (usage.memory == EMemoryType::Disposable) dirty = {};
     const auto toOffset = [&](uint64_t element) {
       return static_cast<uint32_t>(std::min<uint64_t>(element * usage.elementSize, size));
     };
     const uint32_t begin = dirty.IsEmpty() ? 0 : toOffset(dirty.first);
     const uint32_t end = dirty.IsEmpty() ? size : toOffset(dirty.end);
-    if (begin < end) vGraphicsCore::UpdateBuffer(nullptr, m_handle, &data[begin], begin, end - begin, usage.memory);
+    if (begin < end) {
+      vGraphicsCore::UpdateBuffer(nullptr, m_handle, &data[begin], m_offset + begin, end - begin, AsCopied(usage.memory));
+    }
+    return true;
+  }
+
+  if (m_handle && !m_chunk) {
+    // Its own buffer keeps its handle, which hosts may hold.
+    vGraphicsCore::ResizeBuffer(nullptr, m_handle, data.data(), size, usage.memory);
+  } else {
+    Delete();
+    if (!_Share(data, usage)) _CreateOwn(data, usage);
   }
   m_size = size;
   return static_cast<bool>(m_handle);
 }
 
 void vStreamBuffer::Delete() {
-  if (m_handle) vGraphicsCore::DeleteBuffer(nullptr, m_handle);
+  if (m_chunk) {
+    m_storage->For(m_type).Free(m_chunk);
+    SharedStorages::Get().ChunkFreed(*m_storage);
+  } else if (m_handle) {
+    vGraphicsCore::DeleteBuffer(nullptr, m_handle);
+  }
   m_handle = {};
+  m_chunk = nullptr;
+  m_storage = nullptr;
+  m_offset = m_size = m_elementSize = 0;
+}
+
+bool vStreamBuffer::_Share(std::span<const std::byte> data, const Usage& usage) {
+  if (!IsShareable(data.size(), usage)) return false;
+  SharedStorage& storage = SharedStorages::Get().GetCurrent();
+  vBufferChunk::info place;
+  const vBufferChunk::handle chunk =
+      storage.For(usage.type).Alloc(static_cast<uint16_t>(usage.elementSize), data.size(), place);
+  if (!chunk) return false;
+
+  ++storage.chunkCount;
+  m_chunk = chunk.value;
+  m_storage = &storage;
+  m_type = usage.type;
+  m_handle = place.buffer;
+  m_offset = place.offset;
+  m_elementSize = usage.elementSize;
+  vGraphicsCore::UpdateBuffer(nullptr, m_handle, data.data(), m_offset, place.size, AsCopied(usage.memory));
+  return true;
+}
+
+bool vStreamBuffer::_CreateOwn(std::span<const std::byte> data, const Usage& usage) {
+  const auto size = static_cast<uint32_t>(data.size());
+  const vBuffer::Desc desc{.size = size, .type = usage.type, .initialData = data.data(), .initialDataSize = size};
+  vGraphicsCore::CreateBuffer(nullptr, desc, &m_handle, usage.memory);
+  m_elementSize = usage.elementSize;
+  return static_cast<bool>(m_handle);
 }
