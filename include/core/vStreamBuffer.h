@@ -47,13 +47,12 @@ class VRENDER_API vStreamBuffer {
   uint32_t GetFirstElement() const { return m_elementSize != 0 ? m_offset / m_elementSize : 0; }
 
  private:
-
   bool _Share(std::span<const std::byte> data, const Usage& usage);
   bool _CreateOwn(std::span<const std::byte> data, const Usage& usage);
 
   handletd<vBuffer> m_handle{};
-  vBufferChunk* m_chunk = nullptr;  // of the shared storage; null for a buffer of its own
-  SharedStorage* m_storage = nullptr;  // that handed out the chunk
+  vBufferChunk* m_chunk = nullptr;               // of the shared storage; null for a buffer of its own
+  SharedStorage* m_storage = nullptr;            // that handed out the chunk
   vBuffer::Type m_type = vBuffer::Type::Vertex;  // of the chunk
   uint32_t m_offset = 0;
   uint32_t m_size = 0;

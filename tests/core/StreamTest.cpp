@@ -133,8 +133,9 @@ class QuadMesh {
       const auto size = m_indices->GetIndexCount() * m_indices->GetFormatSize();
       const void* copy = m_indices->GetDataReader()->GetDataPtr();
       vGraphicsCore::DeleteBuffer(nullptr, m_ownIndices);
-      vGraphicsCore::CreateBuffer(nullptr, {.size = size, .type = vBuffer::Type::Index, .initialData = copy,
-                                            .initialDataSize = size}, &m_ownIndices);
+      vGraphicsCore::CreateBuffer(
+          nullptr, {.size = size, .type = vBuffer::Type::Index, .initialData = copy, .initialDataSize = size},
+          &m_ownIndices);
       m_customIndices->SetBufferHandle(m_ownIndices);
     }
     m_primitive.Prepare(true);

@@ -49,9 +49,14 @@ class MergedDrawTest : public ProgramFixture {
     // Indexed points name the vertex whose tag is its number.
     constexpr std::array<uint16_t, 4> kIdentity = {0, 1, 2, 3};
     constexpr std::array<float, 4> kTags = {0, 1, 2, 3};
-    CreateBuffer(nullptr, {.size = sizeof kIdentity, .type = vBuffer::Type::Index, .initialData = kIdentity.data(),
-                           .initialDataSize = sizeof kIdentity}, &m_indices);
-    CreateBuffer(nullptr, {.size = sizeof kTags, .initialData = kTags.data(), .initialDataSize = sizeof kTags}, &m_tags);
+    CreateBuffer(nullptr,
+                 {.size = sizeof kIdentity,
+                  .type = vBuffer::Type::Index,
+                  .initialData = kIdentity.data(),
+                  .initialDataSize = sizeof kIdentity},
+                 &m_indices);
+    CreateBuffer(nullptr, {.size = sizeof kTags, .initialData = kTags.data(), .initialDataSize = sizeof kTags},
+                 &m_tags);
     vRstMesh::Desc desc = {.topology = vGeometryTopology::Points,
                            .indexBuffer = {m_indices, 0, sizeof(uint16_t)},
                            .vertexBufferCount = 1,
@@ -111,10 +116,10 @@ class MergedDrawTest : public ProgramFixture {
     std::vector<Pixel> pixels(kPixels);
     for (uint32_t draw = 0; draw < kDraws; ++draw) {
       const Variation variation = vary(draw);
-      pixels[draw % kPixels] = {NumberOf(draw, eye),
-                                static_cast<uint8_t>(variation.instances - 1 +
-                                                     (variation.indexed ? 20 : 4) * variation.firstVertex),
-                                static_cast<uint8_t>(variation.uniform + variation.material), variation.material};
+      pixels[draw % kPixels] = {
+          NumberOf(draw, eye),
+          static_cast<uint8_t>(variation.instances - 1 + (variation.indexed ? 20 : 4) * variation.firstVertex),
+          static_cast<uint8_t>(variation.uniform + variation.material), variation.material};
     }
     return pixels;
   }
@@ -134,9 +139,9 @@ TEST_F(MergedDrawTest, MergedAndSingleDrawsGiveTheSamePixels) {
       {"instanced draws among them", [](uint32_t draw) { return Variation{.instances = draw % 32 < 12 ? 3u : 1u}; }},
       {"indexed, one range", [](uint32_t) { return Variation{.firstVertex = 2, .indexed = true}; }},
       {"ranges differ", [](uint32_t draw) { return Variation{.firstVertex = static_cast<uint8_t>(draw % 7 % 4)}; }},
-      {"indexed ranges differ, as the draws of meshes in one buffer do",
-       [](uint32_t draw) {
-         return Variation{.material = draw % 300 < 150, .firstVertex = static_cast<uint8_t>(draw % 7 % 4),
+      {"indexed ranges differ, as the draws of meshes in one buffer do", [](uint32_t draw) {
+         return Variation{.material = draw % 300 < 150,
+                          .firstVertex = static_cast<uint8_t>(draw % 7 % 4),
                           .indexed = draw % 500 < 480};
        }}};
   for (const auto& [name, vary] : cases) {

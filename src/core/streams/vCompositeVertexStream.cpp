@@ -61,7 +61,6 @@ uint64_t vCompositeVertexStream::ComputeBufferSize() const {
   return size;
 }
 
-
 void vCompositeVertexStream::_Create(uint32_t count, vVertexDeclaration* declaration) {
   m_declaration = declaration;
   m_vertexCount = count;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
-/// Large enough that the meshes of a large scene bind a handful of buffers, small enough that a few meshes waste little.
+/// Large enough that the meshes of a large scene bind a handful of buffers, and small enough to waste little.
 constexpr uint64_t kPageSize = 4 * kMiB;
 /// Larger data has a buffer of its own: sharing would save it little, and it would leave large gaps in pages.
 constexpr uint64_t kMaxSharedSize = kPageSize / 16;
@@ -33,7 +34,7 @@ struct vStreamBuffer::SharedStorage {
 namespace {
 
 /// Hands out the shared storage of the running back-end. One of an earlier back-end lasts until its last chunk is
-/// freed, since the buffers it names are gone, but its books are still read. Engine thread only.
+/// freed, since the buffers it names are gone, but its books are still read. Any thread.
 class SharedStorages {
  public:
   using Storage = vStreamBuffer::SharedStorage;
@@ -43,12 +44,20 @@ class SharedStorages {
     return *s_storages;
   }
 
-  Storage& GetCurrent() {
+  /// Null if the data could not be placed.
+  Storage* Alloc(vBuffer::Type type, uint16_t elementSize, uint64_t size, vBufferChunk::info& place,
+                 vBufferChunk::handle& chunk) {
+    const std::scoped_lock lock(m_mutex);
     if (!m_current) m_current = std::make_unique<Storage>();
-    return *m_current;
+    chunk = m_current->For(type).Alloc(elementSize, size, place);
+    if (!chunk) return nullptr;
+    ++m_current->chunkCount;
+    return m_current.get();
   }
 
-  void ChunkFreed(Storage& storage) {
+  void Free(Storage& storage, vBuffer::Type type, vBufferChunk::handle chunk) {
+    const std::scoped_lock lock(m_mutex);
+    storage.For(type).Free(chunk);
     if (--storage.chunkCount != 0 || &storage == m_current.get()) return;
     std::erase_if(m_earlier, [&](const std::unique_ptr<Storage>& earlier) { return earlier.get() == &storage; });
   }
@@ -60,10 +69,12 @@ class SharedStorages {
   friend class ZUN::vImmortal<SharedStorages>;
 
   void OnBackendStarted() {
+    const std::scoped_lock lock(m_mutex);
     if (m_current && m_current->chunkCount != 0) m_earlier.push_back(std::move(m_current));
     m_current.reset();
   }
 
+  std::mutex m_mutex;
   std::unique_ptr<Storage> m_current;
   std::vector<std::unique_ptr<Storage>> m_earlier;
 };
@@ -75,9 +86,7 @@ bool IsShareable(uint64_t size, const vStreamBuffer::Usage& usage) {
 }
 
 /// UpdateBuffer would take disposable data over; the stream frees it instead.
-EMemoryType AsCopied(EMemoryType memory) {
-  return memory == EMemoryType::Disposable ? EMemoryType::Static : memory;
-}
+EMemoryType AsCopied(EMemoryType memory) { return memory == EMemoryType::Disposable ? EMemoryType::Static : memory; }
 
 }  // namespace
 
@@ -95,7 +104,8 @@ bool vStreamBuffer::Upload(std::span<const std::byte> data, vDirtyRange dirty, c
     const uint32_t begin = dirty.IsEmpty() ? 0 : toOffset(dirty.first);
     const uint32_t end = dirty.IsEmpty() ? size : toOffset(dirty.end);
     if (begin < end) {
-      vGraphicsCore::UpdateBuffer(nullptr, m_handle, &data[begin], m_offset + begin, end - begin, AsCopied(usage.memory));
+      vGraphicsCore::UpdateBuffer(nullptr, m_handle, &data[begin], m_offset + begin, end - begin,
+                                  AsCopied(usage.memory));
     }
     return true;
   }
@@ -113,8 +123,7 @@ bool vStreamBuffer::Upload(std::span<const std::byte> data, vDirtyRange dirty, c
 
 void vStreamBuffer::Delete() {
   if (m_chunk) {
-    m_storage->For(m_type).Free(m_chunk);
-    SharedStorages::Get().ChunkFreed(*m_storage);
+    SharedStorages::Get().Free(*m_storage, m_type, m_chunk);
   } else if (m_handle) {
     vGraphicsCore::DeleteBuffer(nullptr, m_handle);
   }
@@ -126,15 +135,13 @@ void vStreamBuffer::Delete() {
 
 bool vStreamBuffer::_Share(std::span<const std::byte> data, const Usage& usage) {
   if (!IsShareable(data.size(), usage)) return false;
-  SharedStorage& storage = SharedStorages::Get().GetCurrent();
   vBufferChunk::info place;
-  const vBufferChunk::handle chunk =
-      storage.For(usage.type).Alloc(static_cast<uint16_t>(usage.elementSize), data.size(), place);
-  if (!chunk) return false;
+  vBufferChunk::handle chunk;
+  m_storage =
+      SharedStorages::Get().Alloc(usage.type, static_cast<uint16_t>(usage.elementSize), data.size(), place, chunk);
+  if (!m_storage) return false;
 
-  ++storage.chunkCount;
   m_chunk = chunk.value;
-  m_storage = &storage;
   m_type = usage.type;
   m_handle = place.buffer;
   m_offset = place.offset;

@@ -43,7 +43,8 @@ vk::CommandBuffer Uploader::Touch(std::initializer_list<UploadStamp*> resources)
 vk::CommandBuffer Uploader::TouchRange(UploadStamp& buffer, vk::DeviceSize offset, vk::DeviceSize size) {
   const vk::DeviceSize end = offset + size;
   // An empty range marks a stamp that something other than ranged writes touched.
-  const bool isApart = buffer.writtenBegin < buffer.writtenEnd && (end <= buffer.writtenBegin || offset >= buffer.writtenEnd);
+  const bool isApart =
+      buffer.writtenBegin < buffer.writtenEnd && (end <= buffer.writtenBegin || offset >= buffer.writtenEnd);
   const vk::CommandBuffer commands = Open(buffer.interval == m_interval && !isApart);
   if (buffer.interval == m_interval && isApart) {
     buffer.writtenBegin = std::min(buffer.writtenBegin, offset);
