@@ -14,10 +14,11 @@
 namespace {
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
-/// Large enough that the meshes of a large scene bind a handful of buffers, and small enough to waste little.
-constexpr uint64_t kPageSize = 4 * kMiB;
+/// Large enough that a run of draws rarely crosses from one page to another (a page holds the cubes of some ten
+/// thousand nodes), and small enough that a scene of few meshes wastes little, since a page is zeroed whole.
+constexpr uint64_t kPageSize = kMiB;
 /// Larger data has a buffer of its own: sharing would save it little, and it would leave large gaps in pages.
-constexpr uint64_t kMaxSharedSize = kPageSize / 16;
+constexpr uint64_t kMaxSharedSize = kPageSize / 4;
 
 }  // namespace
 
