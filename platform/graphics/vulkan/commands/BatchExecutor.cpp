@@ -209,11 +209,13 @@ void BatchExecutor::FlushRun() {
     const auto ranges = actions.first(size);
     rest = rest.subspan(size);
     actions = actions.subspan(size);
-    if (mayMerge && size >= kMinMergedDraws && m_programs.SetMergedConstants(draws, m_view)) {
-      if (m_run.isUniform) {
-        if (Issue(m_run.draw, static_cast<uint32_t>(size))) m_drawCount += static_cast<uint32_t>(size);
-      } else {
-        m_drawCount += IssueMulti(ranges);
+    const bool merges = mayMerge && size >= kMinMergedDraws;
+    const std::optional<MultiDraw> multiDraw = merges && !m_run.isUniform ? PlaceMultiDraw(ranges) : std::nullopt;
+    if (merges && (m_run.isUniform || multiDraw) && m_programs.SetMergedConstants(draws, m_view)) {
+      if (multiDraw) {
+        if (multiDraw->drawn != 0 && IssueIndirect(multiDraw->arguments)) m_drawCount += multiDraw->drawn;
+      } else if (Issue(m_run.draw, static_cast<uint32_t>(size))) {
+        m_drawCount += static_cast<uint32_t>(size);
       }
     } else {
       for (size_t i = 0; i < size; ++i) {
@@ -290,13 +292,13 @@ bool BatchExecutor::Issue(const vRstDraw& draw, uint32_t copies) {
   }
 }
 
-uint32_t BatchExecutor::IssueMulti(std::span<const vRenderCommand::Action> actions) {
+auto BatchExecutor::PlaceMultiDraw(std::span<const vRenderCommand::Action> actions) -> std::optional<MultiDraw> {
   using Arguments = vk::DrawIndexedIndirectCommand;
   ConstantsPool& pool = m_backend.programs->constants;
   const auto count = static_cast<uint32_t>(actions.size());
   const auto block = pool.CreateBlock({.size = static_cast<uint32_t>(count * sizeof(Arguments))});
   auto* arguments = static_cast<Arguments*>(pool.Map(block, 0));
-  if (!arguments) return 0;
+  if (!arguments) return std::nullopt;
 
   // Each draw finds its row of constants by its number in the multi-draw, so one that is dropped keeps its place and
   // draws nothing. A first instance would do as well, but the software device takes it for an offset into the
@@ -312,8 +314,7 @@ uint32_t BatchExecutor::IssueMulti(std::span<const vRenderCommand::Action> actio
       arguments[i].indexCount = 0;
     }
   }
-  const vCommandData_MultiDrawIndexedIndirect draws{count, vConstantsBlock::GetOffset(block), pool.GetBuffer()};
-  return drawn != 0 && IssueIndirect(draws) ? drawn : 0;
+  return MultiDraw{{count, vConstantsBlock::GetOffset(block), pool.GetBuffer()}, drawn};
 }
 
 bool BatchExecutor::IssueDirect(const vCommandData_DrawInstanced& draw) {

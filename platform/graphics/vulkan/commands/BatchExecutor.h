@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "graphics/vRenderCommand.h"
@@ -52,6 +53,11 @@ class BatchExecutor {
     std::array<vRenderCommand::Action, kCapacity> actions;
   };
 
+  struct MultiDraw {
+    vCommandData_MultiDrawIndexedIndirect arguments;
+    uint32_t drawn = 0;  // those that are not empty
+  };
+
   void Execute(const vxBatchRenderCommand& command);
   void ExecuteOther(const vxBatchRenderCommand& command);
 
@@ -62,9 +68,9 @@ class BatchExecutor {
   bool SelectTarget(uint16_t targetState);
   bool SamplesTarget(const vxRenderState& state) const;
   bool Issue(const vRstDraw& draw, uint32_t copies);
-  /// Draws each indexed range once, in one multi-draw whose draw numbers are their places in the list. Returns how
-  /// many were drawn.
-  uint32_t IssueMulti(std::span<const vRenderCommand::Action> actions);
+  /// Writes the arguments of a multi-draw that draws each indexed range once, its draws numbered by their places in
+  /// the list. Nothing when there is no memory for them.
+  std::optional<MultiDraw> PlaceMultiDraw(std::span<const vRenderCommand::Action> actions);
   bool IssueDirect(const vCommandData_DrawInstanced& draw);
   bool IssueIndexed(const vCommandData_DrawIndexedInstanced& draw);
   template <class Indirect>
