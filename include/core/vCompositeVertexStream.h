@@ -21,7 +21,6 @@ class VRENDER_API vCompositeVertexStream : public vVertexStream {
  protected:
   vCompositeVertexStream() = default;
 
-  uint32_t _StartVertexOffset() const override;
   void _Create(uint32_t count, vVertexDeclaration* declaration) override;
   bool _Prepare() override;
   void _Record(vCommandData_Layout& layout, vCommandData_VertexBuffer* bindings, uint32_t& count) const override;

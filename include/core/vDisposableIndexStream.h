@@ -8,7 +8,7 @@ class VRENDER_API vDisposableIndexStream : public vStaticIndexStream {
  public:
   static vDisposableIndexStream* CreateInstance();
 
-  /// None before Prepare.
+  /// None before Prepare. The indices lie in it from StartIndexOffset on.
   handletd<vBuffer> GetHardwareBuffer() const { return m_data.GetBuffer(); }
 
  protected:

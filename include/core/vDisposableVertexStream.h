@@ -7,7 +7,7 @@ class VRENDER_API vDisposableVertexStream : public vStaticVertexStream {
  public:
   static vDisposableVertexStream* CreateInstance();
 
-  /// The buffer of stream 0; none before Prepare.
+  /// The buffer of stream 0; none before Prepare. The vertices lie in it from StartVertexOffset on.
   handletd<vBuffer> GetHardwareBuffer() const { return m_streams[0].GetBuffer(); }
 
  protected:

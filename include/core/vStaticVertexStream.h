@@ -3,7 +3,7 @@
 #include "core/vBufferedVertexStream.h"
 
 /// Vertices that rarely change, in one or two streams. It keeps a CPU copy, which Create fills with zeros, and after
-/// the first Prepare uploads only the locked range.
+/// the first Prepare uploads only the locked range. Small streams share their buffers with others.
 class VRENDER_API vStaticVertexStream : public vBufferedVertexStream<2> {
  public:
   static constexpr uint32_t kMaxSupportedStream = 2;

@@ -28,6 +28,9 @@ class VRENDER_API vStreamData {
   uint32_t GetSize() const { return m_size; }
   uint32_t GetCopySize() const { return m_copy ? m_size : 0; }
   handletd<vBuffer> GetBuffer() const { return m_buffer.GetHandle(); }
+  /// Where the data lies in that buffer, in bytes and in elements.
+  uint32_t GetBufferOffset() const { return m_buffer.GetOffset(); }
+  uint32_t GetFirstElement() const { return m_buffer.GetFirstElement(); }
 
  private:
   enum class Pending : uint8_t { Nothing, DirtyRange, Everything };

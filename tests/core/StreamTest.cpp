@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <deque>
 
 #include "core/vCompositeVertexStream.h"
 #include "core/vCustomIndexStream.h"
@@ -9,6 +10,7 @@
 #include "core/vDisposableVertexStream.h"
 #include "core/vMultiVertexStream.h"
 #include "core/vVolatileVertexStream.h"
+#include "graphics/vBackendManager.h"
 #include "graphics/vGraphicsCore.h"
 #include "support/LogCapture.h"
 #include "support/MeshTest.h"
@@ -87,6 +89,8 @@ class QuadMesh {
     m_primitive.SetTopology(vGeometryTopology::Triangles);
   }
 
+  ~QuadMesh() { vGraphicsCore::DeleteBuffer(nullptr, m_ownIndices); }
+
   void Create(const std::vector<Stripe>& quads, vIndexFormat::Type format) {
     const auto count = static_cast<uint32_t>(quads.size());
     m_primitive.GetVertexStream()->Create(4 * count, TwoStreams());
@@ -122,11 +126,18 @@ class QuadMesh {
       for (const vCommandData_VertexBuffer& binding : GetBindings(*m_positions)) {
         m_customVertices->AddBufferHandle(binding.stream, binding.buffer);
         m_customVertices->AddStride(binding.stream, binding.stride);
+        m_customVertices->AddOffset(binding.stream, binding.offset + m_positions->StartVertexOffset() * binding.stride);
       }
     }
-    if (vCommandData_IndexBuffer record; m_customIndices && m_indices->Prepare()) {
-      m_indices->Record(record);
-      m_customIndices->SetBufferHandle(record.buffer);
+    if (m_customIndices) {
+      // A buffer of the caller's own, since a custom index stream starts at the first index of its buffer.
+      const auto size = m_indices->GetIndexCount() * m_indices->GetFormatSize();
+      const void* copy = m_indices->GetDataReader()->GetDataPtr();
+      vGraphicsCore::DeleteBuffer(nullptr, m_ownIndices);
+      vGraphicsCore::CreateBuffer(
+          nullptr, {.size = size, .type = vBuffer::Type::Index, .initialData = copy, .initialDataSize = size},
+          &m_ownIndices);
+      m_customIndices->SetBufferHandle(m_ownIndices);
     }
     m_primitive.Prepare(true);
     return m_primitive;
@@ -147,6 +158,7 @@ class QuadMesh {
   Indices m_indices;
   vCustomVertexStream* m_customVertices = nullptr;
   vCustomIndexStream* m_customIndices = nullptr;
+  handletd<vBuffer> m_ownIndices;
 };
 
 class Streams : public test::MeshTest {
@@ -246,10 +258,11 @@ TEST_F(Streams, NothingIsHandedOutOrUploadedPastTheEnd) {
   *static_cast<uint16_t*>(indices->Lock(1, 0xFFFFFFFF)) = 3;
   indices->Unlock();
   indices->Prepare();
-  EXPECT_THAT(ReadBuffer<uint16_t>(record.buffer, 2), ElementsAre(1, 3));
+  const uint32_t offset = indices->StartIndexOffset() * sizeof(uint16_t);
+  EXPECT_THAT(ReadBuffer<uint16_t>(record.buffer, 2, offset), ElementsAre(1, 3));
   indices->Unlock();  // without a range
   indices->Prepare();
-  EXPECT_THAT(ReadBuffer<uint16_t>(record.buffer, 2), ElementsAre(2, 3));
+  EXPECT_THAT(ReadBuffer<uint16_t>(record.buffer, 2, offset), ElementsAre(2, 3));
 }
 
 TEST_F(Streams, DisposableStreamsGiveUpTheirCopy) {
@@ -342,6 +355,40 @@ TEST_F(Streams, CustomBindingsAreNumberedByStream) {
   vRTMesh::Desc mesh;
   stream->Record(mesh);
   EXPECT_THAT(mesh.attributes[mesh.positionIndex], FieldsAre(buffer(12), 204, 5, 32, 2, Float3));
+}
+
+TEST_F(Streams, SmallStreamsShareTheirBuffersAndEachDrawsItsOwnPart) {
+  const auto countObjects = [] {
+    vGraphicsCore::Commit(0, true);
+    vGraphicsCore::FlushAndRefreshMemory();
+    return vBackendManager::GetStatistics().objects;
+  };
+  MakePrimitive({kRed});  // which gives the declaration its layout
+  const uint32_t objectsBefore = countObjects();
+  {
+    std::deque<vPrimitive> parts;
+    for (const Stripe& stripe : {kRed, kGreen, kBlue}) parts.push_back(MakePrimitive({stripe}));
+    for (const vPrimitive& part : parts) EXPECT_EQ(part.GetInputAssembly(), parts.front().GetInputAssembly());
+    for (const vPrimitive& part : parts) Draw(part);
+    EXPECT_EQ(Finish(), Paint({kRed, kGreen, kBlue}));
+
+    // The room of one that goes serves the next, and the others keep their data.
+    constexpr Stripe kYellow{0, 2, {255, 255, 0, 255}};
+    parts.pop_front();
+    parts.push_back(MakePrimitive({kYellow}));
+    for (const vPrimitive& part : parts) Draw(part);
+    EXPECT_EQ(Finish(), Paint({kGreen, kBlue, kYellow}));
+
+    // Vertices too many to share have a buffer of their own; their small indices still share.
+    const vPrimitive large = MakePrimitive(std::vector<Stripe>(10000, kGreen));
+    EXPECT_NE(large.GetInputAssembly(), parts.front().GetInputAssembly());
+    EXPECT_EQ(large.GetVertexStream()->StartVertexOffset(), 0u);
+    EXPECT_NE(large.GetIndexStream()->StartIndexOffset(), 0u);
+    Draw(parts.back());
+    Draw(large);
+    EXPECT_EQ(Finish(), Paint({kYellow, kGreen}));
+  }
+  EXPECT_EQ(countObjects(), objectsBefore) << "the shared buffers go with their last stream";
 }
 
 TEST(StreamsWithoutBackEnd, ABufferThatCannotBeCreatedFailsPrepareAndSparesTheCopy) {

@@ -9,7 +9,7 @@ namespace {
 
 using namespace vGraphicsCore;
 
-/// Draws points that overwrite each other, and show which blocks, uniform and instance each of them saw.
+/// Draws points that overwrite each other, and show which blocks, uniform, instance and vertex each of them saw.
 class MergedDrawTest : public ProgramFixture {
  protected:
   /// More than one merged draw holds.
@@ -21,6 +21,8 @@ class MergedDrawTest : public ProgramFixture {
     uint8_t material = 0;
     uint8_t uniform = 0;
     uint32_t instances = 1;
+    uint8_t firstVertex = 0;  ///< Or the first index, which names that vertex.
+    bool indexed = false;
   };
   using Vary = std::function<Variation(uint32_t draw)>;
 
@@ -33,13 +35,42 @@ class MergedDrawTest : public ProgramFixture {
         uniform float loose;
         flat out vec3 seen;
         vec2 Position() { return at; }
-        void main() { gl_Position = vec4(Position(), 0, 1); seen = vec3(number, gl_InstanceID, loose + material); })"},
+        in float tag;
+        void main() {
+          gl_Position = vec4(Position(), 0, 1);
+          seen = vec3(number, gl_InstanceID + 4 * gl_VertexID + 16 * tag, loose + material);
+        })"},
                       {Stage::Fragment, R"(
         layout(std140, binding = 3) uniform Material { float material; };
         flat in vec3 seen;
         out vec4 color;
         void main() { color = vec4(seen, material) / 255.0; })"}});
     CreateMesh(nullptr, {.topology = vGeometryTopology::Points}, &m_points);
+    // Indexed points name the vertex whose tag is its number.
+    constexpr std::array<uint16_t, 4> kIdentity = {0, 1, 2, 3};
+    constexpr std::array<float, 4> kTags = {0, 1, 2, 3};
+    CreateBuffer(nullptr,
+                 {.size = sizeof kIdentity,
+                  .type = vBuffer::Type::Index,
+                  .initialData = kIdentity.data(),
+                  .initialDataSize = sizeof kIdentity},
+                 &m_indices);
+    CreateBuffer(nullptr, {.size = sizeof kTags, .initialData = kTags.data(), .initialDataSize = sizeof kTags},
+                 &m_tags);
+    vRstMesh::Desc desc = {.topology = vGeometryTopology::Points,
+                           .indexBuffer = {m_indices, 0, sizeof(uint16_t)},
+                           .vertexBufferCount = 1,
+                           .vertexBuffers = {{{m_tags, 0, sizeof(float)}}}};
+    CreateLayout(nullptr, {.attributeCount = 1, .attributes = {{{"tag", vAttribFormat::Float1}}}}, &desc.layout.layout);
+    CreateMesh(nullptr, desc, &m_indexedPoints);
+    DeleteLayout(nullptr, desc.layout.layout);
+  }
+
+  void TearDown() override {
+    DeleteMesh(nullptr, m_indexedPoints);
+    DeleteBuffer(nullptr, m_indices);
+    DeleteBuffer(nullptr, m_tags);
+    ProgramFixture::TearDown();
   }
 
   static uint8_t NumberOf(uint32_t draw, uint32_t eye) { return (draw + 100 * eye) % 251; }
@@ -64,13 +95,16 @@ class MergedDrawTest : public ProgramFixture {
         material = MakeBlock<float>(variation.material);
       Call call{.program = m_program,
                 .constants = MakeConstants(draw, material),
-                .mesh = m_points,
+                .mesh = variation.indexed ? m_indexedPoints : m_points,
                 .frameBuffer = frameBuffer,
                 .eye = eye};
       const float uniform = variation.uniform;
       std::memcpy(static_cast<void*>(&call.uniforms), &uniform, sizeof uniform);
-      if (variation.instances == 1) {
-        Draw(call, 1);
+      if (variation.indexed) {
+        Run(call, vRstCommand::DrawIndexed,
+            vRenderCommand::Action::From(vCommandData_DrawIndexed{1, variation.firstVertex, 0}));
+      } else if (variation.instances == 1) {
+        Run(call, vRstCommand::Draw, vRenderCommand::Action::From(vCommandData_Draw{1, variation.firstVertex}));
       } else {
         Run(call, vRstCommand::DrawInstanced,
             vRenderCommand::Action::From(vCommandData_DrawInstanced{1, variation.instances, 0, 0}));
@@ -82,22 +116,34 @@ class MergedDrawTest : public ProgramFixture {
     std::vector<Pixel> pixels(kPixels);
     for (uint32_t draw = 0; draw < kDraws; ++draw) {
       const Variation variation = vary(draw);
-      pixels[draw % kPixels] = {NumberOf(draw, eye), static_cast<uint8_t>(variation.instances - 1),
-                                static_cast<uint8_t>(variation.uniform + variation.material), variation.material};
+      pixels[draw % kPixels] = {
+          NumberOf(draw, eye),
+          static_cast<uint8_t>(variation.instances - 1 + (variation.indexed ? 20 : 4) * variation.firstVertex),
+          static_cast<uint8_t>(variation.uniform + variation.material), variation.material};
     }
     return pixels;
   }
 
   Program m_program;
   handletd<vRstMesh> m_points;
+  handletd<vBuffer> m_indices;
+  handletd<vBuffer> m_tags;
+  handletd<vRstMesh> m_indexedPoints;
 };
 
 TEST_F(MergedDrawTest, MergedAndSingleDrawsGiveTheSamePixels) {
   const std::pair<const char*, Vary> cases[] = {
-      {"one long run", [](uint32_t) { return Variation{}; }},
+      {"one long run", [](uint32_t) { return Variation{.firstVertex = 2}; }},
       {"long and short runs of a material", [](uint32_t draw) { return Variation{.material = draw % 23 < 20}; }},
       {"a uniform changes", [](uint32_t draw) { return Variation{.uniform = static_cast<uint8_t>(draw / 10)}; }},
-      {"instanced draws among them", [](uint32_t draw) { return Variation{.instances = draw % 32 < 12 ? 3u : 1u}; }}};
+      {"instanced draws among them", [](uint32_t draw) { return Variation{.instances = draw % 32 < 12 ? 3u : 1u}; }},
+      {"indexed, one range", [](uint32_t) { return Variation{.firstVertex = 2, .indexed = true}; }},
+      {"ranges differ", [](uint32_t draw) { return Variation{.firstVertex = static_cast<uint8_t>(draw % 7 % 4)}; }},
+      {"indexed ranges differ, as the draws of meshes in one buffer do", [](uint32_t draw) {
+         return Variation{.material = draw % 300 < 150,
+                          .firstVertex = static_cast<uint8_t>(draw % 7 % 4),
+                          .indexed = draw % 500 < 480};
+       }}};
   for (const auto& [name, vary] : cases) {
     for (const bool apart : {false, true}) {
       const handletd<vTexture> target = MakeTarget();

@@ -2,7 +2,7 @@
 
 template <uint32_t kStreams>
 void vBufferedVertexStream<kStreams>::Record(vRTMesh::Desc& mesh) const {
-  _RecordSources(_GetSources(), mesh);
+  _RecordSources(_GetSources(true), mesh);
 }
 
 template <uint32_t kStreams>
@@ -28,7 +28,7 @@ void* vBufferedVertexStream<kStreams>::_Lock(uint32_t first, uint32_t /*count*/,
 template <uint32_t kStreams>
 void vBufferedVertexStream<kStreams>::_Record(vCommandData_Layout& layout, vCommandData_VertexBuffer* bindings,
                                               uint32_t& count) const {
-  _RecordSources(_GetSources(), layout, bindings, count);
+  _RecordSources(_GetSources(!_HasOneStream()), layout, bindings, count);
 }
 
 template <uint32_t kStreams>
@@ -49,12 +49,25 @@ bool vBufferedVertexStream<kStreams>::_Upload(EMemoryType memory) {
 }
 
 template <uint32_t kStreams>
-auto vBufferedVertexStream<kStreams>::_GetSources() const -> std::array<Source, kStreams> {
+uint32_t vBufferedVertexStream<kStreams>::_StartVertexOffset() const {
+  return _HasOneStream() ? m_streams[0].GetFirstElement() : 0;
+}
+
+template <uint32_t kStreams>
+auto vBufferedVertexStream<kStreams>::_GetSources(bool withOffsets) const -> std::array<Source, kStreams> {
   std::array<Source, kStreams> sources;
   for (uint32_t stream = 0; stream < kStreams; ++stream) {
-    sources[stream] = {.buffer = m_streams[stream].GetBuffer(), .stride = _GetVertexSize(stream)};
+    const vStreamData& data = m_streams[stream];
+    sources[stream] = {.buffer = data.GetBuffer(),
+                       .offset = withOffsets ? data.GetBufferOffset() : 0,
+                       .stride = _GetVertexSize(stream)};
   }
   return sources;
+}
+
+template <uint32_t kStreams>
+bool vBufferedVertexStream<kStreams>::_HasOneStream() const {
+  return m_declaration && m_declaration->GetStreamCount() == 1;
 }
 
 template class vBufferedVertexStream<2>;

@@ -5,11 +5,15 @@
 
 namespace {
 
-/// The bindings of one sub-stream, numbered from 0.
+/// The bindings of one sub-stream, numbered from 0. Each points at the sub-stream's first vertex itself, since the
+/// sub-streams may begin at different vertices of their buffers.
 struct SubBindings {
   explicit SubBindings(const vVertexStream& stream) {
     vCommandData_Layout unusedLayout;
     stream.Record(unusedLayout, bindings.data(), count);
+    for (vCommandData_VertexBuffer& binding : std::span(bindings).first(count)) {
+      binding.offset += stream.StartVertexOffset() * binding.stride;
+    }
   }
 
   std::array<vCommandData_VertexBuffer, vVertexStream::kMaxBindings> bindings{};
@@ -55,10 +59,6 @@ uint64_t vCompositeVertexStream::ComputeBufferSize() const {
   uint64_t size = 0;
   for (const auto& stream : _GetStreams()) size += stream->ComputeBufferSize();
   return size;
-}
-
-uint32_t vCompositeVertexStream::_StartVertexOffset() const {
-  return m_streams[0] ? m_streams[0]->StartVertexOffset() : 0;
 }
 
 void vCompositeVertexStream::_Create(uint32_t count, vVertexDeclaration* declaration) {

@@ -1,32 +1,160 @@
 #include "core/vStreamBuffer.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
+#include "core/vBufferAlloc_v2.h"
+#include "graphics/vBackendManager.h"
 #include "graphics/vGraphicsCore.h"
+#include "kernel/vImmortal.h"
+
+namespace {
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+/// Large enough that a run of draws rarely crosses from one page to another (a page holds the cubes of some ten
+/// thousand nodes), and small enough that a scene of few meshes wastes little, since a page is zeroed whole.
+constexpr uint64_t kPageSize = kMiB;
+/// Larger data has a buffer of its own: sharing would save it little, and it would leave large gaps in pages.
+constexpr uint64_t kMaxSharedSize = kPageSize / 4;
+
+}  // namespace
+
+/// The shared buffers of one back-end, one sub-allocator for vertices and one for indices. The hint of a chunk is its
+/// element size, and every size is a multiple of it, so that every offset in a page is one too.
+struct vStreamBuffer::SharedStorage {
+  vBufferAlloc_v2 vertices{vBuffer::Type::Vertex, kPageSize};
+  vBufferAlloc_v2 indices{vBuffer::Type::Index, kPageSize};
+  uint64_t chunkCount = 0;
+
+  vBufferAlloc_v2& For(vBuffer::Type type) { return type == vBuffer::Type::Index ? indices : vertices; }
+};
+
+namespace {
+
+/// Hands out the shared storage of the running back-end. One of an earlier back-end lasts until its last chunk is
+/// freed, since the buffers it names are gone, but its books are still read. Any thread.
+class SharedStorages {
+ public:
+  using Storage = vStreamBuffer::SharedStorage;
+
+  static SharedStorages& Get() {
+    static ZUN::vImmortal<SharedStorages> s_storages;
+    return *s_storages;
+  }
+
+  /// Null if the data could not be placed.
+  Storage* Alloc(vBuffer::Type type, uint16_t elementSize, uint64_t size, vBufferChunk::info& place,
+                 vBufferChunk::handle& chunk) {
+    const std::scoped_lock lock(m_mutex);
+    if (!m_current) m_current = std::make_unique<Storage>();
+    chunk = m_current->For(type).Alloc(elementSize, size, place);
+    if (!chunk) return nullptr;
+    ++m_current->chunkCount;
+    return m_current.get();
+  }
+
+  void Free(Storage& storage, vBuffer::Type type, vBufferChunk::handle chunk) {
+    const std::scoped_lock lock(m_mutex);
+    storage.For(type).Free(chunk);
+    if (--storage.chunkCount != 0 || &storage == m_current.get()) return;
+    std::erase_if(m_earlier, [&](const std::unique_ptr<Storage>& earlier) { return earlier.get() == &storage; });
+  }
+
+ private:
+  SharedStorages() {
+    vBackendManager::RegisterCallback([this] { OnBackendStarted(); });
+  }
+  friend class ZUN::vImmortal<SharedStorages>;
+
+  void OnBackendStarted() {
+    const std::scoped_lock lock(m_mutex);
+    if (m_current && m_current->chunkCount != 0) m_earlier.push_back(std::move(m_current));
+    m_current.reset();
+  }
+
+  std::mutex m_mutex;
+  std::unique_ptr<Storage> m_current;
+  std::vector<std::unique_ptr<Storage>> m_earlier;
+};
+
+bool IsShareable(uint64_t size, const vStreamBuffer::Usage& usage) {
+  const bool isGeometry = usage.type == vBuffer::Type::Vertex || usage.type == vBuffer::Type::Index;
+  return isGeometry && usage.memory != EMemoryType::Volatile && usage.elementSize != 0 &&
+         usage.elementSize <= UINT16_MAX && size != 0 && size <= kMaxSharedSize && size % usage.elementSize == 0;
+}
+
+/// UpdateBuffer would take disposable data over; the stream frees it instead.
+EMemoryType AsCopied(EMemoryType memory) { return memory == EMemoryType::Disposable ? EMemoryType::Static : memory; }
+
+}  // namespace
 
 vStreamBuffer::~vStreamBuffer() { Delete(); }
 
 bool vStreamBuffer::Upload(std::span<const std::byte> data, vDirtyRange dirty, const Usage& usage) {
   const auto size = static_cast<uint32_t>(data.size());
-  if (!m_handle) {
-    const vBuffer::Desc desc{.size = size, .type = usage.type, .initialData = data.data(), .initialDataSize = size};
-    vGraphicsCore::CreateBuffer(nullptr, desc, &m_handle, usage.memory);
-  } else if (size != m_size || usage.memory == EMemoryType::Disposable) {
-    // Disposable data is always sent whole, and UpdateBuffer would take it over.
-    vGraphicsCore::ResizeBuffer(nullptr, m_handle, data.data(), size, usage.memory);
-  } else {
+  const bool isPlaced = m_handle && size == m_size && (m_chunk || usage.memory != EMemoryType::Disposable);
+  if (isPlaced) {
+    // Disposable data is sent whole.
+    if (usage.memory == EMemoryType::Disposable) dirty = {};
     const auto toOffset = [&](uint64_t element) {
       return static_cast<uint32_t>(std::min<uint64_t>(element * usage.elementSize, size));
     };
     const uint32_t begin = dirty.IsEmpty() ? 0 : toOffset(dirty.first);
     const uint32_t end = dirty.IsEmpty() ? size : toOffset(dirty.end);
-    if (begin < end) vGraphicsCore::UpdateBuffer(nullptr, m_handle, &data[begin], begin, end - begin, usage.memory);
+    if (begin < end) {
+      vGraphicsCore::UpdateBuffer(nullptr, m_handle, &data[begin], m_offset + begin, end - begin,
+                                  AsCopied(usage.memory));
+    }
+    return true;
+  }
+
+  if (m_handle && !m_chunk) {
+    // Its own buffer keeps its handle, which hosts may hold.
+    vGraphicsCore::ResizeBuffer(nullptr, m_handle, data.data(), size, usage.memory);
+  } else {
+    Delete();
+    if (!_Share(data, usage)) _CreateOwn(data, usage);
   }
   m_size = size;
   return static_cast<bool>(m_handle);
 }
 
 void vStreamBuffer::Delete() {
-  if (m_handle) vGraphicsCore::DeleteBuffer(nullptr, m_handle);
+  if (m_chunk) {
+    SharedStorages::Get().Free(*m_storage, m_type, m_chunk);
+  } else if (m_handle) {
+    vGraphicsCore::DeleteBuffer(nullptr, m_handle);
+  }
   m_handle = {};
+  m_chunk = nullptr;
+  m_storage = nullptr;
+  m_offset = m_size = m_elementSize = 0;
+}
+
+bool vStreamBuffer::_Share(std::span<const std::byte> data, const Usage& usage) {
+  if (!IsShareable(data.size(), usage)) return false;
+  vBufferChunk::info place;
+  vBufferChunk::handle chunk;
+  m_storage =
+      SharedStorages::Get().Alloc(usage.type, static_cast<uint16_t>(usage.elementSize), data.size(), place, chunk);
+  if (!m_storage) return false;
+
+  m_chunk = chunk.value;
+  m_type = usage.type;
+  m_handle = place.buffer;
+  m_offset = place.offset;
+  m_elementSize = usage.elementSize;
+  vGraphicsCore::UpdateBuffer(nullptr, m_handle, data.data(), m_offset, place.size, AsCopied(usage.memory));
+  return true;
+}
+
+bool vStreamBuffer::_CreateOwn(std::span<const std::byte> data, const Usage& usage) {
+  const auto size = static_cast<uint32_t>(data.size());
+  const vBuffer::Desc desc{.size = size, .type = usage.type, .initialData = data.data(), .initialDataSize = size};
+  vGraphicsCore::CreateBuffer(nullptr, desc, &m_handle, usage.memory);
+  m_elementSize = usage.elementSize;
+  return static_cast<bool>(m_handle);
 }

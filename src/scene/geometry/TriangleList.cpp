@@ -56,7 +56,7 @@ ZUN::vRefPtr<vIndexStream> BuildRTTriangleList(vIndexStream* strip, uint32_t fir
 
   const std::unique_ptr<vIndexStreamDataReader> reader = strip->GetDataReader();
   const void* indices = reader ? reader->GetDataPtr() : nullptr;
-  const uint32_t end = strip->StartIndexOffset() + strip->GetIndexCount();
+  const uint32_t end = strip->GetIndexCount();
   if (!indices || first >= end) return nullptr;
 
   count = std::min(count, end - first);

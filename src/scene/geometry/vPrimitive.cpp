@@ -30,6 +30,14 @@ uint32_t HashMesh(const vRstMesh::Desc& desc) {
   return hash;
 }
 
+/// Indirect arguments count from the streams' first vertex and index, so the bindings point at them.
+void PointAtFirstElements(const vVertexStream* vertices, const vIndexStream* indices, vRstMesh::Desc& desc) {
+  for (vCommandData_VertexBuffer& binding : std::span(desc.vertexBuffers).first(desc.vertexBufferCount)) {
+    if (vertices) binding.offset += vertices->StartVertexOffset() * binding.stride;
+  }
+  if (indices) desc.indexBuffer.offset += indices->StartIndexOffset() * indices->GetFormatSize();
+}
+
 bool CheckStream(const void* stream, const char* message) {
   if (!stream) ZUN::LogDefault(ZUN::kLogWarning, "%s", message);
   return stream != nullptr;
@@ -122,6 +130,7 @@ void vPrimitive::BeginPrepareUnchecked(vRstMesh::Desc& desc, vDrawRecorder& reco
     m_indexStream->Record(desc.indexBuffer);
   }
   desc.topology = m_draw.topology;
+  if (m_draw.drawCount != 0) PointAtFirstElements(m_vertexStream.Get(), m_indexStream.Get(), desc);
 
   // The previous mesh is released only later, so one that has not changed is never dropped.
   previousMesh = std::exchange(m_mesh, FindMesh(desc));
@@ -203,7 +212,8 @@ void vPrimitive::_RecordDraw(vDrawRecorder& recorder) const {
 
 bool vPrimitive::_RecordRTIndices(vCommandData_RTIndexBuffer& indexBuffer) {
   if (IsStrip(m_draw.topology)) {
-    const uint32_t first = m_indexStream ? m_draw.startIndex + m_indexStream->StartIndexOffset() : 0;
+    // The copy that is read begins at the stream's first index, wherever the GPU holds it.
+    const uint32_t first = m_indexStream ? m_draw.startIndex : 0;
     m_rtIndexStream = BuildRTTriangleList(GetIndexStream(), first, m_draw.primitiveCount);
     if (m_rtIndexStream) {
       if (!m_rtIndexStream->Prepare()) return false;

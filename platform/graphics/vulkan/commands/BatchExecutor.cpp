@@ -18,6 +18,28 @@ namespace {
 constexpr size_t kMinMergedDraws = 8;
 /// Merging saves a cost for each draw and adds one for each vertex, so it is for small draws.
 constexpr uint32_t kMaxMergedVertices = 256;
+/// The arguments of a multi-draw lie in a constants block.
+constexpr size_t kMaxMultiDraws = vConstantsBlock::kMaxSize / sizeof(vk::DrawIndexedIndirectCommand);
+
+/// A multi-draw is issued whole, since each call would number its draws from 0.
+bool CanMultiDraw(const Device& device) {
+  return device.GetFeatures().core.multiDrawIndirect && device.GetFeatures().vulkan11.shaderDrawParameters &&
+         device.GetLimits().maxDrawIndirectCount >= kMaxMultiDraws;
+}
+
+bool IsIndexed(vRstCommand::Type type) {
+  return type == vRstCommand::DrawIndexed || type == vRstCommand::DrawIndexedInstanced;
+}
+
+/// One instance of the range of an indexed draw that IsMergeable allows.
+vk::DrawIndexedIndirectCommand GetIndexedRange(vRstCommand::Type type, const vRenderCommand::Action& action) {
+  if (type == vRstCommand::DrawIndexed) {
+    const auto data = action.As<vCommandData_DrawIndexed>();
+    return {data.indexCount, 1, data.firstIndex, static_cast<int32_t>(data.firstVertex), 0};
+  }
+  const auto data = action.As<vCommandData_DrawIndexedInstanced>();
+  return {data.indexCount, 1, data.firstIndex, static_cast<int32_t>(data.firstVertex), 0};
+}
 
 /// Whether it draws a small mesh once, as instance 0.
 bool IsMergeable(const vRstDraw& draw) {
@@ -87,6 +109,7 @@ BatchExecutor::BatchExecutor(CommandContext& context, vxRenderBatch& batch)
       m_commands(context.GetCommands()),
       m_programs(m_backend, m_commands),
       m_meshes(m_backend, m_commands),
+      m_canMultiDraw(CanMultiDraw(m_backend.device)),
       m_renderStates(batch.GetStateSelections().size()) {}
 
 uint32_t BatchExecutor::Run() {
@@ -154,28 +177,49 @@ void BatchExecutor::Draw(const vxBatchRenderCommand& command) {
     FlushRun();
     m_run.draw = command.draw;
     m_run.uniforms = m_uniforms;
+    m_run.isMergeable = IsMergeable(command.draw);
+    m_run.isUniform = true;
+  } else if (!HaveSameBytes(command.draw.action, m_run.draw.action)) {
+    m_run.isUniform = false;
   }
+  m_run.actions[m_run.count] = command.draw.action;
   m_run.constants[m_run.count++] = command.constants;
 }
 
 bool BatchExecutor::ContinuesRun(const vRstDraw& draw) const {
-  return m_run.count != 0 && m_run.count < DrawRun::kCapacity && draw.type == m_run.draw.type &&
-         HaveSameBytes(draw.action, m_run.draw.action) && HaveSameBytes(m_uniforms, m_run.uniforms);
+  if (m_run.count == 0 || m_run.count == DrawRun::kCapacity || draw.type != m_run.draw.type ||
+      !HaveSameBytes(m_uniforms, m_run.uniforms)) {
+    return false;
+  }
+  // Indexed draws only, which is how the meshes that share buffers draw.
+  return HaveSameBytes(draw.action, m_run.draw.action) ||
+         (m_canMultiDraw && IsIndexed(draw.type) && m_run.isMergeable && m_programs.CanMerge() && IsMergeable(draw));
 }
 
 void BatchExecutor::FlushRun() {
-  ProgramBinder::ConstantsSets rest(m_run.constants.data(), std::exchange(m_run.count, 0));
+  const size_t count = std::exchange(m_run.count, 0);
+  ProgramBinder::ConstantsSets rest(m_run.constants.data(), count);
+  std::span<const vRenderCommand::Action> actions(m_run.actions.data(), count);
   m_programs.SetPushConstants(m_run.uniforms);
-  const bool mayMerge = rest.size() >= kMinMergedDraws && m_programs.CanMerge() && IsMergeable(m_run.draw);
+  const bool mayMerge = count >= kMinMergedDraws && m_programs.CanMerge() && m_run.isMergeable;
   while (!rest.empty()) {
-    const auto draws = mayMerge ? rest.first(m_programs.CountMergeable(rest)) : rest;
-    rest = rest.subspan(draws.size());
-    if (mayMerge && draws.size() >= kMinMergedDraws && m_programs.SetMergedConstants(draws, m_view)) {
-      const auto count = static_cast<uint32_t>(draws.size());
-      if (Issue(m_run.draw, count)) m_drawCount += count;
+    size_t size = mayMerge ? m_programs.CountMergeable(rest) : rest.size();
+    if (!m_run.isUniform) size = std::min(size, kMaxMultiDraws);
+    const auto draws = rest.first(size);
+    const auto ranges = actions.first(size);
+    rest = rest.subspan(size);
+    actions = actions.subspan(size);
+    const bool merges = mayMerge && size >= kMinMergedDraws;
+    const std::optional<MultiDraw> multiDraw = merges && !m_run.isUniform ? PlaceMultiDraw(ranges) : std::nullopt;
+    if (merges && (m_run.isUniform || multiDraw) && m_programs.SetMergedConstants(draws, m_view)) {
+      if (multiDraw) {
+        if (multiDraw->drawn != 0 && IssueIndirect(multiDraw->arguments)) m_drawCount += multiDraw->drawn;
+      } else if (Issue(m_run.draw, static_cast<uint32_t>(size))) {
+        m_drawCount += static_cast<uint32_t>(size);
+      }
     } else {
-      for (const handletd<vConstantsBlockSet> constants : draws) {
-        if (m_programs.SetConstants(constants, m_view) && Issue(m_run.draw, 1)) ++m_drawCount;
+      for (size_t i = 0; i < size; ++i) {
+        if (m_programs.SetConstants(draws[i], m_view) && Issue({m_run.draw.type, ranges[i]}, 1)) ++m_drawCount;
       }
     }
   }
@@ -246,6 +290,31 @@ bool BatchExecutor::Issue(const vRstDraw& draw, uint32_t copies) {
     case vRstCommand::MultiDrawIndirect: return IssueIndirect(action.As<vCommandData_MultiDrawIndirect>());
     default: return IssueIndirect(action.As<vCommandData_MultiDrawIndexedIndirect>());
   }
+}
+
+auto BatchExecutor::PlaceMultiDraw(std::span<const vRenderCommand::Action> actions) -> std::optional<MultiDraw> {
+  using Arguments = vk::DrawIndexedIndirectCommand;
+  ConstantsPool& pool = m_backend.programs->constants;
+  const auto count = static_cast<uint32_t>(actions.size());
+  const auto block = pool.CreateBlock({.size = static_cast<uint32_t>(count * sizeof(Arguments))});
+  auto* arguments = static_cast<Arguments*>(pool.Map(block, 0));
+  if (!arguments) return std::nullopt;
+
+  // Each draw finds its row of constants by its number in the multi-draw, so one that is dropped keeps its place and
+  // draws nothing. A first instance would do as well, but the software device takes it for an offset into the
+  // vertices too.
+  uint32_t drawn = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    arguments[i] = GetIndexedRange(m_run.draw.type, actions[i]);
+    if (arguments[i].indexCount == 0) continue;
+    if (m_meshes.HoldsIndices(arguments[i].firstIndex, arguments[i].indexCount)) {
+      ++drawn;
+    } else {
+      RefuseRange("indices");
+      arguments[i].indexCount = 0;
+    }
+  }
+  return MultiDraw{{count, vConstantsBlock::GetOffset(block), pool.GetBuffer()}, drawn};
 }
 
 bool BatchExecutor::IssueDirect(const vCommandData_DrawInstanced& draw) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "graphics/vRenderCommand.h"
@@ -19,8 +20,9 @@ struct RenderTarget;
 struct TargetState;
 
 /// Turns the commands of one render batch into Vulkan commands, in the order of their keys. A draw that shares its
-/// state and mesh with the one before costs only its constants and the draw itself, and a run of small
-/// draws that differ only in their constants becomes one instanced draw.
+/// state and mesh with the one before costs only its constants and the draw itself. A run of small draws that differ
+/// only in their constants becomes one instanced draw, and one whose draws also differ in their ranges of the mesh, as
+/// the draws of meshes that share their buffers do, one indirect multi-draw.
 class BatchExecutor {
  public:
   BatchExecutor(CommandContext& context, vxRenderBatch& batch);
@@ -37,14 +39,23 @@ class BatchExecutor {
     bool operator==(const DrawSetup&) const = default;
   };
 
-  /// Draws that have not been issued yet. They have the current setup, and differ only in their constants.
+  /// Draws that have not been issued yet. They have the current setup, type and loose uniforms, and differ in their
+  /// constants, and in their ranges only where all of them could be merged.
   struct DrawRun {
     static constexpr size_t kCapacity = 1024;
 
-    vRstDraw draw;
+    vRstDraw draw;  // the first
     vCommandData_PushConstants uniforms;
+    bool isMergeable = false;  // the first draw
+    bool isUniform = true;     // all have the first one's range
     size_t count = 0;
     std::array<handletd<vConstantsBlockSet>, kCapacity> constants;
+    std::array<vRenderCommand::Action, kCapacity> actions;
+  };
+
+  struct MultiDraw {
+    vCommandData_MultiDrawIndexedIndirect arguments;
+    uint32_t drawn = 0;  // those that are not empty
   };
 
   void Execute(const vxBatchRenderCommand& command);
@@ -57,6 +68,9 @@ class BatchExecutor {
   bool SelectTarget(uint16_t targetState);
   bool SamplesTarget(const vxRenderState& state) const;
   bool Issue(const vRstDraw& draw, uint32_t copies);
+  /// Writes the arguments of a multi-draw that draws each indexed range once, its draws numbered by their places in
+  /// the list. Nothing when there is no memory for them.
+  std::optional<MultiDraw> PlaceMultiDraw(std::span<const vRenderCommand::Action> actions);
   bool IssueDirect(const vCommandData_DrawInstanced& draw);
   bool IssueIndexed(const vCommandData_DrawIndexedInstanced& draw);
   template <class Indirect>
@@ -73,6 +87,7 @@ class BatchExecutor {
   vk::CommandBuffer m_commands;
   ProgramBinder m_programs;
   MeshBinder m_meshes;
+  bool m_canMultiDraw = false;
   std::vector<const RenderStates*> m_renderStates;  // by the batch's numbers; resolved on first use
 
   std::optional<DrawSetup> m_setup;

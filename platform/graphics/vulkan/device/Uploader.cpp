@@ -36,7 +36,22 @@ Uploader::Staging Uploader::Stage(vk::DeviceSize size) {
 vk::CommandBuffer Uploader::Touch(std::initializer_list<UploadStamp*> resources) {
   const vk::CommandBuffer commands =
       Open(std::ranges::any_of(resources, [&](const UploadStamp* stamp) { return stamp->interval == m_interval; }));
-  for (UploadStamp* stamp : resources) stamp->interval = m_interval;
+  for (UploadStamp* stamp : resources) *stamp = {.interval = m_interval};
+  return commands;
+}
+
+vk::CommandBuffer Uploader::TouchRange(UploadStamp& buffer, vk::DeviceSize offset, vk::DeviceSize size) {
+  const vk::DeviceSize end = offset + size;
+  // An empty range marks a stamp that something other than ranged writes touched.
+  const bool isApart =
+      buffer.writtenBegin < buffer.writtenEnd && (end <= buffer.writtenBegin || offset >= buffer.writtenEnd);
+  const vk::CommandBuffer commands = Open(buffer.interval == m_interval && !isApart);
+  if (buffer.interval == m_interval && isApart) {
+    buffer.writtenBegin = std::min(buffer.writtenBegin, offset);
+    buffer.writtenEnd = std::max(buffer.writtenEnd, end);
+  } else {
+    buffer = {.interval = m_interval, .writtenBegin = offset, .writtenEnd = end};
+  }
   return commands;
 }
 

@@ -16,6 +16,10 @@ class Buffer;
 /// When a resource was last touched by an upload. Every buffer and image has one.
 struct UploadStamp {
   uint64_t interval = 0;
+  /// The bytes that copies into the buffer wrote in that interval, when nothing else touched it there. Writes to
+  /// bytes outside them need no barrier, which lets the many streams that share a buffer upload in one stretch.
+  vk::DeviceSize writtenBegin = 0;
+  vk::DeviceSize writtenEnd = 0;
 };
 
 /// Records the GPU work of resource calls. It runs after all that was submitted before, and ahead of the render
@@ -36,6 +40,9 @@ class Uploader {
   /// The command buffer for work on the given resources, behind a barrier if earlier uploads touched one of them.
   /// Null when memory has run out.
   vk::CommandBuffer Touch(std::initializer_list<UploadStamp*> resources);
+  /// The same for a copy that writes `size` bytes of a buffer from `offset` on, and touches no other resource but
+  /// its staging memory.
+  vk::CommandBuffer TouchRange(UploadStamp& buffer, vk::DeviceSize offset, vk::DeviceSize size);
   /// The command buffer for work on any resources: it comes after all uploads so far, and before all later ones.
   vk::CommandBuffer AfterAll();
 

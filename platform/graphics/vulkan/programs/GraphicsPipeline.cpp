@@ -159,6 +159,7 @@ GraphicsPipeline GraphicsPipeline::Create(const Device& device, const Program& p
 
   std::vector<LinkedStage> fitted = linked.stages;
   fitted.front().mergesDraws = mergesDraws;
+  fitted.front().countsDraws = mergesDraws && device.GetFeatures().vulkan11.shaderDrawParameters;
   VertexFetch fetch(device, input);
   for (SpirvModule& module = fitted.front().module; const Variable& attribute : linked.vertexInputs) {
     if (!fetch.Feed(attribute))

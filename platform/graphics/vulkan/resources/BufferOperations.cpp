@@ -28,7 +28,7 @@ void Upload(Backend& backend, Buffer& buffer, const void* data, vk::DeviceSize o
   const Uploader::Staging staging = backend.uploader.Stage(size);
   if (!staging.data) return;
   std::memcpy(staging.data, data, size);
-  if (const vk::CommandBuffer commands = backend.uploader.Touch({buffer.GetUploadStamp()})) {
+  if (const vk::CommandBuffer commands = backend.uploader.TouchRange(*buffer.GetUploadStamp(), offset, size)) {
     commands.copyBuffer(staging.buffer, buffer.Get(), vk::BufferCopy(staging.offset, offset, size));
   }
 }

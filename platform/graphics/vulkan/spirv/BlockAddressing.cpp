@@ -48,6 +48,7 @@ class BlockRewriter {
     if (addressing.mergesDraws) {
       m_tableMember = AddPushMember(m_uint, addressing.layout.FragmentSize());
       m_rowIndex = TakeInstanceIndex();
+      if (addressing.countsDraws) m_drawIndex = DrawIndexVariable();
     }
   }
 
@@ -105,6 +106,14 @@ class BlockRewriter {
     return variable;
   }
 
+  SpirvId DrawIndexVariable() {
+    if (const auto existing = m_module.FindBuiltIn(spv::BuiltInDrawIndex)) return *existing;
+    m_module.RequireCapability(spv::CapabilityDrawParameters);
+    const SpirvId variable = m_module.AddVariable(spv::StorageClassInput, m_uint);
+    m_module.Decorate(variable, spv::DecorationBuiltIn, spv::BuiltInDrawIndex);
+    return variable;
+  }
+
   /// Each function that uses the variable computes the block's pointer once, right after its local variables.
   void ReplaceVariable(SpirvId variable, SpirvId type, const std::function<SpirvId()>& emitWord) {
     Instructions& code = m_module.Code();
@@ -134,7 +143,9 @@ class BlockRewriter {
   SpirvId EmitRowLoad(uint32_t column) {
     constexpr uint32_t kWordSize = sizeof(uint32_t);
     const SpirvId rowSize = m_module.Constant(m_addressing.layout.WordsPerRow() * kWordSize);
-    const SpirvId row = Emit(spv::OpIMul, m_uint, {Emit(spv::OpLoad, m_uint, {m_rowIndex}), rowSize});
+    SpirvId rowIndex = Emit(spv::OpLoad, m_uint, {m_rowIndex});
+    if (m_drawIndex) rowIndex = Emit(spv::OpIAdd, m_uint, {rowIndex, Emit(spv::OpLoad, m_uint, {m_drawIndex})});
+    const SpirvId row = Emit(spv::OpIMul, m_uint, {rowIndex, rowSize});
     const SpirvId cell = Emit(spv::OpIAdd, m_uint, {row, m_module.Constant(column * kWordSize)});
     const SpirvId offset = Emit(spv::OpIAdd, m_uint, {EmitPushLoad(m_uint, m_tableMember), cell});
     return Emit(spv::OpLoad, m_uint, {EmitPointer(m_uint, offset), spv::MemoryAccessAlignedMask, kWordSize});
@@ -180,6 +191,7 @@ class BlockRewriter {
   SpirvId m_viewIndex = 0;
   uint32_t m_tableMember = 0;
   SpirvId m_rowIndex = 0;  // 0 unless draws are merged
+  SpirvId m_drawIndex = 0;  // 0 unless they may be multi-draws too
   Instructions m_emitted;
 };
 

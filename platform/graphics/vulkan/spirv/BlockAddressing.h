@@ -13,8 +13,9 @@ namespace gfx {
 ///
 ///     the shaders' own members | address of the constants buffer | one BlockWord for each block
 ///
-/// Merged draws are the instances of one draw. The words that no fragment stage reads then lie in a table in the
-/// constants buffer, a row for each instance, and the table's offset is pushed in place of the first of them.
+/// Merged draws are the instances of one draw, or the draws of one indirect multi-draw. The words that no fragment
+/// stage reads then lie in a table in the constants buffer, a row for each instance or draw, and the table's offset is
+/// pushed in place of the first of them.
 struct PushLayout {
   /// What a draw can set of the shaders' own members. The rest reads as zero.
   static constexpr uint32_t kDrawBytes = 16;
@@ -56,6 +57,9 @@ struct BlockAddressing {
   bool isFragmentStage = false;
   /// For a vertex stage: each instance reads its own row of words, and sees itself as instance 0.
   bool mergesDraws = false;
+  /// With mergesDraws: the row is the instance's number plus the draw's in a multi-draw, which needs the device's
+  /// shader draw parameters.
+  bool countsDraws = false;
 };
 
 void AddressBlocks(SpirvModule& module, const BlockAddressing& addressing);

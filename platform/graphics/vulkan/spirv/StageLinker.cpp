@@ -295,7 +295,8 @@ SpirvWords FinishStage(LinkedStage stage, const PushLayout& pushLayout, bool mul
                                .pushBlock = stage.pushBlock,
                                .multiview = multiview,
                                .isFragmentStage = stage.stage == Stage::Fragment,
-                               .mergesDraws = stage.mergesDraws});
+                               .mergesDraws = stage.mergesDraws,
+                               .countsDraws = stage.countsDraws});
   SpirvWords words = stage.module.Assemble();
   return ValidateSpirv(words, stage.name) ? words : SpirvWords();
 }

@@ -48,6 +48,7 @@ struct LinkedStage {
   std::vector<AddressedBlock> blocks;
   SpirvId pushBlock = 0;
   bool mergesDraws = false;  ///< See BlockAddressing.
+  bool countsDraws = false;
 };
 
 /// Stages that agree on bindings, push constants and varyings. What depends on mesh and target is still open.
