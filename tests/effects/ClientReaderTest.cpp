@@ -104,7 +104,7 @@ TEST_F(ClientReaderTest, AFileThatBreaksARuleIsRefusedWithTheReason) {
        "<MANUAL_ENTRY_POINTS><VERTEX_ENTRIES><ENTRY_NAME>ClientColor</ENTRY_NAME></VERTEX_ENTRIES></"
        "MANUAL_ENTRY_POINTS>",
        "Entry point 'ClientColor' doesn't exist for vertex stage"},
-      {kVersion1, "<COMMONS>Absent</COMMONS>", "Shader Absent does not exist"},
+      {kVersion1, "<COMMONS>Absent</COMMONS>", "COMMONS : Shader Absent does not exist"},
       {kVersion1, "<MISS_STAGE>Stores</MISS_STAGE>",
        "Shader Stores - Use of string 'imageStore' is forbidden by PQOVA V1 specifications"},
       {kVersion1, "<COMMONS>Stores</COMMONS>",

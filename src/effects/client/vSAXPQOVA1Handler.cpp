@@ -185,11 +185,11 @@ void vSAXPQOVA1Handler::_InitPass(vEffectPass& pass, bool isRayTracing) {
   m_notes = {};
 }
 
-std::optional<std::string> vSAXPQOVA1Handler::_FetchCheckedSource(const ZUN::vString& name,
+std::optional<std::string> vSAXPQOVA1Handler::_FetchCheckedSource(const ZUN::vString& name, const char* element,
                                                                   const char* forbiddenFormat) {
   ZUN::vString text;
   if (!m_shaderBuilder->GetShaderSource(name.GetString(), text)) {
-    _Refuse(FillIn("Shader %s does not exist", {Quote(name)}));
+    _Refuse(std::string(element) + " : " + FillIn("Shader %s does not exist", {Quote(name)}));
     return std::nullopt;
   }
   std::string code = RemoveComments(text);
@@ -233,14 +233,15 @@ bool vSAXPQOVA1Handler::_ValidatePass(const vEffectPass& pass) {
   for (uint32_t stage = 0; stage < vEffectPass::kStageCount; ++stage) {
     const auto entryStage = GetEntryStage(static_cast<vShader::Stage>(stage));
     for (const ZUN::vString& name : pass.stageShaders[stage]) {
-      const auto code =
-          _FetchCheckedSource(name, "Shader %s - Use of string '%s' is forbidden by PQOVA V1 specifications");
+      const auto code = _FetchCheckedSource(name, vShader::ShaderNames[stage],
+                                            "Shader %s - Use of string '%s' is forbidden by PQOVA V1 specifications");
       if (!code) return false;
       if (entryStage) m_notes.stages[*entryStage].sources.push_back(*code);
     }
   }
   for (const ZUN::vString& name : pass.commonShaders) {
-    const auto code = _FetchCheckedSource(name, "Shader %s - Use of string '%s' is forbidden by PQOVA norm");
+    const auto code =
+        _FetchCheckedSource(name, "COMMONS", "Shader %s - Use of string '%s' is forbidden by PQOVA norm");
     if (!code) return false;
     m_notes.stages[PQOVA1Config::kVertex].sources.push_back(*code);
     m_notes.stages[PQOVA1Config::kFragment].sources.push_back(*code);

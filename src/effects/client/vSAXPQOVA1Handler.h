@@ -60,7 +60,9 @@ class vSAXPQOVA1Handler final : public vSAXPQOVA0Handler {
   bool _ReadMacroContent();
   bool _ReadEntryPoint();
   /// The source without its comments; nothing, and a message, when it is missing or has a black-listed word.
-  std::optional<std::string> _FetchCheckedSource(const ZUN::vString& name, const char* forbiddenFormat);
+  /// `element` names where the source is given: a stage's element, or COMMONS.
+  std::optional<std::string> _FetchCheckedSource(const ZUN::vString& name, const char* element,
+                                                 const char* forbiddenFormat);
   Options _FindEntryPoints() const;
   Options _TakeEntryPointDefines(vEffectPass& pass) const;
 
