@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "effects/vEffectDesc.h"
 #include "shaders/permutation/vStageCompiler.h"
@@ -39,8 +40,9 @@ class vPermutationBuilder {
 
  private:
   vShaderDefines _ComposeDefines(const vEffectPass& pass, vShaderOptions::Handle options) const;
+  /// `clientOrigin` is empty for an effect of the engine's own format; see vStageCompiler::HoldToClientRules.
   std::unique_ptr<vShaderProgram> _BuildProgram(const vPermutationRequest& request, const vEffectDesc& effect,
-                                                const vEffectPass& pass) const;
+                                                const vEffectPass& pass, std::string clientOrigin) const;
 
   static bool _HasStageDefine(const vShaderDefines& defines, uint32_t stage);
   /// Adds the define of each stage that is built, and returns the mask of these stages.
