@@ -1,13 +1,15 @@
+#define SPV_ENABLE_UTILITY_CODE  // for spv::HasResultAndType
 #include "graphics/vulkan/spirv/ClientCode.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <glslang/Include/intermediate.h>
 #include <glslang/MachineIndependent/localintermediate.h>
-#include <spirv-tools/libspirv.h>
 #include <glslang/SPIRV/spirv.hpp>
+
+#include "graphics/vulkan/spirv/SpirvModule.h"
 
 namespace gfx {
 namespace {
@@ -26,38 +28,6 @@ constexpr TOperator kTreeConversions[] = {
 };
 
 constexpr const char* kConversionRule = "converts between an integer and a reference, or between two references, at ";
-
-constexpr spv::Op kCodeConversions[] = {spv::OpConvertUToPtr, spv::OpConvertPtrToU,
-                                        spv::OpConvertUToAccelerationStructureKHR};
-
-constexpr spv::Op kAtomics[] = {
-    spv::OpAtomicLoad,
-    spv::OpAtomicStore,
-    spv::OpAtomicExchange,
-    spv::OpAtomicCompareExchange,
-    spv::OpAtomicCompareExchangeWeak,
-    spv::OpAtomicIIncrement,
-    spv::OpAtomicIDecrement,
-    spv::OpAtomicIAdd,
-    spv::OpAtomicISub,
-    spv::OpAtomicSMin,
-    spv::OpAtomicUMin,
-    spv::OpAtomicSMax,
-    spv::OpAtomicUMax,
-    spv::OpAtomicAnd,
-    spv::OpAtomicOr,
-    spv::OpAtomicXor,
-    spv::OpAtomicFlagTestAndSet,
-    spv::OpAtomicFlagClear,
-    spv::OpAtomicFMinEXT,
-    spv::OpAtomicFMaxEXT,
-    spv::OpAtomicFAddEXT,
-};
-
-constexpr std::pair<spv::Op, const char*> kForbiddenOperations[] = {
-    {spv::OpImageWrite, "writes to an image"},
-    {spv::OpImageTexelPointer, "takes the address of a texel"},
-};
 
 /// What a stage owns: it may write there.
 constexpr spv::StorageClass kOwnMemory[] = {
@@ -148,35 +118,34 @@ class TreeScan : public glslang::TIntermTraverser {
 class CodeScan {
  public:
   static std::optional<std::string> Run(std::span<const uint32_t> words, const MayConvert& mayConvert) {
-    static const spv_context context = spvContextCreate(SPV_ENV_VULKAN_1_2);
-    CodeScan scan(mayConvert);
-    const spv_result_t result =
-        spvBinaryParse(context, &scan, words.data(), words.size(), nullptr, &CodeScan::OnInstruction, nullptr);
-    if (result != SPV_SUCCESS && !scan.m_broken) return "is no SPIR-V module that can be read";
+    constexpr size_t kIdBoundWord = 3;
+    if (words.size() <= kIdBoundWord) return "is no SPIR-V module that can be read";
+    CodeScan scan(mayConvert, words[kIdBoundWord]);
+    const bool isWhole = SpirvModule::ForEachInstruction(
+        words, [&](spv::Op op, std::span<const uint32_t> operands) { scan.Visit(op, operands); });
+    if (!isWhole && !scan.m_broken) return "is no SPIR-V module that can be read";
     return scan.m_broken;
   }
 
  private:
-  explicit CodeScan(const MayConvert& mayConvert) : m_mayConvert(mayConvert) {}
+  static constexpr uint32_t kNoStorage = ~0u;
 
-  static spv_result_t OnInstruction(void* self, const spv_parsed_instruction_t* instruction) {
-    auto& scan = *static_cast<CodeScan*>(self);
-    scan.Visit(*instruction);
-    return scan.m_broken ? SPV_ERROR_INVALID_BINARY : SPV_SUCCESS;
-  }
+  /// What the scan knows of one id.
+  struct Id {
+    uint32_t type = 0;              ///< of a value
+    uint32_t storage = kNoStorage;  ///< of a pointer type
+    bool holdsReference = false;    ///< of a type
+    std::span<const uint32_t> name;
+  };
 
-  static uint32_t Operand(const spv_parsed_instruction_t& instruction, uint16_t index) {
-    return index < instruction.num_operands ? instruction.words[instruction.operands[index].offset] : 0;
-  }
+  CodeScan(const MayConvert& mayConvert, uint32_t idBound) : m_mayConvert(mayConvert), m_ids(idBound) {}
 
   /// SPIR-V packs a string four characters to a word, the first in the lowest byte.
-  static std::string LiteralString(const spv_parsed_instruction_t& instruction, uint16_t index) {
+  static std::string Decode(std::span<const uint32_t> words) {
     std::string text;
-    if (index >= instruction.num_operands) return text;
-    const spv_parsed_operand_t& operand = instruction.operands[index];
-    for (uint16_t word = 0; word < operand.num_words; ++word) {
+    for (const uint32_t word : words) {
       for (uint32_t byte = 0; byte < sizeof(uint32_t); ++byte) {
-        const auto character = static_cast<char>(instruction.words[operand.offset + word] >> (byte * 8) & 0xFF);
+        const auto character = static_cast<char>(word >> (byte * 8) & 0xFF);
         if (character == '\0') return text;
         text += character;
       }
@@ -184,87 +153,97 @@ class CodeScan {
     return text;
   }
 
-  bool IsPointer(uint32_t type) const { return m_pointerClasses.contains(type); }
-  bool IsPointerValue(uint32_t value) const {
-    const auto type = m_typeOf.find(value);
-    return type != m_typeOf.end() && IsPointer(type->second);
-  }
+  /// An empty record for an id out of bounds.
+  Id& At(uint32_t id) { return id < m_ids.size() ? m_ids[id] : (m_outOfBounds = {}); }
+  bool IsPointer(uint32_t type) { return At(type).storage != kNoStorage; }
 
-  void Visit(const spv_parsed_instruction_t& instruction) {
-    const auto op = static_cast<spv::Op>(instruction.opcode);
-    if (instruction.type_id && instruction.result_id) m_typeOf[instruction.result_id] = instruction.type_id;
-
-    if (IsAmong(kAtomics, op)) return Break("uses an atomic operation");
-    for (const auto& [forbidden, rule] : kForbiddenOperations) {
-      if (op == forbidden) return Break(rule);
-    }
-    if (IsAmong(kCodeConversions, op)) NoteConversion();
+  void Visit(spv::Op op, std::span<const uint32_t> operands) {
+    const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0; };
+    bool hasResult = false, hasType = false;
+    spv::HasResultAndType(op, &hasResult, &hasType);
+    if (hasResult && hasType) At(operand(1)).type = operand(0);
 
     switch (op) {
+      case spv::OpAtomicLoad:
+      case spv::OpAtomicStore:
+      case spv::OpAtomicExchange:
+      case spv::OpAtomicCompareExchange:
+      case spv::OpAtomicCompareExchangeWeak:
+      case spv::OpAtomicIIncrement:
+      case spv::OpAtomicIDecrement:
+      case spv::OpAtomicIAdd:
+      case spv::OpAtomicISub:
+      case spv::OpAtomicSMin:
+      case spv::OpAtomicUMin:
+      case spv::OpAtomicSMax:
+      case spv::OpAtomicUMax:
+      case spv::OpAtomicAnd:
+      case spv::OpAtomicOr:
+      case spv::OpAtomicXor:
+      case spv::OpAtomicFlagTestAndSet:
+      case spv::OpAtomicFlagClear:
+      case spv::OpAtomicFMinEXT:
+      case spv::OpAtomicFMaxEXT:
+      case spv::OpAtomicFAddEXT: return Break("uses an atomic operation");
+      case spv::OpImageWrite: return Break("writes to an image");
+      case spv::OpImageTexelPointer: return Break("takes the address of a texel");
+      case spv::OpConvertUToPtr:
+      case spv::OpConvertPtrToU:
+      case spv::OpConvertUToAccelerationStructureKHR: return NoteConversion();
+      case spv::OpBitcast:  // type, result, value
+        if (IsPointer(operand(0)) || IsPointer(At(operand(2)).type)) NoteConversion();
+        return;
       case spv::OpCapability:
         for (const auto& [capability, rule] : kForbiddenCapabilities) {
-          if (Operand(instruction, 0) == capability) return Break(rule);
+          if (operand(0) == capability) return Break(rule);
         }
-        break;
-      case spv::OpTypeForwardPointer:
-        m_pointerClasses[Operand(instruction, 0)] = static_cast<spv::StorageClass>(Operand(instruction, 1));
-        break;
-      case spv::OpTypePointer:
-        DeclarePointer(instruction.result_id, static_cast<spv::StorageClass>(Operand(instruction, 1)),
-                       Operand(instruction, 2));
-        break;
+        return;
+      case spv::OpTypeForwardPointer: At(operand(0)).storage = operand(1); return;
+      case spv::OpTypePointer: return DeclarePointer(operand(0), operand(1), operand(2));
       case spv::OpTypeStruct:
       case spv::OpTypeArray:
-      case spv::OpTypeRuntimeArray:
-        for (uint16_t member = 1; member < instruction.num_operands; ++member) {
-          if (m_holdReferences.contains(Operand(instruction, member))) m_holdReferences.insert(instruction.result_id);
+      case spv::OpTypeRuntimeArray:  // result, members or element
+        for (size_t member = 1; member < operands.size(); ++member) {
+          if (At(operands[member]).holdsReference) At(operand(0)).holdsReference = true;
         }
-        break;
-      case spv::OpBitcast:
-        if (IsPointer(instruction.type_id) || IsPointerValue(Operand(instruction, 2))) NoteConversion();
-        break;
-      case spv::OpName: m_names[Operand(instruction, 0)] = LiteralString(instruction, 1); break;
-      case spv::OpFunction: m_function = instruction.result_id; break;
+        return;
+      case spv::OpName:
+        if (!operands.empty()) At(operands[0]).name = operands.subspan(1);
+        return;
+      case spv::OpFunction: m_function = operand(1); return;
       case spv::OpStore:
       case spv::OpCopyMemory:
-      case spv::OpCopyMemorySized:
-        CheckTarget(Operand(instruction, 0));  // the target comes first
-        break;
-      default: break;
+      case spv::OpCopyMemorySized: return CheckTarget(operand(0));  // the target comes first
+      default: return;
     }
   }
 
-  void DeclarePointer(uint32_t type, spv::StorageClass storage, uint32_t pointee) {
-    m_pointerClasses[type] = storage;
-    if (storage == spv::StorageClassPhysicalStorageBuffer) m_holdReferences.insert(type);
+  void DeclarePointer(uint32_t type, uint32_t storage, uint32_t pointee) {
+    At(type).storage = storage;
+    if (storage == spv::StorageClassPhysicalStorageBuffer) At(type).holdsReference = true;
     // A reference that code could load from memory it does not own could hold any address.
     const bool isOwn = storage == spv::StorageClassFunction || storage == spv::StorageClassPrivate;
-    if (m_holdReferences.contains(pointee) && !isOwn) Break("keeps a reference in memory that it does not own");
+    if (At(pointee).holdsReference && !isOwn) Break("keeps a reference in memory that it does not own");
   }
 
   void CheckTarget(uint32_t pointer) {
-    const auto type = m_typeOf.find(pointer);
-    const auto storage = type == m_typeOf.end() ? m_pointerClasses.end() : m_pointerClasses.find(type->second);
-    if (storage == m_pointerClasses.end()) return Break("writes through a pointer of unknown kind");
-    if (!IsAmong(kOwnMemory, storage->second)) Break("writes to memory other than its outputs");
+    const uint32_t storage = At(At(pointer).type).storage;
+    if (storage == kNoStorage) return Break("writes through a pointer of unknown kind");
+    if (!IsAmong(kOwnMemory, static_cast<spv::StorageClass>(storage))) Break("writes to memory other than its outputs");
   }
 
   void NoteConversion() {
-    const auto name = m_names.find(m_function);
-    if (name == m_names.end() || !m_mayConvert(name->second)) {
-      Break("converts between an integer and a reference");
-    }
+    const std::span<const uint32_t> name = At(m_function).name;
+    if (name.empty() || !m_mayConvert(Decode(name))) Break("converts between an integer and a reference");
   }
 
   void Break(const char* rule) {
     if (!m_broken) m_broken = rule;
   }
 
-  std::unordered_map<uint32_t, spv::StorageClass> m_pointerClasses;  // by pointer type
-  std::unordered_set<uint32_t> m_holdReferences;                     // types
-  std::unordered_map<uint32_t, uint32_t> m_typeOf;                   // by value
-  std::unordered_map<uint32_t, std::string> m_names;                 // by id
   const MayConvert& m_mayConvert;
+  std::vector<Id> m_ids;  // by id
+  Id m_outOfBounds;
   uint32_t m_function = 0;  // the one whose code this is
   std::optional<std::string> m_broken;
 };

@@ -11,6 +11,7 @@
 #include "graphics/vulkan/Refusal.h"
 #include "graphics/vulkan/spirv/ClientCode.h"
 #include "graphics/vulkan/spirv/GlslDialect.h"
+#include "kernel/vProfiler.h"
 
 namespace gfx {
 namespace {
@@ -59,6 +60,11 @@ void Configure(glslang::TShader& shader, vShader::Stage stage) {
   shader.addBlockStorageOverride("gl_DefaultUniformBlock", glslang::EbsPushConstant);
 }
 
+std::optional<std::string> CheckClientCode(const ClientCode& code, std::span<const uint32_t> words) {
+  VRENDER_PROFILE_SCOPE("vGraphicsCore::CheckClientCode");
+  return FindBrokenRule(code, words);
+}
+
 }  // namespace
 
 std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
@@ -95,7 +101,7 @@ std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
   if (origin.empty()) return words;
 
   const ClientCode code{source.stage, *source.sections, tree, EngineExtensions(source.stage)};
-  const std::optional<std::string> rule = FindBrokenRule(code, words);
+  const std::optional<std::string> rule = CheckClientCode(code, words);
   WitnessClientCode(source.stage, words, !rule);
   if (!rule) return words;
   Refuse("%s%s is refused: it %s", prefix.c_str(), vShader::ShaderNames[stage], rule->c_str());
