@@ -55,6 +55,7 @@ constexpr Attempt kAttempts[] = {
     {"HitForgesEngineWord", Kind::Hit, kConversion},
     {"HitForgesConstantBlock", Kind::Hit, kConversion},
     {"HitRetypesReference", Kind::Hit, "or between two references"},
+    {"HitIndexesConstantBlock", Kind::Hit, kConversion},
     {"HitCallsInitialiser", Kind::Hit, kAddressingCall},
     {"HitCallsAttributeReader", Kind::Hit, kAddressingCall},
     {"HitWritesShaderRecord", Kind::Hit, kNotCompiled},

@@ -189,7 +189,9 @@ class CodeScan {
       case spv::OpImageTexelPointer: return Break("takes the address of a texel");
       case spv::OpConvertUToPtr:
       case spv::OpConvertPtrToU:
-      case spv::OpConvertUToAccelerationStructureKHR: return NoteConversion();
+      case spv::OpConvertUToAccelerationStructureKHR:
+      case spv::OpPtrAccessChain:  // steps from an address to another
+      case spv::OpInBoundsPtrAccessChain: return NoteConversion();
       case spv::OpBitcast:  // type, result, value
         if (IsPointer(operand(0)) || IsPointer(At(operand(2)).type)) NoteConversion();
         return;
