@@ -140,6 +140,20 @@ TEST_P(ClientWallTest, IsRefusedAndDrawsAsTheErrorEffect) {
   ExpectOneRefusal(TakeLog(), file, attempt.rule);
 }
 
+// An index past what the code names would read whatever lies beyond a block that the engine reads through its address.
+TEST_F(ClientWallTest, AnIndexPastWhatTheCodeNamesReadsItsLastElement) {
+  const Attempt attempt{"IndexPastBlock", Kind::Raster, ""};
+  WriteAttempt(attempt);
+  vNode3D* const node = AddQuad(ClientMaterial(attempt.name));
+  const test::Picture drawn = Render();
+  RemoveNode(node);
+
+  WriteClient("LastColumn", Inherit("Basic"), "<FRAGMENT_STAGE>LastColumn</FRAGMENT_STAGE>",
+              "void ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(1.0) - Camera.ProjMatrix[3]; }");
+  AddQuad(ClientMaterial("LastColumn"));
+  EXPECT_EQ(drawn, Render());
+}
+
 INSTANTIATE_TEST_SUITE_P(Hostile, ClientWallTest, testing::ValuesIn(kAttempts),
                          [](const testing::TestParamInfo<Attempt>& info) { return std::string(info.param.name); });
 

@@ -117,13 +117,15 @@ class TreeScan : public glslang::TIntermTraverser {
 /// What the compiled code does with memory, learnt in one pass: SPIR-V declares every type before its use.
 class CodeScan {
  public:
-  static std::optional<std::string> Run(std::span<const uint32_t> words, const MayConvert& mayConvert) {
+  static std::optional<std::string> Run(std::span<const uint32_t> words, const MayConvert& mayConvert,
+                                        bool* computesIndices = nullptr) {
     constexpr size_t kIdBoundWord = 3;
     if (words.size() <= kIdBoundWord) return "is no SPIR-V module that can be read";
     CodeScan scan(mayConvert, words[kIdBoundWord]);
     const bool isWhole = SpirvModule::ForEachInstruction(
         words, [&](spv::Op op, std::span<const uint32_t> operands) { scan.Visit(op, operands); });
     if (!isWhole && !scan.m_broken) return "is no SPIR-V module that can be read";
+    if (computesIndices) *computesIndices = scan.m_computesIndices;
     return scan.m_broken;
   }
 
@@ -135,6 +137,7 @@ class CodeScan {
     uint32_t type = 0;              ///< of a value
     uint32_t storage = kNoStorage;  ///< of a pointer type
     bool holdsReference = false;    ///< of a type
+    bool isConstant = false;
     std::span<const uint32_t> name;
   };
 
@@ -213,6 +216,13 @@ class CodeScan {
         if (!operands.empty()) At(operands[0]).name = operands.subspan(1);
         return;
       case spv::OpFunction: m_function = operand(1); return;
+      case spv::OpConstant: At(operand(1)).isConstant = true; return;
+      case spv::OpAccessChain:
+      case spv::OpInBoundsAccessChain:  // type, result, base, indices
+        for (size_t index = 3; index < operands.size(); ++index) {
+          if (!At(operands[index]).isConstant) m_computesIndices = true;
+        }
+        return;
       case spv::OpStore:
       case spv::OpCopyMemory:
       case spv::OpCopyMemorySized: return CheckTarget(operand(0));  // the target comes first
@@ -247,12 +257,14 @@ class CodeScan {
   std::vector<Id> m_ids;  // by id
   Id m_outOfBounds;
   uint32_t m_function = 0;  // the one whose code this is
+  bool m_computesIndices = false;
   std::optional<std::string> m_broken;
 };
 
 }  // namespace
 
-std::optional<std::string> FindBrokenRule(const ClientCode& code, std::span<const uint32_t> words) {
+std::optional<std::string> FindBrokenRule(const ClientCode& code, std::span<const uint32_t> words,
+                                          bool& computesIndices) {
   for (const std::string& extension : code.tree.getRequestedExtensions()) {
     const bool isEngines =
         std::ranges::any_of(code.engineExtensions, [&](const char* own) { return extension == own; });
@@ -266,8 +278,10 @@ std::optional<std::string> FindBrokenRule(const ClientCode& code, std::span<cons
   if (TIntermNode* root = code.tree.getTreeRoot()) tree.Run(*root);
   if (tree.broken) return tree.broken;
 
-  return CodeScan::Run(
-      words, [&](std::string_view function) { return tree.addressingFunctions.contains(std::string(function)); });
+  const auto mayConvert = [&](std::string_view function) {
+    return tree.addressingFunctions.contains(std::string(function));
+  };
+  return CodeScan::Run(words, mayConvert, &computesIndices);
 }
 
 std::optional<std::string> FindBrokenCodeRule(std::span<const uint32_t> words, const MayConvert& mayConvert) {

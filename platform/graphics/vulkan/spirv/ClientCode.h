@@ -33,8 +33,11 @@ struct ClientCode {
   std::span<const char* const> engineExtensions;
 };
 
-/// The first rule that the stage breaks, with the place where the tree says it does, or nothing.
-std::optional<std::string> FindBrokenRule(const ClientCode& code, std::span<const uint32_t> words);
+/// The first rule that the stage breaks, with the place where the tree says it does, or nothing. `computesIndices`
+/// tells whether the code indexes with a value that is not a constant, which SpirvModule::ClampComputedIndices must
+/// then keep in bounds.
+std::optional<std::string> FindBrokenRule(const ClientCode& code, std::span<const uint32_t> words,
+                                          bool& computesIndices);
 
 /// Whether a function, by its name in the code, may convert.
 using MayConvert = std::function<bool(std::string_view function)>;

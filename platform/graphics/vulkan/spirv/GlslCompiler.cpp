@@ -11,6 +11,7 @@
 #include "graphics/vulkan/Refusal.h"
 #include "graphics/vulkan/spirv/ClientCode.h"
 #include "graphics/vulkan/spirv/GlslDialect.h"
+#include "graphics/vulkan/spirv/SpirvModule.h"
 #include "kernel/vProfiler.h"
 
 namespace gfx {
@@ -60,9 +61,19 @@ void Configure(glslang::TShader& shader, vShader::Stage stage) {
   shader.addBlockStorageOverride("gl_DefaultUniformBlock", glslang::EbsPushConstant);
 }
 
-std::optional<std::string> CheckClientCode(const ClientCode& code, std::span<const uint32_t> words) {
+std::optional<std::string> CheckClientCode(const ClientCode& code, std::span<const uint32_t> words,
+                                           bool& computesIndices) {
   VRENDER_PROFILE_SCOPE("vGraphicsCore::CheckClientCode");
-  return FindBrokenRule(code, words);
+  return FindBrokenRule(code, words, computesIndices);
+}
+
+/// Nothing in a client's code may index past what it names: past a block that is read through its address, it would
+/// read any memory.
+std::vector<uint32_t> KeepIndicesInBounds(std::span<const uint32_t> words) {
+  VRENDER_PROFILE_SCOPE("vGraphicsCore::CheckClientCode");
+  SpirvModule module(words);
+  module.ClampComputedIndices();
+  return module.Assemble();
 }
 
 }  // namespace
@@ -101,9 +112,10 @@ std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
   if (origin.empty()) return words;
 
   const ClientCode code{source.stage, *source.sections, tree, EngineExtensions(source.stage)};
-  const std::optional<std::string> rule = CheckClientCode(code, words);
+  bool computesIndices = false;
+  const std::optional<std::string> rule = CheckClientCode(code, words, computesIndices);
   WitnessClientCode(source.stage, words, !rule);
-  if (!rule) return words;
+  if (!rule) return computesIndices ? KeepIndicesInBounds(words) : words;
   Refuse("%s%s is refused: it %s", prefix.c_str(), vShader::ShaderNames[stage], rule->c_str());
   return std::nullopt;
 }

@@ -74,6 +74,9 @@ class SpirvModule {
   void RetypeAccesses(SpirvId root, spv::StorageClass storage, const std::function<void(Instruction&)>& onLoad = {});
   /// Makes every index into the array `variable` that is above `last` read element `last`.
   void ClampIndices(SpirvId variable, uint32_t last);
+  /// Makes every index that code computes, into an array, a matrix or a vector of known size, stay within it: one
+  /// above the last reaches the last. Arrays of run-time size keep their indices.
+  void ClampComputedIndices();
 
  private:
   SpirvId FindOrAddType(spv::Op op, std::initializer_list<uint32_t> arguments);
