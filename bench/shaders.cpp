@@ -3,7 +3,8 @@
 //   shaders [benchmark options] [DATA_DIR [EFFECT]]
 //
 // The effect needs a technique and a pass named "Default". The default, "error", compiles about as quickly as a program
-// can, so it is the hardest case for the two ratios.
+// can, so it is the hardest case for the two ratios. A client effect, such as "EKomuPBR", also gives what checking its
+// code adds to compiling it.
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +20,8 @@ const char* s_effect = "error";
 void Request(benchmark::State& state) {
   handletd<vShaderPipeline> pipeline;
   vResourcesGenerationDescription declarations;
-  const vStatus status =
-      vShaderBuilder::Instance()->GetShader(&pipeline, &declarations, s_effect, "Default", "Default", {}, {}, true, false);
+  const vStatus status = vShaderBuilder::Instance()->GetShader(&pipeline, &declarations, s_effect, "Default", "Default",
+                                                               {}, {}, true, false);
   if (status != kStatusOk) state.SkipWithError("the effect does not build");
 }
 
@@ -46,6 +47,9 @@ void BuildPermutation(benchmark::State& state) {
   state.counters["compile_ms"] = perBuild(compiling);
   state.counters["link_ms"] = perBuild(GetMilliseconds("ShaderBuilder::CreatePipeline"));
   state.counters["generate/compile"] = generating / compiling;
+  // Within compiling, and zero for an effect of the engine's own format.
+  const double checking = GetMilliseconds("vGraphicsCore::CheckClientCode");
+  state.counters["check/rest_of_compile"] = checking / (compiling - checking);
 }
 BENCHMARK(BuildPermutation)->Unit(benchmark::kMicrosecond);
 

@@ -3,6 +3,7 @@
   "ShaderLibrary": "Disk",
   "Internals": ["SBTexture"],
   "PrivateShaders": ["SBFallback", "SBError"],
+  "AddressingShaders": ["SBRayHit", "ClientBaseHit"],
   "Keywords": ["#version"],
   "FallBackShader": "SBFallback"
 }

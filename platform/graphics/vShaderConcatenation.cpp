@@ -17,12 +17,12 @@ ZUN::vSmartPtr<vShaderConcatenation> vShaderConcatenation::Create(const ZUN::vSm
   return base ? ZUN::MakeSmartPtr<vShaderConcatenation>(*base) : Create();
 }
 
-void vShaderConcatenation::Append(std::string_view section, std::string_view text) {
+void vShaderConcatenation::Append(std::string_view section, std::string_view text, bool mayAddress) {
   if (m_source.empty() && m_lineCount != 0) {  // the text was moved out
     m_sections.clear();
     m_lineCount = 0;
   }
-  m_sections.push_back({std::string(section), m_lineCount + 1});
+  m_sections.push_back({std::string(section), m_lineCount + 1, mayAddress});
   m_source.append(text).push_back('\n');
   m_lineCount += CountLineFeeds(text) + 1;
 }
@@ -46,8 +46,12 @@ void vShaderConcatenation::Insert(uint64_t position, std::string_view text) {
 std::string vShaderConcatenation::MoveSource() { return std::exchange(m_source, {}); }
 
 std::string vShaderConcatenation::DescribeLine(uint32_t line) const {
+  const Section* section = FindSection(line);
+  if (!section) return "line " + std::to_string(line);
+  return section->name + ":" + std::to_string(line - section->firstLine + 1);
+}
+
+const vShaderConcatenation::Section* vShaderConcatenation::FindSection(uint32_t line) const {
   const auto next = std::ranges::upper_bound(m_sections, line, {}, &Section::firstLine);
-  if (next == m_sections.begin()) return "line " + std::to_string(line);
-  const Section& section = *std::prev(next);
-  return section.name + ":" + std::to_string(line - section.firstLine + 1);
+  return next == m_sections.begin() ? nullptr : &*std::prev(next);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kernel/vExport.h"
@@ -17,6 +18,9 @@ class VRENDER_API vShaderConcatenation : public ZUN::vSmartPtrObject {
   struct Section {
     std::string name;
     uint32_t firstLine = 1;  ///< In the joined text, counted from 1.
+    /// The engine's own code that reads through addresses. In a client effect's program, only such sections may turn
+    /// integers into references, and the others may not call their functions.
+    bool mayAddress = false;
   };
 
   /// A new, empty concatenation.
@@ -24,7 +28,7 @@ class VRENDER_API vShaderConcatenation : public ZUN::vSmartPtrObject {
   /// A new concatenation that starts as a copy of `base`, or empty without one.
   static ZUN::vSmartPtr<vShaderConcatenation> Create(const ZUN::vSmartPtr<vShaderConcatenation>& base);
 
-  void Append(std::string_view section, std::string_view text);
+  void Append(std::string_view section, std::string_view text, bool mayAddress = false);
 
   /// The first position at or after `start` where the joined text holds `text`, or kNotFound.
   uint64_t Find(std::string_view text, uint64_t start = 0) const;
@@ -40,9 +44,17 @@ class VRENDER_API vShaderConcatenation : public ZUN::vSmartPtrObject {
 
   /// "section:line" for a line of the joined text.
   std::string DescribeLine(uint32_t line) const;
+  /// The section that holds a line of the joined text, or null.
+  const Section* FindSection(uint32_t line) const;
+
+  /// Marks the text as a client effect's, which the back-end holds to the rules of client code (see docs/effects.md).
+  /// `origin` names the effect's file and pass in the refusal. Empty for the engine's own programs.
+  void SetClientOrigin(std::string origin) { m_clientOrigin = std::move(origin); }
+  const std::string& GetClientOrigin() const { return m_clientOrigin; }
 
  private:
   std::string m_source;
   std::vector<Section> m_sections;
   uint32_t m_lineCount = 0;
+  std::string m_clientOrigin;
 };

@@ -128,7 +128,8 @@ vStatus vShaderBuilderImpl::_ReadConfiguration(const char* name) {
   parser.ReadStringArray(kRoot, "Internals", m_internalShaders);
   std::set<std::string> privateShaders = ReadStringSet(parser, "PrivateShaders");
   privateShaders.insert(m_internalShaders.begin(), m_internalShaders.end());
-  m_sources.SetRestrictions({ReadStringSet(parser, "Keywords"), std::move(privateShaders)});
+  m_sources.SetRestrictions(
+      {ReadStringSet(parser, "Keywords"), std::move(privateShaders), ReadStringSet(parser, "AddressingShaders")});
 
   parser.ReadString(kRoot, "FallBackShader", m_fallbackShader);
   for (auto [key, file] : {std::pair{"Dump_CacheFileName", &m_dumpFile}, {"Init_CacheFileName", &m_initFile}}) {

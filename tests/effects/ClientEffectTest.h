@@ -31,6 +31,17 @@ class ClientEffectTest : public EngineTest {
     return Succeeded(vQOVALoader::GetInstance()->LoadEffectDesc(path.c_str(), format, m_desc));
   }
 
+  /// The scene's nodes of filter "A" traced by the effect RayCast into the target "Traced", then drawn.
+  void TraceAndDraw() {
+    SetPasses({R"({"Action": "CreateBVH", "Filters": ["A"], "AS": "Scene", "RequireRTMaterial": true})",
+               R"({"Action": "TraceRays", "AS": "Scene", "MaterialName": "RayCast", "Inputs": ["Traced"],
+                   "RaytraceOutput": "Traced", "PartialPrepare": true})",
+               ScenePass()},
+              R"({"Name": "Scene", "Type": "AS"},
+                 {"Name": "Traced", "Type": "RenderTarget", "Format": "R8G8B8A8_UNORM", "Access": "WRITE_ONLY",
+                  "SizeReference": "BackBuffer", "Width": 1, "Height": 1})");
+  }
+
   const vEffectPass& FirstPass() const { return m_desc.techniques[0].passes[0]; }
 
   static Material ClientMaterial(const char* name) {

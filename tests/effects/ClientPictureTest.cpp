@@ -149,13 +149,7 @@ TEST_F(ClientPictureTest, EveryModelIsTexturedAndLitByTheViewerOrByTheRequestsLi
 TEST_F(ClientPictureTest, RaysSeeAnInheritingEffectAsItIsRasterised) {
   if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
     GTEST_SKIP() << "no ray tracing";
-  SetPasses({R"({"Action": "CreateBVH", "Filters": ["A"], "AS": "Scene", "RequireRTMaterial": true})",
-             R"({"Action": "TraceRays", "AS": "Scene", "MaterialName": "RayCast", "Inputs": ["Traced"],
-                 "RaytraceOutput": "Traced", "PartialPrepare": true})",
-             ScenePass()},
-            R"({"Name": "Scene", "Type": "AS"},
-               {"Name": "Traced", "Type": "RenderTarget", "Format": "R8G8B8A8_UNORM", "Access": "WRITE_ONLY",
-                "SizeReference": "BackBuffer", "Width": 1, "Height": 1})");
+  TraceAndDraw();
   m_files.Write("Dimmed.glsl", "void ClientSurface(inout SurfaceData s) { ModelSurface(s); s.color.g *= 0.5; }");
   m_files.Write("client-effects/Dimmed.xml", test::Document("PQOVA", Inherit("EKomuPBR") + R"(
     <TECHNIQUE><NAME>Default</NAME><PASS><COMMONS>Dimmed</COMMONS></PASS></TECHNIQUE>

@@ -98,7 +98,7 @@ void vStageAssembler::_AppendConstantBlocks(vResourceManager& resources) {
                  std::to_string(index), "]);\n");
     }
   }
-  if (vShader::IsRayTracing(m_stage)) m_target.Append("ConstantBuffers", initializer + "}");
+  if (vShader::IsRayTracing(m_stage)) m_target.Append("ConstantBuffers", initializer + "}", /*mayAddress=*/true);
 }
 
 bool vStageAssembler::_IsBuiltinTypeName(std::string_view type) {

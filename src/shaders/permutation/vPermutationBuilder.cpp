@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <ranges>
 #include <string>
+#include <utility>
 
+#include "core/vResourceManager.h"
 #include "effects/BaseName.h"
 #include "effects/FindByName.h"
 #include "effects/vEffect.h"
@@ -14,6 +16,7 @@
 #include "kernel/vProfiler.h"
 #include "passes/vPassParameters.h"
 #include "scene/vMaterial.h"
+#include "shaders/Text.h"
 #include "shaders/permutation/PipelineDescription.h"
 #include "shaders/permutation/vDeclarationSelector.h"
 
@@ -65,6 +68,22 @@ vEffectDesc MergeHitGroupDeclarations(const vEffectDesc& pipelineEffect, const v
   return merged;
 }
 
+namespace {
+
+/// What the back-end's messages call a client effect's pass; empty for an effect of the engine's own format.
+std::string DescribeClientOrigin(const vEffect& effect, const vEffectPass& pass) {
+  const ZUN::vString& type = effect.GetResourceType();
+  if (type.View() != "PQOVA_1" && type.View() != "PQOVA_0") return {};
+  const vResourceManager* resources = vResourceManager::GetInstance();
+  ZUN::vString file;
+  if (!resources || Failed(resources->FindResourceW(type.GetString(), effect.GetResourceName().GetString(), file))) {
+    file = effect.GetResourceName();
+  }
+  return JoinText("client effect ", file, ", pass ", pass.name);
+}
+
+}  // namespace
+
 std::unique_ptr<vShaderProgram> vPermutationBuilder::BuildPermutation(const vPermutationRequest& request,
                                                                       std::string* fault) const {
   VRENDER_PROFILE_SCOPE("ShaderBuilder::BuildPermutation");
@@ -85,9 +104,10 @@ std::unique_ptr<vShaderProgram> vPermutationBuilder::BuildPermutation(const vPer
   const vEffectPass* pass = FindIgnoringCase(technique->passes, request.pass);
   if (!pass) return fail(ZUN::Format("its technique %s has no pass %s", technique->name.GetString(), request.pass));
 
-  if (!request.material) return _BuildProgram(request, desc, *pass);
+  const std::string origin = DescribeClientOrigin(*effect, *pass);
+  if (!request.material) return _BuildProgram(request, desc, *pass, origin);
   const vEffectDesc& pipelineEffect = request.material->GetEffect()->GetDesc();
-  return _BuildProgram(request, MergeHitGroupDeclarations(pipelineEffect, desc, request.passParameters), *pass);
+  return _BuildProgram(request, MergeHitGroupDeclarations(pipelineEffect, desc, request.passParameters), *pass, origin);
 }
 
 std::unique_ptr<vShaderProgram> vPermutationBuilder::BuildErrorProgram() const {
@@ -128,8 +148,8 @@ vShaderDefines vPermutationBuilder::_ComposeDefines(const vEffectPass& pass, vSh
 }
 
 std::unique_ptr<vShaderProgram> vPermutationBuilder::_BuildProgram(const vPermutationRequest& request,
-                                                                   const vEffectDesc& effect,
-                                                                   const vEffectPass& pass) const {
+                                                                   const vEffectDesc& effect, const vEffectPass& pass,
+                                                                   std::string clientOrigin) const {
   vShaderDefines defines = _ComposeDefines(pass, request.options);
   vShaderPipeline::Desc desc;
   desc.passParameters = request.passParameters.value;
@@ -144,6 +164,7 @@ std::unique_ptr<vShaderProgram> vPermutationBuilder::_BuildProgram(const vPermut
   FillPipelineBindings(desc.layout, effect, pass, program->declarations, passSlots);
 
   vStageCompiler compiler(m_toolkit, desc.layout, request.effect, *program, _DescribeOptions(request.options));
+  compiler.HoldToClientRules(std::move(clientOrigin));
   if (Failed(compiler.BuildStages(pass, stageMask, defines))) return nullptr;
   if (Failed(_CompletePipeline(request, effect, pass, desc, *program))) return nullptr;
   return program;

@@ -42,8 +42,9 @@ class vPermutationBuilder {
 
  private:
   vShaderDefines _ComposeDefines(const vEffectPass& pass, vShaderOptions::Handle options) const;
+  /// `clientOrigin` is empty for an effect of the engine's own format; see vStageCompiler::HoldToClientRules.
   std::unique_ptr<vShaderProgram> _BuildProgram(const vPermutationRequest& request, const vEffectDesc& effect,
-                                                const vEffectPass& pass) const;
+                                                const vEffectPass& pass, std::string clientOrigin) const;
 
   /// The permutation's option set as "name=value, ...", for messages.
   std::string _DescribeOptions(vShaderOptions::Handle options) const;

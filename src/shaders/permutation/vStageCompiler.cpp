@@ -93,6 +93,7 @@ ZUN::vSmartPtr<vShaderConcatenation> vStageCompiler::_Assemble(const vStageAssem
   VRENDER_PROFILE_SCOPE("ShaderBuilder::GenerateStage");
   const auto* writer = vShader::IsRayTracing(stage.stage) ? m_toolkit.vulkanWriter : m_toolkit.openGLWriter;
   auto text = vShaderConcatenation::Create(m_toolkit.internalShaders);
+  text->SetClientOrigin(m_clientOrigin);
   if (Succeeded(vStageAssembler::GenerateStage(writer, m_toolkit.sources, stage, text.Get()))) return text;
   _LogConcatenationFailure(stage);
   return nullptr;
@@ -112,6 +113,7 @@ vStatus vStageCompiler::_CompileStage(handletd<vShader>& shader, const ZUN::vSma
     vGraphicsCore::CreateShader(nullptr, std::move(desc), !vShaderBuilder::IsIntrospectionEnabled(), &shader);
   }
   if (shader) return kStatusOk;
+  if (!text->GetClientOrigin().empty()) return kStatusFail;  // the back-end's message names the effect
   // The back-end has logged the compiler's message, but knows no effects.
   ZUN::LogQova(ZUN::kLogError, "Could not compile the %s %s of the effect %s (options: %s)", GetName(stage),
                std::string(name).c_str(), m_effectName, m_options.empty() ? "none" : m_options.c_str());

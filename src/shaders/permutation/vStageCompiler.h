@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "effects/vEffectPass.h"
@@ -37,6 +38,10 @@ class vStageCompiler {
   /// compiled, and a hit group is appended even when it is empty.
   vStatus BuildStages(const vEffectPass& pass, uint32_t stageMask, const vShaderDefines& macros);
 
+  /// Has the back-end hold the stages to the rules of client code. `origin` names the effect's file and pass in its
+  /// messages, which then are the only ones.
+  void HoldToClientRules(std::string origin) { m_clientOrigin = std::move(origin); }
+
   /// The fallback shader alone: no internal shaders, no options, no declarations.
   vStatus CompileFallbackStage(vShader::Stage stage);
 
@@ -58,4 +63,5 @@ class vStageCompiler {
   const char* const m_effectName;
   const std::string m_options;
   vShaderProgram& m_program;
+  std::string m_clientOrigin;
 };

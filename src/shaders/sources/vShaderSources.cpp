@@ -33,6 +33,6 @@ vStatus vShaderSources::AppendClientShader(const char* name, vShaderConcatenatio
       return kStatusFail;
     }
   }
-  target.Append(source->resolvedName, source->text);
+  target.Append(source->resolvedName, source->text, m_restrictions.addressingShaders.contains(name));
   return kStatusOk;
 }

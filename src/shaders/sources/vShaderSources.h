@@ -23,6 +23,9 @@ class vShaderSources {
   struct Restrictions {
     std::set<std::string> forbiddenWords;  ///< They also match inside longer words.
     std::set<std::string> privateShaders;  ///< These may use any word.
+    /// The engine's sources that read through addresses. In a client effect's program, only they may turn integers
+    /// into references, and the client's code may not call their functions.
+    std::set<std::string> addressingShaders;
   };
 
   /// Providers are asked in the order in which they were added.

@@ -9,7 +9,10 @@
 #include <spirv-tools/libspirv.hpp>
 
 #include "graphics/vulkan/Refusal.h"
+#include "graphics/vulkan/spirv/ClientCode.h"
 #include "graphics/vulkan/spirv/GlslDialect.h"
+#include "graphics/vulkan/spirv/SpirvModule.h"
+#include "kernel/vProfiler.h"
 
 namespace gfx {
 namespace {
@@ -60,6 +63,21 @@ void Configure(glslang::TShader& shader, vShader::Stage stage) {
   shader.addBlockStorageOverride("gl_DefaultUniformBlock", glslang::EbsPushConstant);
 }
 
+std::optional<std::string> CheckClientCode(const ClientCode& code, std::span<const uint32_t> words,
+                                           bool& computesIndices) {
+  VRENDER_PROFILE_SCOPE("vGraphicsCore::CheckClientCode");
+  return FindBrokenRule(code, words, computesIndices);
+}
+
+/// Nothing in a client's code may index past what it names: past a block that is read through its address, it would
+/// read any memory.
+std::vector<uint32_t> KeepIndicesInBounds(std::span<const uint32_t> words) {
+  VRENDER_PROFILE_SCOPE("vGraphicsCore::CheckClientCode");
+  SpirvModule module(words);
+  module.ClampComputedIndices();
+  return module.Assemble();
+}
+
 }  // namespace
 
 std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
@@ -70,9 +88,12 @@ std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
     Refuse("shader \"%s\": %u is no stage", std::string(source.name).c_str(), stage);
     return std::nullopt;
   }
+  const std::string origin = source.sections ? source.sections->GetClientOrigin() : std::string();
+  // A client effect's messages name the effect, which the engine knows and its callers may not.
+  const std::string prefix = origin.empty() ? std::string() : origin + ": ";
   const auto fail = [&](const char* log) {
-    Refuse("%s \"%s\" does not compile: %s", vShader::ShaderNames[stage], std::string(source.name).c_str(),
-           DescribeErrors(log, source.sections).c_str());
+    Refuse("%s%s \"%s\" does not compile: %s", prefix.c_str(), vShader::ShaderNames[stage],
+           std::string(source.name).c_str(), DescribeErrors(log, source.sections).c_str());
     return std::nullopt;
   };
 
@@ -88,8 +109,17 @@ std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
   if (!program.link(kMessages)) return fail(program.getInfoLog());
 
   std::vector<uint32_t> words;
-  glslang::GlslangToSpv(*program.getIntermediate(shader.getStage()), words);
-  return words;
+  const glslang::TIntermediate& tree = *program.getIntermediate(shader.getStage());
+  glslang::GlslangToSpv(tree, words);
+  if (origin.empty()) return words;
+
+  const ClientCode code{source.stage, *source.sections, tree, EngineExtensions(source.stage)};
+  bool computesIndices = false;
+  const std::optional<std::string> rule = CheckClientCode(code, words, computesIndices);
+  WitnessClientCode(source.stage, words, !rule);
+  if (!rule) return computesIndices ? KeepIndicesInBounds(words) : words;
+  Refuse("%s%s is refused: it %s", prefix.c_str(), vShader::ShaderNames[stage], rule->c_str());
+  return std::nullopt;
 }
 
 bool ValidateSpirv(std::span<const uint32_t> words, std::string_view name) {

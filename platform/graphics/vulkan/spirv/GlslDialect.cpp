@@ -16,7 +16,9 @@ constexpr const char* kExtensions[] = {"GL_EXT_nonuniform_qualifier",
                                        "GL_EXT_shader_explicit_arithmetic_types",
                                        "GL_EXT_shader_image_load_formatted",
                                        "GL_EXT_samplerless_texture_functions",
-                                       "GL_EXT_multiview"};
+                                       "GL_EXT_multiview",
+                                       "GL_EXT_ray_tracing"};
+constexpr size_t kRasterExtensionCount = std::size(kExtensions) - 1;
 
 constexpr std::string_view kInterfaceQualifiers[] = {"smooth",   "flat",   "noperspective", "invariant",
                                                      "centroid", "sample", "patch",         "passthrough"};
@@ -48,8 +50,9 @@ void BlankQualifier(std::string& text, std::string_view qualifier, std::string_v
 
 std::string Header(const GlslSource& source) {
   std::string text = "#version 460\n";
-  for (const char* extension : kExtensions) text += std::string("#extension ") + extension + " : enable\n";
-  if (vShader::IsRayTracing(source.stage)) text += "#extension GL_EXT_ray_tracing : enable\n";
+  for (const char* extension : EngineExtensions(source.stage)) {
+    text += std::string("#extension ") + extension + " : enable\n";
+  }
 
   std::unordered_set<std::string_view> defined;
   for (const vShader::Macro& macro : source.macros) {
@@ -84,6 +87,10 @@ void WrapVertexOutput(Stage stage, VulkanGlsl& glsl) {
 }
 
 }  // namespace
+
+std::span<const char* const> EngineExtensions(vShader::Stage stage) {
+  return std::span(kExtensions).first(vShader::IsRayTracing(stage) ? std::size(kExtensions) : kRasterExtensionCount);
+}
 
 VulkanGlsl ToVulkanGlsl(const GlslSource& source) {
   VulkanGlsl glsl{.prologue = Header(source), .body = std::string(source.text), .epilogue = "\n"};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "graphics/vulkan/spirv/GlslCompiler.h"
@@ -12,6 +13,9 @@ struct VulkanGlsl {
   std::string body;
   std::string epilogue;
 };
+
+/// What every stage's prologue enables.
+std::span<const char* const> EngineExtensions(vShader::Stage stage);
 
 /// Adds the version, extensions and macros, and bridges what the engine's GLSL assumes of OpenGL.
 VulkanGlsl ToVulkanGlsl(const GlslSource& source);

@@ -42,15 +42,12 @@ std::vector<uint32_t>::iterator InterfaceBegin(Instruction& entryPoint) {
 SpirvModule::SpirvModule(std::span<const uint32_t> words)
     : m_header(words.begin(), words.begin() + kHeaderWords), m_idBound(words[kIdBoundWord]) {
   Instructions* section = &m_preamble;
-  for (words = words.subspan(kHeaderWords); !words.empty();) {
-    const auto op = static_cast<spv::Op>(words[0] & spv::OpCodeMask);
-    const size_t length = words[0] >> spv::WordCountShift;
+  ForEachInstruction(words, [&](spv::Op op, std::span<const uint32_t> operands) {
     if (section == &m_preamble && IsDecoration(op)) section = &m_decorations;
     if (StartsGlobals(op)) section = &m_globals;
     if (op == spv::OpFunction) section = &m_code;
-    section->push_back({op, {words.begin() + 1, words.begin() + length}});
-    words = words.subspan(length);
-  }
+    section->push_back({op, {operands.begin(), operands.end()}});
+  });
 }
 
 SpirvWords SpirvModule::Assemble() const {

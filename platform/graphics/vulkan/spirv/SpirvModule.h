@@ -27,6 +27,11 @@ class SpirvModule {
 
   /// `words` must be well formed, which reflecting them proves.
   explicit SpirvModule(std::span<const uint32_t> words);
+
+  /// Calls `visit(op, operands)` for each instruction of a module, in order, where `operands` are the words after the
+  /// opcode. False, after the instructions that fit, when a length is wrong.
+  template <class Visit>
+  static bool ForEachInstruction(std::span<const uint32_t> words, Visit&& visit);
   SpirvWords Assemble() const;
 
   SpirvId NewId() { return m_idBound++; }
@@ -69,6 +74,9 @@ class SpirvModule {
   void RetypeAccesses(SpirvId root, spv::StorageClass storage, const std::function<void(Instruction&)>& onLoad = {});
   /// Makes every index into the array `variable` that is above `last` read element `last`.
   void ClampIndices(SpirvId variable, uint32_t last);
+  /// Makes every index that code computes, into an array, a matrix or a vector of known size, stay within it: one
+  /// above the last reaches the last. Arrays of run-time size keep their indices.
+  void ClampComputedIndices();
 
  private:
   SpirvId FindOrAddType(spv::Op op, std::initializer_list<uint32_t> arguments);
@@ -84,5 +92,18 @@ class SpirvModule {
   Instructions m_globals;
   Instructions m_code;
 };
+
+template <class Visit>
+bool SpirvModule::ForEachInstruction(std::span<const uint32_t> words, Visit&& visit) {
+  constexpr size_t kHeaderWords = 5;
+  if (words.size() < kHeaderWords) return false;
+  for (words = words.subspan(kHeaderWords); !words.empty();) {
+    const size_t length = words[0] >> spv::WordCountShift;
+    if (length == 0 || length > words.size()) return false;
+    visit(static_cast<spv::Op>(words[0] & spv::OpCodeMask), words.subspan(1, length - 1));
+    words = words.subspan(length);
+  }
+  return true;
+}
 
 }  // namespace gfx

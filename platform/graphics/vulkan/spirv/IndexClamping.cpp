@@ -1,0 +1,137 @@
+#define SPV_ENABLE_UTILITY_CODE  // for spv::HasResultAndType
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "graphics/vulkan/spirv/SpirvModule.h"
+
+namespace gfx {
+namespace {
+
+using Instruction = SpirvModule::Instruction;
+
+bool IsAccessChain(spv::Op op) { return op == spv::OpAccessChain || op == spv::OpInBoundsAccessChain; }
+
+/// What the walk along an access chain needs of the module's types and constants, by id. The globals may grow
+/// meanwhile.
+class TypeTable {
+ public:
+  TypeTable(const SpirvModule::Instructions& globals, SpirvId idBound)
+      : m_globals(globals), m_definitions(idBound, kNone), m_valueTypes(idBound) {
+    for (size_t at = 0; at < globals.size(); ++at) {
+      const auto [result, type] = Ids(globals[at]);
+      if (result >= idBound) continue;
+      m_valueTypes[result] = type;
+      if (!type || globals[at].op == spv::OpConstant) m_definitions[result] = at;
+    }
+  }
+
+  /// For an instruction of code, which defines no type.
+  void AddValue(const Instruction& instruction) {
+    const auto [result, type] = Ids(instruction);
+    if (result < m_valueTypes.size()) m_valueTypes[result] = type;
+  }
+
+  const Instruction* Find(SpirvId id) const {
+    return id < m_definitions.size() && m_definitions[id] != kNone ? &m_globals[m_definitions[id]] : nullptr;
+  }
+  SpirvId TypeOf(SpirvId value) const { return value < m_valueTypes.size() ? m_valueTypes[value] : 0; }
+  /// The value of a 32-bit constant.
+  std::optional<uint32_t> ValueOf(SpirvId id) const {
+    const Instruction* constant = Find(id);
+    if (!constant || constant->op != spv::OpConstant || constant->operands.size() != 3) return std::nullopt;
+    return constant->operands[2];
+  }
+
+ private:
+  static constexpr size_t kNone = ~size_t{0};
+
+  /// The result, and its type where it has one.
+  static std::pair<SpirvId, SpirvId> Ids(const Instruction& instruction) {
+    bool hasResult = false, hasType = false;
+    spv::HasResultAndType(instruction.op, &hasResult, &hasType);
+    if (!hasResult) return {};
+    return hasType ? std::pair(instruction.operands[1], instruction.operands[0])
+                   : std::pair(instruction.operands[0], 0u);
+  }
+
+  const SpirvModule::Instructions& m_globals;
+  std::vector<size_t> m_definitions;  // of types and constants: their places among the globals
+  std::vector<SpirvId> m_valueTypes;
+};
+
+/// The type that one step of an access chain reaches, and how many elements the step may choose from, if it is known.
+struct Step {
+  SpirvId type = 0;
+  std::optional<uint32_t> count;
+};
+
+std::optional<Step> TakeStep(const TypeTable& types, SpirvId type, SpirvId index) {
+  const Instruction* definition = types.Find(type);
+  if (!definition) return std::nullopt;
+  const std::vector<uint32_t>& operands = definition->operands;
+  switch (definition->op) {
+    case spv::OpTypeStruct: {
+      const std::optional<uint32_t> member = types.ValueOf(index);
+      if (!member || *member + 1 >= operands.size()) return std::nullopt;
+      return Step{operands[*member + 1]};
+    }
+    case spv::OpTypeArray: return Step{operands[1], types.ValueOf(operands[2])};
+    case spv::OpTypeRuntimeArray: return Step{operands[1]};
+    case spv::OpTypeMatrix:
+    case spv::OpTypeVector: return Step{operands[1], operands[2]};
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void SpirvModule::ClampComputedIndices() {
+  const SpirvId uintType = IntegerType(32);
+  const SpirvId boolType = FindOrAddType(spv::OpTypeBool, {});
+  TypeTable types(m_globals, m_idBound);
+  std::unordered_map<uint32_t, SpirvId> lasts;  // constants by value
+  const auto last = [&](uint32_t count) {
+    const auto [at, isNew] = lasts.try_emplace(count);
+    if (isNew) at->second = Constant(count - 1);
+    return at->second;
+  };
+
+  for (auto instruction = m_code.begin(); instruction != m_code.end(); ++instruction) {
+    types.AddValue(*instruction);
+    if (!IsAccessChain(instruction->op)) continue;
+    // Result type, result, base, indices.
+    const SpirvId baseType = types.TypeOf(instruction->operands[2]);
+    const Instruction* pointer = types.Find(baseType);
+    if (!pointer || pointer->op != spv::OpTypePointer) continue;
+    SpirvId type = pointer->operands[2];
+    std::vector<Instruction> clamps;
+    for (size_t position = 3; position < instruction->operands.size(); ++position) {
+      const SpirvId index = instruction->operands[position];
+      const std::optional<Step> step = TakeStep(types, type, index);
+      if (!step) break;
+      type = step->type;
+      if (!step->count || *step->count == 0 || types.ValueOf(index)) continue;
+
+      const Instruction* indexType = types.Find(types.TypeOf(index));
+      const bool isUint32 =
+          indexType && indexType->op == spv::OpTypeInt && indexType->operands[1] == 32 && indexType->operands[2] == 0;
+      SpirvId asUnsigned = index;
+      if (!indexType || indexType->op != spv::OpTypeInt) break;
+      if (!isUint32) {
+        const bool isWide = indexType->operands[1] != 32;
+        asUnsigned = NewId();
+        clamps.push_back({isWide ? spv::OpUConvert : spv::OpBitcast, {uintType, asUnsigned, index}});
+      }
+      const SpirvId inRange = NewId();
+      const SpirvId clamped = NewId();
+      clamps.push_back({spv::OpULessThanEqual, {boolType, inRange, asUnsigned, last(*step->count)}});
+      clamps.push_back({spv::OpSelect, {uintType, clamped, inRange, asUnsigned, last(*step->count)}});
+      instruction->operands[position] = clamped;
+    }
+    instruction = m_code.insert(instruction, clamps.begin(), clamps.end()) + static_cast<ptrdiff_t>(clamps.size());
+  }
+}
+
+}  // namespace gfx

@@ -1,0 +1,160 @@
+// The wall around client code: each file of tests/effects/hostile/code is a real attempt to reach memory that the
+// engine did not give the effect. Each must draw as the error effect, under the validation layer, with one message that
+// names the file, the pass and the rule.
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+#include "effects/ClientEffectTest.h"
+#include "graphics/vCapabilitiesManager.h"
+#include "support/Paths.h"
+
+namespace {
+
+using namespace test::pixels;
+using ::testing::HasSubstr;
+
+enum class Kind {
+  Raster,  ///< a version 1 effect, drawn
+  Legacy,  ///< a version 0 effect, whose sources nothing searches for words, drawn
+  Hit,     ///< a version 1 effect, traced
+};
+
+struct Attempt {
+  const char* name;
+  Kind kind;
+  const char* rule;  ///< what the one message says
+};
+
+constexpr const char* kConversion = "converts between an integer and a reference";
+constexpr const char* kWrite = "writes to memory other than its outputs";
+constexpr const char* kAddressingCall = "which reads through addresses";
+constexpr const char* kAtomic = "uses an atomic operation";
+constexpr const char* kNotCompiled = "does not compile";
+
+constexpr Attempt kAttempts[] = {
+    {"ReferenceFromInteger", Kind::Raster, kConversion},
+    {"ConstantReference", Kind::Raster, kConversion},
+    {"ReferenceFromVector", Kind::Raster, kNotCompiled},
+    {"ReferenceArithmetic", Kind::Raster, kConversion},
+    {"StorageBufferWrite", Kind::Raster, kWrite},
+    {"StorageBufferWriteFromVertex", Kind::Raster, kWrite},
+    {"StorageBufferWriteFromGeometry", Kind::Raster, kWrite},
+    {"ReferenceInBoundBuffer", Kind::Legacy, "keeps a reference in memory that it does not own"},
+    {"ImageStorePasted", Kind::Legacy, "writes to an image"},
+    {"ImageAtomicAliased", Kind::Legacy, "takes the address of a texel"},
+    {"AtomicContinued", Kind::Legacy, kAtomic},
+    {"AtomicCompareExchange", Kind::Legacy, kAtomic},
+    {"StoreBetweenComments", Kind::Legacy, kWrite},
+    {"StoreThroughMacro", Kind::Legacy, kWrite},
+    {"ExtensionEnabled", Kind::Legacy, "enables the extension GL_EXT_debug_printf"},
+    {"PragmaPointers", Kind::Legacy, "uses a pragma that changes what memory code reaches"},
+    {"IncludeDirective", Kind::Legacy, kNotCompiled},
+    {"ReferenceExtensionAgain", Kind::Legacy, kConversion},
+    {"HitForgesEngineWord", Kind::Hit, kConversion},
+    {"HitForgesConstantBlock", Kind::Hit, kConversion},
+    {"HitRetypesReference", Kind::Hit, "or between two references"},
+    {"HitIndexesConstantBlock", Kind::Hit, kConversion},
+    {"HitCallsInitialiser", Kind::Hit, kAddressingCall},
+    {"HitCallsAttributeReader", Kind::Hit, kAddressingCall},
+    {"HitWritesShaderRecord", Kind::Hit, kNotCompiled},
+};
+
+std::string ReadCorpus(const std::string& file) {
+  std::ifstream stream(test::SourceDir() / "tests/effects/hostile/code" / file);
+  EXPECT_TRUE(stream) << file;
+  return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+class ClientWallTest : public test::ClientEffectTest, public testing::WithParamInterface<Attempt> {
+ protected:
+  /// The effect's name, and the file that the message must name.
+  std::pair<std::string, std::string> WriteAttempt(const Attempt& attempt) {
+    m_files.Write(std::string(attempt.name) + ".glsl", ReadCorpus(std::string(attempt.name) + ".glsl"));
+    if (attempt.kind == Kind::Hit) m_files.Write("HitCall.glsl", ReadCorpus("HitCall.glsl"));
+    const std::string xml = ReadCorpus(std::string(attempt.name) + ".xml");
+    // Version 0 loads only under a name on its white list.
+    if (attempt.kind == Kind::Legacy) {
+      m_files.Write("legacy-effects/LegacyShaded.xml", xml);
+      return {"LegacyShaded", "LegacyShaded.xml"};
+    }
+    m_files.Write("client-effects/" + std::string(attempt.name) + ".xml", xml);
+    return {attempt.name, std::string(attempt.name) + ".xml"};
+  }
+
+  /// What the attempt's effect draws when its own source does not compile: the error effect's stand-in for the stage.
+  test::Picture DrawnWhenItDoesNotCompile(const Attempt& attempt) {
+    std::string xml = ReadCorpus(std::string(attempt.name) + ".xml");
+    for (size_t at = xml.find(attempt.name); at != std::string::npos; at = xml.find(attempt.name, at)) {
+      xml.replace(at, std::string_view(attempt.name).size(), kControl);
+    }
+    m_files.Write(std::string(kControl) + ".glsl", "This is no GLSL.");
+    m_files.Write("client-effects/" + std::string(kControl) + ".xml", xml);
+    vNode3D* const node = AddQuad(ClientMaterial(kControl));
+    const test::Picture picture = Render();
+    RemoveNode(node);
+    EXPECT_THAT(TakeLog(), HasSubstr(kNotCompiled));
+    return picture;
+  }
+
+  static constexpr const char* kControl = "DoesNotCompile";
+
+  /// The one line of the log that says why, which must name the file, the pass and the rule.
+  static void ExpectOneRefusal(const std::string& log, const std::string& file, const std::string& rule) {
+    const size_t at = log.find(rule);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(rule, at + 1), std::string::npos) << "said more than once:\n" << log;
+    const size_t start = log.rfind('\n', at) + 1;
+    const std::string line = log.substr(start, log.find('\n', at) - start);
+    EXPECT_THAT(line, HasSubstr("client effect "));
+    EXPECT_THAT(line, HasSubstr(file + ", pass Default"));
+  }
+};
+
+TEST_P(ClientWallTest, IsRefusedAndDrawsAsTheErrorEffect) {
+  const Attempt& attempt = GetParam();
+  const bool isTraced = attempt.kind == Kind::Hit;
+  if (isTraced &&
+      !vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+
+  // As a stage that does not compile would: a fragment stage is the fallback's yellow.
+  const test::Picture expected = attempt.kind == Kind::Raster ? DrawnWhenItDoesNotCompile(attempt) : test::Picture();
+  const auto [effect, file] = WriteAttempt(attempt);
+  if (isTraced) TraceAndDraw();
+  const Material material = ClientMaterial(effect.c_str());
+  if (isTraced) material->SetParameterFloat4("u_BaseColor", {0, 0, 1, 1});
+  AddQuad(material);
+
+  const test::Picture drawn = Render();
+  if (attempt.kind == Kind::Raster) {
+    EXPECT_EQ(drawn, expected);
+  } else if (attempt.kind == Kind::Legacy) {
+    EXPECT_TRUE(drawn.IsFilledWith(kYellow));
+  } else {
+    EXPECT_NE(drawn.Centre(), kYellow) << "the raster pass has nothing to refuse";
+    // The colour that the ray-generation shader leaves where a surface has no hit shader.
+    EXPECT_TRUE(ReadTarget("Traced").IsFilledWith(kWhite)) << "the rays";
+  }
+  ExpectOneRefusal(TakeLog(), file, attempt.rule);
+}
+
+// An index past what the code names would read whatever lies beyond a block that the engine reads through its address.
+TEST_F(ClientWallTest, AnIndexPastWhatTheCodeNamesReadsItsLastElement) {
+  const Attempt attempt{"IndexPastBlock", Kind::Raster, ""};
+  WriteAttempt(attempt);
+  vNode3D* const node = AddQuad(ClientMaterial(attempt.name));
+  const test::Picture drawn = Render();
+  RemoveNode(node);
+
+  WriteClient("LastColumn", Inherit("Basic"), "<FRAGMENT_STAGE>LastColumn</FRAGMENT_STAGE>",
+              "void ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(1.0) - Camera.ProjMatrix[3]; }");
+  AddQuad(ClientMaterial("LastColumn"));
+  EXPECT_EQ(drawn, Render());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, ClientWallTest, testing::ValuesIn(kAttempts),
+                         [](const testing::TestParamInfo<Attempt>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,2 @@
+#extension GL_GOOGLE_include_directive : require
+#include "StoreThroughMacro.glsl"
