@@ -5,6 +5,7 @@
 // origin at depths 1 to 3.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +29,36 @@ inline constexpr uint16_t kIndices[] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1
 /// The program's one argument.
 inline int Count(int argc, char** argv) { return argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000; }
 
+/// How far a corner of a distinct mesh may move, in units of the cube's half-size.
+inline constexpr float kJitter = 0.05f;
+
+/// A 32-bit integer hash (the murmur3 finaliser) mapped to [-1, 1).
+inline float Signed(uint32_t key) {
+  key ^= key >> 16;
+  key *= 0x85ebca6bu;
+  key ^= key >> 13;
+  key *= 0xc2b2ae35u;
+  key ^= key >> 16;
+  return static_cast<float>(key >> 8) / static_cast<float>(1u << 23) - 1.f;
+}
+
+/// The corners of mesh `mesh` of a scene in which no two meshes are equal: those of the unit cube, each moved along
+/// every axis by up to `kJitter` by an amount hashed from the mesh, the corner and the axis.
+inline std::array<ZUN::vVec3f, std::size(kCorners)> JitteredCorners(int mesh) {
+  std::array<ZUN::vVec3f, std::size(kCorners)> corners;
+  for (uint32_t corner = 0; corner < corners.size(); ++corner)
+    for (uint32_t axis = 0; axis < 3; ++axis)
+      corners[corner][axis] = kCorners[corner][axis] +
+                              kJitter * Signed(static_cast<uint32_t>(mesh) * 24u + corner * 3 + axis);
+  return corners;
+}
+
+/// Milliseconds since the first call, which a program makes at the top of `main`.
+inline double SinceStartMilliseconds() {
+  static const auto start = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 inline ZUN::vVec4f Color(int material) {
   return {(1 + material % 4) / 4.f, (1 + material / 4 % 4) / 4.f, (1 + material / 16) / 4.f, 1};
 }
@@ -42,15 +73,19 @@ inline ZUN::vMatrix44d World(int cube, int count, int frame) {
           {(2 * (cube % side) + 1.0) / side - 1, (2 * (cube / side) + 1.0) / side - 1, -2, 1}};
 }
 
-/// The median time of `drawFrame(frame)`, which moves every cube, draws, and waits for the finished picture.
+/// The median time of `drawFrame(frame)`, which moves every cube, draws, and waits for the finished picture. Also
+/// prints the time of building the scene (from the first `SinceStartMilliseconds`) and that of the first frame, which
+/// includes whatever the engine defers to it.
 template <class DrawFrame>
 double MedianMilliseconds(DrawFrame drawFrame) {
   constexpr int kWarmUpFrames = 5, kTimedFrames = 21;
   std::vector<double> times;
+  const double setup = SinceStartMilliseconds();
   for (int frame = 0; frame < kWarmUpFrames + kTimedFrames; ++frame) {
     const auto start = std::chrono::steady_clock::now();
     drawFrame(frame);
     const std::chrono::duration<double, std::milli> time = std::chrono::steady_clock::now() - start;
+    if (frame == 0) std::printf("setup_ms=%.1f first_frame_ms=%.1f\n", setup, time.count());
     if (frame >= kWarmUpFrames) times.push_back(time.count());
   }
   std::ranges::sort(times);

@@ -1,6 +1,7 @@
 // cubes [--mesh-per-node] [--costs] [COUNT]: the time of a whole frame of many small parts, drawn as a host would draw
 // them.
-//   --mesh-per-node  gives every node a mesh of its own, so that no two draws can be merged.
+//   --mesh-per-node  gives every node a mesh of its own, its corners moved a little by a hash, so that no two meshes are
+//                    equal and no two draws can be merged.
 //   --costs          also prints what the engine itself spends on a steady frame: processor time and heap allocations.
 
 #include <atomic>
@@ -61,7 +62,8 @@ void GiveOwnMeshes(std::span<const vNode3D::Ptr> nodes, std::deque<vPrimitive>& 
   materials.reserve(cubes::kMaterials);
   for (int i = 0; i < cubes::kMaterials; ++i) materials.push_back(flat::MakeMaterial(cubes::Color(i)));
   for (size_t i = 0; i < nodes.size(); ++i) {
-    vPrimitive& mesh = meshes.emplace_back(flat::MakePrimitive(cubes::kCorners, cubes::kIndices));
+    vPrimitive& mesh =
+        meshes.emplace_back(flat::MakePrimitive(cubes::JitteredCorners(static_cast<int>(i)), cubes::kIndices));
     nodes[i]->SetRenderable(flat::MakeGeometry(mesh, *materials[i % materials.size()].Get()).Get());
   }
 }
@@ -102,6 +104,7 @@ void ReportCosts(std::span<const vNode3D::Ptr> nodes, const vRenderRequest& requ
 [[gnu::visibility("default"), gnu::noinline]] void operator delete(void* memory, size_t) noexcept { std::free(memory); }
 
 int main(int argc, char** argv) {
+  cubes::SinceStartMilliseconds();
   static ZUN::vImmortal<CountingAllocator> s_allocator;
   ZUN::SetDefaultAllocator(&*s_allocator);
   const auto engine = flat::StartEngine(VRENDER_SOURCE_DIR);
