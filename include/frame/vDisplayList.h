@@ -70,6 +70,9 @@ class VRENDER_API vDisplayList {
   vxRenderBatch* GetRenderBatch() const { return m_renderBatch; }
   void SetRenderBatch(vxRenderBatch* batch) { m_renderBatch = batch; }
   vShaderBindingTable* GetSBT() const { return m_bindingTable; }
+  /// The back-end state made of the pass description; it lasts while the list serves an equal description.
+  handletd<vRstState> GetPassState() const { return m_passState; }
+  handletd<vDescriptorSet> GetPassDescriptorSet() const { return m_passDescriptorSet; }
   void SetSBT(vShaderBindingTable* table) { m_bindingTable = table; }
 
   /// Appends the packet and writes its node's constants. One without a material or a shader will draw nothing.

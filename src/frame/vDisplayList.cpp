@@ -41,9 +41,11 @@ vDisplayList::~vDisplayList() { DeletePassState(); }
 
 bool vDisplayList::SetPassDesc(uint32_t deviceIndex, const vRenderPassDesc& pass, vMaterialTable& materials) {
   m_materialTable = &materials;
+  m_stateGroup = pass.stateGroup;
+  // The back-end state is made of the description alone: one that still stands serves again.
+  if (m_passState && IsPassKeySame(deviceIndex, pass)) return true;
   m_deviceIndex = deviceIndex;
   m_passDesc = pass;
-  m_stateGroup = pass.stateGroup;
   DeletePassState();
   CreatePassState();
   return true;

@@ -176,4 +176,42 @@ TEST_F(DisplayListTest, TheCacheHandsOutItsListsInTheSameOrderEveryFrame) {
   vGraphicsCore::ReleaseDisplayLists();
 }
 
+TEST_F(DisplayListTest, AListServingAnUnchangedPassKeepsItsBackEndState) {
+  vMaterialTable table(0);
+  const Texture texture = MakeTexture({kRed});
+  vRenderPassDesc pass;
+  pass.viewport = {0, 0, kSize, kSize, 0, 1};
+  pass.bindings = {{.handle = texture->GetTexHandle().value, .bindPoint = 1}};
+  struct State {
+    handletd<vRstState> passState;
+    handletd<vDescriptorSet> descriptors;
+    bool operator==(const State&) const = default;
+  };
+  // Without a commit, deleted objects keep their handles: a new object cannot pass for the old one.
+  const auto serve = [&](const vRenderPassDesc& desc) {
+    const vDisplayList* list = vGraphicsCore::GetDisplayListCache(0, desc, table);
+    const State state{list->GetPassState(), list->GetPassDescriptorSet()};
+    vGraphicsCore::ReleaseDisplayLists();
+    return state;
+  };
+
+  const State first = serve(pass);
+  ASSERT_TRUE(first.passState);
+  ASSERT_TRUE(first.descriptors);
+  for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(serve(pass), first) << frame;
+
+  // Any field that the state is made of makes it anew, and a list that sat a frame out has none left.
+  vRenderPassDesc moved = pass;
+  moved.viewport.x = 1;
+  EXPECT_NE(serve(moved).passState, first.passState);
+  vRenderPassDesc rebound = pass;
+  rebound.bindings[0].bindPoint = 2;
+  const State second = serve(rebound);
+  EXPECT_NE(second.descriptors, first.descriptors);
+  EXPECT_EQ(serve(rebound), second);
+  vGraphicsCore::ReleaseDisplayLists();
+  EXPECT_TRUE(serve(rebound).passState);
+  vGraphicsCore::ClearDisplayLists();
+}
+
 }  // namespace
