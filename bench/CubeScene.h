@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "graphics/vCaptureDescription.h"
@@ -87,6 +88,21 @@ double MedianMilliseconds(DrawFrame drawFrame) {
     const std::chrono::duration<double, std::milli> time = std::chrono::steady_clock::now() - start;
     if (frame == 0) std::printf("setup_ms=%.1f first_frame_ms=%.1f\n", setup, time.count());
     if (frame >= kWarmUpFrames) times.push_back(time.count());
+  }
+  // For a profiler: CUBES_EXTRA_FRAMES=N draws N more frames, ending on the last timed frame's number so that the
+  // picture is unchanged, and prints their CLOCK_MONOTONIC window in seconds (for `perf script --time`).
+  if (const char* extra = std::getenv("CUBES_EXTRA_FRAMES"); extra && std::atoi(extra) > 0) {
+    const auto monotonic = [] {
+      timespec time{};
+      clock_gettime(CLOCK_MONOTONIC, &time);
+      return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+    };
+    const int count = std::atoi(extra);
+    const double begin = monotonic();
+    for (int frame = 0; frame < count; ++frame) drawFrame(kWarmUpFrames + frame % kTimedFrames);
+    const double end = monotonic();
+    drawFrame(kWarmUpFrames + kTimedFrames - 1);
+    std::printf("extra_frames=%d mean_ms=%.2f monotonic=%.6f,%.6f\n", count, (end - begin) * 1e3 / count, begin, end);
   }
   std::ranges::sort(times);
   return times[times.size() / 2];

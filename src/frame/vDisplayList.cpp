@@ -83,6 +83,11 @@ void vDisplayList::ClearFrameCache(const RecycleBin& bin) {
   m_frameCache.batch = nullptr;
   m_frameCache.resolutions.Clear();
   m_frameCache.lastMatrixKey = FrameCache::kNoKey;
+  // Every slot of the array is older than the new frame. One in four billion frames, the count starts over.
+  if (++m_frameCache.frame == 0) {
+    m_frameCache.matrixSlots.Clear();
+    m_frameCache.frame = 1;
+  }
   // The next frame will be much like this one: make its room in one step.
   const uint32_t descriptorCount = m_frameCache.matrixDescriptors.Count();
   m_frameCache.matrixDescriptors.Clear();

@@ -176,6 +176,30 @@ TEST_F(DisplayListTest, TheCacheHandsOutItsListsInTheSameOrderEveryFrame) {
   vGraphicsCore::ReleaseDisplayLists();
 }
 
+TEST_F(DisplayListTest, ANodeOfSeveralMaterialsGetsTheConstantsOfEach) {
+  // One matrix of its own, its materials apart in the node's groups, and swapped in the next frame.
+  const Material red = FlatMaterial(kRed), green = FlatMaterial(kGreen);
+  const ZUN::vRefPtr<vGeometry> geometry = vGeometry::CreateInstance();
+  geometry->SetFilterCount(1);
+  geometry->SetFilterValue(0, kFilterA);
+  constexpr uint32_t kGroups = 4;
+  geometry->SetMaterialCount(0, kGroups);
+  for (uint32_t group = 0; group < kGroups; ++group) {
+    const float left = -1 + 0.5f * static_cast<float>(group);
+    geometry->SetPrimitiveCount(0, group, 1);
+    geometry->GetPrimitive(0, group, 0) = MakeQuad({.left = left, .right = left + 0.5f});
+  }
+  AddNode(geometry)->SetWorldTransform(ZUN::vMatrix44d::Translation({0, 0, 0.5}));
+  for (const bool swapped : {false, true}) {
+    for (uint32_t group = 0; group < kGroups; ++group)
+      geometry->SetMaterial(0, group, (group % 2 == 0) != swapped ? red.Get() : green.Get());
+    const Picture picture = Render();
+    for (uint32_t group = 0; group < kGroups; ++group)
+      EXPECT_EQ(picture.At(group * kSize / kGroups + 1, kSize / 2), (group % 2 == 0) != swapped ? kRed : kGreen)
+          << swapped << group;
+  }
+}
+
 TEST_F(DisplayListTest, AListServingAnUnchangedPassKeepsItsBackEndState) {
   vMaterialTable table(0);
   const Texture texture = MakeTexture({kRed});
