@@ -139,6 +139,8 @@ handletd<vRstMesh> FindMesh(const vRstMesh::Desc& desc) { return Meshes::Get().A
 
 handletd<vRstMesh> AcquireMesh(const vRstMesh::Desc& desc) { return Meshes::Get().Acquire(desc, /*create=*/true); }
 
+handletd<vRstMesh> AcquireMesh(const vRstMesh::Desc& desc, bool create) { return Meshes::Get().Acquire(desc, create); }
+
 void ReleaseMesh(handletd<vRstMesh> mesh) { Meshes::Get().Release(mesh); }
 
 handletd<vBLAS> AcquireBLAS(const vRTMesh::Desc& desc) { return Structures::Get().Acquire(desc, /*create=*/true); }
