@@ -61,8 +61,14 @@ class VRENDER_API vDisplayList {
     vArray<Resolution> resolutions;  ///< the last one of each material, by material id
     uint64_t lastMatrixKey = kNoKey;
     MatrixDescriptor lastMatrixDescriptor;
-    /// By matrix index: a flat array finds most descriptors, as nodes mostly have one material.
+    /// The fewest slots that the array may grow to, whatever the last frame drew.
+    static constexpr uint32_t kMinMatrixSlots = 4096;
+
+    /// By matrix index: a flat array finds most descriptors, as nodes mostly have one material. It grows no further
+    /// than twice the descriptors of the last frame, so that a list that draws a few nodes of many keeps it small.
     vArray<MatrixSlot> matrixSlots;
+    uint32_t matrixSlotLimit = kMinMatrixSlots;
+    uint32_t frameDescriptorCount = 0;  ///< made in this frame
     uint32_t frame = 1;
     ZUN::vHash<uint64_t, MatrixDescriptor, MatrixKeyHash> matrixDescriptors;  ///< the others, by matrix and material id
   };

@@ -2,6 +2,7 @@
 
 #include "frame/vDisplayList.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "graphics/vCmdGroupManager.h"
@@ -84,9 +85,12 @@ void vDisplayList::ClearFrameCache(const RecycleBin& bin) {
   m_frameCache.resolutions.Clear();
   m_frameCache.lastMatrixKey = FrameCache::kNoKey;
   // Every slot of the array is older than the new frame. One in four billion frames, the count starts over.
-  if (++m_frameCache.frame == 0) {
-    m_frameCache.matrixSlots.Clear();
-    m_frameCache.frame = 1;
+  FrameCache& cache = m_frameCache;
+  cache.matrixSlotLimit = std::max(FrameCache::kMinMatrixSlots, 2 * std::min(cache.frameDescriptorCount, 0x7FFFFFFFu));
+  cache.frameDescriptorCount = 0;
+  if (++cache.frame == 0 || cache.matrixSlots.Count() > cache.matrixSlotLimit) {
+    cache.matrixSlots = {};
+    cache.frame = 1;
   }
   // The next frame will be much like this one: make its room in one step.
   const uint32_t descriptorCount = m_frameCache.matrixDescriptors.Count();

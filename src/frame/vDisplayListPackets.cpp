@@ -156,16 +156,19 @@ std::pair<vDisplayList::MatrixDescriptor*, bool> vDisplayList::FindMatrixDescrip
                              ? vRenderMatrix::GetIndex(matrix)
                              : 0;
   // The array grows to the largest index once, in the first frames; volatile and identity matrices take the hash.
-  if (index != 0 && (index < cache.matrixSlots.Count() ||
-                     (cache.matrixSlots.EnsureCapacity(uint64_t{index} + 1) && cache.matrixSlots.Resize(index + 1)))) {
+  if (index != 0 && index < cache.matrixSlotLimit &&
+      (index < cache.matrixSlots.Count() ||
+       (cache.matrixSlots.EnsureCapacity(uint64_t{index} + 1) && cache.matrixSlots.Resize(index + 1)))) {
     FrameCache::MatrixSlot& slot = cache.matrixSlots[index];
     if (slot.frame != cache.frame) {
       slot = {.key = key, .frame = cache.frame};
+      ++cache.frameDescriptorCount;
       return {&slot.descriptor, true};
     }
     if (slot.key == key) return {&slot.descriptor, false};
   }
   const auto [entry, isNew] = cache.matrixDescriptors.Insert(key, {});
+  cache.frameDescriptorCount += isNew;
   return {entry ? &entry->value : nullptr, isNew};
 }
 
