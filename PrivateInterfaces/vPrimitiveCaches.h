@@ -11,6 +11,8 @@
 handletd<vRstMesh> FindMesh(const vRstMesh::Desc& desc);
 /// Takes a reference, creating the mesh if need be. 0 if the back-end refuses it.
 handletd<vRstMesh> AcquireMesh(const vRstMesh::Desc& desc);
+/// FindMesh, or AcquireMesh when `create` is true: one look-up either way.
+handletd<vRstMesh> AcquireMesh(const vRstMesh::Desc& desc, bool create);
 /// A mesh that the cache did not make is deleted, unless the cache is empty.
 void ReleaseMesh(handletd<vRstMesh> mesh);
 

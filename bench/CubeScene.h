@@ -5,11 +5,13 @@
 // origin at depths 1 to 3.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "graphics/vCaptureDescription.h"
@@ -28,6 +30,36 @@ inline constexpr uint16_t kIndices[] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1
 /// The program's one argument.
 inline int Count(int argc, char** argv) { return argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000; }
 
+/// How far a corner of a distinct mesh may move, in units of the cube's half-size.
+inline constexpr float kJitter = 0.05f;
+
+/// A 32-bit integer hash (the murmur3 finaliser) mapped to [-1, 1).
+inline float Signed(uint32_t key) {
+  key ^= key >> 16;
+  key *= 0x85ebca6bu;
+  key ^= key >> 13;
+  key *= 0xc2b2ae35u;
+  key ^= key >> 16;
+  return static_cast<float>(key >> 8) / static_cast<float>(1u << 23) - 1.f;
+}
+
+/// The corners of mesh `mesh` of a scene in which no two meshes are equal: those of the unit cube, each moved along
+/// every axis by up to `kJitter` by an amount hashed from the mesh, the corner and the axis.
+inline std::array<ZUN::vVec3f, std::size(kCorners)> JitteredCorners(int mesh) {
+  std::array<ZUN::vVec3f, std::size(kCorners)> corners;
+  for (uint32_t corner = 0; corner < corners.size(); ++corner)
+    for (uint32_t axis = 0; axis < 3; ++axis)
+      corners[corner][axis] = kCorners[corner][axis] +
+                              kJitter * Signed(static_cast<uint32_t>(mesh) * 24u + corner * 3 + axis);
+  return corners;
+}
+
+/// Milliseconds since the first call, which a program makes at the top of `main`.
+inline double SinceStartMilliseconds() {
+  static const auto start = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 inline ZUN::vVec4f Color(int material) {
   return {(1 + material % 4) / 4.f, (1 + material / 4 % 4) / 4.f, (1 + material / 16) / 4.f, 1};
 }
@@ -42,16 +74,35 @@ inline ZUN::vMatrix44d World(int cube, int count, int frame) {
           {(2 * (cube % side) + 1.0) / side - 1, (2 * (cube / side) + 1.0) / side - 1, -2, 1}};
 }
 
-/// The median time of `drawFrame(frame)`, which moves every cube, draws, and waits for the finished picture.
+/// The median time of `drawFrame(frame)`, which moves every cube, draws, and waits for the finished picture. Also
+/// prints the time of building the scene (from the first `SinceStartMilliseconds`) and that of the first frame, which
+/// includes whatever the engine defers to it.
 template <class DrawFrame>
 double MedianMilliseconds(DrawFrame drawFrame) {
   constexpr int kWarmUpFrames = 5, kTimedFrames = 21;
   std::vector<double> times;
+  const double setup = SinceStartMilliseconds();
   for (int frame = 0; frame < kWarmUpFrames + kTimedFrames; ++frame) {
     const auto start = std::chrono::steady_clock::now();
     drawFrame(frame);
     const std::chrono::duration<double, std::milli> time = std::chrono::steady_clock::now() - start;
+    if (frame == 0) std::printf("setup_ms=%.1f first_frame_ms=%.1f\n", setup, time.count());
     if (frame >= kWarmUpFrames) times.push_back(time.count());
+  }
+  // For a profiler: CUBES_EXTRA_FRAMES=N draws N more frames, ending on the last timed frame's number so that the
+  // picture is unchanged, and prints their CLOCK_MONOTONIC window in seconds (for `perf script --time`).
+  if (const char* extra = std::getenv("CUBES_EXTRA_FRAMES"); extra && std::atoi(extra) > 0) {
+    const auto monotonic = [] {
+      timespec time{};
+      clock_gettime(CLOCK_MONOTONIC, &time);
+      return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+    };
+    const int count = std::atoi(extra);
+    const double begin = monotonic();
+    for (int frame = 0; frame < count; ++frame) drawFrame(kWarmUpFrames + frame % kTimedFrames);
+    const double end = monotonic();
+    drawFrame(kWarmUpFrames + kTimedFrames - 1);
+    std::printf("extra_frames=%d mean_ms=%.2f monotonic=%.6f,%.6f\n", count, (end - begin) * 1e3 / count, begin, end);
   }
   std::ranges::sort(times);
   return times[times.size() / 2];

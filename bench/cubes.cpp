@@ -1,9 +1,12 @@
 // cubes [--mesh-per-node] [--costs] [COUNT]: the time of a whole frame of many small parts, drawn as a host would draw
 // them.
-//   --mesh-per-node  gives every node a mesh of its own, so that no two draws can be merged.
-//   --costs          also prints what the engine itself spends on a steady frame: processor time and heap allocations.
+//   --mesh-per-node  gives every node a mesh of its own, its corners moved a little by a hash, so that no two meshes are
+//                    equal and no two draws can be merged.
+//   --costs          also prints what the engine itself spends on a steady frame (processor time and heap allocations),
+//                    and on building and preparing each mesh of its own.
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <deque>
 #include <new>
@@ -56,14 +59,20 @@ Options ReadOptions(int argc, char** argv) {
   return options;
 }
 
-void GiveOwnMeshes(std::span<const vNode3D::Ptr> nodes, std::deque<vPrimitive>& meshes) {
+/// Returns the time that building and preparing each mesh took, in microseconds.
+double GiveOwnMeshes(std::span<const vNode3D::Ptr> nodes, std::deque<vPrimitive>& meshes) {
   std::vector<ZUN::vSmartPtr<vMaterial>> materials;
   materials.reserve(cubes::kMaterials);
   for (int i = 0; i < cubes::kMaterials; ++i) materials.push_back(flat::MakeMaterial(cubes::Color(i)));
+  std::chrono::duration<double, std::micro> building{};
   for (size_t i = 0; i < nodes.size(); ++i) {
-    vPrimitive& mesh = meshes.emplace_back(flat::MakePrimitive(cubes::kCorners, cubes::kIndices));
+    const auto corners = cubes::JitteredCorners(static_cast<int>(i));
+    const auto start = std::chrono::steady_clock::now();
+    vPrimitive& mesh = meshes.emplace_back(flat::MakePrimitive(corners, cubes::kIndices));
+    building += std::chrono::steady_clock::now() - start;
     nodes[i]->SetRenderable(flat::MakeGeometry(mesh, *materials[i % materials.size()].Get()).Get());
   }
+  return building.count() / static_cast<double>(nodes.size());
 }
 
 double ThreadMilliseconds() {
@@ -102,6 +111,7 @@ void ReportCosts(std::span<const vNode3D::Ptr> nodes, const vRenderRequest& requ
 [[gnu::visibility("default"), gnu::noinline]] void operator delete(void* memory, size_t) noexcept { std::free(memory); }
 
 int main(int argc, char** argv) {
+  cubes::SinceStartMilliseconds();
   static ZUN::vImmortal<CountingAllocator> s_allocator;
   ZUN::SetDefaultAllocator(&*s_allocator);
   const auto engine = flat::StartEngine(VRENDER_SOURCE_DIR);
@@ -113,7 +123,7 @@ int main(int argc, char** argv) {
   std::deque<vPrimitive> ownMeshes;
   const ZUN::vSmartPtr<vNullCS> cullingSystem = vNullCS::CreateInstance();
   const std::vector<vNode3D::Ptr> nodes = flat::MakeNodes(count, cube);
-  if (options.meshPerNode) GiveOwnMeshes(nodes, ownMeshes);
+  const double meshMicroseconds = options.meshPerNode ? GiveOwnMeshes(nodes, ownMeshes) : 0;
   for (const vNode3D::Ptr& node : nodes) cullingSystem->AddNode3D(node.Get());
   const vRenderRequest request = flat::MakeRequest(*cullingSystem, kLayers);
 
@@ -121,6 +131,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) nodes[i]->SetWorldTransform(cubes::World(i, count, frame));
     flat::DrawFrame(request);
   });
-  if (options.costs) ReportCosts(nodes, request);
+  if (options.costs) {
+    if (options.meshPerNode) std::printf("mesh_us=%.2f\n", meshMicroseconds);
+    ReportCosts(nodes, request);
+  }
   cubes::Report("vrender", count, milliseconds, flat::ReadPicture(request));
 }

@@ -119,6 +119,9 @@ class VRENDER_API vEffect : public vRenderResource {
   /// it has, and new ones take the error program: they would be built from sources that nothing has checked.
   void SetRefused() { m_isRefused = true; }
   bool IsRefused() const { return m_isRefused; }
+  /// Unlike its address, this is never given to another effect, and a program that makes its effects in the same
+  /// order gives them the same serials every run. Never 0.
+  uint64_t GetSerial() const { return m_serial; }
   void AddUsingMaterial(vMaterial* material);
   void RemoveUsingMaterial(vMaterial* material);
 
@@ -166,6 +169,7 @@ class VRENDER_API vEffect : public vRenderResource {
   vArray<handletd<vSampler>> m_samplerHandles;
   handletd<vDescriptorSet> m_samplerDescriptorSet;
   bool m_isRefused = false;
+  uint64_t m_serial = 0;
 
   std::mutex m_mutex;  // guards m_usingMaterials
   ZUN::vHash<vMaterial*, bool, MaterialHash> m_usingMaterials;

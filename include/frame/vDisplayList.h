@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "effects/vSemanticHelper.h"
@@ -47,13 +48,29 @@ class VRENDER_API vDisplayList {
       uint32_t operator()(uint64_t key) const { return static_cast<uint32_t>((key >> 32) + key * kSpread); }
     };
 
+    /// The descriptor of the first material drawn with a persistent matrix in a frame.
+    struct MatrixSlot {
+      uint64_t key = kNoKey;
+      MatrixDescriptor descriptor;
+      uint32_t frame = 0;  ///< the slot is empty unless this is the cache's frame
+    };
+
     static constexpr uint64_t kNoKey = ~uint64_t{0};
 
     vxRenderBatch* batch = nullptr;  ///< the one that the resolutions hold for
     vArray<Resolution> resolutions;  ///< the last one of each material, by material id
     uint64_t lastMatrixKey = kNoKey;
     MatrixDescriptor lastMatrixDescriptor;
-    ZUN::vHash<uint64_t, MatrixDescriptor, MatrixKeyHash> matrixDescriptors;  ///< by matrix and material id
+    /// The fewest slots that the array may grow to, whatever the last frame drew.
+    static constexpr uint32_t kMinMatrixSlots = 4096;
+
+    /// By matrix index: a flat array finds most descriptors, as nodes mostly have one material. It grows no further
+    /// than twice the descriptors of the last frame, so that a list that draws a few nodes of many keeps it small.
+    vArray<MatrixSlot> matrixSlots;
+    uint32_t matrixSlotLimit = kMinMatrixSlots;
+    uint32_t frameDescriptorCount = 0;  ///< made in this frame
+    uint32_t frame = 1;
+    ZUN::vHash<uint64_t, MatrixDescriptor, MatrixKeyHash> matrixDescriptors;  ///< the others, by matrix and material id
   };
 
   vDisplayList() = default;
@@ -70,6 +87,9 @@ class VRENDER_API vDisplayList {
   vxRenderBatch* GetRenderBatch() const { return m_renderBatch; }
   void SetRenderBatch(vxRenderBatch* batch) { m_renderBatch = batch; }
   vShaderBindingTable* GetSBT() const { return m_bindingTable; }
+  /// The back-end state made of the pass description; it lasts while the list serves an equal description.
+  handletd<vRstState> GetPassState() const { return m_passState; }
+  handletd<vDescriptorSet> GetPassDescriptorSet() const { return m_passDescriptorSet; }
   void SetSBT(vShaderBindingTable* table) { m_bindingTable = table; }
 
   /// Appends the packet and writes its node's constants. One without a material or a shader will draw nothing.
@@ -116,6 +136,9 @@ class VRENDER_API vDisplayList {
   void CreatePassState();
   void DeletePassState();
   const PersistentRuntimeMaterial* FindDrawable(uint32_t materialId) const;
+  /// Where the descriptor of the key goes: a slot of `matrixSlots` or of the hash, and whether it is new. Null when
+  /// memory is exhausted.
+  std::pair<MatrixDescriptor*, bool> FindMatrixDescriptor(handletd<vRenderMatrix> matrix, uint64_t key);
   vGraphicPacket MakeGraphicPacket(const vPacket& packet, const vPushContext& context, vSemanticContext& semantics,
                                    DeferredWrites* writes);
   void PushRun(uint32_t layerIndex, vxRenderBatch* batch, ZUN::vUInt128 key, const vGraphicPacket* first,

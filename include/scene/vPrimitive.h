@@ -122,6 +122,11 @@ class VRENDER_API vPrimitive {
     handletd<vBuffer> indirectBuffer{};
   };
 
+  /// What BeginPrepareUnchecked does but for the mesh. False when a stream fails to prepare.
+  bool _RecordMeshAndDraw(vRstMesh::Desc& desc, vDrawRecorder& recorder);
+  /// Whether EndPrepareUnchecked may make a mesh of the description.
+  bool _CanMakeMesh(const vRstMesh::Desc& desc) const;
+  void _TakeDrawCommand(vDrawRecorder& recorder);
   void _RecordDraw(vDrawRecorder& recorder) const;
   bool _RecordRTIndices(vCommandData_RTIndexBuffer& indexBuffer);
   void _ReleaseBackEndObjects();

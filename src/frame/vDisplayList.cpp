@@ -2,6 +2,7 @@
 
 #include "frame/vDisplayList.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "graphics/vCmdGroupManager.h"
@@ -41,9 +42,11 @@ vDisplayList::~vDisplayList() { DeletePassState(); }
 
 bool vDisplayList::SetPassDesc(uint32_t deviceIndex, const vRenderPassDesc& pass, vMaterialTable& materials) {
   m_materialTable = &materials;
+  m_stateGroup = pass.stateGroup;
+  // The back-end state is made of the description alone: one that still stands serves again.
+  if (m_passState && IsPassKeySame(deviceIndex, pass)) return true;
   m_deviceIndex = deviceIndex;
   m_passDesc = pass;
-  m_stateGroup = pass.stateGroup;
   DeletePassState();
   CreatePassState();
   return true;
@@ -81,6 +84,14 @@ void vDisplayList::ClearFrameCache(const RecycleBin& bin) {
   m_frameCache.batch = nullptr;
   m_frameCache.resolutions.Clear();
   m_frameCache.lastMatrixKey = FrameCache::kNoKey;
+  // Every slot of the array is older than the new frame. One in four billion frames, the count starts over.
+  FrameCache& cache = m_frameCache;
+  cache.matrixSlotLimit = std::max(FrameCache::kMinMatrixSlots, 2 * std::min(cache.frameDescriptorCount, 0x7FFFFFFFu));
+  cache.frameDescriptorCount = 0;
+  if (++cache.frame == 0 || cache.matrixSlots.Count() > cache.matrixSlotLimit) {
+    cache.matrixSlots = {};
+    cache.frame = 1;
+  }
   // The next frame will be much like this one: make its room in one step.
   const uint32_t descriptorCount = m_frameCache.matrixDescriptors.Count();
   m_frameCache.matrixDescriptors.Clear();

@@ -9,6 +9,7 @@
 #include "graphics/vCmdGroupManager.h"
 #include "graphics/vGraphicsCore.h"
 #include "scene/vMaterialTable.h"
+#include "scene/vRenderMatrix.h"
 
 namespace {
 
@@ -127,8 +128,8 @@ vDisplayList::MatrixDescriptor vDisplayList::GetMatrixDescriptors(uint32_t mater
   const uint64_t key = uint64_t{matrix.value} << 32 | materialId;
   if (key == cache.lastMatrixKey) return cache.lastMatrixDescriptor;
 
-  const auto [entry, isNew] = cache.matrixDescriptors.Insert(key, {});
-  if (!entry) return {};
+  const auto [descriptor, isNew] = FindMatrixDescriptor(matrix, key);
+  if (!descriptor) return {};
   if (isNew) {
     semantics.worldMatrix = matrix;
     semantics.camera = m_passDesc.cullingCamera < cameras.Count() ? cameras[m_passDesc.cullingCamera] : nullptr;
@@ -138,14 +139,37 @@ vDisplayList::MatrixDescriptor vDisplayList::GetMatrixDescriptors(uint32_t mater
     const vRuntimeShader& shader = *record->runtimeMaterial.shader;
     vConstantsBlockSet::Desc constants = record->constants;
     AddNodeBlocks(semantics, shader, m_deviceIndex, constants, writes);
-    vGraphicsCore::CreateConstantsBlockSet(batch, constants, m_deviceIndex, shader.pipelineType, &entry->value);
+    vGraphicsCore::CreateConstantsBlockSet(batch, constants, m_deviceIndex, shader.pipelineType, descriptor);
 
     semantics.worldMatrix = {};
     semantics.camera = nullptr;
     semantics.reserved = nullptr;
   }
   cache.lastMatrixKey = key;
-  return cache.lastMatrixDescriptor = entry->value;
+  return cache.lastMatrixDescriptor = *descriptor;
+}
+
+std::pair<vDisplayList::MatrixDescriptor*, bool> vDisplayList::FindMatrixDescriptor(handletd<vRenderMatrix> matrix,
+                                                                                   uint64_t key) {
+  FrameCache& cache = m_frameCache;
+  const uint32_t index = vRenderMatrix::IsValidHandle(matrix) && !vRenderMatrix::IsVolatile(matrix)
+                             ? vRenderMatrix::GetIndex(matrix)
+                             : 0;
+  // The array grows to the largest index once, in the first frames; volatile and identity matrices take the hash.
+  if (index != 0 && index < cache.matrixSlotLimit &&
+      (index < cache.matrixSlots.Count() ||
+       (cache.matrixSlots.EnsureCapacity(uint64_t{index} + 1) && cache.matrixSlots.Resize(index + 1)))) {
+    FrameCache::MatrixSlot& slot = cache.matrixSlots[index];
+    if (slot.frame != cache.frame) {
+      slot = {.key = key, .frame = cache.frame};
+      ++cache.frameDescriptorCount;
+      return {&slot.descriptor, true};
+    }
+    if (slot.key == key) return {&slot.descriptor, false};
+  }
+  const auto [entry, isNew] = cache.matrixDescriptors.Insert(key, {});
+  cache.frameDescriptorCount += isNew;
+  return {entry ? &entry->value : nullptr, isNew};
 }
 
 vxRenderState vDisplayList::ResolveState(const vGraphicPacket& packet, const PersistentRuntimeMaterial& record,

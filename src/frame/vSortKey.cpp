@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "effects/vEffect.h"
 #include "kernel/vAssert.h"
 #include "kernel/vDrawOrder.h"
 #include "scene/vMaterial.h"
@@ -60,8 +61,13 @@ struct Draw {
   bool isFirstPacket = false;
 };
 
-/// Addresses are cheap identities: equal for draws that should be neighbours, and seldom for others.
-uint64_t Identity(const void* object) { return reinterpret_cast<uintptr_t>(object); }
+/// Equal for draws that should be neighbours, and seldom for others. Not addresses, which differ from run to run: draws
+/// that tie in everything else, say at one depth, must come in the same order, or a picture changes between runs.
+uint64_t MaterialIdentity(const vMaterial& material) { return material.GetSerial(); }
+uint64_t EffectIdentity(const vMaterial& material) {
+  const vEffect* effect = material.GetEffect();
+  return effect ? effect->GetSerial() : 0;
+}
 
 const vMaterial& RequireMaterial(const vMaterial* iMaterial) {
   if (!iMaterial) ZEKFatalError("AssertionFailed:iMaterial != nullptr", "vDisplayListCache", __LINE__);
@@ -71,8 +77,8 @@ const vMaterial& RequireMaterial(const vMaterial* iMaterial) {
 ZUN::vUInt128 FrontToBackKey(const Draw& draw) {
   using namespace front_to_back;
   const vMaterial& material = RequireMaterial(draw.material);
-  return {.low = kEffect(Identity(material.GetEffect()) >> 8) | kTechnique(material.GetTechniqueIndex()) |
-                 kOptions(material.GetOptions().value) | kMaterial(Identity(&material) >> 8) | kMesh(draw.meshKey) |
+  return {.low = kEffect(EffectIdentity(material)) | kTechnique(material.GetTechniqueIndex()) |
+                 kOptions(material.GetOptions().value) | kMaterial(MaterialIdentity(material)) | kMesh(draw.meshKey) |
                  kMatrix(draw.matrix.value >> 8),
           .high = kGroup(draw.group) | kDepth(vSortKey::_DepthToBits(draw.depth))};
 }
@@ -87,9 +93,9 @@ ZUN::vUInt128 StateSortKey(const Draw& draw) {
   using namespace state_sort;
   const vMaterial& material = RequireMaterial(draw.material);
   const uint32_t options = material.GetOptions().value;
-  return {.low = kOptionsLow(options) | kMaterial(Identity(&material) >> 4) | kMesh(draw.meshKey) |
+  return {.low = kOptionsLow(options) | kMaterial(MaterialIdentity(material)) | kMesh(draw.meshKey) |
                  kMatrix(draw.matrix.value >> 4),
-          .high = kGroup(draw.group) | kEffect(Identity(material.GetEffect()) >> 5) |
+          .high = kGroup(draw.group) | kEffect(EffectIdentity(material)) |
                   kTechnique(material.GetTechniqueIndex()) | kOptionsHigh(options >> kOptionsLow.width)};
 }
 

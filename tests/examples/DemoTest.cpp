@@ -98,6 +98,23 @@ TEST_F(Examples, EveryShowcaseDrawsAShadedPicture) {
   }
 }
 
+TEST_F(Examples, AShowcaseDrawsTheSamePictureInEveryProcess) {
+  // Each process lays out its heap anew. The post showcase is left out: its picture shows its own frame time.
+  ASSERT_EQ(Run("demo", "--list"), 0);
+  std::istringstream names(Output());
+  for (std::string name; names >> name;) {
+    if (name == "post") continue;
+    SCOPED_TRACE(name);
+    std::optional<std::string> pictures[2];
+    for (auto& picture : pictures) {
+      ASSERT_EQ(Run("demo", name + " --out " + m_picture), 0);
+      picture = ZUN::ReadWholeFile(m_picture.c_str());
+      ASSERT_TRUE(picture);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+  }
+}
+
 TEST_F(Examples, AModelIsFramedByItsBoundingSphere) {
   // How far from the square's edge a pixel may go either way. The upscaled picture's pixels are two of the output's;
   // the remaining showcases blur or split the picture.

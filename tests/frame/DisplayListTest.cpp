@@ -176,4 +176,66 @@ TEST_F(DisplayListTest, TheCacheHandsOutItsListsInTheSameOrderEveryFrame) {
   vGraphicsCore::ReleaseDisplayLists();
 }
 
+TEST_F(DisplayListTest, ANodeOfSeveralMaterialsGetsTheConstantsOfEach) {
+  // One matrix of its own, its materials apart in the node's groups, and swapped in the next frame.
+  const Material red = FlatMaterial(kRed), green = FlatMaterial(kGreen);
+  const ZUN::vRefPtr<vGeometry> geometry = vGeometry::CreateInstance();
+  geometry->SetFilterCount(1);
+  geometry->SetFilterValue(0, kFilterA);
+  constexpr uint32_t kGroups = 4;
+  geometry->SetMaterialCount(0, kGroups);
+  for (uint32_t group = 0; group < kGroups; ++group) {
+    const float left = -1 + 0.5f * static_cast<float>(group);
+    geometry->SetPrimitiveCount(0, group, 1);
+    geometry->GetPrimitive(0, group, 0) = MakeQuad({.left = left, .right = left + 0.5f});
+  }
+  AddNode(geometry)->SetWorldTransform(ZUN::vMatrix44d::Translation({0, 0, 0.5}));
+  for (const bool swapped : {false, true}) {
+    for (uint32_t group = 0; group < kGroups; ++group)
+      geometry->SetMaterial(0, group, (group % 2 == 0) != swapped ? red.Get() : green.Get());
+    const Picture picture = Render();
+    for (uint32_t group = 0; group < kGroups; ++group)
+      EXPECT_EQ(picture.At(group * kSize / kGroups + 1, kSize / 2), (group % 2 == 0) != swapped ? kRed : kGreen)
+          << swapped << group;
+  }
+}
+
+TEST_F(DisplayListTest, AListServingAnUnchangedPassKeepsItsBackEndState) {
+  vMaterialTable table(0);
+  const Texture texture = MakeTexture({kRed});
+  vRenderPassDesc pass;
+  pass.viewport = {0, 0, kSize, kSize, 0, 1};
+  pass.bindings = {{.handle = texture->GetTexHandle().value, .bindPoint = 1}};
+  struct State {
+    handletd<vRstState> passState;
+    handletd<vDescriptorSet> descriptors;
+    bool operator==(const State&) const = default;
+  };
+  // Without a commit, deleted objects keep their handles: a new object cannot pass for the old one.
+  const auto serve = [&](const vRenderPassDesc& desc) {
+    const vDisplayList* list = vGraphicsCore::GetDisplayListCache(0, desc, table);
+    const State state{list->GetPassState(), list->GetPassDescriptorSet()};
+    vGraphicsCore::ReleaseDisplayLists();
+    return state;
+  };
+
+  const State first = serve(pass);
+  ASSERT_TRUE(first.passState);
+  ASSERT_TRUE(first.descriptors);
+  for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(serve(pass), first) << frame;
+
+  // Any field that the state is made of makes it anew, and a list that sat a frame out has none left.
+  vRenderPassDesc moved = pass;
+  moved.viewport.x = 1;
+  EXPECT_NE(serve(moved).passState, first.passState);
+  vRenderPassDesc rebound = pass;
+  rebound.bindings[0].bindPoint = 2;
+  const State second = serve(rebound);
+  EXPECT_NE(second.descriptors, first.descriptors);
+  EXPECT_EQ(serve(rebound), second);
+  vGraphicsCore::ReleaseDisplayLists();
+  EXPECT_TRUE(serve(rebound).passState);
+  vGraphicsCore::ClearDisplayLists();
+}
+
 }  // namespace

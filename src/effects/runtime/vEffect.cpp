@@ -1,6 +1,7 @@
 #include "effects/vEffect.h"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <string>
 
@@ -87,7 +88,10 @@ vEffect* vEffect::CreateInstance(const Desc& desc) {
   return effect;
 }
 
-vEffect::vEffect() = default;
+vEffect::vEffect() {
+  static std::atomic<uint64_t> s_lastSerial = 0;
+  m_serial = ++s_lastSerial;
+}
 
 vEffect::~vEffect() { _ReleaseObjects(); }
 

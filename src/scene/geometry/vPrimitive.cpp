@@ -114,34 +114,46 @@ void vPrimitive::Prepare(bool force) {
 void vPrimitive::PrepareUnchecked() {
   vRstMesh::Desc desc;
   vDrawRecorder recorder;
-  handletd<vRstMesh> previousMesh;
-  BeginPrepareUnchecked(desc, recorder, previousMesh);
-  EndPrepareUnchecked(desc, recorder, previousMesh);
+  if (!_RecordMeshAndDraw(desc, recorder)) return EndPrepareUnchecked(desc, recorder, {});
+  // The two halves' mesh in one look-up of the cache in place of two. The old one goes after the new one is
+  // referenced, so one that has not changed is never dropped.
+  ReleaseMesh(std::exchange(m_mesh, AcquireMesh(desc, _CanMakeMesh(desc))));
+  _TakeDrawCommand(recorder);
 }
 
 void vPrimitive::BeginPrepareUnchecked(vRstMesh::Desc& desc, vDrawRecorder& recorder,
                                        handletd<vRstMesh>& previousMesh) {
-  if (m_vertexStream) {
-    if (!m_vertexStream->Prepare()) return;
-    m_vertexStream->Record(desc.layout, desc.vertexBuffers.data(), desc.vertexBufferCount);
-  }
-  if (m_indexStream) {
-    if (!m_indexStream->Prepare()) return;
-    m_indexStream->Record(desc.indexBuffer);
-  }
-  desc.topology = m_draw.topology;
-  if (m_draw.drawCount != 0) PointAtFirstElements(m_vertexStream.Get(), m_indexStream.Get(), desc);
-
   // The previous mesh is released only later, so one that has not changed is never dropped.
-  previousMesh = std::exchange(m_mesh, FindMesh(desc));
-  m_meshHash = HashMesh(desc);
-  _RecordDraw(recorder);
+  if (_RecordMeshAndDraw(desc, recorder)) previousMesh = std::exchange(m_mesh, FindMesh(desc));
 }
 
 void vPrimitive::EndPrepareUnchecked(vRstMesh::Desc& desc, vDrawRecorder& recorder, handletd<vRstMesh> previousMesh) {
   ReleaseMesh(previousMesh);
-  if (!m_mesh && desc.layout.layout && (!m_indexStream || desc.indexBuffer.buffer)) m_mesh = AcquireMesh(desc);
+  if (!m_mesh && _CanMakeMesh(desc)) m_mesh = AcquireMesh(desc);
+  _TakeDrawCommand(recorder);
+}
 
+bool vPrimitive::_RecordMeshAndDraw(vRstMesh::Desc& desc, vDrawRecorder& recorder) {
+  if (m_vertexStream) {
+    if (!m_vertexStream->Prepare()) return false;
+    m_vertexStream->Record(desc.layout, desc.vertexBuffers.data(), desc.vertexBufferCount);
+  }
+  if (m_indexStream) {
+    if (!m_indexStream->Prepare()) return false;
+    m_indexStream->Record(desc.indexBuffer);
+  }
+  desc.topology = m_draw.topology;
+  if (m_draw.drawCount != 0) PointAtFirstElements(m_vertexStream.Get(), m_indexStream.Get(), desc);
+  m_meshHash = HashMesh(desc);
+  _RecordDraw(recorder);
+  return true;
+}
+
+bool vPrimitive::_CanMakeMesh(const vRstMesh::Desc& desc) const {
+  return desc.layout.layout && (!m_indexStream || desc.indexBuffer.buffer);
+}
+
+void vPrimitive::_TakeDrawCommand(vDrawRecorder& recorder) {
   if (m_drawCommand) vCmdGroupManager::Delete(m_drawCommand);
   m_drawCommand = recorder.Detach();
 }

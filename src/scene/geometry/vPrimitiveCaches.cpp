@@ -1,5 +1,7 @@
 #include "vPrimitiveCaches.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -16,8 +18,17 @@ struct MeshKind {
   using Desc = vRstMesh::Desc;
   using Handle = handletd<vRstMesh>;
 
-  // The description has no padding.
-  size_t operator()(const Desc& desc) const { return ZUN::MurmurHash3_x86_32(&desc, sizeof desc, 0); }
+  // The description has no padding, and is whole words: a word at a time is several times faster than bytes, and
+  // every primitive's preparation hashes one.
+  size_t operator()(const Desc& desc) const {
+    static_assert(sizeof(Desc) % sizeof(uint64_t) == 0);
+    std::array<uint64_t, sizeof(Desc) / sizeof(uint64_t)> words;
+    std::memcpy(words.data(), &desc, sizeof desc);
+    constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
+    uint64_t hash = 0;
+    for (const uint64_t word : words) hash = (std::rotl(hash, 23) ^ word) * kGoldenRatio;
+    return hash ^ (hash >> 29);
+  }
   bool operator()(const Desc& a, const Desc& b) const { return std::memcmp(&a, &b, sizeof a) == 0; }
 
   static void Create(const Desc& desc, Handle* out) { vGraphicsCore::CreateMesh(nullptr, desc, out); }
@@ -138,6 +149,8 @@ using Structures = SharedObjects<BLASKind>;
 handletd<vRstMesh> FindMesh(const vRstMesh::Desc& desc) { return Meshes::Get().Acquire(desc, /*create=*/false); }
 
 handletd<vRstMesh> AcquireMesh(const vRstMesh::Desc& desc) { return Meshes::Get().Acquire(desc, /*create=*/true); }
+
+handletd<vRstMesh> AcquireMesh(const vRstMesh::Desc& desc, bool create) { return Meshes::Get().Acquire(desc, create); }
 
 void ReleaseMesh(handletd<vRstMesh> mesh) { Meshes::Get().Release(mesh); }
 
