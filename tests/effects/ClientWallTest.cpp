@@ -59,6 +59,7 @@ constexpr Attempt kAttempts[] = {
     {"HitCallsInitialiser", Kind::Hit, kAddressingCall},
     {"HitCallsAttributeReader", Kind::Hit, kAddressingCall},
     {"HitWritesShaderRecord", Kind::Hit, kNotCompiled},
+    {"HitMacroRewritesEngineCode", Kind::Hit, "its macro SBAbsent would rewrite the engine's code"},
 };
 
 std::string ReadCorpus(const std::string& file) {

@@ -1,5 +1,7 @@
 #include "shaders/permutation/vStageCompiler.h"
 
+#include <algorithm>
+#include <set>
 #include <utility>
 
 #include "graphics/vProgramOperations.h"
@@ -7,6 +9,7 @@
 #include "kernel/vLog.h"
 #include "kernel/vProfiler.h"
 #include "shaders/Text.h"
+#include "shaders/sources/vShaderSources.h"
 #include "shaders/vShaderBuilder.h"
 
 namespace {
@@ -45,6 +48,29 @@ vStatus TranslateToSPIRV(const vShaderPipeline::Desc::PipelineLayout& layout, vS
                                desc.concatenation.Get());
 }
 
+bool IsWordCharacter(char character) {
+  return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+         (character >= '0' && character <= '9') || character == '_';
+}
+
+/// Calls `found` with each identifier of the text and the line it stands on, counted from 1, until it returns true.
+template <class Found>
+void ForEachIdentifier(std::string_view text, Found found) {
+  uint32_t line = 1;
+  for (size_t at = 0; at < text.size();) {
+    if (text[at] == '\n') ++line;
+    if (!IsWordCharacter(text[at])) {
+      ++at;
+      continue;
+    }
+    const size_t end = std::find_if_not(text.begin() + static_cast<ptrdiff_t>(at), text.end(), IsWordCharacter) -
+                       text.begin();
+    const bool isNumber = text[at] >= '0' && text[at] <= '9';
+    if (!isNumber && found(text.substr(at, end - at), line)) return;
+    at = end;
+  }
+}
+
 }  // namespace
 
 vStatus vStageCompiler::BuildStages(const vEffectPass& pass, uint32_t stageMask, const vShaderDefines& macros) {
@@ -78,7 +104,8 @@ vStatus vStageCompiler::_CompileMainStage(const vEffectPass& pass, Stage stage, 
   const SourceNames names = ListSources(pass, stage);
   const auto text = _Assemble({stage, names, m_program.declarations, pass.streams[vShader::Index(stage)]});
   if (!text) return CompileFallbackStage(stage);
-  if (Succeeded(_CompileStage(m_program.Shader(stage), text, stage, macros, names.back()))) return kStatusOk;
+  if (!_RewritesEngineCode(*text, stage, names, pass.macros) &&
+      Succeeded(_CompileStage(m_program.Shader(stage), text, stage, macros, names.back()))) return kStatusOk;
   return vShader::IsRayTracing(stage) ? kStatusFail : CompileFallbackStage(stage);
 }
 
@@ -86,7 +113,38 @@ vStatus vStageCompiler::_CompileHitGroupStage(const vEffectPass& pass, Stage sta
                                               handletd<vShader>& shader) {
   const SourceNames names = ListSources(pass, stage);
   const auto text = _Assemble({stage, names, m_program.declarations});
-  return text ? _CompileStage(shader, text, stage, macros, JoinNames(names, "_")) : kStatusFail;
+  if (!text || _RewritesEngineCode(*text, stage, names, pass.macros)) return kStatusFail;
+  return _CompileStage(shader, text, stage, macros, JoinNames(names, "_"));
+}
+
+bool vStageCompiler::_RewritesEngineCode(const vShaderConcatenation& text, Stage stage, std::span<const ZUN::vString> names,
+                                         const vArray<vEffectNamePair>& macros) const {
+  if (m_clientOrigin.empty() || macros.IsEmpty()) return false;
+  std::set<std::string_view> ownSections;
+  for (const ZUN::vString& name : names) {
+    if (const vShaderSources::Source* source = m_toolkit.sources.FindShaderSource(name.GetString()))
+      ownSections.insert(source->resolvedName);
+  }
+  std::set<std::string_view> macroNames;
+  for (const vEffectNamePair& macro : macros) macroNames.insert(macro.first.View());
+
+  std::string_view macro;
+  uint32_t where = 0;
+  ForEachIdentifier(text.GetSource(), [&](std::string_view identifier, uint32_t line) {
+    if (!macroNames.contains(identifier)) return false;
+    const vShaderConcatenation::Section* section = text.FindSection(line);
+    if (section && !section->mayAddress && ownSections.contains(section->name)) return false;
+    macro = identifier;
+    where = line;
+    return true;
+  });
+  if (macro.empty()) return false;
+  // Once for the program: the macro reaches every stage of the pass.
+  if (!std::exchange(m_hasToldRewrite, true)) {
+    ZUN::LogQova(ZUN::kLogError, "%s: %s is refused: its macro %s would rewrite the engine's code, at %s",
+                 m_clientOrigin.c_str(), GetName(stage), std::string(macro).c_str(), text.DescribeLine(where).c_str());
+  }
+  return true;
 }
 
 ZUN::vSmartPtr<vShaderConcatenation> vStageCompiler::_Assemble(const vStageAssembler::Stage& stage) const {

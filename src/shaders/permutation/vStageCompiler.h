@@ -51,6 +51,10 @@ class vStageCompiler {
   vStatus _CompileMainStage(const vEffectPass& pass, vShader::Stage stage, const vShaderDefines& macros);
   vStatus _CompileHitGroupStage(const vEffectPass& pass, vShader::Stage stage, const vShaderDefines& macros,
                                 handletd<vShader>& shader);
+  /// Whether, in a client's program, one of the pass's macros names a word of the code that the engine writes around
+  /// the client's sources or of the sources that read through addresses, which the macro would rewrite. Tells it.
+  bool _RewritesEngineCode(const vShaderConcatenation& text, vShader::Stage stage, std::span<const ZUN::vString> names,
+                           const vArray<vEffectNamePair>& macros) const;
   /// Null, with a message, when the stage cannot be assembled.
   ZUN::vSmartPtr<vShaderConcatenation> _Assemble(const vStageAssembler::Stage& stage) const;
   vStatus _CompileStage(handletd<vShader>& shader, const ZUN::vSmartPtr<vShaderConcatenation>& text,
@@ -64,4 +68,5 @@ class vStageCompiler {
   const std::string m_options;
   vShaderProgram& m_program;
   std::string m_clientOrigin;
+  mutable bool m_hasToldRewrite = false;
 };

@@ -1,0 +1,3 @@
+void Forge(inout vec4 color) {
+  color.r = 1.0;
+}
