@@ -16,5 +16,11 @@ std::string JoinText(const Pieces&... pieces) {
   return text;
 }
 
+/// A letter, a digit or an underscore: what GLSL identifiers are made of.
+inline bool IsIdentifierCharacter(char character) {
+  return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+         (character >= '0' && character <= '9') || character == '_';
+}
+
 /// A name that may be unavailable, as text.
 inline std::string_view OrEmpty(const char* name) { return name ? name : ""; }

@@ -1,7 +1,6 @@
 #include "shaders/glsl/vStageAssembler.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "core/vResourceManager.h"
@@ -30,10 +29,6 @@ std::set<std::string, std::less<>> ListBuiltinTypeNames() {
     }
   }
   return names;
-}
-
-bool IsIdentifierCharacter(char character) {
-  return std::isalnum(static_cast<unsigned char>(character)) || character == '_';
 }
 
 std::string WrapInConditions(const vArray<ZUN::vString>& names, std::string_view text) {

@@ -48,22 +48,17 @@ vStatus TranslateToSPIRV(const vShaderPipeline::Desc::PipelineLayout& layout, vS
                                desc.concatenation.Get());
 }
 
-bool IsWordCharacter(char character) {
-  return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
-         (character >= '0' && character <= '9') || character == '_';
-}
-
 /// Calls `found` with each identifier of the text and the line it stands on, counted from 1, until it returns true.
 template <class Found>
 void ForEachIdentifier(std::string_view text, Found found) {
   uint32_t line = 1;
   for (size_t at = 0; at < text.size();) {
     if (text[at] == '\n') ++line;
-    if (!IsWordCharacter(text[at])) {
+    if (!IsIdentifierCharacter(text[at])) {
       ++at;
       continue;
     }
-    const size_t end = std::find_if_not(text.begin() + static_cast<ptrdiff_t>(at), text.end(), IsWordCharacter) -
+    const size_t end = std::find_if_not(text.begin() + static_cast<ptrdiff_t>(at), text.end(), IsIdentifierCharacter) -
                        text.begin();
     const bool isNumber = text[at] >= '0' && text[at] <= '9';
     if (!isNumber && found(text.substr(at, end - at), line)) return;
