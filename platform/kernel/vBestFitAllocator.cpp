@@ -89,10 +89,15 @@ std::optional<vBestFitAllocator::Address> vBestFitAllocator::_TakeBestFit(FreeRa
   const auto best = ranges.lower_bound({.size = size});
   if (best == ranges.end()) return std::nullopt;
 
-  const FreeRange range = *best;
-  ranges.erase(best);
-  if (range.size > size) ranges.insert({range.size - size, range.page, range.offset + size});
-  return Address{range.offset, range.page};
+  // The rest of the range keeps the node, so that filling a page allocates nothing here.
+  auto node = ranges.extract(best);
+  const Address address{node.value().offset, node.value().page};
+  if (node.value().size > size) {
+    node.value().size -= size;
+    node.value().offset += size;
+    ranges.insert(std::move(node));
+  }
+  return address;
 }
 
 bool vBestFitAllocator::_AddPage() {
@@ -106,7 +111,8 @@ bool vBestFitAllocator::_AddPage() {
 
 void vBestFitAllocator::_Enter(Address address, Allocation allocation) {
   Page& page = m_pages[address.page];
-  page.allocations.emplace(address.offset, allocation);
+  // Most often past the last one, as when a page fills up: the hint then spares the search, and is ignored otherwise.
+  page.allocations.emplace_hint(page.allocations.end(), address.offset, allocation);
   page.usedBytes += allocation.size;
 }
 

@@ -50,6 +50,22 @@ TEST_F(BufferTest, MovesMayOverlapAndOutliveTheirSource) {
   EXPECT_THAT(ReadBuffer<uint32_t>(second, 6), ElementsAre(2, 3, 4, 6, 4, 6));
 }
 
+// A new buffer is written in place until the device has work on it; work recorded before an update still sees the
+// data from before it.
+TEST_F(BufferTest, UpdatesOfANewBufferComeAfterTheWorkRecordedBeforeThem) {
+  const auto source = MakeBuffer(2), copy = MakeBuffer(2);
+  const Words first = {1, 2}, second = {3, 4};
+  UpdateBuffer(nullptr, source, first.data(), 0, 8);
+  const vBuffer::Move move[] = {{source, 0, copy, 0, 8}};
+  MoveBuffers(nullptr, move);
+  UpdateBuffer(nullptr, source, second.data(), 0, 8);
+  EXPECT_THAT(ReadBuffer<uint32_t>(copy, 2), ElementsAre(1, 2));
+  EXPECT_THAT(ReadBuffer<uint32_t>(source, 2), ElementsAre(3, 4));
+
+  UpdateBuffer(nullptr, copy, second.data(), 4, 4);
+  EXPECT_THAT(ReadBuffer<uint32_t>(copy, 2), ElementsAre(1, 3));
+}
+
 TEST_F(BufferTest, TranslatesHandlesToAddresses) {
   const auto data = MakeBuffer(16);
   const auto table = MakeBuffer(6, {1, 1, 1, 1, 1, 1});

@@ -8,6 +8,7 @@
 #include "graphics/vulkan/commands/CommandContext.h"
 #include "graphics/vulkan/commands/RenderBatch.h"
 #include "graphics/vulkan/programs/ProgramStore.h"
+#include "graphics/vulkan/spirv/GlslCompiler.h"
 #include "kernel/vImmortal.h"
 
 namespace gfx {
@@ -37,6 +38,7 @@ bool Backend::Start(bool validation) {
   auto backend = std::make_unique<Backend>(std::move(instance), std::move(device));
   if (!backend->queue.IsValid()) return false;
   s_backend = backend.release();
+  PrewarmGlslCompiler();
   return true;
 }
 

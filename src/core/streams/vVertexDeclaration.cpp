@@ -69,8 +69,19 @@ std::optional<vLayout::Desc> Normalize(const vLayout::Desc& desc) {
   return normalized;
 }
 
+enum class Common { Position, PositionNormal, PositionColor, PositionUV, PositionNormalColor, PositionNormalUV, Count };
+
+/// The common declarations that have been made, which hosts may ask for with every mesh. The registry owns them, and
+/// they go with it.
+std::array<vVertexDeclaration*, static_cast<size_t>(Common::Count)>& CommonDeclarations() {
+  static std::array<vVertexDeclaration*, static_cast<size_t>(Common::Count)> s_common{};
+  return s_common;
+}
+
 /// The attributes back to back in stream 0. The registry is what keeps a default declaration.
-vVertexDeclaration* Packed(std::initializer_list<vLayout::Attribute> attributes) {
+vVertexDeclaration* Packed(Common common, std::initializer_list<vLayout::Attribute> attributes) {
+  vVertexDeclaration*& known = CommonDeclarations()[static_cast<size_t>(common)];
+  if (known) return known;
   vLayout::Desc desc;
   uint32_t offset = 0;
   for (vLayout::Attribute attribute : attributes) {
@@ -78,7 +89,8 @@ vVertexDeclaration* Packed(std::initializer_list<vLayout::Attribute> attributes)
     offset += vAttribFormat::GetSize(attribute.format);
     desc.attributes[desc.attributeCount++] = attribute;
   }
-  return vVertexDeclaration::CreateInstance(desc);
+  known = vVertexDeclaration::CreateInstance(desc);
+  return known;
 }
 
 constexpr vLayout::Attribute kPositionAttribute{kPosition, vAttribFormat::Float3};
@@ -100,25 +112,30 @@ vVertexDeclaration* vVertexDeclaration::CreateInstance(const vLayout::Desc& desc
   return entry ? entry->value.Get() : nullptr;
 }
 
-vVertexDeclaration* vVertexDeclaration::Position() { return Packed({kPositionAttribute}); }
+vVertexDeclaration* vVertexDeclaration::Position() { return Packed(Common::Position, {kPositionAttribute}); }
 
-vVertexDeclaration* vVertexDeclaration::PositionNormal() { return Packed({kPositionAttribute, kNormalAttribute}); }
-
-vVertexDeclaration* vVertexDeclaration::PositionColor() {
-  return Packed({kPositionAttribute, {kColor, vAttribFormat::Float3}});
+vVertexDeclaration* vVertexDeclaration::PositionNormal() {
+  return Packed(Common::PositionNormal, {kPositionAttribute, kNormalAttribute});
 }
 
-vVertexDeclaration* vVertexDeclaration::PositionUV() { return Packed({kPositionAttribute, kUVAttribute}); }
+vVertexDeclaration* vVertexDeclaration::PositionColor() {
+  return Packed(Common::PositionColor, {kPositionAttribute, {kColor, vAttribFormat::Float3}});
+}
+
+vVertexDeclaration* vVertexDeclaration::PositionUV() {
+  return Packed(Common::PositionUV, {kPositionAttribute, kUVAttribute});
+}
 
 vVertexDeclaration* vVertexDeclaration::PositionNormalColor() {
-  return Packed({kPositionAttribute, kNormalAttribute, {kColor, vAttribFormat::UByte4N}});
+  return Packed(Common::PositionNormalColor, {kPositionAttribute, kNormalAttribute, {kColor, vAttribFormat::UByte4N}});
 }
 
 vVertexDeclaration* vVertexDeclaration::PositionNormalUV() {
-  return Packed({kPositionAttribute, kNormalAttribute, kUVAttribute});
+  return Packed(Common::PositionNormalUV, {kPositionAttribute, kNormalAttribute, kUVAttribute});
 }
 
 bool vVertexDeclaration::DeleteDefaultDeclarations() {
+  CommonDeclarations() = {};
   Declarations().Clear();
   return true;
 }

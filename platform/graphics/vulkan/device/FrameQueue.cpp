@@ -60,6 +60,7 @@ vk::CommandBuffer FrameQueue::BeginCommands() {
 void FrameQueue::Submit(vk::CommandBuffer commands, std::span<const vk::SemaphoreSubmitInfo> waits,
                         std::span<const vk::SemaphoreSubmitInfo> signals) {
   std::ranges::find(m_recordings, commands, &Recording::commands)->frame = m_currentFrame;
+  ++m_submissions;
   // Later commands rely on the uploads and layout changes among these, so to lose them is to lose the device.
   CheckDevice(commands.end(), "record commands");
   if (m_deviceLost) return;
@@ -72,6 +73,7 @@ void FrameQueue::Submit(vk::CommandBuffer commands, std::span<const vk::Semaphor
 
 void FrameQueue::EndFrame() {
   const vk::SemaphoreSubmitInfo signal(*m_timeline, m_currentFrame++, vk::PipelineStageFlagBits2::eAllCommands);
+  ++m_submissions;
   if (!m_deviceLost) CheckDevice(m_device.GetQueue().submit2(vk::SubmitInfo2({}, {}, {}, signal)), "end a frame");
 }
 

@@ -39,6 +39,8 @@ class FrameQueue {
               std::span<const vk::SemaphoreSubmitInfo> signals = {});
   /// Marks the end of the current frame behind all that was submitted, and starts the next.
   void EndFrame();
+  /// Counts the submissions so far, frame ends included.
+  uint64_t GetSubmissionCount() const { return m_submissions; }
 
  private:
   static constexpr FrameIndex kNotSubmitted = UINT64_MAX;
@@ -55,6 +57,7 @@ class FrameQueue {
   vk::UniqueSemaphore m_timeline;
   FrameIndex m_currentFrame = 1;
   FrameIndex m_finishedFrame = 0;
+  uint64_t m_submissions = 0;
   std::vector<Recording> m_recordings;
   bool m_deviceLost = false;
   bool m_lossNoticed = false;

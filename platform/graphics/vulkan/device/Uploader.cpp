@@ -58,8 +58,11 @@ vk::CommandBuffer Uploader::TouchRange(UploadStamp& buffer, vk::DeviceSize offse
 vk::CommandBuffer Uploader::AfterAll() {
   const vk::CommandBuffer commands = Open(true);
   m_untracked = true;
+  ++m_untrackedCount;
   return commands;
 }
+
+uint64_t Uploader::GetDeviceEpoch() const { return m_backend.queue.GetSubmissionCount() + m_untrackedCount; }
 
 vk::CommandBuffer Uploader::Open(bool needsBarrier) {
   if (!m_commands) {

@@ -45,6 +45,9 @@ class Uploader {
   vk::CommandBuffer TouchRange(UploadStamp& buffer, vk::DeviceSize offset, vk::DeviceSize size);
   /// The command buffer for work on any resources: it comes after all uploads so far, and before all later ones.
   vk::CommandBuffer AfterAll();
+  /// Changes with every submission and every call of AfterAll. A resource made at the same count whose stamp is
+  /// untouched has been given to no work of the device, so the host may write its memory directly.
+  uint64_t GetDeviceEpoch() const;
 
   void Submit();
   /// Submits, and waits until the device is idle.
@@ -58,6 +61,7 @@ class Uploader {
   vk::CommandBuffer m_commands;
   uint64_t m_interval = 1;   // counts the stretches between barriers
   bool m_untracked = false;  // this one holds work on unnamed resources
+  uint64_t m_untrackedCount = 0;
   std::vector<std::unique_ptr<Buffer>> m_staging;
   vk::DeviceSize m_stagingUsed = 0;  // of the last one
   vk::DeviceSize m_stagedBytes = 0;

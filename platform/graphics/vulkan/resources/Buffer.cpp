@@ -46,6 +46,7 @@ std::unique_ptr<Buffer> Buffer::Create(Backend& backend, vk::DeviceSize size, Me
     return nullptr;
   }
   buffer->m_address = device->getBufferAddress({buffer->Get()});
+  buffer->m_madeAtEpoch = backend.uploader.GetDeviceEpoch();
   return buffer;
 }
 

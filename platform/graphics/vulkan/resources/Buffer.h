@@ -28,6 +28,10 @@ class Buffer {
   /// Null when the host cannot reach the memory.
   std::byte* GetMapped() const { return m_memory.GetMapped(); }
   UploadStamp* GetUploadStamp() { return &m_uploadStamp; }
+  /// Whether no work of the device can have touched the buffer yet, nor will before what the host writes now.
+  bool IsUnseenByDevice(const Uploader& uploader) const {
+    return m_uploadStamp.interval == 0 && uploader.GetDeviceEpoch() == m_madeAtEpoch;
+  }
 
   /// The whole buffer as texels; null when it holds none.
   vk::BufferView GetTexelView(const Device& device, vk::Format format, uint32_t texelSize);
@@ -39,6 +43,7 @@ class Buffer {
   vk::DeviceSize m_size = 0;
   vk::DeviceAddress m_address = 0;
   UploadStamp m_uploadStamp;
+  uint64_t m_madeAtEpoch = 0;
 };
 
 /// What a buffer handle names.

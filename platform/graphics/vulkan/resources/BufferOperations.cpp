@@ -25,6 +25,11 @@ bool CheckRange(const Buffer& buffer, uint64_t offset, uint64_t size, const char
 
 void Upload(Backend& backend, Buffer& buffer, const void* data, vk::DeviceSize offset, vk::DeviceSize size) {
   if (size == 0) return;
+  // Many small streams fill a new shared buffer before its first draw: they need neither staging nor copies.
+  if (std::byte* mapped = buffer.GetMapped(); mapped && buffer.IsUnseenByDevice(backend.uploader)) {
+    std::memcpy(mapped + offset, data, size);
+    return;
+  }
   const Uploader::Staging staging = backend.uploader.Stage(size);
   if (!staging.data) return;
   std::memcpy(staging.data, data, size);

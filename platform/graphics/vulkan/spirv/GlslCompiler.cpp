@@ -1,7 +1,11 @@
 #include "graphics/vulkan/spirv/GlslCompiler.h"
 
 #include <cstdio>
+#include <functional>
+#include <new>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -29,6 +33,29 @@ constexpr EShLanguage kLanguages[vShader::kStageCount] = {
 struct GlslangProcess {
   GlslangProcess() { glslang::InitializeProcess(); }
   ~GlslangProcess() { glslang::FinalizeProcess(); }
+};
+
+const GlslangProcess& Process() {
+  static const GlslangProcess s_process;
+  return s_process;
+}
+
+/// Work on a thread of its own, which may fail to start: it only saves time. Made after the process, so that the work
+/// has finished when that ends.
+class Prewarming {
+ public:
+  explicit Prewarming(std::function<void()> work) {
+    try {
+      m_thread = std::thread(std::move(work));
+    } catch (const std::system_error&) {
+    }
+  }
+  ~Prewarming() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  std::thread m_thread;
 };
 
 /// The errors of a glslang log on one line, those in the body located by their section.
@@ -81,7 +108,7 @@ std::vector<uint32_t> KeepIndicesInBounds(std::span<const uint32_t> words) {
 }  // namespace
 
 std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
-  static const GlslangProcess process;
+  Process();
 
   const uint32_t stage = vShader::Index(source.stage);
   if (stage >= vShader::kStageCount) {
@@ -120,6 +147,19 @@ std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
   if (!rule) return computesIndices ? KeepIndicesInBounds(words) : words;
   Refuse("%s%s is refused: it %s", prefix.c_str(), vShader::ShaderNames[stage], rule->c_str());
   return std::nullopt;
+}
+
+void PrewarmGlslCompiler() {
+  Process();
+  // The tables of built-in names that the first compilation of the process builds take tens of milliseconds; those
+  // of every raster stage come with any one of them.
+  static const Prewarming s_prewarming([] {
+    try {
+      static_cast<void>(CompileGlsl({.stage = vShader::Stage::Vertex, .name = "prewarming", .text = "void main() {}"}));
+    } catch (const std::bad_alloc&) {
+      // The first real compilation builds the tables then.
+    }
+  });
 }
 
 bool ValidateSpirv(std::span<const uint32_t> words, std::string_view name) {

@@ -28,6 +28,10 @@ struct GlslSource {
 /// and locations stay as the source gave them, or absent, until the stage is linked.
 std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source);
 
+/// Lets a thread of its own build what the first compilation of the process needs, so that later callers wait for it
+/// at most. Any thread; only the first call does anything.
+void PrewarmGlslCompiler();
+
 /// Whether Vulkan accepts a finished module. Logs the first fault.
 bool ValidateSpirv(std::span<const uint32_t> words, std::string_view name);
 
