@@ -28,16 +28,12 @@ std::optional<vBestFitAllocator::Address> vBestFitAllocator::Alloc(uint64_t size
 void vBestFitAllocator::Free(Address address) {
   if (address.page >= m_pages.size()) return;
   Page& page = m_pages[address.page];
-  const auto freed = page.allocations.find(address.offset);
-  if (freed == page.allocations.end()) return;
+  const std::optional<AllocationList::Removal> freed = page.allocations.Remove(address.offset, m_pageSize);
+  if (!freed) return;
 
-  const uint64_t freedEnd = address.offset + freed->second.size;
-  page.usedBytes -= freed->second.size;
-  const auto next = page.allocations.erase(freed);
-
-  uint64_t gapBegin = 0;
-  if (next != page.allocations.begin()) gapBegin = std::prev(next)->first + std::prev(next)->second.size;
-  const uint64_t gapEnd = next == page.allocations.end() ? m_pageSize : next->first;
+  const uint64_t freedEnd = address.offset + freed->allocation.size;
+  page.usedBytes -= freed->allocation.size;
+  const auto [gapBegin, gapEnd] = std::pair(freed->gapBegin, freed->gapEnd);
   m_freeRanges.erase({address.offset - gapBegin, address.page, gapBegin});
   m_freeRanges.erase({gapEnd - freedEnd, address.page, freedEnd});
 
@@ -81,7 +77,7 @@ void vBestFitAllocator::Stream(std::ostream& out) const {
   for (uint64_t index = 0; index < m_pages.size(); ++index) {
     const Page& page = m_pages[index];
     if (page.usedBytes == 0) continue;
-    out << "  page " << index << ": " << page.allocations.size() << " allocations, " << page.usedBytes << " bytes\n";
+    out << "  page " << index << ": " << page.allocations.Count() << " allocations, " << page.usedBytes << " bytes\n";
   }
 }
 
@@ -111,8 +107,7 @@ bool vBestFitAllocator::_AddPage() {
 
 void vBestFitAllocator::_Enter(Address address, Allocation allocation) {
   Page& page = m_pages[address.page];
-  // Most often past the last one, as when a page fills up: the hint then spares the search, and is ignored otherwise.
-  page.allocations.emplace_hint(page.allocations.end(), address.offset, allocation);
+  page.allocations.Insert(address.offset, allocation);
   page.usedBytes += allocation.size;
 }
 
@@ -120,20 +115,26 @@ void vBestFitAllocator::_Enter(Address address, Allocation allocation) {
 void vBestFitAllocator::_CompactPage(uint64_t page) {
   const Page scattered = std::exchange(m_pages[page], {});
   std::vector<void*> run;
+  Address source{0, page};
+  Address destination{0, page};
+  uint64_t size = 0;
+  const auto moveRun = [&] {
+    if (size != 0 && source != destination) m_provider.MoveRange(source, destination, size, run);
+  };
 
-  auto allocation = scattered.allocations.begin();
-  while (allocation != scattered.allocations.end()) {
-    const Address source{allocation->first, page};
-    const Address destination{m_pages[page].usedBytes, page};
-    uint64_t size = 0;
-    run.clear();
-    for (; allocation != scattered.allocations.end() && allocation->first == source.offset + size; ++allocation) {
-      _Enter({destination.offset + size, page}, allocation->second);
-      run.push_back(allocation->second.chunk);
-      size += allocation->second.size;
+  scattered.allocations.ForEach([&](const AllocationList::Entry& entry) {
+    if (entry.offset != source.offset + size) {
+      moveRun();
+      source.offset = entry.offset;
+      destination.offset = m_pages[page].usedBytes;
+      size = 0;
+      run.clear();
     }
-    if (source != destination) m_provider.MoveRange(source, destination, size, run);
-  }
+    _Enter({destination.offset + size, page}, entry.allocation);
+    run.push_back(entry.allocation.chunk);
+    size += entry.allocation.size;
+  });
+  moveRun();
 
   if (scattered.usedBytes < m_pageSize) {
     m_freeRanges.insert({m_pageSize - scattered.usedBytes, page, scattered.usedBytes});
@@ -148,7 +149,9 @@ bool vBestFitAllocator::_TryToEmptyPage(uint64_t page) {
     Address destination;
   };
   std::vector<Move> moves;
-  for (const auto& [offset, allocation] : m_pages[page].allocations) moves.push_back({{offset, page}, allocation});
+  m_pages[page].allocations.ForEach([&](const AllocationList::Entry& entry) {
+    moves.push_back({{entry.offset, page}, entry.allocation});
+  });
   std::ranges::stable_sort(moves, std::greater{}, [](const Move& move) { return move.allocation.size; });
 
   FreeRanges remaining = m_freeRanges;
@@ -166,6 +169,66 @@ bool vBestFitAllocator::_TryToEmptyPage(uint64_t page) {
   m_pages[page] = {};
   m_freeRanges = std::move(remaining);
   return true;
+}
+
+void vBestFitAllocator::AllocationList::Insert(uint64_t offset, Allocation allocation) {
+  ++m_count;
+  if (m_runs.empty()) {
+    m_runs.emplace_back().push_back({offset, allocation});
+    return;
+  }
+  size_t index = _FindRun(offset);
+  const auto isAfter = [](uint64_t value, const Entry& entry) { return value < entry.offset; };
+  if (m_runs[index].size() == kRunLength) {
+    if (offset > m_runs[index].back().offset) {
+      // Pages mostly fill in order, and then every run but the last stays full.
+      m_runs.emplace(m_runs.begin() + static_cast<ptrdiff_t>(index) + 1)->push_back({offset, allocation});
+      return;
+    }
+    Run& full = m_runs[index];
+    Run upper(full.begin() + kRunLength / 2, full.end());
+    full.resize(kRunLength / 2);
+    m_runs.insert(m_runs.begin() + static_cast<ptrdiff_t>(index) + 1, std::move(upper));
+    if (offset > m_runs[index].back().offset) ++index;
+  }
+  Run& run = m_runs[index];
+  run.insert(std::upper_bound(run.begin(), run.end(), offset, isAfter), {offset, allocation});
+}
+
+std::optional<vBestFitAllocator::AllocationList::Removal> vBestFitAllocator::AllocationList::Remove(uint64_t offset,
+                                                                                                   uint64_t pageSize) {
+  if (m_runs.empty()) return std::nullopt;
+  const size_t index = _FindRun(offset);
+  Run& run = m_runs[index];
+  const auto isBefore = [](const Entry& entry, uint64_t value) { return entry.offset < value; };
+  const auto found = std::lower_bound(run.begin(), run.end(), offset, isBefore);
+  if (found == run.end() || found->offset != offset) return std::nullopt;
+
+  Removal removal{.allocation = found->allocation, .gapBegin = 0, .gapEnd = pageSize};
+  const Entry* previous = found != run.begin() ? &*std::prev(found) : index > 0 ? &m_runs[index - 1].back() : nullptr;
+  if (previous) removal.gapBegin = previous->offset + previous->allocation.size;
+  const Entry* next = std::next(found) != run.end() ? &*std::next(found)
+                      : index + 1 < m_runs.size()   ? &m_runs[index + 1].front()
+                                                    : nullptr;
+  if (next) removal.gapEnd = next->offset;
+
+  run.erase(found);
+  --m_count;
+  const auto position = m_runs.begin() + static_cast<ptrdiff_t>(index);
+  if (run.empty()) {
+    m_runs.erase(position);
+  } else if (index + 1 < m_runs.size() && run.size() + m_runs[index + 1].size() <= kRunLength / 2) {
+    // Runs that removals have thinned merge, so that their number follows that of the allocations.
+    run.insert(run.end(), m_runs[index + 1].begin(), m_runs[index + 1].end());
+    m_runs.erase(std::next(position));
+  }
+  return removal;
+}
+
+size_t vBestFitAllocator::AllocationList::_FindRun(uint64_t offset) const {
+  const auto startsAfter = [](uint64_t value, const Run& run) { return value < run.front().offset; };
+  const auto after = std::upper_bound(m_runs.begin(), m_runs.end(), offset, startsAfter);
+  return after == m_runs.begin() ? 0 : static_cast<size_t>(after - m_runs.begin()) - 1;
 }
 
 }  // namespace ZUN

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -75,9 +74,48 @@ class VRENDER_API vBestFitAllocator {
     void* chunk = nullptr;
   };
 
+  /// The allocations of a page by offset, in sorted runs of bounded length: an entry or a removal moves few others,
+  /// and there is no node to allocate for each one.
+  class AllocationList {
+   public:
+    struct Entry {
+      uint64_t offset = 0;
+      Allocation allocation;
+    };
+    /// What a removal leaves: the allocation, and the gap that it opens between its neighbours.
+    struct Removal {
+      Allocation allocation;
+      uint64_t gapBegin = 0;
+      uint64_t gapEnd = 0;
+    };
+
+    size_t Count() const { return m_count; }
+    void Insert(uint64_t offset, Allocation allocation);
+    /// Empty if no allocation starts at `offset`. A gap without a neighbour reaches 0 or `pageSize`.
+    std::optional<Removal> Remove(uint64_t offset, uint64_t pageSize);
+
+    /// In order of offset.
+    template <class Visit>
+    void ForEach(Visit visit) const {
+      for (const Run& run : m_runs) {
+        for (const Entry& entry : run) visit(entry);
+      }
+    }
+
+   private:
+    static constexpr size_t kRunLength = 512;
+    using Run = std::vector<Entry>;
+
+    /// The run whose range holds `offset`: the last that starts at or before it, or the first.
+    size_t _FindRun(uint64_t offset) const;
+
+    std::vector<Run> m_runs;  // none empty
+    size_t m_count = 0;
+  };
+
   /// The free ranges of a page are the gaps between its allocations. A page without allocations does not exist.
   struct Page {
-    std::map<uint64_t, Allocation> allocations;  // by offset
+    AllocationList allocations;
     uint64_t usedBytes = 0;
   };
 

@@ -75,31 +75,40 @@ TEST(BestFitAllocator, RefusesWhatItCannotHoldAndGivesItsPagesBack) {
   EXPECT_TRUE(memory.pages.empty());
 }
 
+// Large chunks make many pages of few chunks; small ones pages of thousands, whose books hold them in many runs.
 TEST(BestFitAllocator, ChunksKeepTheirContentsThroughChurnAndCompaction) {
-  constexpr uint64_t kPageSize = 1000;
-  constexpr uint64_t kLargestChunk = 100;
-  Memory memory;
-  ZUN::vBestFitAllocator allocator(memory, kPageSize);
-  std::list<Chunk> chunks;
-  std::mt19937 random(1);
+  struct Case {
+    uint64_t pageSize;
+    uint64_t largestChunk;
+    int chunksPerRound;
+  };
+  for (const auto [kPageSize, kLargestChunk, kChunksPerRound] : {Case{1000, 100, 200}, Case{20000, 4, 6000}}) {
+    SCOPED_TRACE(kPageSize);
+    Memory memory;
+    ZUN::vBestFitAllocator allocator(memory, kPageSize);
+    std::list<Chunk> chunks;
+    std::mt19937 random(1);
 
-  for (int round = 0; round < 20; ++round) {
-    for (int i = 0; i < 200; ++i) {
-      Chunk& chunk = chunks.emplace_back(Chunk{{}, 1 + random() % kLargestChunk, static_cast<uint8_t>(random())});
-      chunk.address = allocator.Alloc(chunk.size, &chunk).value();
-      std::memset(memory.At(chunk.address), chunk.fill, chunk.size);
-    }
-    chunks.remove_if([&](const Chunk& chunk) { return random() % 3 != 0 && (allocator.Free(chunk.address), true); });
-    if (round % 2 == 0) continue;
+    for (int round = 0; round < 20; ++round) {
+      for (int i = 0; i < kChunksPerRound; ++i) {
+        Chunk& chunk = chunks.emplace_back(Chunk{{}, 1 + random() % kLargestChunk, static_cast<uint8_t>(random())});
+        chunk.address = allocator.Alloc(chunk.size, &chunk).value();
+        std::memset(memory.At(chunk.address), chunk.fill, chunk.size);
+      }
+      chunks.remove_if([&](const Chunk& chunk) { return random() % 3 != 0 && (allocator.Free(chunk.address), true); });
+      if (round % 2 == 0) continue;
 
-    allocator.FreeupPages();
-    uint64_t used = 0;
-    for (const Chunk& chunk : chunks) {
-      const uint8_t* bytes = memory.At(chunk.address);
-      ASSERT_EQ(std::count(bytes, bytes + chunk.size, chunk.fill), static_cast<ptrdiff_t>(chunk.size));
-      used += chunk.size;
+      allocator.FreeupPages();
+      uint64_t used = 0;
+      for (const Chunk& chunk : chunks) {
+        const uint8_t* bytes = memory.At(chunk.address);
+        ASSERT_EQ(std::count(bytes, bytes + chunk.size, chunk.fill), static_cast<ptrdiff_t>(chunk.size));
+        used += chunk.size;
+      }
+      EXPECT_LE(memory.pages.size(), used / (kPageSize - kLargestChunk) + 1);
     }
-    EXPECT_LE(memory.pages.size(), used / (kPageSize - kLargestChunk) + 1);
+    for (const Chunk& chunk : chunks) allocator.Free(chunk.address);
+    EXPECT_TRUE(memory.pages.empty());
   }
 }
 
