@@ -30,6 +30,8 @@ struct vShaderPipeline {
     uint8_t samplerType = 0;
     /// `location` is a pass slot: what the pass binds there wins over what the material binds.
     bool isPassSlot = false;
+    /// A constant buffer whose contents change only from one view to the next, so that the draws of a view share it.
+    bool isPerView = false;
   };
   using BindingTable = std::unordered_map<std::string, Binding>;
 

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <utility>
 
 #include "graphics/ProgramFixture.h"
 
@@ -26,9 +27,8 @@ class MergedDrawTest : public ProgramFixture {
   };
   using Vary = std::function<Variation(uint32_t draw)>;
 
-  void SetUp() override {
-    ProgramFixture::SetUp();
-    m_program = Link({{Stage::Vertex, R"(
+  static Program LinkProgram(vShaderPipeline::Desc desc) {
+    return Link({{Stage::Vertex, R"(
         layout(std140, binding = 1) uniform Place { vec2 at; };
         layout(std140, binding = 4) uniform PerEye { float number; };
         layout(std140, binding = 3) uniform Material { float material; };
@@ -40,11 +40,17 @@ class MergedDrawTest : public ProgramFixture {
           gl_Position = vec4(Position(), 0, 1);
           seen = vec3(number, gl_InstanceID + 4 * gl_VertexID + 16 * tag, loose + material);
         })"},
-                      {Stage::Fragment, R"(
+                 {Stage::Fragment, R"(
         layout(std140, binding = 3) uniform Material { float material; };
         flat in vec3 seen;
         out vec4 color;
-        void main() { color = vec4(seen, material) / 255.0; })"}});
+        void main() { color = vec4(seen, material) / 255.0; })"}},
+                std::move(desc));
+  }
+
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    m_program = LinkProgram({});
     CreateMesh(nullptr, {.topology = vGeometryTopology::Points}, &m_points);
     // Indexed points name the vertex whose tag is its number.
     constexpr std::array<uint16_t, 4> kIdentity = {0, 1, 2, 3};
@@ -73,16 +79,17 @@ class MergedDrawTest : public ProgramFixture {
     ProgramFixture::TearDown();
   }
 
-  static uint8_t NumberOf(uint32_t draw, uint32_t eye) { return (draw + 100 * eye) % 251; }
+  uint8_t NumberOf(uint32_t draw, uint32_t eye) const { return (draw / m_eyeRun + 100 * eye) % 251; }
 
-  static handletd<vConstantsBlockSet> MakeConstants(uint32_t draw, vConstantsBlock::Handle material) {
+  handletd<vConstantsBlockSet> MakeConstants(uint32_t draw, vConstantsBlock::Handle material) {
     const uint32_t pixel = draw % kPixels;
     const auto place = MakeBlock(PixelCentre(pixel));
-    vConstantsBlock::Handle perEye;
-    CreateConstantsBlock(nullptr, {.size = sizeof(float), .perView = true}, 0, &perEye);
-    for (const uint32_t eye : {0, 1})
-      *static_cast<float*>(MapConstantsBlock(nullptr, perEye, 0, eye)) = NumberOf(draw, eye);
-    return MakeBlockSet({{1, place}, {3, material}, {4, perEye}});
+    if (draw % m_eyeRun == 0) {
+      CreateConstantsBlock(nullptr, {.size = sizeof(float), .perView = true}, 0, &m_perEye);
+      for (const uint32_t eye : {0, 1})
+        *static_cast<float*>(MapConstantsBlock(nullptr, m_perEye, 0, eye)) = NumberOf(draw, eye);
+    }
+    return MakeBlockSet({{1, place}, {3, material}, {4, m_perEye}});
   }
 
   /// With `apart`, each draw has a material block of its own, which keeps it from being merged.
@@ -112,7 +119,7 @@ class MergedDrawTest : public ProgramFixture {
     }
   }
 
-  static std::vector<Pixel> Expected(const Vary& vary, uint32_t eye) {
+  std::vector<Pixel> Expected(const Vary& vary, uint32_t eye) const {
     std::vector<Pixel> pixels(kPixels);
     for (uint32_t draw = 0; draw < kDraws; ++draw) {
       const Variation variation = vary(draw);
@@ -125,6 +132,9 @@ class MergedDrawTest : public ProgramFixture {
   }
 
   Program m_program;
+  /// How many draws in a row share a block of the eye's number.
+  uint32_t m_eyeRun = 1;
+  vConstantsBlock::Handle m_perEye;
   handletd<vRstMesh> m_points;
   handletd<vBuffer> m_indices;
   handletd<vBuffer> m_tags;
@@ -160,6 +170,21 @@ TEST_F(MergedDrawTest, EachEyeOfAMergedDrawReadsItsOwnView) {
   DrawAll(same, false, m_frameBuffer, vStereoType::Right);
   for (const uint32_t eye : {0, 1}) EXPECT_EQ(ReadTexture(eyes, kPixels, 0, eye), Expected(same, eye));
   EXPECT_EQ(ReadTexture(m_target, kPixels), Expected(same, 1));
+}
+
+TEST_F(MergedDrawTest, ABlockThatChangesOnlyWithTheViewIsSharedAndEndsARunWhereItChanges) {
+  vShaderPipeline::Desc desc;
+  desc.layout.Table(BindPoint::ConstantBuffer)["PerEye"] = {
+      .binding = 4, .kind = vDescriptorSet::Kind::ConstantBuffer, .isPerView = true};
+  DeleteShaderPipeline(nullptr, std::exchange(m_program, LinkProgram(std::move(desc))));
+  const Vary same = [](uint32_t) { return Variation{}; };
+  for (const uint32_t run : {1u, 300u}) {
+    m_eyeRun = run;
+    const handletd<vTexture> eyes = MakeTarget(vTextureFormat::R8G8B8A8_UNORM, 2);
+    DrawAll(same, false, MakeFrameBuffer({eyes}, 2));
+    for (const uint32_t eye : {0, 1})
+      EXPECT_EQ(ReadTexture(eyes, kPixels, 0, eye), Expected(same, eye)) << run << " draws to a block, eye " << eye;
+  }
 }
 
 TEST_F(MergedDrawTest, ALongBatchRunsByKeyAndEqualKeysInTheOrderPushed) {

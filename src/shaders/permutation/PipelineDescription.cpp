@@ -5,6 +5,7 @@
 #include "core/vResourceManager.h"
 #include "effects/FindByName.h"
 #include "effects/vConstantBuffer.h"
+#include "effects/vSemanticManager.h"
 #include "graphics/vAttribFormat.h"
 #include "kernel/vLog.h"
 #include "passes/vPassParameters.h"
@@ -44,6 +45,14 @@ vShaderPipeline::ConstantLayout GetConstantLayout(const vConstantBufferDesc::Par
           .arraySize = static_cast<uint16_t>(member.arraySize)};
 }
 
+/// Whether all the buffer's semantics change only from view to view, as a camera's do.
+bool IsPerView(const ZUN::vString& bufferName) {
+  vResourceManager* resources = vResourceManager::GetInstance();
+  const ZUN::vSmartPtr buffer =
+      resources ? dynamic_cast<vConstantBuffer*>(resources->Get("ConstantBuffer", bufferName.GetString())) : nullptr;
+  return buffer && buffer->GetDesc().updateFrequency == vSemanticManager::kPerView;
+}
+
 }  // namespace
 
 std::vector<vShaderPipeline::FragmentOutput> PlaceFragmentOutputs(const vEffectPass& pass,
@@ -71,8 +80,10 @@ void FillPipelineBindings(vShaderPipeline::Desc::PipelineLayout& layout, const v
                           const vEffectPass& pass, const vResourcesGenerationDescription& declarations,
                           const GlobalParametersTable2& passSlots) {
   for (const auto& block : declarations.constantBlocks) {
-    layout.Table(EBindPoint::ConstantBuffer)[block.name.GetString()] = {
-        .stageMask = block.stageMask, .binding = block.binding, .kind = Kind::ConstantBuffer};
+    layout.Table(EBindPoint::ConstantBuffer)[block.name.GetString()] = {.stageMask = block.stageMask,
+                                                                        .binding = block.binding,
+                                                                        .kind = Kind::ConstantBuffer,
+                                                                        .isPerView = IsPerView(block.name)};
   }
 
   const auto bind = [&](const vResourcesGenerationDescription::Entry& entry, Kind kind) -> vShaderPipeline::Binding& {

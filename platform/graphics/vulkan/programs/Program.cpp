@@ -147,14 +147,14 @@ bool Program::CreateLayout() {
 
   m_stageFlags = ToStageFlags(m_linked.stageMask);
   std::vector<vk::PushConstantRange> ranges{{m_stageFlags & ~kFragment, 0, m_linked.pushLayout.Size()}};
-  if (m_stageFlags & kFragment) ranges.emplace_back(kFragment, 0, m_linked.pushLayout.FragmentSize());
+  if (m_stageFlags & kFragment) ranges.emplace_back(kFragment, 0, m_linked.pushLayout.SharedSize());
   m_layout = Checked(m_backend.device->createPipelineLayoutUnique({{}, setLayout, ranges}), "create a pipeline layout");
   return static_cast<bool>(m_layout);
 }
 
 void Program::Push(vk::CommandBuffer commands, uint32_t offset, uint32_t size, const void* bytes) const {
   const uint32_t end = offset + size;
-  const uint32_t split = m_stageFlags & kFragment ? std::clamp(m_linked.pushLayout.FragmentSize(), offset, end) : end;
+  const uint32_t split = m_stageFlags & kFragment ? std::clamp(m_linked.pushLayout.SharedSize(), offset, end) : end;
   if (offset < split) commands.pushConstants(*m_layout, m_stageFlags, offset, split - offset, bytes);
   if (split < end) {
     commands.pushConstants(*m_layout, m_stageFlags & ~kFragment, split, end - split,

@@ -54,7 +54,7 @@ bool ProgramBinder::SetConstants(handletd<vConstantsBlockSet> constants, uint32_
 size_t ProgramBinder::CountMergeable(ConstantsSets draws) const {
   const LinkedProgram& linked = m_program->GetLinked();
   const ConstantsPool& pool = m_backend.programs->constants;
-  const auto sharedSlots = std::span(linked.blockSlots).first(linked.pushLayout.fragmentBlockCount);
+  const auto sharedSlots = std::span(linked.blockSlots).first(linked.pushLayout.sharedBlockCount);
   const ConstantsPool::BlockSet first = pool.FindSet(draws.front());
   const size_t maxRows = vConstantsBlock::kMaxSize / (linked.pushLayout.WordsPerRow() * sizeof(uint32_t));
 
@@ -79,15 +79,15 @@ bool ProgramBinder::SetMergedConstants(ConstantsSets draws, uint32_t view) {
   auto* row = static_cast<uint32_t*>(pool.Map(table, 0));
   if (!row) return false;
   for (const handletd<vConstantsBlockSet> constants : draws) {
-    GetWords(constants, view, layout.fragmentBlockCount, row);
+    GetWords(constants, view, layout.sharedBlockCount, row);
     row += layout.WordsPerRow();
   }
 
   BindPipeline(pipeline);
   Words words;
   GetWords(draws.front(), view, 0, words.data());
-  words[layout.fragmentBlockCount] = vConstantsBlock::GetOffset(table);
-  PushWords(words, layout.fragmentBlockCount + 1);
+  words[layout.sharedBlockCount] = vConstantsBlock::GetOffset(table);
+  PushWords(words, layout.sharedBlockCount + 1);
   return true;
 }
 

@@ -46,7 +46,7 @@ class BlockRewriter {
     m_addressMember = AddPushMember(m_ulong, addressing.layout.addressOffset);
     if (addressing.multiview) m_viewIndex = ViewIndexVariable();
     if (addressing.mergesDraws) {
-      m_tableMember = AddPushMember(m_uint, addressing.layout.FragmentSize());
+      m_tableMember = AddPushMember(m_uint, addressing.layout.SharedSize());
       m_rowIndex = TakeInstanceIndex();
       if (addressing.countsDraws) m_drawIndex = DrawIndexVariable();
     }
@@ -64,8 +64,8 @@ class BlockRewriter {
       load.operands.push_back(ScalarAlignment(m_module, load.operands[0]));
     });
     const PushLayout& layout = m_addressing.layout;
-    if (m_rowIndex && block.word >= layout.fragmentBlockCount) {
-      ReplaceVariable(block.variable, type, [&] { return EmitRowLoad(block.word - layout.fragmentBlockCount); });
+    if (m_rowIndex && block.word >= layout.sharedBlockCount) {
+      ReplaceVariable(block.variable, type, [&] { return EmitRowLoad(block.word - layout.sharedBlockCount); });
     } else {
       const uint32_t member = AddPushMember(m_uint, layout.WordOffset(block.word));
       ReplaceVariable(block.variable, type, [&] { return EmitPushLoad(m_uint, member); });
@@ -190,7 +190,7 @@ class BlockRewriter {
   uint32_t m_addressMember = 0;
   SpirvId m_viewIndex = 0;
   uint32_t m_tableMember = 0;
-  SpirvId m_rowIndex = 0;  // 0 unless draws are merged
+  SpirvId m_rowIndex = 0;   // 0 unless draws are merged
   SpirvId m_drawIndex = 0;  // 0 unless they may be multi-draws too
   Instructions m_emitted;
 };

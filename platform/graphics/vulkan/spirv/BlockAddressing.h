@@ -13,23 +13,24 @@ namespace gfx {
 ///
 ///     the shaders' own members | address of the constants buffer | one BlockWord for each block
 ///
-/// Merged draws are the instances of one draw, or the draws of one indirect multi-draw. The words that no fragment
-/// stage reads then lie in a table in the constants buffer, a row for each instance or draw, and the table's offset is
-/// pushed in place of the first of them.
+/// Merged draws are the instances of one draw, or the draws of one indirect multi-draw. They share the words that a
+/// fragment stage reads and those of blocks that change only from view to view; the other words then lie in a table
+/// in the constants buffer, a row for each instance or draw, and the table's offset is pushed in place of the first of
+/// them. A shared word is pushed, which spares each vertex a load from the table.
 struct PushLayout {
   /// What a draw can set of the shaders' own members. The rest reads as zero.
   static constexpr uint32_t kDrawBytes = 16;
 
   uint32_t addressOffset = kDrawBytes;
   uint32_t blockCount = 0;
-  /// The words of the blocks that a fragment stage reads come first. Draws that change only the others, as one node
-  /// after another does, then leave the fragment state alone, which some drivers would copy whole.
-  uint32_t fragmentBlockCount = 0;
+  /// The shared words come first, those that a fragment stage reads at the very start. Draws that change only the
+  /// others, as one node after another does, then leave the fragment state alone, which some drivers would copy whole.
+  uint32_t sharedBlockCount = 0;
 
   uint32_t WordOffset(uint32_t block) const { return addressOffset + sizeof(uint64_t) + block * sizeof(uint32_t); }
   uint32_t Size() const { return WordOffset(blockCount); }
-  uint32_t FragmentSize() const { return WordOffset(fragmentBlockCount); }
-  uint32_t WordsPerRow() const { return blockCount - fragmentBlockCount; }
+  uint32_t SharedSize() const { return WordOffset(sharedBlockCount); }
+  uint32_t WordsPerRow() const { return blockCount - sharedBlockCount; }
 };
 
 /// A block's offset in the constants buffer, a multiple of 256. The low byte holds the distance to the block's second

@@ -75,9 +75,13 @@ class Linker {
     }
     m_program.pushLayout = {.addressOffset = ZUN::AlignUp(m_pushEnd, sizeof(uint64_t)),
                             .blockCount = static_cast<uint32_t>(m_program.blockSlots.size())};
-    for (LinkedStage& stage : m_program.stages) {
-      if (stage.stage == Stage::Fragment) PutBlocksFirst(stage);
+    for (const LinkedStage& stage : m_program.stages) {
+      if (stage.stage != Stage::Fragment) continue;
+      std::vector<uint32_t> slots;
+      for (const AddressedBlock& block : stage.blocks) slots.push_back(m_program.blockSlots[block.word]);
+      PutSlotsFirst(slots);
     }
+    PutSlotsFirst(m_perViewSlots);
     if (m_program.Has(Stage::Vertex) && !LinkRasterInterfaces()) return std::nullopt;
     return std::move(m_program);
   }
@@ -132,13 +136,18 @@ class Linker {
     auto word = std::ranges::find(slots, slot);
     if (word == slots.end()) word = slots.insert(word, slot);
     stage.blocks.push_back({block.id, static_cast<uint32_t>(word - slots.begin())});
+    const vShaderPipeline::Binding* record = FindInTables(block, m_desc);
+    if (record && record->isPerView) m_perViewSlots.push_back(slot);
     return true;
   }
 
-  void PutBlocksFirst(const LinkedStage& fragment) {
-    uint32_t& placed = m_program.pushLayout.fragmentBlockCount;
-    for (const AddressedBlock& block : fragment.blocks) {
-      if (block.word >= placed) SwapWords(block.word, placed++);
+  /// Makes the words of these slots shared, after those that are already.
+  void PutSlotsFirst(std::span<const uint32_t> slots) {
+    uint32_t& placed = m_program.pushLayout.sharedBlockCount;
+    for (const uint32_t slot : slots) {
+      const auto word =
+          static_cast<uint32_t>(std::ranges::find(m_program.blockSlots, slot) - m_program.blockSlots.begin());
+      if (word >= placed) SwapWords(word, placed++);
     }
   }
 
@@ -280,6 +289,7 @@ class Linker {
   LinkedProgram m_program;
   std::vector<ShaderReflection::PushConstant> m_pushConstants;
   uint32_t m_pushEnd = PushLayout::kDrawBytes;
+  std::vector<uint32_t> m_perViewSlots;  // of blocks that merged draws share though no fragment stage reads them
 };
 
 }  // namespace
