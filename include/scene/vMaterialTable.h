@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -92,6 +93,14 @@ class VRENDER_API vMaterialTable {
 
  private:
   struct Data;
+  /// A material found in the map, by its serial.
+  struct RecentMaterial {
+    const vMaterial* material = nullptr;
+    uint64_t serial = 0;
+    Data* data = nullptr;
+  };
+  /// Enough for the materials that a frame's draws take turns with.
+  static constexpr uint32_t kRecentMaterials = 128;
   struct MaterialMap;
 
   Slot GetNewMaterialSlot();
@@ -99,6 +108,8 @@ class VRENDER_API vMaterialTable {
   void RefreshMaterialEntry(const vPushContext& context, const vMaterial& material, const vRenderPassDesc& pass,
                             Data& data);
   void DeleteMaterialEntries(std::span<const vMaterial* const> materials);
+  /// The material's entry in the map, or null.
+  Data* FindData(const vMaterial& material);
   /// Adds the slot's persistent blocks to `blocks`, for the caller to give back.
   void ReleaseSlot(Slot slot, std::vector<vConstantsBlock::PersistentBlock>& blocks);
   void ForgetLastMaterial();
@@ -119,6 +130,8 @@ class VRENDER_API vMaterialTable {
   const vPushContext* m_lastContext = nullptr;  // whose cameras the pass blocks hold
 
   std::unique_ptr<MaterialMap> m_materials;
+  /// Finds most entries of the map without hashing. Emptied whenever the map changes, which may move its entries.
+  std::array<RecentMaterial, kRecentMaterials> m_recentMaterials{};
   std::deque<PersistentRuntimeMaterial> m_records;  // by slot, as is the next
   std::deque<PersistentRuntimeMaterialRT> m_recordsRT;
   std::vector<Slot> m_freeSlots;  // a stack

@@ -1,5 +1,6 @@
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "effects/vSemanticContext.h"
 #include "frame/vPushContext.h"
@@ -156,6 +157,31 @@ TEST_F(MaterialTableTest, AMaterialThatCannotBeDrawnHasASlotWithoutShader) {
 TEST_F(MaterialTableTest, AnEntryNeverServesALaterMaterialAtTheSameAddress) {
   // Each has the revision of the one before and, with most allocators, its address.
   for (const float x : {1.0f, 2.0f, 3.0f, 4.0f}) EXPECT_EQ(Read(Push(NewMaterial(x)), kUserBlock), x);
+}
+
+TEST_F(MaterialTableTest, MaterialsPushedInTurnsKeepTheirSlotsWhileOthersComeAndGo) {
+  constexpr int kInTurns = 200, kMoreToGrowTheTable = 400;
+  std::vector<MaterialPtr> materials, others;
+  std::vector<Slot> slots;
+  // Odd materials stay throughout; even ones are replaced by others of the same value.
+  const auto valueOf = [](int i) { return static_cast<float>(i % 2 ? i : -i); };
+  for (int i = 0; i < kInTurns; ++i) slots.push_back(Push(materials.emplace_back(NewMaterial(valueOf(i)))));
+  const auto expectSlotsAndValues = [&] {
+    for (int i = 0; i < kInTurns; ++i) {
+      ASSERT_EQ(Push(materials[i]), slots[i]);
+      EXPECT_EQ(Read(slots[i], kUserBlock), valueOf(i));
+    }
+  };
+  expectSlotsAndValues();
+  for (int i = 0; i < kMoreToGrowTheTable; ++i) Push(others.emplace_back(NewMaterial(0.5f)));
+  expectSlotsAndValues();
+
+  vArray<const vMaterial*> even;
+  for (int i = 0; i < kInTurns; i += 2) even.Append(materials[i].Get());
+  vMaterialTable::DeleteMaterialsEverywhere(even);
+  for (int i = 0; i < kInTurns; i += 2) slots[i] = Push(materials[i] = NewMaterial(valueOf(i)));
+  expectSlotsAndValues();
+  EXPECT_EQ(m_table->GetNbMaterial(), static_cast<uint64_t>(kInTurns + kMoreToGrowTheTable));
 }
 
 TEST_F(MaterialTableTest, SlotsAreFreedByDeletionRefreshAndDeviceLoss) {

@@ -75,8 +75,7 @@ vMaterialTable::Slot vMaterialTable::PushMaterial(const vPushContext& context, c
   }
   if (material->GetSerial() == m_lastSerial) return m_lastSlot;
 
-  const auto found = m_materials->find(material);
-  Data* data = found == m_materials->end() ? nullptr : &found.value();
+  Data* data = FindData(*material);
   if (data && data->serial == material->GetSerial() && data->effect == material->GetEffect() &&
       data->revision.shader == material->GetRevision().shader) {
     RefreshMaterialEntry(context, *material, pass, *data);
@@ -91,6 +90,15 @@ vMaterialTable::Slot vMaterialTable::PushMaterial(const vPushContext& context, c
   }
   m_lastSerial = material->GetSerial();
   return m_lastSlot;
+}
+
+vMaterialTable::Data* vMaterialTable::FindData(const vMaterial& material) {
+  RecentMaterial& recent = m_recentMaterials[material.GetSerial() % kRecentMaterials];
+  if (recent.material == &material && recent.serial == material.GetSerial()) return recent.data;
+  const auto found = m_materials->find(&material);
+  if (found == m_materials->end()) return nullptr;
+  recent = {&material, material.GetSerial(), &found.value()};
+  return recent.data;
 }
 
 vMaterialTable::Slot vMaterialTable::GetNewMaterialSlot() {
@@ -112,6 +120,7 @@ vMaterialTable::Slot vMaterialTable::AddMaterialEntry(const vPushContext& contex
   material.Prepare(pass.shaderOptions, s_resourcesHash, runtime ? runtime->GetPassSlots() : handletd<vPassParameters>(),
                    record.runtimeMaterial, pass.colorMode);
   record.effect = material.GetEffect();
+  m_recentMaterials = {};
   (*m_materials)[&material] = {material.GetSerial(), record.effect, material.GetRevision(), slot, m_passStamp};
 
   UpdatePassParameters(context, &material, pass, slot);
@@ -198,6 +207,7 @@ void vMaterialTable::DeleteMaterialEntries(std::span<const vMaterial* const> mat
     if (found == m_materials->end()) continue;
     ReleaseSlot(found->second.slot, blocks);
     m_materials->erase(found);
+    m_recentMaterials = {};
   }
   if (blocks.empty()) return;
 
