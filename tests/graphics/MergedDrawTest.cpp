@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "graphics/ProgramFixture.h"
+#include "graphics/vulkan/Backend.h"
 
 namespace test {
 namespace {
@@ -154,13 +155,21 @@ TEST_F(MergedDrawTest, MergedAndSingleDrawsGiveTheSamePixels) {
                           .firstVertex = static_cast<uint8_t>(draw % 7 % 4),
                           .indexed = draw % 500 < 480};
        }}};
-  for (const auto& [name, vary] : cases) {
-    for (const bool apart : {false, true}) {
-      const handletd<vTexture> target = MakeTarget();
-      DrawAll(vary, apart, MakeFrameBuffer({target}));
-      EXPECT_EQ(ReadTexture(target, kPixels), Expected(vary, 0)) << name << (apart ? ", apart" : ", merged");
+  // A device without direct multi-draws reads the ranges from a buffer. The back-end holds its device as const.
+  gfx::DeviceFeatures& features = const_cast<gfx::Device&>(gfx::Backend::Get()->device).LowerFeatures();
+  const bool hasDirect = features.multiDraw.multiDraw;
+  for (const bool direct : {true, false}) {
+    features.multiDraw.multiDraw = direct && hasDirect;
+    for (const auto& [name, vary] : cases) {
+      for (const bool apart : {false, true}) {
+        const handletd<vTexture> target = MakeTarget();
+        DrawAll(vary, apart, MakeFrameBuffer({target}));
+        EXPECT_EQ(ReadTexture(target, kPixels), Expected(vary, 0))
+            << name << (apart ? ", apart" : direct ? ", merged" : ", merged by indirect draws");
+      }
     }
   }
+  features.multiDraw.multiDraw = hasDirect;
 }
 
 TEST_F(MergedDrawTest, EachEyeOfAMergedDrawReadsItsOwnView) {

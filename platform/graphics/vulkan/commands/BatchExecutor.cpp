@@ -18,27 +18,37 @@ namespace {
 constexpr size_t kMinMergedDraws = 8;
 /// Merging saves a cost for each draw and adds one for each vertex, so it is for small draws.
 constexpr uint32_t kMaxMergedVertices = 256;
-/// The arguments of a multi-draw lie in a constants block.
-constexpr size_t kMaxMultiDraws = vConstantsBlock::kMaxSize / sizeof(vk::DrawIndexedIndirectCommand);
+/// The arguments of an indirect multi-draw lie in a constants block.
+constexpr size_t kMaxIndirectDraws = vConstantsBlock::kMaxSize / sizeof(vk::DrawIndexedIndirectCommand);
 
-/// A multi-draw is issued whole, since each call would number its draws from 0.
-bool CanMultiDraw(const Device& device) {
-  return device.GetFeatures().core.multiDrawIndirect && device.GetFeatures().vulkan11.shaderDrawParameters &&
-         device.GetLimits().maxDrawIndirectCount >= kMaxMultiDraws;
+/// A multi-draw is issued whole, since each call would number its draws from 0. The direct form carries its ranges in
+/// the command, which spares the frame thread writing them and lets the software device take the draws as one.
+BatchExecutor::MultiDrawForm ChooseMultiDraw(const Device& device) {
+  if (!device.GetFeatures().vulkan11.shaderDrawParameters) return {};
+  if (device.GetMaxMultiDrawCount() >= kMinMergedDraws)
+    return {.isDirect = true, .maxDraws = std::min<uint32_t>(device.GetMaxMultiDrawCount(), BatchExecutor::kMaxRunDraws)};
+  if (device.GetFeatures().core.multiDrawIndirect && device.GetLimits().maxDrawIndirectCount >= kMaxIndirectDraws)
+    return {.maxDraws = kMaxIndirectDraws};
+  return {};
 }
 
 bool IsIndexed(vRstCommand::Type type) {
   return type == vRstCommand::DrawIndexed || type == vRstCommand::DrawIndexedInstanced;
 }
 
-/// One instance of the range of an indexed draw that IsMergeable allows.
-vk::DrawIndexedIndirectCommand GetIndexedRange(vRstCommand::Type type, const vRenderCommand::Action& action) {
+/// The range of an indexed draw that IsMergeable allows.
+vk::MultiDrawIndexedInfoEXT GetIndexedRange(vRstCommand::Type type, const vRenderCommand::Action& action) {
   if (type == vRstCommand::DrawIndexed) {
     const auto data = action.As<vCommandData_DrawIndexed>();
-    return {data.indexCount, 1, data.firstIndex, static_cast<int32_t>(data.firstVertex), 0};
+    return {data.firstIndex, data.indexCount, static_cast<int32_t>(data.firstVertex)};
   }
   const auto data = action.As<vCommandData_DrawIndexedInstanced>();
-  return {data.indexCount, 1, data.firstIndex, static_cast<int32_t>(data.firstVertex), 0};
+  return {data.firstIndex, data.indexCount, static_cast<int32_t>(data.firstVertex)};
+}
+
+/// Draws it once, as instance 0.
+vk::DrawIndexedIndirectCommand ToIndirect(const vk::MultiDrawIndexedInfoEXT& range) {
+  return {range.indexCount, 1, range.firstIndex, range.vertexOffset, 0};
 }
 
 /// Whether it draws a small mesh once, as instance 0.
@@ -109,7 +119,7 @@ BatchExecutor::BatchExecutor(CommandContext& context, vxRenderBatch& batch)
       m_commands(context.GetCommands()),
       m_programs(m_backend, m_commands),
       m_meshes(m_backend, m_commands),
-      m_canMultiDraw(CanMultiDraw(m_backend.device)),
+      m_multiDraw(ChooseMultiDraw(m_backend.device)),
       m_renderStates(batch.GetStateSelections().size()) {}
 
 uint32_t BatchExecutor::Run() {
@@ -187,13 +197,13 @@ void BatchExecutor::Draw(const vxBatchRenderCommand& command) {
 }
 
 bool BatchExecutor::ContinuesRun(const vRstDraw& draw) const {
-  if (m_run.count == 0 || m_run.count == DrawRun::kCapacity || draw.type != m_run.draw.type ||
+  if (m_run.count == 0 || m_run.count == kMaxRunDraws || draw.type != m_run.draw.type ||
       !HaveSameBytes(m_uniforms, m_run.uniforms)) {
     return false;
   }
   // Indexed draws only, which is how the meshes that share buffers draw.
   return HaveSameBytes(draw.action, m_run.draw.action) ||
-         (m_canMultiDraw && IsIndexed(draw.type) && m_run.isMergeable && m_programs.CanMerge() && IsMergeable(draw));
+         (m_multiDraw.maxDraws != 0 && IsIndexed(draw.type) && m_run.isMergeable && m_programs.CanMerge() && IsMergeable(draw));
 }
 
 void BatchExecutor::FlushRun() {
@@ -204,7 +214,7 @@ void BatchExecutor::FlushRun() {
   const bool mayMerge = count >= kMinMergedDraws && m_programs.CanMerge() && m_run.isMergeable;
   while (!rest.empty()) {
     size_t size = mayMerge ? m_programs.CountMergeable(rest) : rest.size();
-    if (!m_run.isUniform) size = std::min(size, kMaxMultiDraws);
+    if (!m_run.isUniform) size = std::min<size_t>(size, m_multiDraw.maxDraws);
     const auto draws = rest.first(size);
     const auto ranges = actions.first(size);
     rest = rest.subspan(size);
@@ -213,7 +223,7 @@ void BatchExecutor::FlushRun() {
     const std::optional<MultiDraw> multiDraw = merges && !m_run.isUniform ? PlaceMultiDraw(ranges) : std::nullopt;
     if (merges && (m_run.isUniform || multiDraw) && m_programs.SetMergedConstants(draws, m_view)) {
       if (multiDraw) {
-        if (multiDraw->drawn != 0 && IssueIndirect(multiDraw->arguments)) m_drawCount += multiDraw->drawn;
+        if (multiDraw->drawn != 0 && IssueMultiDraw(*multiDraw)) m_drawCount += multiDraw->drawn;
       } else if (Issue(m_run.draw, static_cast<uint32_t>(size))) {
         m_drawCount += static_cast<uint32_t>(size);
       }
@@ -293,28 +303,41 @@ bool BatchExecutor::Issue(const vRstDraw& draw, uint32_t copies) {
 }
 
 auto BatchExecutor::PlaceMultiDraw(std::span<const vRenderCommand::Action> actions) -> std::optional<MultiDraw> {
-  using Arguments = vk::DrawIndexedIndirectCommand;
-  ConstantsPool& pool = m_backend.programs->constants;
-  const auto count = static_cast<uint32_t>(actions.size());
-  const auto block = pool.CreateBlock({.size = static_cast<uint32_t>(count * sizeof(Arguments))});
-  auto* arguments = static_cast<Arguments*>(pool.Map(block, 0));
-  if (!arguments) return std::nullopt;
-
+  if (!m_meshes.HasIndices()) {
+    RefuseRange("indices");
+    return std::nullopt;
+  }
   // Each draw finds its row of constants by its number in the multi-draw, so one that is dropped keeps its place and
   // draws nothing. A first instance would do as well, but the software device takes it for an offset into the
   // vertices too.
-  uint32_t drawn = 0;
+  const auto count = static_cast<uint32_t>(actions.size());
+  MultiDraw multiDraw = {.count = count};
   for (uint32_t i = 0; i < count; ++i) {
-    arguments[i] = GetIndexedRange(m_run.draw.type, actions[i]);
-    if (arguments[i].indexCount == 0) continue;
-    if (m_meshes.HoldsIndices(arguments[i].firstIndex, arguments[i].indexCount)) {
-      ++drawn;
+    vk::MultiDrawIndexedInfoEXT& range = m_ranges[i] = GetIndexedRange(m_run.draw.type, actions[i]);
+    if (range.indexCount == 0) continue;
+    if (m_meshes.HoldsIndices(range.firstIndex, range.indexCount)) {
+      ++multiDraw.drawn;
     } else {
       RefuseRange("indices");
-      arguments[i].indexCount = 0;
+      range.indexCount = 0;
     }
   }
-  return MultiDraw{{count, vConstantsBlock::GetOffset(block), pool.GetBuffer()}, drawn};
+  if (m_multiDraw.isDirect) return multiDraw;
+
+  using Arguments = vk::DrawIndexedIndirectCommand;
+  ConstantsPool& pool = m_backend.programs->constants;
+  const auto block = pool.CreateBlock({.size = static_cast<uint32_t>(count * sizeof(Arguments))});
+  auto* arguments = static_cast<Arguments*>(pool.Map(block, 0));
+  if (!arguments) return std::nullopt;
+  std::ranges::transform(std::span(m_ranges).first(count), arguments, ToIndirect);
+  multiDraw.indirect = {count, vConstantsBlock::GetOffset(block), pool.GetBuffer()};
+  return multiDraw;
+}
+
+bool BatchExecutor::IssueMultiDraw(const MultiDraw& multiDraw) {
+  if (!m_multiDraw.isDirect) return IssueIndirect(multiDraw.indirect);
+  m_commands.drawMultiIndexedEXT(multiDraw.count, m_ranges.data(), 1, 0, sizeof(vk::MultiDrawIndexedInfoEXT), nullptr);
+  return true;
 }
 
 bool BatchExecutor::IssueDirect(const vCommandData_DrawInstanced& draw) {

@@ -25,6 +25,13 @@ struct TargetState;
 /// the draws of meshes that share their buffers do, one indirect multi-draw.
 class BatchExecutor {
  public:
+  /// How the device takes a run of indexed draws of different ranges as one: none when maxDraws is 0.
+  struct MultiDrawForm {
+    bool isDirect = false;  // the ranges in the command, or read from a buffer
+    uint32_t maxDraws = 0;  // in one call
+  };
+  static constexpr size_t kMaxRunDraws = 1024;
+
   BatchExecutor(CommandContext& context, vxRenderBatch& batch);
 
   /// Returns the number of draws made.
@@ -42,20 +49,20 @@ class BatchExecutor {
   /// Draws that have not been issued yet. They have the current setup, type and loose uniforms, and differ in their
   /// constants, and in their ranges only where all of them could be merged.
   struct DrawRun {
-    static constexpr size_t kCapacity = 1024;
-
     vRstDraw draw;  // the first
     vCommandData_PushConstants uniforms;
     bool isMergeable = false;  // the first draw
     bool isUniform = true;     // all have the first one's range
     size_t count = 0;
-    std::array<handletd<vConstantsBlockSet>, kCapacity> constants;
-    std::array<vRenderCommand::Action, kCapacity> actions;
+    std::array<handletd<vConstantsBlockSet>, kMaxRunDraws> constants;
+    std::array<vRenderCommand::Action, kMaxRunDraws> actions;
   };
 
+  /// A multi-draw of the ranges in m_ranges.
   struct MultiDraw {
-    vCommandData_MultiDrawIndexedIndirect arguments;
-    uint32_t drawn = 0;  // those that are not empty
+    uint32_t count = 0;
+    uint32_t drawn = 0;                               // those that are not empty
+    vCommandData_MultiDrawIndexedIndirect indirect;  // where the indirect form's arguments lie
   };
 
   void Execute(const vxBatchRenderCommand& command);
@@ -69,8 +76,9 @@ class BatchExecutor {
   bool SamplesTarget(const vxRenderState& state) const;
   bool Issue(const vRstDraw& draw, uint32_t copies);
   /// Writes the arguments of a multi-draw that draws each indexed range once, its draws numbered by their places in
-  /// the list. Nothing when there is no memory for them.
+  /// the list. Nothing when the mesh has no indices, or there is no memory for an indirect draw's arguments.
   std::optional<MultiDraw> PlaceMultiDraw(std::span<const vRenderCommand::Action> actions);
+  bool IssueMultiDraw(const MultiDraw& multiDraw);
   bool IssueDirect(const vCommandData_DrawInstanced& draw);
   bool IssueIndexed(const vCommandData_DrawIndexedInstanced& draw);
   template <class Indirect>
@@ -87,7 +95,8 @@ class BatchExecutor {
   vk::CommandBuffer m_commands;
   ProgramBinder m_programs;
   MeshBinder m_meshes;
-  bool m_canMultiDraw = false;
+  MultiDrawForm m_multiDraw;
+  std::array<vk::MultiDrawIndexedInfoEXT, kMaxRunDraws> m_ranges;  // of the multi-draw being issued
   std::vector<const RenderStates*> m_renderStates;  // by the batch's numbers; resolved on first use
 
   std::optional<DrawSetup> m_setup;

@@ -51,6 +51,7 @@ void SelectExtensions(const Instance& instance, Extensions& extensions, DeviceFe
                          VK_KHR_DEFERRED_HOST_OPERATIONS_EXTENSION_NAME})) {
     extensions.Chain(features.accelerationStructure, features.rayTracingPipeline);
   }
+  if (extensions.Enable({VK_EXT_MULTI_DRAW_EXTENSION_NAME})) extensions.Chain(features.multiDraw);
 }
 
 /// Robust access stays on: shaders and indirect draws may reach past the end of a buffer or image.
@@ -86,6 +87,11 @@ bool Device::Open(const Instance& instance) {
   m_physical.getFeatures2(&features);
   m_features.core = features.features;
   DropCostlyFeatures(m_features);
+  if (m_features.multiDraw.multiDraw) {
+    m_maxMultiDrawCount = m_physical.getProperties2<vk::PhysicalDeviceProperties2, vk::PhysicalDeviceMultiDrawPropertiesEXT>()
+                              .get<vk::PhysicalDeviceMultiDrawPropertiesEXT>()
+                              .maxMultiDrawCount;
+  }
 
   const vk::QueueFlags queueFlags = m_physical.getQueueFamilyProperties()[m_queueFamily].queueFlags;
   m_features.sparseTextures =

@@ -22,6 +22,7 @@ struct DeviceFeatures {
   vk::PhysicalDeviceLineRasterizationFeaturesEXT lineRasterization;
   vk::PhysicalDeviceAccelerationStructureFeaturesKHR accelerationStructure;
   vk::PhysicalDeviceRayTracingPipelineFeaturesKHR rayTracingPipeline;
+  vk::PhysicalDeviceMultiDrawFeaturesEXT multiDraw;
   bool swapchain = false;
   bool conservativeRasterization = false;
   bool sparseTextures = false;
@@ -40,10 +41,14 @@ class Device {
   uint32_t GetQueueFamily() const { return m_queueFamily; }
 
   const DeviceFeatures& GetFeatures() const { return m_features; }
+  /// Tests turn features off to try what a lesser device does, while nothing is being recorded.
+  DeviceFeatures& LowerFeatures() { return m_features; }
   const vk::PhysicalDeviceProperties& GetProperties() const { return m_properties; }
   const vk::PhysicalDeviceLimits& GetLimits() const { return m_properties.limits; }
   uint32_t GetMaxMultiviewViews() const { return m_maxMultiviewViews; }
   vk::DeviceSize GetMaxAllocationSize() const { return m_maxAllocationSize; }
+  /// The most draws of one direct multi-draw; 0 without them.
+  uint32_t GetMaxMultiDrawCount() const { return m_features.multiDraw.multiDraw ? m_maxMultiDrawCount : 0; }
   bool HasRayTracing() const { return m_features.rayTracingPipeline.rayTracingPipeline; }
   /// What images of the format can do.
   vk::FormatFeatureFlags GetFormatFeatures(vk::Format format) const;
@@ -59,6 +64,7 @@ class Device {
   uint32_t m_queueFamily = 0;
   uint32_t m_maxMultiviewViews = 0;
   vk::DeviceSize m_maxAllocationSize = 0;
+  uint32_t m_maxMultiDrawCount = 0;
   DeviceFeatures m_features;
   vk::PhysicalDeviceProperties m_properties;
 };
