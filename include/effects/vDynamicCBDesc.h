@@ -12,11 +12,17 @@ struct vConstantBufferDesc;
 struct vSemanticWriter {
   /// `constantBufferIndex` in the lists of a `vDynamicCBDesc`, whose writers all fill that record's own buffer.
   static constexpr uint32_t kOwnBuffer = ~0u;
+  /// The unit of `readParts`: a row of a matrix, or one vector.
+  static constexpr uint32_t kPartSize = 16;
+  static constexpr uint64_t kAllParts = ~uint64_t{0};
 
   vSemanticManager::Function evaluator = nullptr;
   uint32_t offset = 0;
   uint32_t constantBufferIndex = kOwnBuffer;  ///< Position in the effect description's `constantBuffers`.
   uint32_t size = 0;                          ///< The bytes declared for the parameter.
+  /// Bit i is set when the program reads the parameter's part i, bytes from `kPartSize` × i on. An evaluator may leave
+  /// the other parts as they are. A part past the 64th counts as read.
+  uint64_t readParts = kAllParts;
 };
 
 /// A constant buffer that a program binds and that semantics fill; also known as `vEffect::SemanticConstantBuffer`.

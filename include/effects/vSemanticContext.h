@@ -44,6 +44,8 @@ struct VRENDER_API vSemanticContext {
   float viewportHeight = 0.0f;
   /// Declared size in bytes of the parameter being written. It bounds the values whose length depends on the scene.
   uint32_t destinationSize = UINT32_MAX;
+  /// The parts of it that the program reads, as `vSemanticWriter::readParts`; the others need not be written.
+  uint64_t destinationReads = ~uint64_t{0};
   bool stereo = false;
   bool multiView = false;  ///< blocks hold two views, and per-view semantics are evaluated once for each eye
 };

@@ -46,4 +46,5 @@ class VRENDER_API vNullCS : public vNode3DCS {
   };
 
   vArray<Entry> m_nodes;
+  bool m_readsAhead = false;  // whether the last frame found the nodes' renderables far apart
 };

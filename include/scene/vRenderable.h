@@ -21,6 +21,11 @@ class VRENDER_API vRenderable : public ZUN::vRefPtrObject {
   /// Gives up the ray-tracing structures, which the next ray-tracing push builds again.
   virtual void UnPrepareRT() {}
 
+  /// Has the processor fetch what a push of this object reads at `depth` pointers from it, when what it reads at
+  /// `depth` − 1 has been fetched. A culling system calls it for the objects it is about to push, deepest first, so
+  /// that memory is read ahead of the push. It only reads; the default does nothing.
+  virtual void PrefetchPush(uint32_t depth) const { (void)depth; }
+
  protected:
   vRenderable() = default;
 

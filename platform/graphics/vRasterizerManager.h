@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "graphics/vDescriptorSet.h"
 #include "graphics/vHandles.h"
@@ -21,6 +22,11 @@ class VRENDER_API vRasterizerManager {
   };
   using EventCallback = std::function<void(handletd<vDevice> device, DeviceEvent event)>;
   using CallbackId = uint32_t;
+  /// Bytes of a constant buffer, from its start.
+  struct ByteRange {
+    uint32_t offset = 0;
+    uint32_t size = 0;
+  };
 
   /// The mask of the GPUs that each render one eye; 0 without multi-view constants.
   static uint32_t s_SLIVR;
@@ -38,6 +44,10 @@ class VRENDER_API vRasterizerManager {
   /// binding.
   vStatus GetBindingPoint(handletd<vShaderPipeline> pipeline, vDescriptorSet::Kind kind, const char* name,
                           uint32_t& binding) const;
+  /// The bytes of a constant buffer that the program's shaders read, in no order. Fails, leaving `reads` empty, when
+  /// they are not known: the program does not declare the buffer as a block, or is not a raster program.
+  vStatus GetConstantBufferReads(handletd<vShaderPipeline> pipeline, const char* name,
+                                 std::vector<ByteRange>& reads) const;
   /// The bind point of a `vCommandData_Resource` for a pass slot, which carries `vDescriptorSet::kPassSlotBit`.
   vStatus GetPassBindPoint(vDescriptorSet::Kind kind, uint32_t slot, uint32_t& bindPoint) const;
   /// Fails, leaving `properties` all zero, on a device without ray tracing.

@@ -1,5 +1,6 @@
 #include "frame/vNullCS.h"
 
+#include <array>
 #include <new>
 #include <utility>
 
@@ -10,6 +11,56 @@
 #include "scene/vRenderable.h"
 
 namespace {
+
+/// Has the processor fetch the renderables of the nodes about to be pushed, one pointer deeper for each node nearer
+/// to its push, as their parts lie apart in memory and a push waits on each. It leaves out a renderable that the push
+/// of the last nodes has left in the cache, and leaves out all of them in a frame after one in which few were new:
+/// identical parts share a handful of renderables, whose pushes it would only slow down.
+class ReadAhead {
+ public:
+  /// The nodes read ahead of the one pushed.
+  static constexpr uint32_t kDistance = 5;
+  /// While it does not read ahead, it looks at one node in this many, to learn whether it should.
+  static constexpr uint32_t kSampling = 32;
+
+  explicit ReadAhead(bool isOn) : m_isOn(isOn) {}
+
+  bool IsOn() const { return m_isOn; }
+  /// Before the push of node `index`; `coming` is the renderable of node `index + kDistance`, null past the last.
+  void Step(uint32_t index, const vRenderable* coming) {
+    if (!m_isOn) {
+      if (coming) IsNew(coming);
+      return;
+    }
+    const uint32_t slot = (index + kDistance) % kDistance;
+    m_coming[slot] = coming && IsNew(coming) ? coming : nullptr;
+    __builtin_prefetch(m_coming[slot]);
+    for (uint32_t depth = 1; depth < kDistance; ++depth) {
+      if (const vRenderable* nearer = m_coming[(index + kDistance - depth) % kDistance]) nearer->PrefetchPush(depth);
+    }
+  }
+  /// Whether the next frame should read ahead: most of the renderables looked at were new.
+  bool IsWorthIt() const { return m_newCount * 2 > m_lookedCount; }
+
+ private:
+  static constexpr uint32_t kRecentBits = 6;
+
+  bool IsNew(const vRenderable* renderable) {
+    // Renderables lie far apart and aligned; a multiplicative hash spreads them over the slots.
+    constexpr uint64_t kGolden = 0x9E3779B97F4A7C15;
+    const auto slot = static_cast<size_t>(reinterpret_cast<uintptr_t>(renderable) * kGolden >> (64 - kRecentBits));
+    const bool isNew = std::exchange(m_recent[slot], renderable) != renderable;
+    ++m_lookedCount;
+    m_newCount += isNew;
+    return isNew;
+  }
+
+  bool m_isOn;
+  std::array<const vRenderable*, kDistance> m_coming{};
+  std::array<const vRenderable*, size_t{1} << kRecentBits> m_recent{};
+  uint32_t m_lookedCount = 0;
+  uint32_t m_newCount = 0;
+};
 
 constexpr uint32_t kNoOffset = 0xFFFFFFFF;
 
@@ -53,7 +104,16 @@ void vNullCS::Cull(vPushContext&) const {}
 void vNullCS::Prepare(vPushContext& context) {
   vNodePusher pusher(context);
   if (!pusher.HasPasses()) return;
-  for (const Entry& entry : m_nodes) pusher.Push(*entry.node, entry.filters);
+  ReadAhead ahead(m_readsAhead);
+  const uint32_t count = m_nodes.Count();
+  for (uint32_t i = 0; i < count; ++i) {
+    if (ahead.IsOn() || i % ReadAhead::kSampling == 0) {
+      const uint32_t coming = i + ReadAhead::kDistance;
+      ahead.Step(i, coming < count ? m_nodes[coming].node->GetRenderable() : nullptr);
+    }
+    pusher.Push(*m_nodes[i].node, m_nodes[i].filters);
+  }
+  m_readsAhead = ahead.IsWorthIt();
 }
 
 void vNullCS::AddNode3D(vNode3D* node) {

@@ -125,6 +125,19 @@ void vGeometry::Push(vPushContext& context, const vPushParameters& parameters) c
   }
 }
 
+void vGeometry::PrefetchPush(uint32_t depth) const {
+  enum Depth : uint32_t { kFilters = 1, kGroups, kPrimitives, kPrimitive };
+  if (m_filters.IsEmpty()) return;
+  const PrimitiveGroupFilter& filter = m_filters[0];
+  if (depth == kFilters) return __builtin_prefetch(&filter);
+  if (filter.groups.IsEmpty()) return;
+  const PrimitiveGroup& group = filter.groups[0];
+  if (depth == kGroups) return __builtin_prefetch(&group);
+  if (group.primitives.IsEmpty()) return;
+  if (depth == kPrimitives) return __builtin_prefetch(group.primitives.Data());
+  if (depth == kPrimitive && group.primitives[0]) __builtin_prefetch(group.primitives[0].value);
+}
+
 void vGeometry_Base::PushGroup(vPushContext& context, const vPushParameters& parameters, uint32_t, vPacket& packet,
                                const PrimitiveGroup& group) const {
   if (parameters.rayTracing) {

@@ -200,6 +200,13 @@ TEST_F(SystemSemanticsTest, FlattenedNodeKeepsAUsableNormalMatrix) {
   EXPECT_EQ(Evaluate("WorldInverseTransposeMatrix"), Of({cofactors}));
 }
 
+TEST_F(SystemSemanticsTest, FullNodeLeavesTheMatricesThatTheProgramDoesNotRead) {
+  constexpr uint64_t kOneRowOfTheWorldInverse = 1 << 5, kTheWorldViewRows = 0xF00;
+  context.destinationReads = kOneRowOfTheWorldInverse | kTheWorldViewRows;
+  const Floats untouched(16, kUntouched);
+  EXPECT_THAT(Evaluate("FullNode"), Near(untouched + Of({InverseTranspose(world), view * world}) + untouched));
+}
+
 TEST_F(SystemSemanticsTest, ChannelsStopAtTheEndOfTheDeclaredArray) {
   for (const float channels : {1.f, 2.f, 3.f}) {
     const ZUN::vSmartPtr<vLight> light = ZUN::MakeSmartPtr<vLight>();

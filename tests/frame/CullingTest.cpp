@@ -1,4 +1,5 @@
 #include "frame/vPushContext.h"
+#include "scene/vGeometry.h"
 #include "scene/vLightSystem.h"
 #include "support/EngineTest.h"
 
@@ -38,6 +39,27 @@ TEST_F(CullingTest, FiltersDecideWhichNodesEachPassDraws) {
   EXPECT_EQ(Render(), picture);
   m_cullingSystem->UpdateNode3D(first);
   EXPECT_THAT(row(Render(), -0.5), ElementsAre(kRed, kGreen, kBlack));
+}
+
+TEST_F(CullingTest, NodesOfGeometryOfTheirOwnAmongEmptyOnesDrawTheSameFrameAfterFrame) {
+  // Empty geometry at every depth the system reads ahead: no filter, no group, an empty group.
+  const auto empty = [](uint32_t filters, uint32_t groups) {
+    ZUN::vRefPtr<vGeometry> geometry(vGeometry::CreateInstance());
+    geometry->SetFilterCount(filters);
+    if (filters) geometry->SetMaterialCount(0, groups);
+    return geometry;
+  };
+  constexpr int kColumns = 64;
+  for (int column = 0; column < kColumns; ++column) {
+    const float left = -1 + 2.0f * column / kColumns;
+    AddQuad(FlatMaterial(column % 2 ? kRed : kGreen), {.left = left, .right = left + 2.0f / kColumns});
+    AddNode(empty(column % 3, column % 2));
+  }
+  SetPasses({ScenePass(R"("Filters": ["A"])")});
+  const Picture first = Render();
+  EXPECT_EQ(first.AtClip(-1 + 1.0 / kColumns, 0), kGreen);
+  EXPECT_EQ(first.AtClip(1 - 1.0 / kColumns, 0), kRed);
+  for (int frame = 0; frame < 2; ++frame) EXPECT_EQ(Render(), first);
 }
 
 TEST_F(CullingTest, PassesPastTheLimitOrWithoutACameraGetNoNodes) {

@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "graphics/ProgramFixture.h"
 #include "graphics/vRasterizerManager.h"
 #include "graphics/vSLToSPIRVManager.h"
@@ -196,6 +200,21 @@ TEST_F(ProgramTest, TheBindingQueryAnswersWithTheEnginesNumbers) {
         << name;
     EXPECT_EQ(binding, expected) << name;
   }
+}
+
+TEST_F(ProgramTest, TheReadsOfABlockAreTheMembersThatItsCodeReads) {
+  const Program program = Fill(R"(
+      uniform Block { vec4 a; vec4 b; mat4 m; vec4 c; };
+      void main() { color = b + m[2]; })");
+  std::vector<vRasterizerManager::ByteRange> reads;
+  ASSERT_EQ(vRasterizerManager::GetInstance()->GetConstantBufferReads(program, "Block", reads), kStatusOk);
+  std::vector<std::pair<uint32_t, uint32_t>> ranges;
+  for (const auto& [offset, size] : reads) ranges.emplace_back(offset, size);
+  std::ranges::sort(ranges);
+  EXPECT_THAT(ranges, testing::ElementsAre(std::pair(16u, 16u), std::pair(32u, 64u)));
+
+  EXPECT_TRUE(Failed(vRasterizerManager::GetInstance()->GetConstantBufferReads(program, "Undeclared", reads)));
+  EXPECT_TRUE(reads.empty());
 }
 
 }  // namespace

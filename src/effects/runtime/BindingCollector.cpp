@@ -1,5 +1,10 @@
 #include "effects/runtime/BindingCollector.h"
 
+#include <algorithm>
+#include <limits>
+#include <span>
+#include <vector>
+
 #include "graphics/vConstantsBlock.h"
 #include "graphics/vRasterizerManager.h"
 #include "kernel/MurmurHash3.h"
@@ -11,6 +16,21 @@ constexpr uint32_t kUnbound = ~0u;
 vArray<vSemanticWriter>& SelectWriters(vDynamicCBDesc& buffer, uint32_t frequency) {
   if (frequency & vSemanticManager::kPerNode) return buffer.nodeWriters;
   return frequency & vSemanticManager::kPerMaterial ? buffer.otherWriters : buffer.viewWriters;
+}
+
+/// The parts of a parameter that overlap the bytes read.
+uint64_t ReadParts(std::span<const vRasterizerManager::ByteRange> reads, uint32_t offset, uint32_t size) {
+  constexpr uint32_t kPartSize = vSemanticWriter::kPartSize;
+  if (size > kPartSize * std::numeric_limits<uint64_t>::digits) return vSemanticWriter::kAllParts;
+  uint64_t parts = 0;
+  for (const vRasterizerManager::ByteRange& range : reads) {
+    const uint64_t begin = std::max<uint64_t>(range.offset, offset);
+    const uint64_t end = std::min<uint64_t>(uint64_t{range.offset} + range.size, uint64_t{offset} + size);
+    if (begin >= end) continue;
+    const uint64_t first = (begin - offset) / kPartSize, last = (end - 1 - offset) / kPartSize;
+    parts |= ((uint64_t{2} << last) - 1) & ~((uint64_t{1} << first) - 1);  // bits first to last; 2 << 63 wraps to 0
+  }
+  return parts;
 }
 
 }  // namespace
@@ -63,12 +83,20 @@ void BindingCollector::AddConstantBuffer(uint32_t declaration, const vConstantBu
 }
 
 void BindingCollector::AddSemanticBuffer(vDynamicCBDesc bound) {
+  const ZUN::vString& name = m_effect.constantBuffers[bound.constantBufferIndex].name;
+  std::vector<vRasterizerManager::ByteRange> reads;
+  const vRasterizerManager* backend = vRasterizerManager::GetInstance();
+  const bool isReadKnown =
+      backend && !Failed(backend->GetConstantBufferReads(m_shader.shaderPipeline, name.GetString(), reads));
   for (const vConstantBufferDesc::AutoSemantic& semantic : bound.description->autoSemantics) {
     vSemanticWriter writer{vSemanticManager::GetFunction(semantic.semantic), semantic.offset,
                            vSemanticWriter::kOwnBuffer, semantic.size};
     if (!writer.evaluator) continue;  // the registry takes null
+    if (isReadKnown) writer.readParts = ReadParts(reads, semantic.offset, semantic.size);
     SelectWriters(bound, semantic.frequency).Append(writer);
 
+    // The groups write copies that may reach other programs.
+    writer.readParts = vSemanticWriter::kAllParts;
     writer.constantBufferIndex = bound.constantBufferIndex;
     for (uint32_t mask = 0; mask < m_writerGroups.size(); ++mask) {
       if (semantic.frequency & mask) m_writerGroups[mask].Append(writer);

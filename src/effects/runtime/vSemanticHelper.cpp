@@ -34,9 +34,11 @@ void WriteView(vSemanticContext& context, const Target& target, WriterLists list
   for (const vSemanticHelper::Writers writers : lists) {
     for (const vSemanticWriter& writer : writers) {
       context.destinationSize = writer.size;
+      context.destinationReads = writer.readParts;
       writer.evaluator(context, view + writer.offset);
     }
   }
+  context.destinationReads = vSemanticWriter::kAllParts;
 }
 
 /// The cameras that replace the current one for the two eyes.

@@ -1,7 +1,9 @@
 #include "effects/semantics/NodeSemantics.h"
 
 #include <cmath>
+#include <cstddef>
 
+#include "effects/vDynamicCBDesc.h"
 #include "kernel/vCPUInfos.h"
 #include "kernel/vLog.h"
 #include "scene/vRenderMatrix.h"
@@ -49,12 +51,29 @@ vMatrix44f WorldView(const vMatrix44d& world, const vCamera& camera) {
                                view.Transform(world.GetRow(2)), view.Transform(world.GetRow(3))));
 }
 
+/// Whether the program reads any row of the matrix at `offset` in the block.
+bool IsRead(const vSemanticContext& context, size_t offset) {
+  constexpr uint32_t kRowCount = sizeof(vMatrix44f) / vSemanticWriter::kPartSize;
+  constexpr uint64_t kRows = (uint64_t{1} << kRowCount) - 1;
+  return (context.destinationReads >> offset / vSemanticWriter::kPartSize & kRows) != 0;
+}
+
+/// Most programs read one or two of the four matrices, and the inverses cost the most.
 [[gnu::flatten]] void WriteFullNode(const vSemanticContext& context, void* destination) {
   if (!destination || !context.camera) return;
   const vMatrix44d& world = vRenderMatrix::Get(context.worldMatrix);
+  if (IsRead(context, offsetof(FullNode, world))) Write(destination, world, offsetof(FullNode, world));
+  if (IsRead(context, offsetof(FullNode, worldInverseTranspose)))
+    Write(destination, InverseTranspose<IfSingular::KeepCofactors>(world), offsetof(FullNode, worldInverseTranspose));
+
+  const bool isViewRead = IsRead(context, offsetof(FullNode, worldView)),
+             isViewInverseRead = IsRead(context, offsetof(FullNode, worldViewInverseTranspose));
+  if (!isViewRead && !isViewInverseRead) return;
   const vMatrix44f worldView = WorldView(world, *context.camera);
-  Write(destination, FullNode{vMatrix44f(world), vMatrix44f(InverseTranspose<IfSingular::KeepCofactors>(world)),
-                              worldView, InverseTranspose<IfSingular::DivideAnyway>(worldView)});
+  if (isViewRead) Write(destination, worldView, offsetof(FullNode, worldView));
+  if (isViewInverseRead)
+    Write(destination, InverseTranspose<IfSingular::DivideAnyway>(worldView),
+          offsetof(FullNode, worldViewInverseTranspose));
 }
 
 #ifdef __x86_64__

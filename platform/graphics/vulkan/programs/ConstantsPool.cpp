@@ -82,11 +82,15 @@ handletd<vConstantsBlockSet> ConstantsPool::CreateSet(const vConstantsBlockSet::
   return handletd<vConstantsBlockSet>(m_setTag | static_cast<uint32_t>(index + 1));
 }
 
+static_assert(ConstantsPool::BlockSet::CountSlots(0) == 0 && ConstantsPool::BlockSet::CountSlots(0b1011'0001) == 4 &&
+              ConstantsPool::BlockSet::CountSlots(~0u) == 32);
+
 ConstantsPool::BlockSet ConstantsPool::FindSet(handletd<vConstantsBlockSet> set) const {
   const size_t firstWord = set.value ^ m_setTag;
   if (firstWord == 0 || firstWord > m_sets.size()) return {};
   const uint32_t mask = m_sets[firstWord - 1];
-  return firstWord + std::popcount(mask) <= m_sets.size() ? BlockSet(mask, m_sets.data() + firstWord) : BlockSet();
+  return firstWord + BlockSet::CountSlots(mask) <= m_sets.size() ? BlockSet(mask, m_sets.data() + firstWord)
+                                                                 : BlockSet();
 }
 
 void ConstantsPool::RunUpdaters() {

@@ -32,7 +32,16 @@ class ConstantsPool {
     BlockSet(uint32_t mask, const uint32_t* words) : m_mask(mask), m_words(words) {}
 
     uint32_t GetWord(uint32_t slot) const {
-      return m_mask >> slot & 1 ? m_words[std::popcount(m_mask & ((1u << slot) - 1))] : 0;
+      return m_mask >> slot & 1 ? m_words[CountSlots(m_mask & ((1u << slot) - 1))] : 0;
+    }
+
+    /// The bits set in a mask of slots. `std::popcount` is a library call on the baseline x86-64 target, which lacks
+    /// the instruction, and this is on the path of every draw.
+    static constexpr uint32_t CountSlots(uint32_t mask) {
+      mask -= mask >> 1 & 0x55555555u;
+      mask = (mask & 0x33333333u) + (mask >> 2 & 0x33333333u);
+      mask = (mask + (mask >> 4)) & 0x0F0F0F0Fu;
+      return mask * 0x01010101u >> 24;
     }
 
    private:

@@ -1,6 +1,7 @@
 #include "graphics/vulkan/programs/Program.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "graphics/vulkan/Backend.h"
 #include "graphics/vulkan/programs/ProgramStore.h"
@@ -47,6 +48,12 @@ std::unique_ptr<Program> Program::Create(Backend& backend, const vShaderPipeline
 std::optional<uint32_t> Program::FindBinding(Kind kind, std::string_view name) const {
   const auto found = m_bindings.find({kind, std::string(name)});
   return found != m_bindings.end() ? std::optional(found->second) : std::nullopt;
+}
+
+const std::vector<ShaderReflection::ByteRange>* Program::FindBlockReads(std::string_view name) const {
+  if (!RunsAt(vk::PipelineBindPoint::eGraphics)) return nullptr;
+  const auto found = m_blockReads.find(name);
+  return found != m_blockReads.end() ? &found->second : nullptr;
 }
 
 const GraphicsPipeline& Program::GetGraphicsPipeline(const RenderStates& states, const VertexInput& input,
@@ -105,6 +112,8 @@ void Program::RecordBindings(const vShaderPipeline::Desc& desc, const Shaders& s
   for (const CompiledShader* shader : shaders) {
     for (const auto& resource : shader->reflection.resources) {
       m_bindings.emplace(std::pair(KindOf(resource.type), resource.name), EngineBinding(resource, desc));
+      if (resource.type == ResourceType::UniformBlock)
+        std::ranges::copy(resource.reads, std::back_inserter(m_blockReads[resource.name]));
     }
   }
   // The tables also list what is reached without a binding: textures by identifier, and in a ray-tracing program

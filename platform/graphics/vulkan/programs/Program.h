@@ -32,6 +32,9 @@ class Program {
   const std::string& GetName() const { return m_name; }
   /// The engine's number for a resource that the program declares, whether or not its code uses it.
   std::optional<uint32_t> FindBinding(vDescriptorSet::Kind kind, std::string_view name) const;
+  /// The bytes of a uniform block that the stages of a raster program read, in no order; null when unknown. Other
+  /// programs may read a block's constants through a raster program's, so theirs are never known.
+  const std::vector<ShaderReflection::ByteRange>* FindBlockReads(std::string_view name) const;
 
   /// A program of hit groups only runs nowhere, and has none of what follows.
   bool RunsAt(vk::PipelineBindPoint bindPoint) const { return m_bindPoint == bindPoint; }
@@ -71,6 +74,7 @@ class Program {
   Backend& m_backend;
   std::string m_name;
   std::map<std::pair<vDescriptorSet::Kind, std::string>, uint32_t> m_bindings;
+  std::map<std::string, std::vector<ShaderReflection::ByteRange>, std::less<>> m_blockReads;
   std::optional<vk::PipelineBindPoint> m_bindPoint;
   LinkedProgram m_linked;
   vk::ShaderStageFlags m_stageFlags;

@@ -134,6 +134,18 @@ vStatus vRasterizerManager::GetBindingPoint(handletd<vShaderPipeline> pipeline, 
   return ToStatus(found.has_value());
 }
 
+vStatus vRasterizerManager::GetConstantBufferReads(handletd<vShaderPipeline> pipeline, const char* name,
+                                                   std::vector<ByteRange>& reads) const {
+  reads.clear();
+  const LockedBackend backend;
+  const auto* program = backend && name ? backend->programs->programs.FindLive(pipeline) : nullptr;
+  const auto* found = program ? (*program)->FindBlockReads(name) : nullptr;
+  if (found) {
+    for (const ShaderReflection::ByteRange& range : *found) reads.push_back({range.offset, range.size});
+  }
+  return ToStatus(found != nullptr);
+}
+
 vStatus vRasterizerManager::GetPassBindPoint(vDescriptorSet::Kind, uint32_t slot, uint32_t& bindPoint) const {
   // Slots are matched to a program's locations at the draw, and are the same for every kind.
   bindPoint = (slot & vDescriptorSet::kBindingMask) | vDescriptorSet::kPassSlotBit;

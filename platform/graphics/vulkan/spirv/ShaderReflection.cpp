@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 
 #include <spirv_cross_c.h>
 
@@ -164,7 +165,9 @@ class Reflector {
                                         .arraySize = ElementCount(Type(reflected.type_id)),
                                         .used = IsUsed(reflected.id, list)};
     const spvc_type element = Type(reflected.base_type_id);
-    if (type == ResourceType::StorageBuffer) {
+    if (type == ResourceType::UniformBlock) {
+      resource.reads = Reads(reflected.id);
+    } else if (type == ResourceType::StorageBuffer) {
       resource.writable = !IsReadOnlyBlock(reflected.id);
     } else if (type == ResourceType::SampledTexture || type == ResourceType::Texture || type == ResourceType::Image) {
       resource.shape = ShapeOf(element);
@@ -201,6 +204,17 @@ class Reflector {
         variables.back().location = Get(reflected.id, SpvDecorationLocation);
     }
     return variables;
+  }
+
+  std::vector<ShaderReflection::ByteRange> Reads(SpvId block) const {
+    const spvc_buffer_range* ranges = nullptr;
+    size_t count = 0;
+    if (spvc_compiler_get_active_buffer_ranges(m_compiler, block, &ranges, &count) != SPVC_SUCCESS)
+      return {{.offset = 0, .size = UINT32_MAX}};
+    std::vector<ShaderReflection::ByteRange> reads;
+    for (const spvc_buffer_range& range : std::span(ranges, count))
+      reads.push_back({static_cast<uint32_t>(range.offset), static_cast<uint32_t>(range.range)});
+    return reads;
   }
 
   std::vector<ShaderReflection::PushConstant> Members(spvc_type_id blockType) const {

@@ -47,6 +47,12 @@ struct TextureShape {
 struct ShaderReflection {
   static constexpr uint32_t kUnsizedArray = 0;
 
+  /// Bytes of a block, from its start.
+  struct ByteRange {
+    uint32_t offset = 0;
+    uint32_t size = 0;
+  };
+
   struct Resource {
     uint32_t id = 0;
     std::string name;  ///< Of a block, the block's name and not the instance's.
@@ -56,6 +62,7 @@ struct ShaderReflection {
     TextureShape shape;
     bool used = false;
     bool writable = false;
+    std::vector<ByteRange> reads;  ///< Of a uniform block: those of its members that the code reads.
   };
 
   /// An input or output. The per-vertex dimension of geometry and tessellation stages is left out of it.
