@@ -17,4 +17,13 @@ void MapPagesForWriting([[maybe_unused]] void* start, [[maybe_unused]] size_t si
 #endif
 }
 
+void ReleaseSharedPages([[maybe_unused]] void* start, [[maybe_unused]] size_t size) {
+#ifdef MADV_REMOVE
+  static const auto kPageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kPageSize - 1) / kPageSize * kPageSize;
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) / kPageSize * kPageSize;
+  if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_REMOVE);
+#endif
+}
+
 }  // namespace ZUN

@@ -94,4 +94,23 @@ TEST(PageMapper, MapsEveryPageOfTheRangesItIsGivenAndKeepsTheirContents) {
   munmap(memory, size);
 }
 
+TEST(PageMapper, ReleasedSharedPagesReadAsZeroAndTheirNeighboursKeepTheirContents) {
+  const auto pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t size = 4 * pageSize;
+  const int file = memfd_create("pages", 0);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(ftruncate(file, static_cast<off_t>(size)), 0);
+  void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  auto* bytes = static_cast<unsigned char*>(memory);
+  std::fill(bytes, bytes + size, 7);
+  // Of the range, only the two whole pages go.
+  ZUN::ReleaseSharedPages(bytes + pageSize / 2, 2 * pageSize + pageSize / 2);
+  EXPECT_EQ(std::count(bytes, bytes + pageSize, 7), pageSize);
+  EXPECT_EQ(std::count(bytes + pageSize, bytes + 3 * pageSize, 0), 2 * pageSize);
+  EXPECT_EQ(std::count(bytes + 3 * pageSize, bytes + size, 7), pageSize);
+  munmap(memory, size);
+  close(file);
+}
+
 }  // namespace

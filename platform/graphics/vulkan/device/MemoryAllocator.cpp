@@ -7,6 +7,7 @@
 
 #include "graphics/vulkan/Refusal.h"
 #include "graphics/vulkan/device/Device.h"
+#include "kernel/vPageMapping.h"
 
 namespace gfx {
 namespace {
@@ -92,6 +93,7 @@ Allocation MemoryAllocator::Carve(MemoryBlock& block, const vk::MemoryRequiremen
     if (offset > start) block.freeRanges.emplace(start, offset - start);
     if (end < rangeEnd) block.freeRanges.emplace(end, rangeEnd - end);
     block.used += end - offset;
+    block.carvedEnd = std::max(block.carvedEnd, end);
     MapAhead(block, end);
 
     Allocation allocation;
@@ -150,6 +152,18 @@ void MemoryAllocator::MapAhead(MemoryBlock& block, vk::DeviceSize end) {
   if (!block.mapped || start >= aheadEnd) return;
   m_pageMapper.Map(block.mapped + start, aheadEnd - start);
   block.mappedEnd = aheadEnd;
+}
+
+void MemoryAllocator::ReleasePagesMappedAhead() {
+  const auto isMappedAhead = [](const MemoryBlock& block) { return block.mappedEnd > block.carvedEnd; };
+  if (std::ranges::none_of(m_blocks, isMappedAhead)) return;
+  m_pageMapper.Wait();
+  for (MemoryBlock& block : m_blocks) {
+    if (!isMappedAhead(block)) continue;
+    // Nothing was ever carved past the furthest end, so no resource holds these pages.
+    ZUN::ReleaseSharedPages(block.mapped + block.carvedEnd, block.mappedEnd - block.carvedEnd);
+    block.mappedEnd = block.carvedEnd;
+  }
 }
 
 void MemoryAllocator::RemoveBlocks(const std::function<bool(const MemoryBlock&)>& isRemoved) {

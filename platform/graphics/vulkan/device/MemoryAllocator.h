@@ -32,6 +32,7 @@ struct MemoryBlock {
   uint32_t type = 0;
   bool holdsImages = false;
   std::map<vk::DeviceSize, vk::DeviceSize> freeRanges;  ///< Size by offset; never adjacent.
+  vk::DeviceSize carvedEnd = 0;                          ///< The furthest end of any allocation.
   vk::DeviceSize mappedEnd = 0;                          ///< Of the pages given to the page mapper.
 };
 
@@ -71,6 +72,9 @@ class MemoryAllocator {
   /// Has the memory pages of a range of mapped memory that the host is about to write mapped in the background. The
   /// range lies in a buffer of this allocator.
   void MapSoon(std::byte* start, size_t size) { m_pageMapper.Map(start, size); }
+  /// Gives back the pages that were mapped ahead of buffers that did not come. At the end of a frame, when the run of
+  /// new buffers of a scene being built is over.
+  void ReleasePagesMappedAhead();
 
   uint32_t GetBlockCount() const { return static_cast<uint32_t>(m_blocks.size()); }
   vk::DeviceSize GetBytesAllocated() const;
