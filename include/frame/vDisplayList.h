@@ -73,7 +73,8 @@ class VRENDER_API vDisplayList {
     ZUN::vHash<uint64_t, MatrixDescriptor, MatrixKeyHash> matrixDescriptors;  ///< the others, by matrix and material id
   };
 
-  vDisplayList() = default;
+  /// Until its first frame has ended, its array of node constants may reach every world matrix that exists.
+  vDisplayList();
   /// A copy makes a pass state of its own.
   vDisplayList(const vDisplayList& other);
   vDisplayList& operator=(const vDisplayList& other);

@@ -85,13 +85,15 @@ std::optional<vBestFitAllocator::Address> vBestFitAllocator::_TakeBestFit(FreeRa
   const auto best = ranges.lower_bound({.size = size});
   if (best == ranges.end()) return std::nullopt;
 
-  // The rest of the range keeps the node, so that filling a page allocates nothing here.
+  // The rest of the range keeps the node, so that filling a page allocates nothing here. It mostly stays where it
+  // was in the order, as the ranges around it are smaller or much larger.
+  const auto next = std::next(best);
   auto node = ranges.extract(best);
   const Address address{node.value().offset, node.value().page};
   if (node.value().size > size) {
     node.value().size -= size;
     node.value().offset += size;
-    ranges.insert(std::move(node));
+    ranges.insert(next, std::move(node));
   }
   return address;
 }
@@ -173,16 +175,17 @@ bool vBestFitAllocator::_TryToEmptyPage(uint64_t page) {
 
 void vBestFitAllocator::AllocationList::Insert(uint64_t offset, Allocation allocation) {
   ++m_count;
-  if (m_runs.empty()) {
-    m_runs.emplace_back().push_back({offset, allocation});
+  // Pages mostly fill in order, and then every run but the last stays full.
+  if (m_runs.empty() || offset > m_runs.back().back().offset) {
+    if (m_runs.empty() || m_runs.back().size() == kRunLength) _NewRun(m_runs.end());
+    m_runs.back().push_back({offset, allocation});
     return;
   }
   size_t index = _FindRun(offset);
   const auto isAfter = [](uint64_t value, const Entry& entry) { return value < entry.offset; };
   if (m_runs[index].size() == kRunLength) {
     if (offset > m_runs[index].back().offset) {
-      // Pages mostly fill in order, and then every run but the last stays full.
-      m_runs.emplace(m_runs.begin() + static_cast<ptrdiff_t>(index) + 1)->push_back({offset, allocation});
+      _NewRun(m_runs.begin() + static_cast<ptrdiff_t>(index) + 1).push_back({offset, allocation});
       return;
     }
     Run& full = m_runs[index];
@@ -223,6 +226,12 @@ std::optional<vBestFitAllocator::AllocationList::Removal> vBestFitAllocator::All
     m_runs.erase(std::next(position));
   }
   return removal;
+}
+
+vBestFitAllocator::AllocationList::Run& vBestFitAllocator::AllocationList::_NewRun(std::vector<Run>::iterator position) {
+  Run& run = *m_runs.emplace(position);
+  run.reserve(kRunLength);
+  return run;
 }
 
 size_t vBestFitAllocator::AllocationList::_FindRun(uint64_t offset) const {

@@ -108,6 +108,8 @@ class VRENDER_API vBestFitAllocator {
 
     /// The run whose range holds `offset`: the last that starts at or before it, or the first.
     size_t _FindRun(uint64_t offset) const;
+    /// An empty run with room for a full one, since pages mostly fill in order: it is never copied as it grows.
+    Run& _NewRun(std::vector<Run>::iterator position);
 
     std::vector<Run> m_runs;  // none empty
     size_t m_count = 0;

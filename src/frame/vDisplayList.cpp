@@ -10,6 +10,7 @@
 #include "graphics/vStateRecorder.h"
 #include "kernel/vImmortal.h"
 #include "scene/vMaterialTable.h"
+#include "scene/vRenderMatrix.h"
 
 namespace {
 
@@ -20,6 +21,12 @@ vDisplayList::RecycleBin& Bin() {
 }
 
 }  // namespace
+
+// A first frame has no count to go by, and most scenes draw most of their nodes: the hash would otherwise find the
+// constants of nearly every node of a large scene in its first frame, and grow step by step.
+vDisplayList::vDisplayList() {
+  m_frameCache.matrixSlotLimit = std::max(FrameCache::kMinMatrixSlots, vRenderMatrix::GetMatrixNumber() + 1);
+}
 
 vDisplayList::vDisplayList(const vDisplayList& other) { *this = other; }
 

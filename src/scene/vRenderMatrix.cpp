@@ -2,10 +2,12 @@
 
 #include <array>
 #include <memory>
+#include <new>
 
 #include "core/vMatrixFunctions.h"
 #include "kernel/vArray.h"
 #include "kernel/vImmortal.h"
+#include "kernel/vPageMapping.h"
 
 using ZUN::vMatrix44d;
 using ZUN::vMatrix44f;
@@ -68,10 +70,18 @@ class PersistentPool {
   bool _Grow() {
     const uint32_t first = SlotCount();
     if (first + kBlockSize > vRenderMatrix::kIndexMask) return false;
-    std::unique_ptr<Block> block(new (std::nothrow) Block);
+    std::unique_ptr<Block> block = _MakeBlock();
     if (!block || !m_blocks.Append(std::move(block))) return false;
     for (uint32_t position = first; position < SlotCount(); ++position) _Enqueue(position);
     return true;
+  }
+
+  /// Constructing a block writes the whole of it, so its memory pages are mapped in one call first.
+  static std::unique_ptr<Block> _MakeBlock() {
+    void* memory = ::operator new(sizeof(Block), std::nothrow);
+    if (!memory) return nullptr;
+    ZUN::MapPagesForWriting(memory, sizeof(Block));
+    return std::unique_ptr<Block>(new (memory) Block);
   }
 
   void _Enqueue(uint32_t position) {

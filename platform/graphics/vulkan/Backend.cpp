@@ -127,6 +127,7 @@ void Backend::EndFrame() {
   for (const auto& batch : m_batches) batch->Reset();
   for (HandlePoolBase* pool : pools) pool->Collect(m_deleter, queue.GetCurrentFrame());
   frameMemory.Reset();
+  memory.ReleasePagesMappedAhead();
   queue.EndFrame();
 }
 

@@ -7,11 +7,14 @@
 
 #include "graphics/vulkan/Refusal.h"
 #include "graphics/vulkan/device/Device.h"
+#include "kernel/vPageMapping.h"
 
 namespace gfx {
 namespace {
 
 constexpr vk::DeviceSize kBlockSize = 32 * kMiB;
+/// As large as the pages that many small buffers share.
+constexpr vk::DeviceSize kMappedAhead = kMiB;
 
 /// The properties to look for, best first.
 std::array<vk::MemoryPropertyFlags, 3> GetPreferences(MemoryUsage usage, bool discreteGPU) {
@@ -90,6 +93,8 @@ Allocation MemoryAllocator::Carve(MemoryBlock& block, const vk::MemoryRequiremen
     if (offset > start) block.freeRanges.emplace(start, offset - start);
     if (end < rangeEnd) block.freeRanges.emplace(end, rangeEnd - end);
     block.used += end - offset;
+    block.carvedEnd = std::max(block.carvedEnd, end);
+    MapAhead(block, end);
 
     Allocation allocation;
     allocation.m_allocator = this;
@@ -137,12 +142,37 @@ void MemoryAllocator::Free(MemoryBlock& block, vk::DeviceSize offset, vk::Device
     return &other != &block && other.used == 0 && other.type == block.type && other.holdsImages == block.holdsImages;
   };
   if (block.size > kBlockSize || std::ranges::any_of(m_blocks, isOtherSpare)) {
-    m_blocks.remove_if([address = &block](const MemoryBlock& other) { return &other == address; });
+    RemoveBlocks([address = &block](const MemoryBlock& other) { return &other == address; });
   }
 }
 
+void MemoryAllocator::MapAhead(MemoryBlock& block, vk::DeviceSize end) {
+  const vk::DeviceSize start = std::max(block.mappedEnd, end);
+  const vk::DeviceSize aheadEnd = std::min(block.size, end + kMappedAhead);
+  if (!block.mapped || start >= aheadEnd) return;
+  m_pageMapper.Map(block.mapped + start, aheadEnd - start);
+  block.mappedEnd = aheadEnd;
+}
+
+void MemoryAllocator::ReleasePagesMappedAhead() {
+  const auto isMappedAhead = [](const MemoryBlock& block) { return block.mappedEnd > block.carvedEnd; };
+  if (std::ranges::none_of(m_blocks, isMappedAhead)) return;
+  m_pageMapper.Wait();
+  for (MemoryBlock& block : m_blocks) {
+    if (!isMappedAhead(block)) continue;
+    // Nothing was ever carved past the furthest end, so no resource holds these pages.
+    ZUN::ReleaseSharedPages(block.mapped + block.carvedEnd, block.mappedEnd - block.carvedEnd);
+    block.mappedEnd = block.carvedEnd;
+  }
+}
+
+void MemoryAllocator::RemoveBlocks(const std::function<bool(const MemoryBlock&)>& isRemoved) {
+  m_pageMapper.Wait();
+  m_blocks.remove_if(isRemoved);
+}
+
 void MemoryAllocator::ReleaseEmptyBlocks() {
-  m_blocks.remove_if([](const MemoryBlock& block) { return block.used == 0; });
+  RemoveBlocks([](const MemoryBlock& block) { return block.used == 0; });
 }
 
 vk::DeviceSize MemoryAllocator::GetBytesAllocated() const {

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
 
 #include "graphics/vulkan/Vulkan.h"
+#include "kernel/vPageMapper.h"
 
 namespace gfx {
 
@@ -30,6 +32,8 @@ struct MemoryBlock {
   uint32_t type = 0;
   bool holdsImages = false;
   std::map<vk::DeviceSize, vk::DeviceSize> freeRanges;  ///< Size by offset; never adjacent.
+  vk::DeviceSize carvedEnd = 0;                          ///< The furthest end of any allocation.
+  vk::DeviceSize mappedEnd = 0;                          ///< Of the pages given to the page mapper.
 };
 
 /// A range of a block, given back on destruction.
@@ -65,6 +69,12 @@ class MemoryAllocator {
   Allocation AllocateForImage(const vk::MemoryRequirements& requirements);
   /// Empty blocks are otherwise kept, one of a kind.
   void ReleaseEmptyBlocks();
+  /// Has the memory pages of a range of mapped memory that the host is about to write mapped in the background. The
+  /// range lies in a buffer of this allocator.
+  void MapSoon(std::byte* start, size_t size) { m_pageMapper.Map(start, size); }
+  /// Gives back the pages that were mapped ahead of buffers that did not come. At the end of a frame, when the run of
+  /// new buffers of a scene being built is over.
+  void ReleasePagesMappedAhead();
 
   uint32_t GetBlockCount() const { return static_cast<uint32_t>(m_blocks.size()); }
   vk::DeviceSize GetBytesAllocated() const;
@@ -79,10 +89,15 @@ class MemoryAllocator {
   Allocation Carve(MemoryBlock& block, const vk::MemoryRequirements& requirements);
   MemoryBlock* AddBlock(vk::DeviceSize size, uint32_t type, bool forImage);
   void Free(MemoryBlock& block, vk::DeviceSize offset, vk::DeviceSize size);
+  /// The host mostly writes a new buffer at once and whole, and new buffers follow each other in a block: the pages
+  /// past one that reaches further than any before are mapped in the background, ready for the next.
+  void MapAhead(MemoryBlock& block, vk::DeviceSize end);
+  void RemoveBlocks(const std::function<bool(const MemoryBlock&)>& isRemoved);
 
   const Device& m_device;
   vk::PhysicalDeviceMemoryProperties m_properties;
   std::list<MemoryBlock> m_blocks;
+  ZUN::vPageMapper m_pageMapper;  // last, so that it stops first: it may still be mapping pages of a block
 };
 
 }  // namespace gfx

@@ -143,6 +143,7 @@ uint32_t ConstantsPool::TakeChunk() {
   if (m_freeChunks.empty()) Reclaim();
   if (m_freeChunks.empty() && m_untouched < m_capacity) {
     std::fill_n(&m_infos[m_untouched], kChunkUnits, BlockInfo{});
+    _MapAhead(m_untouched);
     return std::exchange(m_untouched, m_untouched + kChunkUnits);
   }
   if (m_freeChunks.empty() && !m_retired.empty()) {
@@ -167,6 +168,15 @@ void ConstantsPool::Reclaim() {
     m_freeChunks.insert(m_freeChunks.end(), retired.chunks.rbegin(), retired.chunks.rend());
     for (const uint32_t unit : retired.persistentBlocks) m_freeBlocks[m_infos[unit].GetUnits()].push_back(unit);
   }
+}
+
+// Blocks fill a chunk from its start, and mostly to its end. A large frame fills many new chunks in a row, whose
+// pages are then mapped while the frame thread writes the chunks before them.
+void ConstantsPool::_MapAhead(uint32_t unit) {
+  const uint32_t end = std::min(m_capacity, unit + kChunksMappedAhead * kChunkUnits);
+  if (end <= m_mappedEnd) return;
+  m_backend.memory.MapSoon(m_mapped + size_t{m_mappedEnd} * kUnit, size_t{end - m_mappedEnd} * kUnit);
+  m_mappedEnd = end;
 }
 
 const ConstantsPool::BlockInfo* ConstantsPool::FindInfo(Handle block) const {

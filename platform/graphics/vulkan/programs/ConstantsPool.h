@@ -75,6 +75,8 @@ class ConstantsPool {
   // Offsets and sizes are in units of vConstantsBlock::kAlignment.
   static constexpr uint32_t kChunkUnits = 1024;
   static constexpr uint32_t kMaxViewUnits = vConstantsBlock::kMaxSize / vConstantsBlock::kAlignment + 1;
+  /// How far ahead of the chunks in use their memory pages are mapped in the background.
+  static constexpr uint32_t kChunksMappedAhead = 4;
 
   /// Kept for the unit at which a block starts.
   struct BlockInfo {
@@ -109,6 +111,9 @@ class ConstantsPool {
   uint32_t TakePersistentUnits(uint32_t count);
   uint32_t TakeChunk();
   void Reclaim();
+  /// Has the memory pages of the untouched chunks up to `kChunksMappedAhead` past `unit` mapped in the background, so
+  /// that the first writes to them do not each stop on a fault.
+  void _MapAhead(uint32_t unit);
   /// Null for handle 0 and for one that points outside what was ever handed out.
   const BlockInfo* FindInfo(Handle block) const;
 
@@ -118,6 +123,7 @@ class ConstantsPool {
   uint64_t m_address = 0;
   uint32_t m_capacity = 0;
   uint32_t m_untouched = kChunkUnits;  // where the chunks begin that were never handed out
+  uint32_t m_mappedEnd = kChunkUnits;  // the end of the pages that were given to be mapped
   std::unique_ptr<BlockInfo[]> m_infos;
 
   Cursor m_frameCursor;

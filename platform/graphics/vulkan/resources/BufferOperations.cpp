@@ -1,6 +1,3 @@
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +6,7 @@
 #include "graphics/vGraphicsCore.h"
 #include "graphics/vulkan/Backend.h"
 #include "kernel/vAllocator.h"
+#include "kernel/vPageMapping.h"
 
 namespace gfx {
 namespace {
@@ -55,20 +53,6 @@ void Copy(Backend& backend, Buffer& source, Buffer& destination, const vk::Buffe
   }
 }
 
-/// Maps every memory page of a large range that the host is about to write in one call, in place of a fault on the
-/// first write to each. The pages past the range's ends belong to the same mapping. A system without the request
-/// faults them in as before.
-void MapForWriting([[maybe_unused]] std::byte* start, [[maybe_unused]] size_t size) {
-#ifdef MADV_POPULATE_WRITE
-  constexpr size_t kFewestBytes = 64 * 1024;
-  if (size < kFewestBytes) return;
-  static const auto kPageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const uintptr_t first = reinterpret_cast<uintptr_t>(start) / kPageSize * kPageSize;
-  const uintptr_t end = reinterpret_cast<uintptr_t>(start) + size;
-  madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#endif
-}
-
 /// What `data` does not cover is zero.
 std::unique_ptr<Buffer> CreateFilled(Backend& backend, uint32_t size, const void* data, uint32_t dataSize) {
   auto buffer = Buffer::Create(backend, size, MemoryUsage::Device);
@@ -77,7 +61,7 @@ std::unique_ptr<Buffer> CreateFilled(Backend& backend, uint32_t size, const void
 
   // The device has never seen this buffer, so the host may write it directly where it can reach it.
   if (std::byte* mapped = buffer->GetMapped()) {
-    MapForWriting(mapped, size);
+    ZUN::MapPagesForWriting(mapped, size);
     if (dataSize != 0) std::memcpy(mapped, data, dataSize);
     std::memset(mapped + dataSize, 0, size - dataSize);
   } else {
