@@ -1,7 +1,6 @@
 #include "shaders/permutation/vPermutationBuilder.h"
 
 #include <algorithm>
-#include <ranges>
 #include <string>
 #include <utility>
 
@@ -124,14 +123,18 @@ std::unique_ptr<vShaderProgram> vPermutationBuilder::BuildErrorProgram() const {
   return program->pipeline ? std::move(program) : nullptr;
 }
 
-bool IsBuilderDefine(std::string_view name) {
+bool IsCommonOption(std::string_view name) {
   using Option = vShaderOptions::ECommonShaderOption;
-  const auto isCommonOption = [&](uint16_t index) {
-    return name == vShaderOptions::GetCommonOptionString(static_cast<Option>(index));
-  };
+  for (uint32_t index = 0; index < vShaderOptions::kCommonOptionCount; ++index) {
+    if (name == vShaderOptions::GetCommonOptionString(static_cast<Option>(index))) return true;
+  }
+  return false;
+}
+
+bool IsBuilderDefine(std::string_view name) {
   return std::ranges::count(kStageDefines, name) > 0 || std::ranges::count(vShader::ShaderNames, name) > 0 ||
          std::ranges::any_of(kAttributeDefines, [&](const auto& entry) { return name == entry.second; }) ||
-         std::ranges::any_of(std::views::iota(uint16_t{0}, vShaderOptions::kCommonOptionCount), isCommonOption);
+         IsCommonOption(name);
 }
 
 // The macros of a client's pass come last: of several defines with one name the first counts, and an option or define
