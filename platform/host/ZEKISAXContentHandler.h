@@ -21,6 +21,8 @@ class VRENDER_API ZEKISAXContentHandler {
   /// One element's text may arrive in several pieces.
   virtual void Characters(std::string_view text) = 0;
   virtual void EndElement(std::string_view name) = 0;
+  /// True once the handler has seen enough: the reader then stops at once, and tells nothing more.
+  virtual bool HasStopped() const { return false; }
 
  protected:
   ~ZEKISAXContentHandler() = default;

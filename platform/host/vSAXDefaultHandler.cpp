@@ -9,9 +9,11 @@ void vSAXDefaultHandler::StartDocument(std::string_view path) {
   m_path = path;
   m_openElements.clear();
   m_skippedDepth = 0;
+  m_hasStopped = false;
 }
 
 void vSAXDefaultHandler::StartElement(std::string_view name, ZEKSAXAttributes attributes, uint32_t line) {
+  m_line = line;
   if (m_skippedDepth > 0) {
     ++m_skippedDepth;
   } else if (m_openElements.size() >= kMaxDepth) {
@@ -49,6 +51,11 @@ void vSAXDefaultHandler::FatalError(const ZEKSAXProblem& problem) { _Report(prob
 
 void vSAXDefaultHandler::Log(const std::string& message, LogType type, bool namesLine) {
   _Report({m_path, namesLine ? m_valueBuffer->GetLine() : 0, message}, type);
+}
+
+void vSAXDefaultHandler::_Stop(const std::string& message) {
+  if (std::exchange(m_hasStopped, true)) return;
+  _Report({m_path, m_line, message}, LogType::Error);
 }
 
 std::string_view vSAXDefaultHandler::_GetInnermostName() const {

@@ -38,6 +38,7 @@ class VRENDER_API vSAXDefaultHandler : public ZEKBaseUnknown, public ZEKISAXCont
   void StartElement(std::string_view name, ZEKSAXAttributes attributes, uint32_t line) override;
   void Characters(std::string_view text) override;
   void EndElement(std::string_view name) override;
+  bool HasStopped() const override { return m_hasStopped; }
 
   void Warning(const ZEKSAXProblem& problem) override;
   void Error(const ZEKSAXProblem& problem) override;
@@ -54,6 +55,9 @@ class VRENDER_API vSAXDefaultHandler : public ZEKBaseUnknown, public ZEKISAXCont
   const vSAXDefaultBuffer& _GetValue() const { return *m_valueBuffer; }
   /// Logs a message about the element that last ended, or about the whole file. An error makes the document fail.
   void Log(const std::string& message, LogType type, bool namesLine = true);
+  /// Logs the error, with the line of the element that starts or ends, and stops reading: nothing more is passed on
+  /// or told. For a limit that the file passes, whose every later element would be an error of its own.
+  void _Stop(const std::string& message);
 
  private:
   struct OpenElement {
@@ -71,4 +75,6 @@ class VRENDER_API vSAXDefaultHandler : public ZEKBaseUnknown, public ZEKISAXCont
   std::vector<OpenElement> m_openElements;
   uint32_t m_skippedDepth = 0;  // how deep the reader is inside a refused element
   uint32_t m_errorCount = 0;
+  uint32_t m_line = 0;  // of the element that last started
+  bool m_hasStopped = false;
 };

@@ -85,9 +85,16 @@ class EventBridge final : public xercesc::DefaultHandler {
   }
 
   /// With a namespace, a root element outside it ends the reading: each element would be an error of its own.
-  bool Parse(const std::string& path, const std::string& rootNamespace) {
+  bool Parse(const std::string& path, const std::string& rootNamespace, uint64_t maxBytes) {
     m_rootNamespace = rootNamespace;
     m_content.StartDocument(path);
+    std::error_code error;
+    if (const uintmax_t size = fs::file_size(path, error); !error && size > maxBytes) {
+      _Fail({path, 0,
+             "the file has " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+                 " that such a file may have"});
+      return false;
+    }
     return _Run(path, [&](const xercesc::InputSource& source) { m_parser.parse(source); });
   }
 
@@ -101,14 +108,17 @@ class EventBridge final : public xercesc::DefaultHandler {
       converted.push_back({_ToUtf8(attributes.getLocalName(i)), _ToUtf8(attributes.getValue(i))});
     }
     m_content.StartElement(_ToUtf8(name), converted, _GetLine());
+    _StopIfTold();
   }
 
   void characters(const XMLCh* const text, const XMLSize_t length) override {
     m_content.Characters(_ToUtf8(text, length));
+    _StopIfTold();
   }
 
   void endElement(const XMLCh* const, const XMLCh* const name, const XMLCh* const) override {
     m_content.EndElement(_ToUtf8(name));
+    _StopIfTold();
   }
 
   /// Throwing is how a handler stops Xerces, here before it has read a single declaration.
@@ -149,6 +159,7 @@ class EventBridge final : public xercesc::DefaultHandler {
         _Fail({path, 0, "the file cannot be read"});
       }
     } catch (const xercesc::SAXException& exception) {
+      if (m_content.HasStopped()) return false;  // the handler has told why
       _Fail({path, m_stopLine, _ToUtf8(exception.getMessage())});
     } catch (const xercesc::XMLException& exception) {
       _Fail({path, 0, _ToUtf8(exception.getMessage())});
@@ -156,6 +167,11 @@ class EventBridge final : public xercesc::DefaultHandler {
       _Fail({path, 0, "out of memory"});
     }
     return !m_failed;
+  }
+
+  /// Throwing is the only way to stop Xerces.
+  void _StopIfTold() const {
+    if (m_content.HasStopped()) throw xercesc::SAXException("the handler stopped reading");
   }
 
   void _Fail(const ZEKSAXProblem& problem) {
@@ -235,7 +251,7 @@ vStatus vSAXReader::SetDocumentHandler(ZEKBaseUnknown* handler) {
   return ToStatus(!handler || (m_state->content && m_state->errors));
 }
 
-vStatus vSAXReader::LoadFile(const std::string& path) {
+vStatus vSAXReader::LoadFile(const std::string& path, uint64_t maxBytes) {
   State& state = *m_state;
   if (!state.content || !state.errors) return kStatusFail;
 
@@ -250,5 +266,5 @@ vStatus vSAXReader::LoadFile(const std::string& path) {
     parser = std::move(created);
   }
   const std::string rootNamespace = state.schemaPath.empty() ? std::string() : state.schemaNamespace;
-  return ToStatus(EventBridge(*parser, *state.content, *state.errors).Parse(path, rootNamespace));
+  return ToStatus(EventBridge(*parser, *state.content, *state.errors).Parse(path, rootNamespace, maxBytes));
 }

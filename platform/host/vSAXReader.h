@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,9 +27,9 @@ class VRENDER_API vSAXReader {
   /// `ZEKISAXErrorHandler`. Null releases the current one.
   vStatus SetDocumentHandler(ZEKBaseUnknown* handler);
 
-  /// Fails when the file or its schema cannot be read, or it is not well formed, or it breaks the schema.
-  /// The handler is told why.
-  vStatus LoadFile(const std::string& path);
+  /// Fails when the file or its schema cannot be read, or it is not well formed, or it breaks the schema, or the file
+  /// has more than `maxBytes`, which is found before a byte of it is read. The handler is told why.
+  vStatus LoadFile(const std::string& path, uint64_t maxBytes = UINT64_MAX);
 
  private:
   struct State;

@@ -4,6 +4,7 @@
 
 #include "core/vResourceManager.h"
 #include "effects/BaseName.h"
+#include "effects/client/ClientLimits.h"
 #include "effects/client/vSAXPQOVA1Handler.h"
 #include "effects/xml/vSAXConstantBufferHandler.h"
 #include "effects/xml/vSAXQOVAHandler.h"
@@ -167,7 +168,7 @@ vStatus vQOVALoader::Reader::_LoadCached(const char* path, EFormat format, vEffe
 vStatus vQOVALoader::Reader::_Parse(const char* path, vSAXDefaultHandler& handler, bool needsSchema) {
   if (Succeeded(_SetXSDSchema(handler.GetSchemaName(), handler.GetNamespace(), needsSchema ? path : nullptr)) &&
       Succeeded(m_xmlReader.SetDocumentHandler(&handler))) {
-    const vStatus status = m_xmlReader.LoadFile(path);
+    const vStatus status = m_xmlReader.LoadFile(path, needsSchema ? client_limits::kMaxFileBytes : UINT64_MAX);
     m_xmlReader.SetDocumentHandler(nullptr);
     if (Succeeded(status) && handler.GetErrorCount() == 0) return kStatusOk;
   }

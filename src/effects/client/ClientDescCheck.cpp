@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "effects/FindByName.h"
+#include "effects/client/ClientLimits.h"
 #include "effects/client/ClientNames.h"
 
 namespace client_names {
@@ -13,8 +15,9 @@ namespace {
 
 constexpr const char* kEngineName = "the engine or its options define that name";
 constexpr const char* kExpandsTooFar = "with the macros that it names, it stands for more than 1024 tokens";
+constexpr const char* kNestsTooDeep = "it names macros that name macros more than 64 deep";
 
-static_assert(kMaxMacroExpansion == 1024, "the message gives the limit");
+static_assert(kMaxMacroExpansion == 1024 && client_limits::kMaxMacroNesting == 64, "the messages give the limits");
 
 bool Refuse(const Report& report, std::string_view field, std::string_view name, std::string_view rule) {
   report(std::string(field) + " '" + Quote(name) + "': " + std::string(rule));
@@ -40,29 +43,70 @@ bool CheckDefineName(const Report& report, std::string_view field, std::string_v
   return true;
 }
 
-/// How many tokens the macros of one pass stand for, each once the macros that it names are expanded.
+/// How many tokens the macros of one pass stand for, each once the macros that it names are expanded, and how deep
+/// they name each other. Counted without recursion, each macro once, so that a long chain costs no more than its text.
 class MacroExpansion {
  public:
+  struct Extent {
+    size_t tokens = 0;
+    size_t nesting = 1;  ///< The macro itself.
+  };
+
   explicit MacroExpansion(const vArray<vEffectNamePair>& macros) {
     for (const auto& [name, content] : macros) m_contents.emplace(name.View(), content.View());
   }
 
-  /// Stops counting past the limit.
-  size_t Count(std::string_view name) {
-    if (const auto known = m_counts.find(name); known != m_counts.end()) return known->second;
-    // The preprocessor does not expand a macro inside its own expansion.
-    if (!m_expanding.insert(name).second) return 1;
-    size_t count = 0;
-    std::string_view content = m_contents.at(name);
-    while (!content.empty() && count <= kMaxMacroExpansion) {
-      const std::string_view token = TakeToken(content);
-      count += !token.empty() && m_contents.contains(token) ? Count(token) : !token.empty();
+  /// Stops counting past either limit, so that a macro past one is known to be.
+  Extent Measure(std::string_view name) {
+    if (const auto known = m_extents.find(name); known != m_extents.end()) return known->second;
+    _Open(name);
+    while (!m_open.empty()) {
+      Frame& frame = m_open.back();
+      if (frame.rest.empty() || frame.extent.tokens > kMaxMacroExpansion) {
+        _Close();
+        continue;
+      }
+      const std::string_view token = TakeToken(frame.rest);
+      if (token.empty()) continue;
+      if (!m_contents.contains(token) || m_expanding.contains(token)) {
+        // The preprocessor does not expand a macro inside its own expansion.
+        ++frame.extent.tokens;
+      } else if (const auto known = m_extents.find(token); known != m_extents.end()) {
+        _Add(frame, known->second);
+      } else if (m_open.size() >= client_limits::kMaxMacroNesting) {
+        _Add(frame, {.tokens = 1, .nesting = 1});
+      } else {
+        _Open(token);
+      }
     }
-    m_expanding.erase(name);
-    return m_counts[name] = count;
+    return m_extents.at(name);
   }
 
  private:
+  struct Frame {
+    std::string_view name;
+    std::string_view rest;  // of the content, still to count
+    Extent extent;
+  };
+
+  void _Open(std::string_view name) {
+    m_expanding.insert(name);
+    m_open.push_back({.name = name, .rest = m_contents.at(name), .extent = {}});
+  }
+
+  void _Close() {
+    const Frame frame = m_open.back();
+    m_open.pop_back();
+    m_expanding.erase(frame.name);
+    m_extents[frame.name] = frame.extent;
+    if (!m_open.empty()) _Add(m_open.back(), frame.extent);
+  }
+
+  static void _Add(Frame& frame, const Extent& named) {
+    frame.extent.tokens += named.tokens;
+    frame.extent.nesting = std::max(frame.extent.nesting, named.nesting + 1);
+  }
+
   static bool IsWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
 
   /// A word, a number or one other character; empty for white space.
@@ -74,9 +118,10 @@ class MacroExpansion {
     return token == " " || token == "\t" ? std::string_view() : token;
   }
 
-  std::map<std::string_view, std::string_view, std::less<>> m_contents;
-  std::map<std::string_view, size_t, std::less<>> m_counts;
-  std::set<std::string_view, std::less<>> m_expanding;
+  std::unordered_map<std::string_view, std::string_view> m_contents;
+  std::unordered_map<std::string_view, Extent> m_extents;
+  std::unordered_set<std::string_view> m_expanding;
+  std::vector<Frame> m_open;  // the macro being counted, and those that it names, innermost last
 };
 
 bool CheckMacros(const vEffectPass& pass, const DefineRules& rules, const Report& report) {
@@ -93,7 +138,9 @@ bool CheckMacros(const vEffectPass& pass, const DefineRules& rules, const Report
         return Refuse(report, "CONTENT of MACRO", name, "the content holds the black-listed word '" + word + "'");
       }
     }
-    if (expansion.Count(name) > kMaxMacroExpansion) return Refuse(report, "MACRO", name, kExpandsTooFar);
+    const auto [tokens, nesting] = expansion.Measure(name);
+    if (nesting > client_limits::kMaxMacroNesting) return Refuse(report, "MACRO", name, kNestsTooDeep);
+    if (tokens > kMaxMacroExpansion) return Refuse(report, "MACRO", name, kExpandsTooFar);
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "effects/client/ClientLimits.h"
 #include "effects/client/ClientNames.h"
 #include "effects/client/ShaderText.h"
 #include "effects/xml/Vocabularies.h"
@@ -134,6 +135,9 @@ bool vSAXPQOVA1Handler::_Inherit() {
 
 bool vSAXPQOVA1Handler::_StartMacro() {
   if (!m_state.currentPass || m_macro) return false;
+  if (m_state.currentPass->macros.Count() >= client_limits::kMaxMacros) {
+    return _RefuseLimit("a pass has at most " + std::to_string(client_limits::kMaxMacros) + " macros");
+  }
   m_macro = m_state.currentPass->macros.Emplace();
   return m_macro != nullptr;
 }
@@ -144,10 +148,9 @@ bool vSAXPQOVA1Handler::_ReadMacroName() {
     return _Refuse(
         FillIn("Macro name '%s' is not authorized due to '%c' character usage", {Quote(name), Quote({&*offender, 1})}));
   }
-  if (std::ranges::count(m_notes.macroNames, name) > 0) {
+  if (!m_notes.macroNames.insert(name).second) {
     return _Refuse(FillIn("Macro '%s' is defined at least twice", {Quote(name)}));
   }
-  m_notes.macroNames.push_back(name);
   m_macro->first = name;
   return true;
 }
@@ -190,6 +193,10 @@ std::optional<std::string> vSAXPQOVA1Handler::_FetchCheckedSource(const ZUN::vSt
   ZUN::vString text;
   if (!m_shaderBuilder->GetShaderSource(name.GetString(), text)) {
     _Refuse(std::string(element) + " : " + FillIn("Shader %s does not exist", {Quote(name)}));
+    return std::nullopt;
+  }
+  if (text.View().size() > client_limits::kMaxSourceBytes) {
+    _Refuse(std::string(element) + " : " + client_limits::DescribeOversizedSource(Quote(name), text.View().size()));
     return std::nullopt;
   }
   std::string code = RemoveComments(text);

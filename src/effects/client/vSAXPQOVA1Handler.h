@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "effects/client/ClientConfig.h"
@@ -41,7 +42,7 @@ class vSAXPQOVA1Handler final : public vSAXPQOVA0Handler {
     };
     std::array<Stage, PQOVA1Config::kEntryStageCount> stages;
     std::optional<EntryStage> entryStage;  // of the entry list that started last
-    std::vector<std::string> macroNames;
+    std::unordered_set<std::string> macroNames;
   };
 
   vStatus _OnStartElement(std::string_view name, std::string_view enclosing, ZEKSAXAttributes attributes) override;

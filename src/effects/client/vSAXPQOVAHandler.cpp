@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "effects/FindByName.h"
+#include "effects/client/ClientLimits.h"
 #include "effects/client/ClientNames.h"
 #include "effects/xml/Vocabularies.h"
 #include "kernel/vLog.h"
@@ -196,6 +197,11 @@ bool vSAXPQOVAHandler::_RefuseFile(const std::string& message) {
   return false;
 }
 
+bool vSAXPQOVAHandler::_RefuseLimit(const std::string& limit) {
+  _Stop(limit + _DescribePass());
+  return false;
+}
+
 const vEffectPass* vSAXPQOVAHandler::_FindBasePass(bool isRayTracing) const {
   const uint32_t index = _SelectBasePass(isRayTracing);
   if (!m_baseDesc || index >= m_baseDesc->techniques.Count()) return nullptr;
@@ -204,6 +210,13 @@ const vEffectPass* vSAXPQOVAHandler::_FindBasePass(bool isRayTracing) const {
 }
 
 void vSAXPQOVAHandler::_InitPass(vEffectPass& pass, bool isRayTracing) {
+  // Each pass starts as a copy of a base pass, so their number is bounded before the copy.
+  size_t passCount = 0;
+  for (const vEffectTechnique& technique : m_state.desc.techniques) passCount += technique.passes.Count();
+  if (passCount > client_limits::kMaxPasses) {
+    _RefuseLimit("a client effect has at most " + std::to_string(client_limits::kMaxPasses) + " passes");
+    return;
+  }
   const vEffectPass* const basePass = _FindBasePass(isRayTracing);
   if (!basePass) return vSAXFxCommonHandler::_InitPass(pass, isRayTracing);
   pass = *basePass;

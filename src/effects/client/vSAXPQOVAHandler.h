@@ -46,6 +46,8 @@ class vSAXPQOVAHandler : public vSAXFxCommonHandler {
   bool _Refuse(const std::string& message);
   /// The same for what the whole file declares.
   bool _RefuseFile(const std::string& message);
+  /// Logs which limit the file passes, and where, and stops reading it. Returns false.
+  bool _RefuseLimit(const std::string& limit);
 
   const vEffectDesc* m_baseDesc;
 

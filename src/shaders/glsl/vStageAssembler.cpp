@@ -63,7 +63,9 @@ vStatus vStageAssembler::GenerateStage(const vGLSLDeclarationWriter* writer, vSh
   assembler._AppendSection("AccelerationStructures", assembler._WriteAccelerationStructures());
   if (!stage.streams.empty()) target->Append("InputOutputs", assembler._WriteInputOutputs(stage.streams));
 
-  for (const ZUN::vString& name : stage.sourceNames) sources.AppendClientShader(name.GetString(), *target);
+  for (const ZUN::vString& name : stage.sourceNames) {
+    if (Failed(sources.AppendClientShader(name.GetString(), *target))) return kStatusFail;
+  }
   for (const auto& buffer : storageBuffers) {
     if (_NeedsClientStructure(buffer)) assembler._InsertAfterStructures(buffer);
   }

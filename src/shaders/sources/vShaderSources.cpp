@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effects/client/ClientLimits.h"
 #include "graphics/vShaderConcatenation.h"
 #include "kernel/vAssert.h"
 #include "kernel/vLog.h"
@@ -25,6 +26,11 @@ const vShaderSources::Source* vShaderSources::FindShaderSource(const char* name)
 vStatus vShaderSources::AppendClientShader(const char* name, vShaderConcatenation& target) {
   const Source* source = FindShaderSource(name);
   if (!source) return kStatusFail;
+  if (!target.GetClientOrigin().empty() && source->text.size() > client_limits::kMaxSourceBytes) {
+    ZUN::LogQova(ZUN::kLogError, "%s: %s", target.GetClientOrigin().c_str(),
+                 client_limits::DescribeOversizedSource(source->resolvedName, source->text.size()).c_str());
+    return kStatusFail;
+  }
   if (!m_restrictions.privateShaders.contains(name)) {
     for (const std::string& word : m_restrictions.forbiddenWords) {
       if (source->text.find(word) == std::string::npos) continue;

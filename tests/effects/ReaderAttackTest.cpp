@@ -1,0 +1,165 @@
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+
+#include "effects/ClientEffectTest.h"
+#include "kernel/vJSONParser.h"
+
+// Client files written to make their readers recurse, loop or allocate without end: each is refused with the limit
+// that it passes, once, draws as the error effect, and costs the host less than 10 seconds and 512 MB.
+
+namespace {
+
+using namespace test::pixels;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kMaxTime = std::chrono::seconds(10);
+constexpr int64_t kMaxGrowth = int64_t{512} << 20;
+
+/// The process's peak of resident memory since the last `Reset`, in bytes.
+class PeakMemory {
+ public:
+  static void Reset() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+  static int64_t Read() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("VmHWM:")) return std::stoll(line.substr(line.find_first_of("0123456789"))) << 10;
+    }
+    return 0;
+  }
+};
+
+std::string Repeat(int count, const std::function<std::string(int)>& make) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += make(i);
+  return text;
+}
+
+std::string Macro(const std::string& name, const std::string& content) {
+  return "<MACRO><DEFINE>" + name + "</DEFINE><CONTENT>" + content + "</CONTENT></MACRO>";
+}
+
+/// Each macro names the next; the last stands for a number.
+std::string MacroChain(int links) {
+  return "<MACRO_LIST>" + Repeat(links, [&](int i) {
+           return Macro("M" + std::to_string(i), i + 1 < links ? "M" + std::to_string(i + 1) : "1");
+         }) +
+         "</MACRO_LIST>";
+}
+
+constexpr const char* kSource = "Attack";
+const std::string kFragmentStage = std::string("<FRAGMENT_STAGE>") + kSource + "</FRAGMENT_STAGE>";
+const std::string kHead = "<VERSION>1</VERSION>";
+const std::string kPlainSource = "void ClientMain() { }\n";
+
+std::string Technique(const std::string& passes) { return "<TECHNIQUE><NAME>Default</NAME>" + passes + "</TECHNIQUE>"; }
+
+struct Attack {
+  std::string name;
+  /// The whole of the root element.
+  std::string body;
+  std::string source = kPlainSource;
+  /// What the refusal says.
+  std::string message;
+  /// How many messages name the file: the refusal's and the loader's, and those of the schema when it objects too.
+  size_t mentions = 2;
+};
+
+std::vector<Attack> MakeAttacks() {
+  const std::string tooLarge = "bytes, more than the 262144 that such a file may have";
+  return {
+      {"macro-chain-past-the-file-size", kHead + Technique("<PASS>" + kFragmentStage + MacroChain(70000) + "</PASS>"),
+       kPlainSource, tooLarge},
+      {"macro-chain-past-the-nesting",
+       kHead + Technique("<PASS>" + kFragmentStage + MacroChain(250) + "</PASS>"), kPlainSource,
+       "MACRO 'M0': it names macros that name macros more than 64 deep"},
+      {"macros-past-their-number",
+       kHead + Technique("<PASS>" + kFragmentStage + "<MACRO_LIST>" +
+                         Repeat(300, [](int i) { return Macro("M" + std::to_string(i), "1"); }) +
+                         "</MACRO_LIST></PASS>"),
+       kPlainSource, "a pass has at most 256 macros (technique 'Default', pass 1 'Default')"},
+      {"passes-past-their-number",
+       kHead + Technique(Repeat(100, [](int) { return "<PASS>" + kFragmentStage + "</PASS>"; })), kPlainSource,
+       "a client effect has at most 64 passes (technique 'Default', pass 65)"},
+      {"elements-nested-deep",
+       kHead + Technique("<PASS>" + kFragmentStage + Repeat(30000, [](int) { return "<SAMPLER_ASSIGNMENT_LIST>"; }) +
+                         Repeat(30000, [](int) { return "</SAMPLER_ASSIGNMENT_LIST>"; }) + "</PASS>"),
+       kPlainSource, tooLarge},
+      {"elements-nested-deep-within-the-file-size",
+       kHead + Technique("<PASS>" + kFragmentStage +
+                         Repeat(4500, [](int) { return "<SAMPLER_ASSIGNMENT_LIST>"; }) +
+                         Repeat(4500, [](int) { return "</SAMPLER_ASSIGNMENT_LIST>"; }) + "</PASS>"),
+       kPlainSource, "elements are nested more than 64 deep", 4},
+      // Sources are cached by name, so this one has its own.
+      {"source-of-ten-megabytes", kHead + Technique("<PASS><FRAGMENT_STAGE>Large</FRAGMENT_STAGE></PASS>"),
+       kPlainSource + std::string(10 << 20, ' '),
+       "Shader Large has 10485782 bytes, more than the 262144 that a client's shader source may have"},
+      {"entities-that-expand",
+       "<!DOCTYPE PQOVA [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+       "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>",
+       kPlainSource, "a DOCTYPE is not allowed"},
+  };
+}
+
+class ReaderAttackTest : public test::ClientEffectTest {
+ protected:
+  /// Writes the effect and its source, and returns the effect's path.
+  std::string Write(const Attack& attack) {
+    const bool hasOwnSource = attack.body.find(kFragmentStage) == std::string::npos;
+    m_files.Write(hasOwnSource ? "Large.glsl" : std::string(kSource) + ".glsl", attack.source);
+    const std::string file = "client-effects/" + attack.name + ".xml";
+    // A document type comes before the root element.
+    if (attack.body.starts_with("<!DOCTYPE")) {
+      return m_files.Write(file, attack.body + "<PQOVA xmlns=\"urn:qova0\">" + kHead + "</PQOVA>");
+    }
+    return m_files.Write(file, test::Document("PQOVA", attack.body));
+  }
+
+  /// Runs `use`, and checks that it took less than the time and the memory that a reader may cost the host.
+  static void Bounded(const std::function<void()>& use) {
+    PeakMemory::Reset();
+    const int64_t before = PeakMemory::Read();
+    const Clock::time_point start = Clock::now();
+    use();
+    EXPECT_LT(Clock::now() - start, kMaxTime);
+    EXPECT_LT(PeakMemory::Read() - before, kMaxGrowth);
+  }
+};
+
+TEST_F(ReaderAttackTest, EachIsRefusedOnceWithItsLimitAndDrawsAsTheErrorEffectSoon) {
+  for (const Attack& attack : MakeAttacks()) {
+    SCOPED_TRACE(attack.name);
+    const std::string path = Write(attack);
+    Bounded([&] {
+      EXPECT_FALSE(Load(path));
+      EXPECT_EQ(m_log.Count(attack.message), 1u) << TakeLog();
+      EXPECT_EQ(m_log.Count(path), attack.mentions) << TakeLog();
+      TakeLog();
+      vNode3D* const node = AddQuad(ClientMaterial(attack.name.c_str()));
+      EXPECT_TRUE(Render().IsFilledWith(kRed));
+      RemoveNode(node);
+    });
+    TakeLog();
+  }
+}
+
+TEST_F(ReaderAttackTest, AMacroChainAsDeepAsTheLimitIsAccepted) {
+  m_files.Write(std::string(kSource) + ".glsl", kPlainSource);
+  const std::string path = m_files.Write("client-effects/Chain.xml",
+                                         test::Document("PQOVA", kHead + Technique("<PASS>" + kFragmentStage +
+                                                                                   MacroChain(64) + "</PASS>")));
+  Bounded([&] { EXPECT_TRUE(Load(path)) << TakeLog(); });
+}
+
+TEST_F(ReaderAttackTest, AJsonDocumentNestedAMillionDeepIsReadWithoutRecursion) {
+  const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  Bounded([&] {
+    ZUN::vJSONParser parser;
+    EXPECT_EQ(parser.ReadBuffer(deep), kStatusOk);
+  });
+}
+
+}  // namespace
