@@ -14,11 +14,11 @@ void vSAXDefaultHandler::StartDocument(std::string_view path) {
 
 void vSAXDefaultHandler::StartElement(std::string_view name, ZEKSAXAttributes attributes, uint32_t line) {
   m_line = line;
-  if (m_skippedDepth > 0) {
+  // Refused elements count too: the reader's own work for an element grows with its depth.
+  if (m_openElements.size() + m_skippedDepth >= kMaxDepth) {
+    _Stop("elements are nested more than " + std::to_string(kMaxDepth) + " deep");
+  } else if (m_skippedDepth > 0) {
     ++m_skippedDepth;
-  } else if (m_openElements.size() >= kMaxDepth) {
-    _Report({m_path, line, "elements are nested more than " + std::to_string(kMaxDepth) + " deep"}, LogType::Error);
-    m_skippedDepth = 1;
   } else if (const uint32_t errorCount = m_errorCount; Failed(_OnStartElement(name, _GetInnermostName(), attributes))) {
     if (m_errorCount == errorCount) _ReportRefusal(name, line);
     m_skippedDepth = 1;

@@ -28,7 +28,7 @@ class VRENDER_API vSAXDefaultHandler : public ZEKBaseUnknown, public ZEKISAXCont
   virtual const char* GetSchemaName() const = 0;
   virtual const char* GetNamespace() const = 0;
 
-  /// No document of ours nests this deep; an element below it is refused, with what it holds.
+  /// No document of ours nests this deep; an element below it ends the reading.
   static constexpr size_t kMaxDepth = 64;
 
   /// The document is good only if this is 0 after reading.

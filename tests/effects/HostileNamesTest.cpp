@@ -89,7 +89,7 @@ const Attempt kAttempts[] = {
     // What no reader should have to survive.
     {"nul-reference", "invalid character reference"},
     {"nul-byte", "invalid character 0x0"},
-    {"deep-nesting", "elements are nested more than 64 deep", "is not allowed for content model"},
+    {"deep-nesting", "elements are nested more than 64 deep", "elements are nested more than 64 deep"},
 };
 
 class HostileNamesTest : public test::ClientEffectTest {

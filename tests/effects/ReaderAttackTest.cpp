@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <pthread.h>
+
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -17,6 +19,22 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kMaxTime = std::chrono::seconds(10);
 constexpr int64_t kMaxGrowth = int64_t{512} << 20;
+
+/// Runs `work` on a thread with the stack that a host's worker thread may have, and waits for it.
+void RunOnSmallStack(const std::function<void()>& work) {
+  constexpr size_t kStackBytes = 1 << 20;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kStackBytes);
+  pthread_t thread;
+  const auto run = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
 
 /// The process's peak of resident memory since the last `Reset`, in bytes.
 class PeakMemory {
@@ -88,11 +106,15 @@ std::vector<Attack> MakeAttacks() {
        kHead + Technique("<PASS>" + kFragmentStage + Repeat(30000, [](int) { return "<SAMPLER_ASSIGNMENT_LIST>"; }) +
                          Repeat(30000, [](int) { return "</SAMPLER_ASSIGNMENT_LIST>"; }) + "</PASS>"),
        kPlainSource, tooLarge},
+      {"short-elements-nested-deep-within-the-file-size",
+       kHead + Technique("<PASS>" + kFragmentStage + Repeat(36000, [](int) { return "<a>"; }) +
+                         Repeat(36000, [](int) { return "</a>"; }) + "</PASS>"),
+       kPlainSource, "elements are nested more than 64 deep", 4},
       {"elements-nested-deep-within-the-file-size",
        kHead + Technique("<PASS>" + kFragmentStage +
                          Repeat(4500, [](int) { return "<SAMPLER_ASSIGNMENT_LIST>"; }) +
                          Repeat(4500, [](int) { return "</SAMPLER_ASSIGNMENT_LIST>"; }) + "</PASS>"),
-       kPlainSource, "elements are nested more than 64 deep", 4},
+       kPlainSource, "elements are nested more than 64 deep", 3},
       // Sources are cached by name, so this one has its own.
       {"source-of-ten-megabytes", kHead + Technique("<PASS><FRAGMENT_STAGE>Large</FRAGMENT_STAGE></PASS>"),
        kPlainSource + std::string(10 << 20, ' '),
@@ -134,7 +156,7 @@ TEST_F(ReaderAttackTest, EachIsRefusedOnceWithItsLimitAndDrawsAsTheErrorEffectSo
     SCOPED_TRACE(attack.name);
     const std::string path = Write(attack);
     Bounded([&] {
-      EXPECT_FALSE(Load(path));
+      RunOnSmallStack([&] { EXPECT_FALSE(Load(path)); });
       EXPECT_EQ(m_log.Count(attack.message), 1u) << TakeLog();
       EXPECT_EQ(m_log.Count(path), attack.mentions) << TakeLog();
       TakeLog();
