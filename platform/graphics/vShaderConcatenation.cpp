@@ -44,14 +44,3 @@ void vShaderConcatenation::Insert(uint64_t position, std::string_view text) {
 }
 
 std::string vShaderConcatenation::MoveSource() { return std::exchange(m_source, {}); }
-
-std::string vShaderConcatenation::DescribeLine(uint32_t line) const {
-  const Section* section = FindSection(line);
-  if (!section) return "line " + std::to_string(line);
-  return section->name + ":" + std::to_string(line - section->firstLine + 1);
-}
-
-const vShaderConcatenation::Section* vShaderConcatenation::FindSection(uint32_t line) const {
-  const auto next = std::ranges::upper_bound(m_sections, line, {}, &Section::firstLine);
-  return next == m_sections.begin() ? nullptr : &*std::prev(next);
-}

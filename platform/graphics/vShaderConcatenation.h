@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,9 +45,20 @@ class VRENDER_API vShaderConcatenation : public ZUN::vSmartPtrObject {
   const std::vector<Section>& GetSections() const { return m_sections; }
 
   /// "section:line" for a line of the joined text.
-  std::string DescribeLine(uint32_t line) const;
+  std::string DescribeLine(uint32_t line) const { return DescribeLine(m_sections, line); }
   /// The section that holds a line of the joined text, or null.
-  const Section* FindSection(uint32_t line) const;
+  const Section* FindSection(uint32_t line) const { return FindSection(m_sections, line); }
+
+  /// The same on sections alone, ordered by their first lines, as the shader compiler gets them.
+  static const Section* FindSection(std::span<const Section> sections, uint32_t line) {
+    const auto next = std::ranges::upper_bound(sections, line, {}, &Section::firstLine);
+    return next == sections.begin() ? nullptr : &*std::prev(next);
+  }
+  static std::string DescribeLine(std::span<const Section> sections, uint32_t line) {
+    const Section* section = FindSection(sections, line);
+    if (!section) return "line " + std::to_string(line);
+    return section->name + ":" + std::to_string(line - section->firstLine + 1);
+  }
 
   /// Marks the text as a client effect's, which the back-end holds to the rules of client code (see docs/effects.md).
   /// `origin` names the effect's file and pass in the refusal. Empty for the engine's own programs.

@@ -2,11 +2,8 @@
 #include "graphics/vulkan/spirv/ClientCode.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
-#include <glslang/Include/intermediate.h>
-#include <glslang/MachineIndependent/localintermediate.h>
 #include <glslang/SPIRV/spirv.hpp>
 
 #include "graphics/vulkan/spirv/SpirvModule.h"
@@ -14,20 +11,7 @@
 namespace gfx {
 namespace {
 
-using glslang::TOperator;
-
 ClientCodeWitness s_witness = nullptr;
-
-/// glslang numbers the strings of a stage from 0: the prologue, the source, the epilogue.
-constexpr int kSourceString = 1;
-
-constexpr TOperator kTreeConversions[] = {
-    glslang::EOpConvUint64ToPtr,      glslang::EOpConvPtrToUint64,    glslang::EOpConvUvec2ToPtr,
-    glslang::EOpConvPtrToUvec2,       glslang::EOpConstructReference, glslang::EOpConvUint64ToAccStruct,
-    glslang::EOpConvUvec2ToAccStruct,
-};
-
-constexpr const char* kConversionRule = "converts between an integer and a reference, or between two references, at ";
 
 /// What a stage owns: it may write there.
 constexpr spv::StorageClass kOwnMemory[] = {
@@ -52,67 +36,6 @@ template <class T, size_t N>
 bool IsAmong(const T (&table)[N], T value) {
   return std::ranges::find(table, value) != std::end(table);
 }
-
-/// Finds the first thing that the tree does outside the engine's addressing sections and may not: a conversion, or a
-/// call to one of the addressing functions, which would convert whatever it is given.
-class TreeScan : public glslang::TIntermTraverser {
- public:
-  explicit TreeScan(const vShaderConcatenation& sections) : m_sections(sections) {}
-
-  void Run(TIntermNode& root) {
-    if (glslang::TIntermAggregate* globals = root.getAsAggregate()) {
-      for (TIntermNode* node : globals->getSequence()) {
-        const glslang::TIntermAggregate* function = node->getAsAggregate();
-        if (function && function->getOp() == glslang::EOpFunction && MayAddress(function->getLoc())) {
-          addressingFunctions.insert(function->getName().c_str());
-        }
-      }
-    }
-    root.traverse(this);
-  }
-
-  bool visitUnary(glslang::TVisit, glslang::TIntermUnary* node) override { return Note(*node); }
-  /// glslang folds a conversion of a constant into a constant of the reference type.
-  void visitConstantUnion(glslang::TIntermConstantUnion* node) override {
-    const glslang::TBasicType type = node->getBasicType();
-    if ((type == glslang::EbtReference || type == glslang::EbtAccStruct) && !MayAddress(node->getLoc())) {
-      Break(kConversionRule, node->getLoc());
-    }
-  }
-  bool visitAggregate(glslang::TVisit, glslang::TIntermAggregate* node) override {
-    if (node->getOp() == glslang::EOpFunctionCall && !MayAddress(node->getLoc()) &&
-        addressingFunctions.contains(node->getName().c_str())) {
-      std::string name(node->getName().c_str());
-      Break("calls " + name.substr(0, name.find('(')) + ", which reads through addresses, at ", node->getLoc());
-    }
-    return Note(*node);
-  }
-
-  std::optional<std::string> broken;
-  std::unordered_set<std::string> addressingFunctions;  ///< by their names with parameter types, as SPIR-V has them
-
- private:
-  bool Note(const glslang::TIntermOperator& node) {
-    if (!IsAmong(kTreeConversions, node.getOp())) return true;
-    if (MayAddress(node.getLoc())) return true;
-    Break(kConversionRule, node.getLoc());
-    return false;
-  }
-
-  bool MayAddress(const glslang::TSourceLoc& place) const {
-    if (place.string != kSourceString) return false;
-    const vShaderConcatenation::Section* section = m_sections.FindSection(static_cast<uint32_t>(place.line));
-    return section && section->mayAddress;
-  }
-
-  void Break(const std::string& rule, const glslang::TSourceLoc& place) {
-    if (broken) return;
-    broken = rule + (place.string == kSourceString ? m_sections.DescribeLine(static_cast<uint32_t>(place.line))
-                                                   : std::string("the stage's preamble"));
-  }
-
-  const vShaderConcatenation& m_sections;
-};
 
 /// What the compiled code does with memory, learnt in one pass: SPIR-V declares every type before its use.
 class CodeScan {
@@ -263,29 +186,9 @@ class CodeScan {
 
 }  // namespace
 
-std::optional<std::string> FindBrokenRule(const ClientCode& code, std::span<const uint32_t> words,
-                                          bool& computesIndices) {
-  for (const std::string& extension : code.tree.getRequestedExtensions()) {
-    const bool isEngines =
-        std::ranges::any_of(code.engineExtensions, [&](const char* own) { return extension == own; });
-    if (!isEngines) return "enables the extension " + extension;
-  }
-  if (code.tree.usingVariablePointers() || code.tree.usingVulkanMemoryModel()) {
-    return std::string("uses a pragma that changes what memory code reaches");
-  }
-
-  TreeScan tree(code.sections);
-  if (TIntermNode* root = code.tree.getTreeRoot()) tree.Run(*root);
-  if (tree.broken) return tree.broken;
-
-  const auto mayConvert = [&](std::string_view function) {
-    return tree.addressingFunctions.contains(std::string(function));
-  };
-  return CodeScan::Run(words, mayConvert, &computesIndices);
-}
-
-std::optional<std::string> FindBrokenCodeRule(std::span<const uint32_t> words, const MayConvert& mayConvert) {
-  return CodeScan::Run(words, mayConvert);
+std::optional<std::string> FindBrokenCodeRule(std::span<const uint32_t> words, const MayConvert& mayConvert,
+                                              bool* computesIndices) {
+  return CodeScan::Run(words, mayConvert, computesIndices);
 }
 
 void SetClientCodeWitness(ClientCodeWitness witness) { s_witness = witness; }

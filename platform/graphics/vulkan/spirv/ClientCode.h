@@ -9,10 +9,6 @@
 
 #include "graphics/vShader.h"
 
-namespace glslang {
-class TIntermediate;
-}
-
 namespace gfx {
 
 /// The wall around a client effect's code, checked on what the compiler made of it, so that no spelling of the text
@@ -24,26 +20,17 @@ namespace gfx {
 ///   no atomic;
 /// - no extension beyond those that the engine enables, and none of the pragmas that change what memory code may
 ///   reach.
-/// See docs/effects.md.
-struct ClientCode {
-  vShader::Stage stage = vShader::Stage::Vertex;
-  const vShaderConcatenation& sections;
-  /// The parsed stage, before it became SPIR-V.
-  const glslang::TIntermediate& tree;
-  std::span<const char* const> engineExtensions;
-};
-
-/// The first rule that the stage breaks, with the place where the tree says it does, or nothing. `computesIndices`
-/// tells whether the code indexes with a value that is not a constant, which SpirvModule::ClampComputedIndices must
-/// then keep in bounds.
-std::optional<std::string> FindBrokenRule(const ClientCode& code, std::span<const uint32_t> words,
-                                          bool& computesIndices);
+/// See docs/effects.md. The rules on extensions, pragmas and where code converts are checked on glslang's tree, where
+/// it runs (CheckClientTree); the others on the words, in the host (FindBrokenCodeRule).
 
 /// Whether a function, by its name in the code, may convert.
 using MayConvert = std::function<bool(std::string_view function)>;
 
-/// The rules that the code alone can show: every one but those on extensions, pragmas and calls.
-std::optional<std::string> FindBrokenCodeRule(std::span<const uint32_t> words, const MayConvert& mayConvert);
+/// The first rule that the code alone shows broken: every one but those on extensions, pragmas and calls. When given,
+/// `computesIndices` tells whether the code indexes with a value that is not a constant, which
+/// SpirvModule::ClampComputedIndices must then keep in bounds.
+std::optional<std::string> FindBrokenCodeRule(std::span<const uint32_t> words, const MayConvert& mayConvert,
+                                              bool* computesIndices = nullptr);
 
 /// Sees every client stage that the compiler finishes, and whether the rules let it through: the fuzzer's oracle.
 /// Set it before anything compiles.

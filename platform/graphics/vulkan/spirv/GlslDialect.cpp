@@ -4,6 +4,8 @@
 #include <cctype>
 #include <unordered_set>
 
+#include "graphics/vulkan/spirv/GlslCompiler.h"  // StageSwitch
+
 namespace gfx {
 namespace {
 
@@ -48,17 +50,17 @@ void BlankQualifier(std::string& text, std::string_view qualifier, std::string_v
   }
 }
 
-std::string Header(const GlslSource& source) {
+std::string Header(const FrontEndRequest& source) {
   std::string text = "#version 460\n";
   for (const char* extension : EngineExtensions(source.stage)) {
     text += std::string("#extension ") + extension + " : enable\n";
   }
 
   std::unordered_set<std::string_view> defined;
-  for (const vShader::Macro& macro : source.macros) {
-    const std::string_view name = macro.name.View();
+  for (const FrontEndRequest::Macro& macro : source.macros) {
+    const std::string_view name = macro.name;
     if (name.empty() || !defined.insert(name).second) continue;
-    text.append("#define ").append(name).append(" ").append(macro.value.View()).append("\n");
+    text.append("#define ").append(name).append(" ").append(macro.value).append("\n");
   }
   return text;
 }
@@ -92,8 +94,8 @@ std::span<const char* const> EngineExtensions(vShader::Stage stage) {
   return std::span(kExtensions).first(vShader::IsRayTracing(stage) ? std::size(kExtensions) : kRasterExtensionCount);
 }
 
-VulkanGlsl ToVulkanGlsl(const GlslSource& source) {
-  VulkanGlsl glsl{.prologue = Header(source), .body = std::string(source.text), .epilogue = "\n"};
+VulkanGlsl ToVulkanGlsl(const FrontEndRequest& source) {
+  VulkanGlsl glsl{.prologue = Header(source), .body = source.text, .epilogue = "\n"};
 
   // Effects may ask for these, and glslang refuses them.
   BlankQualifier(glsl.body, "invariant", "in");

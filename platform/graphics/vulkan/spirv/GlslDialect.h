@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "graphics/vulkan/spirv/GlslCompiler.h"
+#include "graphics/vulkan/spirv/GlslFrontEnd.h"
 
 namespace gfx {
 
@@ -18,6 +18,6 @@ struct VulkanGlsl {
 std::span<const char* const> EngineExtensions(vShader::Stage stage);
 
 /// Adds the version, extensions and macros, and bridges what the engine's GLSL assumes of OpenGL.
-VulkanGlsl ToVulkanGlsl(const GlslSource& source);
+VulkanGlsl ToVulkanGlsl(const FrontEndRequest& source);
 
 }  // namespace gfx

@@ -1,0 +1,102 @@
+#include "graphics/vulkan/spirv/GlslFrontEnd.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+
+#include "graphics/vulkan/spirv/ClientTree.h"
+#include "graphics/vulkan/spirv/GlslDialect.h"
+
+namespace gfx {
+namespace {
+
+using Section = vShaderConcatenation::Section;
+
+constexpr int kGlslVersion = 460;
+constexpr int kVulkanDialectVersion = 100;
+constexpr auto kMessages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgSuppressWarnings);
+
+constexpr EShLanguage kLanguages[vShader::kStageCount] = {
+    EShLangVertex, EShLangFragment, EShLangGeometry,   EShLangTessControl, EShLangTessEvaluation, EShLangCompute,
+    EShLangRayGen, EShLangAnyHit,   EShLangClosestHit, EShLangMiss,        EShLangIntersect,      EShLangCallable};
+
+/// glslang builds its symbol tables once and keeps them while one of these lives.
+struct GlslangProcess {
+  GlslangProcess() { glslang::InitializeProcess(); }
+  ~GlslangProcess() { glslang::FinalizeProcess(); }
+};
+
+/// The errors of a glslang log on one line, those in the body located by their section.
+std::string DescribeErrors(const char* log, std::span<const Section> sections) {
+  std::string description;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line.find("compilation terminated") != std::string::npos) continue;
+    if (line.find("No code generated") != std::string::npos) continue;
+    // After an error glslang stops, and an #ifdef around it is then left open.
+    if (!description.empty() && line.find("missing #endif") != std::string::npos) continue;
+    unsigned lineNumber = 0;
+    int messageStart = 0;
+    if (std::sscanf(line.c_str(), "ERROR: 1:%u%n", &lineNumber, &messageStart) == 1) {
+      line.replace(0, messageStart, vShaderConcatenation::DescribeLine(sections, lineNumber));
+    }
+    description += (description.empty() ? "" : " | ") + line;
+  }
+  return description;
+}
+
+void Configure(glslang::TShader& shader, vShader::Stage stage) {
+  shader.setEnvInput(glslang::EShSourceGlsl, shader.getStage(), glslang::EShClientVulkan, kVulkanDialectVersion);
+  shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_2);
+  shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_5);
+  // These only let declarations go without a binding or location: the numbers are given when stages are linked.
+  shader.setAutoMapBindings(true);
+  shader.setAutoMapLocations(true);
+  if (vShader::IsRayTracing(stage)) return;
+  shader.setEnvInputVulkanRulesRelaxed();
+  shader.addBlockStorageOverride("gl_DefaultUniformBlock", glslang::EbsPushConstant);
+}
+
+FrontEndResult Fail(const char* log, std::span<const Section> sections) {
+  return {.outcome = FrontEndResult::Outcome::DoesNotCompile, .message = DescribeErrors(log, sections)};
+}
+
+}  // namespace
+
+void InitializeFrontEnd() { static const GlslangProcess s_process; }
+
+FrontEndResult CompileFrontEnd(const FrontEndRequest& request) {
+  InitializeFrontEnd();
+  const uint32_t stage = vShader::Index(request.stage);
+  if (stage >= vShader::kStageCount) {
+    return {.outcome = FrontEndResult::Outcome::DoesNotCompile, .message = std::to_string(stage) + " is no stage"};
+  }
+
+  const VulkanGlsl glsl = ToVulkanGlsl(request);
+  const char* const strings[] = {glsl.prologue.c_str(), glsl.body.c_str(), glsl.epilogue.c_str()};
+  glslang::TShader shader(kLanguages[stage]);
+  shader.setStrings(strings, std::size(strings));
+  Configure(shader, request.stage);
+  if (!shader.parse(GetDefaultResources(), kGlslVersion, false, kMessages)) {
+    return Fail(shader.getInfoLog(), request.sections);
+  }
+
+  glslang::TProgram program;
+  program.addShader(&shader);
+  if (!program.link(kMessages)) return Fail(program.getInfoLog(), request.sections);
+
+  FrontEndResult result{.outcome = FrontEndResult::Outcome::Compiled};
+  const glslang::TIntermediate& tree = *program.getIntermediate(shader.getStage());
+  glslang::GlslangToSpv(tree, result.words);
+  if (request.isClient) {
+    ClientTreeVerdict verdict = CheckClientTree(tree, request.sections, EngineExtensions(request.stage));
+    result.treeRule = std::move(verdict.broken);
+    result.addressingFunctions = std::move(verdict.addressingFunctions);
+  }
+  return result;
+}
+
+}  // namespace gfx
