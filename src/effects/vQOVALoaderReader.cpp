@@ -1,6 +1,9 @@
 #include "effects/vQOVALoaderReader.h"
 
 #include <algorithm>
+#include <cctype>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/vResourceManager.h"
 #include "effects/BaseName.h"
@@ -69,13 +72,14 @@ bool IsClientFormat(EFormat format) { return format == EFormat::PQOVA_0 || forma
 /// Techniques and passes are found by name ignoring case, so that a second of one name is never used.
 template <class Records>
 void WarnOfRepeatedNames(const Records& records, const std::string& subject) {
-  for (auto record = records.begin(); record != records.end(); ++record) {
-    const auto first = std::find_if(records.begin(), record, [&](const auto& earlier) {
-      return ZUN::EqualsIgnoringCase(earlier.name.View(), record->name.View());
-    });
-    if (first == record) continue;
+  std::unordered_map<std::string, const ZUN::vString*> firsts;  // by the name in lower case
+  for (const auto& record : records) {
+    std::string key(record.name.View());
+    std::ranges::transform(key, key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto [first, isFirst] = firsts.try_emplace(std::move(key), &record.name);
+    if (isFirst) continue;
     ZUN::LogQova(ZUN::kLogWarning, "%s %s is declared again as %s; only the first is ever used", subject.c_str(),
-                 first->name.GetString(), record->name.GetString());
+                 first->second->GetString(), record.name.GetString());
   }
 }
 
@@ -207,7 +211,10 @@ vStatus vQOVALoader::Reader::_ValidateEffectDesc(const vEffectDesc& desc, const 
   if (!resources || !builder) return kStatusFail;
 
   bool isValid = true;
+  // A buffer declared again is told of later; each is read once here.
+  std::unordered_set<std::string_view> checkedBuffers;
   for (const vEffectConstantBufferDecl& declaration : desc.constantBuffers) {
+    if (!checkedBuffers.insert(declaration.name.View()).second) continue;
     ZUN::vString bufferPath;
     if (Succeeded(resources->FindResourceW("ConstantBuffer", declaration.name.GetString(), bufferPath))) {
       isValid &= Succeeded(ValidateConstantBuffer(bufferPath.GetString()));
