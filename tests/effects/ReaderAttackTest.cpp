@@ -62,9 +62,10 @@ std::string Macro(const std::string& name, const std::string& content) {
 
 /// Each macro names the next; the last stands for a number.
 std::string MacroChain(int links) {
-  return "<MACRO_LIST>" + Repeat(links, [&](int i) {
-           return Macro("M" + std::to_string(i), i + 1 < links ? "M" + std::to_string(i + 1) : "1");
-         }) +
+  return "<MACRO_LIST>" +
+         Repeat(
+             links,
+             [&](int i) { return Macro("M" + std::to_string(i), i + 1 < links ? "M" + std::to_string(i + 1) : "1"); }) +
          "</MACRO_LIST>";
 }
 
@@ -91,13 +92,12 @@ std::vector<Attack> MakeAttacks() {
   return {
       {"macro-chain-past-the-file-size", kHead + Technique("<PASS>" + kFragmentStage + MacroChain(70000) + "</PASS>"),
        kPlainSource, tooLarge},
-      {"macro-chain-past-the-nesting",
-       kHead + Technique("<PASS>" + kFragmentStage + MacroChain(250) + "</PASS>"), kPlainSource,
-       "MACRO 'M0': it names macros that name macros more than 64 deep"},
+      {"macro-chain-past-the-nesting", kHead + Technique("<PASS>" + kFragmentStage + MacroChain(250) + "</PASS>"),
+       kPlainSource, "MACRO 'M0': it names macros that name macros more than 64 deep"},
       {"macros-past-their-number",
-       kHead + Technique("<PASS>" + kFragmentStage + "<MACRO_LIST>" +
-                         Repeat(300, [](int i) { return Macro("M" + std::to_string(i), "1"); }) +
-                         "</MACRO_LIST></PASS>"),
+       kHead +
+           Technique("<PASS>" + kFragmentStage + "<MACRO_LIST>" +
+                     Repeat(300, [](int i) { return Macro("M" + std::to_string(i), "1"); }) + "</MACRO_LIST></PASS>"),
        kPlainSource, "a pass has at most 256 macros (technique 'Default', pass 1 'Default')"},
       {"passes-past-their-number",
        kHead + Technique(Repeat(100, [](int) { return "<PASS>" + kFragmentStage + "</PASS>"; })), kPlainSource,
@@ -111,18 +111,48 @@ std::vector<Attack> MakeAttacks() {
                          Repeat(36000, [](int) { return "</a>"; }) + "</PASS>"),
        kPlainSource, "elements are nested more than 64 deep", 4},
       {"elements-nested-deep-within-the-file-size",
-       kHead + Technique("<PASS>" + kFragmentStage +
-                         Repeat(4500, [](int) { return "<SAMPLER_ASSIGNMENT_LIST>"; }) +
+       kHead + Technique("<PASS>" + kFragmentStage + Repeat(4500, [](int) { return "<SAMPLER_ASSIGNMENT_LIST>"; }) +
                          Repeat(4500, [](int) { return "</SAMPLER_ASSIGNMENT_LIST>"; }) + "</PASS>"),
        kPlainSource, "elements are nested more than 64 deep", 3},
       // Sources are cached by name, so this one has its own.
       {"source-of-ten-megabytes", kHead + Technique("<PASS><FRAGMENT_STAGE>Large</FRAGMENT_STAGE></PASS>"),
        kPlainSource + std::string(10 << 20, ' '),
        "Shader Large has 10485782 bytes, more than the 262144 that a client's shader source may have"},
+      {"techniques-past-their-number",
+       kHead + Repeat(2000, [](int) { return Technique("<PASS>" + kFragmentStage + "</PASS>"); }), kPlainSource,
+       "a client effect has at most 16 techniques"},
+      {"inheritance-again-and-again",
+       Repeat(6000, [](int) { return std::string("<INHERITANCE>EKomuPBR</INHERITANCE>"); }) + kHead +
+           Technique("<PASS>" + kFragmentStage + "</PASS>"),
+       kPlainSource, "a client effect has one INHERITANCE at most, before anything else"},
       {"entities-that-expand",
        "<!DOCTYPE PQOVA [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>",
        kPlainSource, "a DOCTYPE is not allowed"},
+  };
+}
+
+/// Files that the readers accept, or refuse only once they have read them, but that repeat what costs the most.
+std::vector<Attack> MakeCostlyFiles() {
+  return {
+      {"one-constant-buffer-declared-again-and-again",
+       kHead +
+           Repeat(
+               3500,
+               [](int) { return std::string("<CONSTANT_BUFFER><NAME>EKomuPBRConstants</NAME></CONSTANT_BUFFER>"); }) +
+           Technique("<PASS>" + kFragmentStage + "</PASS>")},
+      {"options-by-the-thousand", kHead + Technique("<PASS>" + kFragmentStage + "<SHADER_OPTIONS>" +
+                                                    Repeat(4500,
+                                                           [](int i) {
+                                                             return "<SHADER_OPTION><NAME>O" + std::to_string(i) +
+                                                                    "</NAME></SHADER_OPTION>";
+                                                           }) +
+                                                    "</SHADER_OPTIONS></PASS>")},
+      {"one-source-named-again-and-again",
+       kHead + Technique("<PASS>" + Repeat(6000, [](int) { return kFragmentStage; }) + "</PASS>")},
+      {"samplers-by-the-thousand",
+       kHead + Repeat(5000, [](int i) { return "<SAMPLER><NAME>S" + std::to_string(i) + "</NAME></SAMPLER>"; }) +
+           Technique("<PASS>" + kFragmentStage + "</PASS>")},
   };
 }
 
@@ -168,11 +198,25 @@ TEST_F(ReaderAttackTest, EachIsRefusedOnceWithItsLimitAndDrawsAsTheErrorEffectSo
   }
 }
 
+TEST_F(ReaderAttackTest, WhatTheLimitsLetThroughIsReadAndDrawnSoon) {
+  for (const Attack& file : MakeCostlyFiles()) {
+    SCOPED_TRACE(file.name);
+    const std::string path = Write(file);
+    Bounded([&] {
+      RunOnSmallStack([&] { Load(path); });
+      vNode3D* const node = AddQuad(ClientMaterial(file.name.c_str()));
+      Render();
+      RemoveNode(node);
+    });
+    TakeLog();
+  }
+}
+
 TEST_F(ReaderAttackTest, AMacroChainAsDeepAsTheLimitIsAccepted) {
   m_files.Write(std::string(kSource) + ".glsl", kPlainSource);
-  const std::string path = m_files.Write("client-effects/Chain.xml",
-                                         test::Document("PQOVA", kHead + Technique("<PASS>" + kFragmentStage +
-                                                                                   MacroChain(64) + "</PASS>")));
+  const std::string path =
+      m_files.Write("client-effects/Chain.xml",
+                    test::Document("PQOVA", kHead + Technique("<PASS>" + kFragmentStage + MacroChain(64) + "</PASS>")));
   Bounded([&] { EXPECT_TRUE(Load(path)) << TakeLog(); });
 }
 

@@ -15,6 +15,8 @@ namespace client_limits {
 inline constexpr uint64_t kMaxFileBytes = 256 << 10;
 /// Of each shader source that a client effect names. The largest that we ship has under 5 KB.
 inline constexpr uint64_t kMaxSourceBytes = 256 << 10;
+/// Of a file. Ours have at most 3.
+inline constexpr size_t kMaxTechniques = 16;
 /// Of all the techniques of a file. Ours have at most 2.
 inline constexpr size_t kMaxPasses = 64;
 /// Of one pass. Ours have at most 16.

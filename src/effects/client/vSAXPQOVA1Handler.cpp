@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "effects/client/ClientLimits.h"
 #include "effects/client/ClientNames.h"
@@ -118,6 +119,10 @@ vStatus vSAXPQOVA1Handler::_OnEndElement(std::string_view name, std::string_view
 }
 
 bool vSAXPQOVA1Handler::_Inherit() {
+  // Each one would copy the model again.
+  if (std::exchange(m_hasInheritance, true)) {
+    return _RefuseLimit("a client effect has one INHERITANCE at most, before anything else");
+  }
   if (!m_shaderBuilder) return true;
   // The description is about to be replaced.
   if (m_state.HasOpenRecord() || m_state.currentVarying) return false;
@@ -247,8 +252,7 @@ bool vSAXPQOVA1Handler::_ValidatePass(const vEffectPass& pass) {
     }
   }
   for (const ZUN::vString& name : pass.commonShaders) {
-    const auto code =
-        _FetchCheckedSource(name, "COMMONS", "Shader %s - Use of string '%s' is forbidden by PQOVA norm");
+    const auto code = _FetchCheckedSource(name, "COMMONS", "Shader %s - Use of string '%s' is forbidden by PQOVA norm");
     if (!code) return false;
     m_notes.stages[PQOVA1Config::kVertex].sources.push_back(*code);
     m_notes.stages[PQOVA1Config::kFragment].sources.push_back(*code);

@@ -73,4 +73,5 @@ class vSAXPQOVA1Handler final : public vSAXPQOVA0Handler {
   std::string m_inheritedEffectName;
   PassNotes m_notes;
   vEffectNamePair* m_macro = nullptr;
+  bool m_hasInheritance = false;
 };

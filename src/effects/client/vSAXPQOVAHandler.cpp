@@ -90,6 +90,10 @@ vStatus vSAXPQOVAHandler::_OnStartElement(std::string_view name, std::string_vie
     return kStatusOk;
   }
   if (name == "VERSION" || name == "POLYGON_OFFSET" || _FindFeature(name)) return kStatusOk;
+  if (name == "TECHNIQUE" && m_state.desc.techniques.Count() >= client_limits::kMaxTechniques) {
+    return ToStatus(
+        _RefuseLimit("a client effect has at most " + std::to_string(client_limits::kMaxTechniques) + " techniques"));
+  }
   if (name == "DST_STATE_GROUP") _CloseManualDepthState();
   return vSAXFxCommonHandler::_OnStartElement(name, enclosing, attributes);
 }
