@@ -54,8 +54,8 @@ void vSAXDefaultHandler::Log(const std::string& message, LogType type, bool name
 }
 
 void vSAXDefaultHandler::_Stop(const std::string& message) {
-  if (std::exchange(m_hasStopped, true)) return;
   _Report({m_path, m_line, message}, LogType::Error);
+  m_hasStopped = true;
 }
 
 std::string_view vSAXDefaultHandler::_GetInnermostName() const {
@@ -63,11 +63,18 @@ std::string_view vSAXDefaultHandler::_GetInnermostName() const {
 }
 
 void vSAXDefaultHandler::_Report(const ZEKSAXProblem& problem, LogType type) {
+  if (m_hasStopped) return;
   if (type == LogType::Error) ++m_errorCount;
   std::string text = problem.path;
   if (problem.line != 0) text += ":" + std::to_string(problem.line);
   text += (type == LogType::Error ? ": error: " : ": warning: ") + problem.message;
   m_valueBuffer->LogMessage(text.c_str());
+  if (m_errorCount == kMaxErrors) {
+    m_valueBuffer->LogMessage((problem.path + ": error: after " + std::to_string(kMaxErrors) +
+                               " errors, the rest of the file is not read")
+                                  .c_str());
+    m_hasStopped = true;
+  }
 }
 
 void vSAXDefaultHandler::_ReportRefusal(std::string_view name, uint32_t line) {

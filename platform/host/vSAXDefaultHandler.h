@@ -31,6 +31,9 @@ class VRENDER_API vSAXDefaultHandler : public ZEKBaseUnknown, public ZEKISAXCont
   /// No document of ours nests this deep; an element below it ends the reading.
   static constexpr size_t kMaxDepth = 64;
 
+  /// A document with this many errors is not read further: each more would only cost the host its time and memory.
+  static constexpr uint32_t kMaxErrors = 100;
+
   /// The document is good only if this is 0 after reading.
   uint32_t GetErrorCount() const { return m_errorCount; }
 

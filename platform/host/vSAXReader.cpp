@@ -138,6 +138,7 @@ class EventBridge final : public xercesc::DefaultHandler {
   void error(const xercesc::SAXParseException& exception) override {
     m_failed = true;
     m_errors.Error(_Describe(exception));
+    _StopIfTold();
   }
 
   void fatalError(const xercesc::SAXParseException& exception) override { _Fail(_Describe(exception)); }

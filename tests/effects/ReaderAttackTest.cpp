@@ -125,6 +125,10 @@ std::vector<Attack> MakeAttacks() {
        Repeat(6000, [](int) { return std::string("<INHERITANCE>EKomuPBR</INHERITANCE>"); }) + kHead +
            Technique("<PASS>" + kFragmentStage + "</PASS>"),
        kPlainSource, "a client effect has one INHERITANCE at most, before anything else"},
+      {"attributes-by-the-thousand",
+       kHead + "<TECHNIQUE " + Repeat(20000, [](int i) { return "a" + std::to_string(i) + "=\"1\" "; }) +
+           "><NAME>Default</NAME><PASS>" + kFragmentStage + "</PASS></TECHNIQUE>",
+       kPlainSource, "after 100 errors, the rest of the file is not read", 102},
       {"entities-that-expand",
        "<!DOCTYPE PQOVA [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>",
@@ -150,6 +154,19 @@ std::vector<Attack> MakeCostlyFiles() {
                                                     "</SHADER_OPTIONS></PASS>")},
       {"one-source-named-again-and-again",
        kHead + Technique("<PASS>" + Repeat(6000, [](int) { return kFragmentStage; }) + "</PASS>")},
+      {"namespaces-by-the-thousand",
+       kHead + "<TECHNIQUE " + Repeat(12000, [](int i) { return "xmlns:p" + std::to_string(i) + "=\"u\" "; }) +
+           "><NAME>Default</NAME><PASS>" + kFragmentStage + Repeat(2000, [](int) { return std::string("<p1:a/>"); }) +
+           "</PASS></TECHNIQUE>"},
+      {"a-name-of-200-thousand-characters",
+       kHead + Technique("<PASS>" + kFragmentStage + "<" + std::string(200000, 'N') + "/></PASS>")},
+      {"a-macro-name-of-character-references",
+       kHead + Technique("<PASS>" + kFragmentStage + "<MACRO_LIST><MACRO><DEFINE>" +
+                         Repeat(40000, [](int) { return std::string("&#65;"); }) +
+                         "</DEFINE><CONTENT>1</CONTENT></MACRO></MACRO_LIST></PASS>")},
+      {"instructions-and-comments-by-the-thousand",
+       kHead + Technique("<PASS>" + kFragmentStage + Repeat(15000, [](int) { return std::string("<?p x?><!--c-->"); }) +
+                         "</PASS>")},
       {"samplers-by-the-thousand",
        kHead + Repeat(5000, [](int i) { return "<SAMPLER><NAME>S" + std::to_string(i) + "</NAME></SAMPLER>"; }) +
            Technique("<PASS>" + kFragmentStage + "</PASS>")},
