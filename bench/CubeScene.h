@@ -14,10 +14,14 @@
 #include <ctime>
 #include <vector>
 
+#include "FrameClock.h"
 #include "graphics/vCaptureDescription.h"
 #include "kernel/vTMatrix44.h"
 
 namespace cubes {
+
+using bench::MedianMilliseconds;
+using bench::SinceStartMilliseconds;
 
 inline constexpr uint32_t kTargetSize = 512;
 inline constexpr int kMaterials = 64;
@@ -54,12 +58,6 @@ inline std::array<ZUN::vVec3f, std::size(kCorners)> JitteredCorners(int mesh) {
   return corners;
 }
 
-/// Milliseconds since the first call, which a program makes at the top of `main`.
-inline double SinceStartMilliseconds() {
-  static const auto start = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 inline ZUN::vVec4f Color(int material) {
   return {(1 + material % 4) / 4.f, (1 + material / 4 % 4) / 4.f, (1 + material / 16) / 4.f, 1};
 }
@@ -72,40 +70,6 @@ inline ZUN::vMatrix44d World(int cube, int count, int frame) {
           {-sine, cosine, 0, 0},
           {0, 0, scale, 0},
           {(2 * (cube % side) + 1.0) / side - 1, (2 * (cube / side) + 1.0) / side - 1, -2, 1}};
-}
-
-/// The median time of `drawFrame(frame)`, which moves every cube, draws, and waits for the finished picture. Also
-/// prints the time of building the scene (from the first `SinceStartMilliseconds`) and that of the first frame, which
-/// includes whatever the engine defers to it.
-template <class DrawFrame>
-double MedianMilliseconds(DrawFrame drawFrame) {
-  constexpr int kWarmUpFrames = 5, kTimedFrames = 21;
-  std::vector<double> times;
-  const double setup = SinceStartMilliseconds();
-  for (int frame = 0; frame < kWarmUpFrames + kTimedFrames; ++frame) {
-    const auto start = std::chrono::steady_clock::now();
-    drawFrame(frame);
-    const std::chrono::duration<double, std::milli> time = std::chrono::steady_clock::now() - start;
-    if (frame == 0) std::printf("setup_ms=%.1f first_frame_ms=%.1f\n", setup, time.count());
-    if (frame >= kWarmUpFrames) times.push_back(time.count());
-  }
-  // For a profiler: CUBES_EXTRA_FRAMES=N draws N more frames, ending on the last timed frame's number so that the
-  // picture is unchanged, and prints their CLOCK_MONOTONIC window in seconds (for `perf script --time`).
-  if (const char* extra = std::getenv("CUBES_EXTRA_FRAMES"); extra && std::atoi(extra) > 0) {
-    const auto monotonic = [] {
-      timespec time{};
-      clock_gettime(CLOCK_MONOTONIC, &time);
-      return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
-    };
-    const int count = std::atoi(extra);
-    const double begin = monotonic();
-    for (int frame = 0; frame < count; ++frame) drawFrame(kWarmUpFrames + frame % kTimedFrames);
-    const double end = monotonic();
-    drawFrame(kWarmUpFrames + kTimedFrames - 1);
-    std::printf("extra_frames=%d mean_ms=%.2f monotonic=%.6f,%.6f\n", count, (end - begin) * 1e3 / count, begin, end);
-  }
-  std::ranges::sort(times);
-  return times[times.size() / 2];
 }
 
 /// The share of pixels that are not black, about 0.36, shows that the right picture was drawn.
