@@ -5,6 +5,7 @@
 
 #include "graphics/ProgramFixture.h"
 #include "graphics/vulkan/Backend.h"
+#include "graphics/vulkan/Refusal.h"
 
 namespace test {
 namespace {
@@ -17,6 +18,9 @@ class MergedDrawTest : public ProgramFixture {
   /// More than one merged draw holds.
   static constexpr uint32_t kDraws = 1100;
   static constexpr uint32_t kPixels = kSize * kSize;
+  static constexpr std::array<float, 4> kTags = {0, 1, 2, 3};
+  /// The index count of a large draw: more than instances are merged for, and one more than a multiple of the tags.
+  static constexpr uint32_t kLargeIndices = 4 * 100 + 1;
 
   /// What a draw does not share with all others.
   struct Variation {
@@ -25,6 +29,13 @@ class MergedDrawTest : public ProgramFixture {
     uint32_t instances = 1;
     uint8_t firstVertex = 0;  ///< Or the first index, which names that vertex.
     bool indexed = false;
+    /// Indexed draws only: more points than instances are merged for, all at the draw's place, the last of which
+    /// names the same vertex as the first.
+    bool large = false;
+    /// Indexed draws only: where their indices count from. One past the mesh's vertices drops the draw.
+    uint32_t vertexOffset = 0;
+
+    bool IsDropped() const { return vertexOffset >= kTags.size(); }
   };
   using Vary = std::function<Variation(uint32_t draw)>;
 
@@ -53,14 +64,14 @@ class MergedDrawTest : public ProgramFixture {
     ProgramFixture::SetUp();
     m_program = LinkProgram({});
     CreateMesh(nullptr, {.topology = vGeometryTopology::Points}, &m_points);
-    // Indexed points name the vertex whose tag is its number.
-    constexpr std::array<uint16_t, 4> kIdentity = {0, 1, 2, 3};
-    constexpr std::array<float, 4> kTags = {0, 1, 2, 3};
+    // Indexed points name the vertex whose tag is its number, over and over.
+    std::array<uint16_t, kTags.size() + kLargeIndices> indices;
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint16_t>(i % kTags.size());
     CreateBuffer(nullptr,
-                 {.size = sizeof kIdentity,
+                 {.size = sizeof indices,
                   .type = vBuffer::Type::Index,
-                  .initialData = kIdentity.data(),
-                  .initialDataSize = sizeof kIdentity},
+                  .initialData = indices.data(),
+                  .initialDataSize = sizeof indices},
                  &m_indices);
     CreateBuffer(nullptr, {.size = sizeof kTags, .initialData = kTags.data(), .initialDataSize = sizeof kTags},
                  &m_tags);
@@ -110,7 +121,8 @@ class MergedDrawTest : public ProgramFixture {
       std::memcpy(static_cast<void*>(&call.uniforms), &uniform, sizeof uniform);
       if (variation.indexed) {
         Run(call, vRstCommand::DrawIndexed,
-            vRenderCommand::Action::From(vCommandData_DrawIndexed{1, variation.firstVertex, 0}));
+            vRenderCommand::Action::From(vCommandData_DrawIndexed{variation.large ? kLargeIndices : 1,
+                                                                  variation.firstVertex, variation.vertexOffset}));
       } else if (variation.instances == 1) {
         Run(call, vRstCommand::Draw, vRenderCommand::Action::From(vCommandData_Draw{1, variation.firstVertex}));
       } else {
@@ -124,6 +136,7 @@ class MergedDrawTest : public ProgramFixture {
     std::vector<Pixel> pixels(kPixels);
     for (uint32_t draw = 0; draw < kDraws; ++draw) {
       const Variation variation = vary(draw);
+      if (variation.IsDropped()) continue;
       pixels[draw % kPixels] = {
           NumberOf(draw, eye),
           static_cast<uint8_t>(variation.instances - 1 + (variation.indexed ? 20 : 4) * variation.firstVertex),
@@ -154,6 +167,12 @@ TEST_F(MergedDrawTest, MergedAndSingleDrawsGiveTheSamePixels) {
          return Variation{.material = draw % 300 < 150,
                           .firstVertex = static_cast<uint8_t>(draw % 7 % 4),
                           .indexed = draw % 500 < 480};
+       }},
+      {"indexed ranges of every size, as the draws of meshes of every size in one buffer", [](uint32_t draw) {
+         return Variation{.material = draw % 300 < 150,
+                          .firstVertex = static_cast<uint8_t>(draw % 7 % 4),
+                          .indexed = true,
+                          .large = draw % 5 < 2};
        }}};
   // A device without direct multi-draws reads the ranges from a buffer. The back-end holds its device as const.
   gfx::DeviceFeatures& features = const_cast<gfx::Device&>(gfx::Backend::Get()->device).LowerFeatures();
@@ -170,6 +189,21 @@ TEST_F(MergedDrawTest, MergedAndSingleDrawsGiveTheSamePixels) {
     }
   }
   features.multiDraw.multiDraw = hasDirect;
+}
+
+TEST_F(MergedDrawTest, AnIndexedDrawWhoseVertexOffsetIsPastTheMeshIsDroppedAloneMergedOrNot) {
+  // Each point names the vertex at the offset, past the four of the mesh for every 50th draw.
+  const Vary vary = [](uint32_t draw) {
+    return Variation{.indexed = true, .vertexOffset = draw % 50 == 7 ? static_cast<uint32_t>(kTags.size()) : 0};
+  };
+  for (const bool apart : {false, true}) {
+    gfx::ForgetRefusals();  // each is told once
+    m_log.Clear();
+    const handletd<vTexture> target = MakeTarget();
+    DrawAll(vary, apart, MakeFrameBuffer({target}));
+    EXPECT_EQ(ReadTexture(target, kPixels), Expected(vary, 0)) << (apart ? "apart" : "merged");
+    EXPECT_EQ(m_log.Count("its mesh has too few vertices"), 1u) << m_log.Text();
+  }
 }
 
 TEST_F(MergedDrawTest, EachEyeOfAMergedDrawReadsItsOwnView) {

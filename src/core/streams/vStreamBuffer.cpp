@@ -14,11 +14,13 @@
 namespace {
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
-/// Large enough that a run of draws rarely crosses from one page to another (a page holds the cubes of some ten
-/// thousand nodes), and small enough that a scene of few meshes wastes little, since a page is zeroed whole.
-constexpr uint64_t kPageSize = kMiB;
+/// The draws of one material that lie in different pages cannot be merged, since the key sorts by material before
+/// mesh. A page holds the cubes of some forty thousand nodes, or the vertices of some 1,300 parts of a design model
+/// (130 vertices of positions and normals on average); a larger page would waste more in a scene of few meshes, since
+/// a page is zeroed whole.
+constexpr uint64_t kPageSize = 4 * kMiB;
 /// Larger data has a buffer of its own: sharing would save it little, and it would leave large gaps in pages.
-constexpr uint64_t kMaxSharedSize = kPageSize / 4;
+constexpr uint64_t kMaxSharedSize = kMiB / 4;
 
 }  // namespace
 

@@ -16,8 +16,9 @@ namespace {
 
 /// Merged draws have a pipeline of their own, which a shorter run is not worth making or switching to.
 constexpr size_t kMinMergedDraws = 8;
-/// Merging saves a cost for each draw and adds one for each vertex, so it is for small draws.
-constexpr uint32_t kMaxMergedVertices = 256;
+/// Instancing a run of one range saves a cost for each draw and adds one for each vertex, so it is for small draws.
+/// Larger ones of one range become a multi-draw, which finds their constants the same way.
+constexpr uint32_t kMaxInstancedVertices = 256;
 /// The arguments of an indirect multi-draw lie in a constants block.
 constexpr size_t kMaxIndirectDraws = vConstantsBlock::kMaxSize / sizeof(vk::DrawIndexedIndirectCommand);
 
@@ -51,21 +52,25 @@ vk::DrawIndexedIndirectCommand ToIndirect(const vk::MultiDrawIndexedInfoEXT& ran
   return {range.indexCount, 1, range.firstIndex, range.vertexOffset, 0};
 }
 
-/// Whether it draws a small mesh once, as instance 0.
-bool IsMergeable(const vRstDraw& draw) {
+/// Whether it draws its range once, as instance 0.
+bool DrawsOnce(const vRstDraw& draw) {
   const auto isOnce = [](const auto& data) { return data.instanceCount == 1 && data.firstInstance == 0; };
   switch (draw.type) {
-    case vRstCommand::Draw: return draw.action.As<vCommandData_Draw>().vertexCount <= kMaxMergedVertices;
-    case vRstCommand::DrawIndexed: return draw.action.As<vCommandData_DrawIndexed>().indexCount <= kMaxMergedVertices;
-    case vRstCommand::DrawInstanced: {
-      const auto data = draw.action.As<vCommandData_DrawInstanced>();
-      return isOnce(data) && data.vertexCount <= kMaxMergedVertices;
-    }
-    case vRstCommand::DrawIndexedInstanced: {
-      const auto data = draw.action.As<vCommandData_DrawIndexedInstanced>();
-      return isOnce(data) && data.indexCount <= kMaxMergedVertices;
-    }
+    case vRstCommand::Draw:
+    case vRstCommand::DrawIndexed: return true;
+    case vRstCommand::DrawInstanced: return isOnce(draw.action.As<vCommandData_DrawInstanced>());
+    case vRstCommand::DrawIndexedInstanced: return isOnce(draw.action.As<vCommandData_DrawIndexedInstanced>());
     default: return false;
+  }
+}
+
+/// Of a draw that DrawsOnce.
+uint32_t CountVertices(const vRstDraw& draw) {
+  switch (draw.type) {
+    case vRstCommand::Draw: return draw.action.As<vCommandData_Draw>().vertexCount;
+    case vRstCommand::DrawIndexed: return draw.action.As<vCommandData_DrawIndexed>().indexCount;
+    case vRstCommand::DrawInstanced: return draw.action.As<vCommandData_DrawInstanced>().vertexCount;
+    default: return draw.action.As<vCommandData_DrawIndexedInstanced>().indexCount;
   }
 }
 
@@ -187,7 +192,7 @@ void BatchExecutor::Draw(const vxBatchRenderCommand& command) {
     FlushRun();
     m_run.draw = command.draw;
     m_run.uniforms = m_uniforms;
-    m_run.isMergeable = IsMergeable(command.draw);
+    m_run.drawsOnce = DrawsOnce(command.draw);
     m_run.isUniform = true;
   } else if (!HaveSameBytes(command.draw.action, m_run.draw.action)) {
     m_run.isUniform = false;
@@ -201,9 +206,9 @@ bool BatchExecutor::ContinuesRun(const vRstDraw& draw) const {
       !HaveSameBytes(m_uniforms, m_run.uniforms)) {
     return false;
   }
-  // Indexed draws only, which is how the meshes that share buffers draw.
-  return HaveSameBytes(draw.action, m_run.draw.action) ||
-         (m_multiDraw.maxDraws != 0 && IsIndexed(draw.type) && m_run.isMergeable && m_programs.CanMerge() && IsMergeable(draw));
+  // Indexed draws only, which is how the meshes that share buffers draw, whatever their sizes.
+  return HaveSameBytes(draw.action, m_run.draw.action) || (m_multiDraw.maxDraws != 0 && IsIndexed(draw.type) &&
+                                                           m_run.drawsOnce && m_programs.CanMerge() && DrawsOnce(draw));
 }
 
 void BatchExecutor::FlushRun() {
@@ -211,17 +216,21 @@ void BatchExecutor::FlushRun() {
   ProgramBinder::ConstantsSets rest(m_run.constants.data(), count);
   std::span<const vRenderCommand::Action> actions(m_run.actions.data(), count);
   m_programs.SetPushConstants(m_run.uniforms);
-  const bool mayMerge = count >= kMinMergedDraws && m_programs.CanMerge() && m_run.isMergeable;
+  // A run of one small range becomes the instances of one draw, any other run of indexed draws a multi-draw.
+  const bool isInstanced = m_run.isUniform && CountVertices(m_run.draw) <= kMaxInstancedVertices;
+  const bool isMultiDraw = !isInstanced && IsIndexed(m_run.draw.type) && m_multiDraw.maxDraws != 0;
+  const bool mayMerge = count >= kMinMergedDraws && m_programs.CanMerge() && m_run.drawsOnce &&
+                        (isInstanced || isMultiDraw);
   while (!rest.empty()) {
     size_t size = mayMerge ? m_programs.CountMergeable(rest) : rest.size();
-    if (!m_run.isUniform) size = std::min<size_t>(size, m_multiDraw.maxDraws);
+    if (isMultiDraw) size = std::min<size_t>(size, m_multiDraw.maxDraws);
     const auto draws = rest.first(size);
     const auto ranges = actions.first(size);
     rest = rest.subspan(size);
     actions = actions.subspan(size);
     const bool merges = mayMerge && size >= kMinMergedDraws;
-    const std::optional<MultiDraw> multiDraw = merges && !m_run.isUniform ? PlaceMultiDraw(ranges) : std::nullopt;
-    if (merges && (m_run.isUniform || multiDraw) && m_programs.SetMergedConstants(draws, m_view)) {
+    const std::optional<MultiDraw> multiDraw = merges && isMultiDraw ? PlaceMultiDraw(ranges) : std::nullopt;
+    if (merges && (isInstanced || multiDraw) && m_programs.SetMergedConstants(draws, m_view)) {
       if (multiDraw) {
         if (multiDraw->drawn != 0 && IssueMultiDraw(*multiDraw)) m_drawCount += multiDraw->drawn;
       } else if (Issue(m_run.draw, static_cast<uint32_t>(size))) {
@@ -315,11 +324,14 @@ auto BatchExecutor::PlaceMultiDraw(std::span<const vRenderCommand::Action> actio
   for (uint32_t i = 0; i < count; ++i) {
     vk::MultiDrawIndexedInfoEXT& range = m_ranges[i] = GetIndexedRange(m_run.draw.type, actions[i]);
     if (range.indexCount == 0) continue;
-    if (m_meshes.HoldsIndices(range.firstIndex, range.indexCount)) {
-      ++multiDraw.drawn;
-    } else {
+    if (!m_meshes.HoldsIndices(range.firstIndex, range.indexCount)) {
       RefuseRange("indices");
       range.indexCount = 0;
+    } else if (!m_meshes.HoldsVertexOffset(range.vertexOffset)) {
+      RefuseRange("vertices");
+      range.indexCount = 0;
+    } else {
+      ++multiDraw.drawn;
     }
   }
   if (m_multiDraw.isDirect) return multiDraw;
@@ -351,6 +363,7 @@ bool BatchExecutor::IssueDirect(const vCommandData_DrawInstanced& draw) {
 bool BatchExecutor::IssueIndexed(const vCommandData_DrawIndexedInstanced& draw) {
   if (draw.indexCount == 0 || draw.instanceCount == 0) return false;
   if (!m_meshes.HoldsIndices(draw.firstIndex, draw.indexCount)) return RefuseRange("indices");
+  if (!m_meshes.HoldsVertexOffset(static_cast<int32_t>(draw.firstVertex))) return RefuseRange("vertices");
   if (!m_meshes.HoldsInstances(draw.firstInstance, draw.instanceCount)) return RefuseRange("instances");
   m_commands.drawIndexed(draw.indexCount, draw.instanceCount, draw.firstIndex, static_cast<int32_t>(draw.firstVertex),
                          draw.firstInstance);

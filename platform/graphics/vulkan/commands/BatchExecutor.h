@@ -21,8 +21,8 @@ struct TargetState;
 
 /// Turns the commands of one render batch into Vulkan commands, in the order of their keys. A draw that shares its
 /// state and mesh with the one before costs only its constants and the draw itself. A run of small draws that differ
-/// only in their constants becomes one instanced draw, and one whose draws also differ in their ranges of the mesh, as
-/// the draws of meshes that share their buffers do, one indirect multi-draw.
+/// only in their constants becomes one instanced draw when they are small, and a run of indexed draws that also differ
+/// in their ranges of the mesh, as the draws of meshes that share their buffers do, or are large, one multi-draw.
 class BatchExecutor {
  public:
   /// How the device takes a run of indexed draws of different ranges as one: none when maxDraws is 0.
@@ -51,7 +51,7 @@ class BatchExecutor {
   struct DrawRun {
     vRstDraw draw;  // the first
     vCommandData_PushConstants uniforms;
-    bool isMergeable = false;  // the first draw
+    bool drawsOnce = false;  // the first draw, as instance 0
     bool isUniform = true;     // all have the first one's range
     size_t count = 0;
     std::array<handletd<vConstantsBlockSet>, kMaxRunDraws> constants;

@@ -24,6 +24,8 @@ class MeshBinder {
   bool HasIndices() const { return m_hasIndices; }
   bool HoldsIndices(uint32_t first, uint32_t count) const { return uint64_t{first} + count <= m_indexCount; }
   bool HoldsVertices(uint32_t first, uint32_t count) const { return uint64_t{first} + count <= m_vertexCount; }
+  /// Whether an indexed draw's vertex offset lies within the vertices: its indices add to it.
+  bool HoldsVertexOffset(int32_t offset) const { return offset >= 0 && static_cast<uint64_t>(offset) < m_vertexCount; }
   bool HoldsInstances(uint32_t first, uint32_t count) const { return uint64_t{first} + count <= m_instanceCount; }
 
  private:
