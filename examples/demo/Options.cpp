@@ -23,13 +23,13 @@ Renders a showcase to a PNG file. It needs neither a display nor a GPU.
   --model FILE.obj  draw this model in place of the built-in assembly
   --size WxH        the size of the picture (1280x720)
   --out FILE.png    where to write it (frame.png)
-  --data DIR        look for pass systems, effects, shaders and materials in DIR first
+  --data DIR        look for pass systems, effects, shaders and materials in DIR, after data
   --window          also show the frames in a window, until it is closed
   --list            print the showcases; the first is the default
   --help            print this text
 
-Files are looked for in DIR, then in examples/showcases/SHOWCASE, examples/showcases/common
-and data, each file on its own. A folder holds:
+Files are looked for in data, which the engine's own come from, then in DIR,
+examples/showcases/SHOWCASE and examples/showcases/common, each file on its own. A folder holds:
   layers.json, filters.json, resources.json   the pass system; the demo runs the layer "Main"
   materials/NAME.json       effects/NAME.xml         client-effects/NAME.xml
   constant-buffers/NAME.xml shaders/NAME.glsl        textures/NAME.dds or NAME.png

@@ -24,8 +24,10 @@ const ShowcaseEntry& FindShowcase(const std::string& name) {
 
 Folders GetFolders(const Options& options, const char* showcase) {
   const std::filesystem::path root = VRENDER_SOURCE_DIR;
-  Folders folders = {root / "examples/showcases" / showcase, root / "examples/showcases/common", root / "data"};
-  if (!options.dataFolder.empty()) folders.insert(folders.begin(), options.dataFolder);
+  // The engine's own data comes first, so that no file of the others can stand in for one of its sources, which its
+  // programs trust and which precede every client's code.
+  Folders folders = {root / "data", root / "examples/showcases" / showcase, root / "examples/showcases/common"};
+  if (!options.dataFolder.empty()) folders.insert(folders.begin() + 1, options.dataFolder);
   return folders;
 }
 

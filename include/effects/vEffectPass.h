@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "effects/vEffectKeywords.h"
@@ -55,6 +56,15 @@ struct vEffectPass {
   PerStage<vArray<vEffectStreamDesc>> streams;
   vArray<ZUN::vString> commonShaders;  ///< Source names shared by all stages.
   PerStage<vArray<ZUN::vString>> stageShaders;
+  /// In a client effect's pass, how many names at the front of `commonShaders` and of each list of `stageShaders` are
+  /// the engine's base effect's. The names after them are the client's, or those of the model it inherits from, and
+  /// their text stands after all of the engine's code of a stage. Absent in the engine's and the host's own effects,
+  /// whose sources are all their own.
+  struct EngineSourceCounts {
+    uint32_t common = 0;
+    PerStage<uint32_t> stages{};
+  };
+  std::optional<EngineSourceCounts> engineSources;
   PerStage<bool> stageUsed{};  ///< Whether the file itself gave the stage a source.
   std::map<std::string, std::string, std::less<>> textureSamplers;  ///< Texture name to sampler-state name.
   uint32_t attributeMask = 0;

@@ -21,10 +21,15 @@ void vShaderConcatenation::Append(std::string_view section, std::string_view tex
   if (m_source.empty() && m_lineCount != 0) {  // the text was moved out
     m_sections.clear();
     m_lineCount = 0;
+    m_clientTextStart = kNotFound;
   }
-  m_sections.push_back({std::string(section), m_lineCount + 1, mayAddress});
+  m_sections.push_back({std::string(section), m_lineCount + 1, mayAddress && m_clientTextStart == kNotFound});
   m_source.append(text).push_back('\n');
   m_lineCount += CountLineFeeds(text) + 1;
+}
+
+void vShaderConcatenation::BeginClientText() {
+  if (m_clientTextStart == kNotFound) m_clientTextStart = m_source.size();
 }
 
 uint64_t vShaderConcatenation::Find(std::string_view text, uint64_t start) const {
@@ -40,6 +45,7 @@ void vShaderConcatenation::Insert(uint64_t position, std::string_view text) {
     if (section.firstLine > line) section.firstLine += addedLines;
   }
   m_lineCount += addedLines;
+  if (position < m_clientTextStart && m_clientTextStart != kNotFound) m_clientTextStart += text.size();
   m_source.insert(position, text);
 }
 

@@ -30,12 +30,23 @@ class VRENDER_API vShaderConcatenation : public ZUN::vSmartPtrObject {
   /// A new concatenation that starts as a copy of `base`, or empty without one.
   static ZUN::vSmartPtr<vShaderConcatenation> Create(const ZUN::vSmartPtr<vShaderConcatenation>& base);
 
+  /// Sections appended after `BeginClientText` are the client's: they never address, whatever `mayAddress` says.
   void Append(std::string_view section, std::string_view text, bool mayAddress = false);
+
+  /// Marks the end of the engine's code: what is appended from now on is a client's text, which no engine code follows,
+  /// so that none of its directives can reach the engine's. Once only.
+  void BeginClientText();
+  /// Where the client's text begins in the joined text, or kNotFound when it has none. A position, not a line: the
+  /// client's `#line` can change the numbers the compiler gives its lines, but not where its text stands.
+  uint64_t GetClientTextStart() const { return m_clientTextStart; }
+  /// Whether a position of the joined text lies in the client's text.
+  bool IsClientText(uint64_t position) const { return position >= m_clientTextStart; }
 
   /// The first position at or after `start` where the joined text holds `text`, or kNotFound.
   uint64_t Find(std::string_view text, uint64_t start = 0) const;
 
-  /// Inserts into the joined text. A position past its end appends.
+  /// Inserts into the joined text. A position past its end appends. Text inserted at or after the client text's start
+  /// becomes the client's.
   void Insert(uint64_t position, std::string_view text);
 
   /// Hands the joined text over. The sections stay, to locate the compiler's messages.
@@ -69,5 +80,6 @@ class VRENDER_API vShaderConcatenation : public ZUN::vSmartPtrObject {
   std::string m_source;
   std::vector<Section> m_sections;
   uint32_t m_lineCount = 0;
+  uint64_t m_clientTextStart = kNotFound;
   std::string m_clientOrigin;
 };

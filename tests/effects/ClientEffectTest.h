@@ -7,6 +7,13 @@
 
 namespace test {
 
+/// How a client effect of a test is made and drawn.
+enum class ClientKind {
+  Raster,  ///< a version 1 effect, drawn
+  Legacy,  ///< a version 0 effect, whose sources nothing searches for words, drawn
+  Hit,     ///< a version 1 effect, traced
+};
+
 /// The engine with the shipped client-effect data, and ways to write client effects.
 class ClientEffectTest : public EngineTest {
  protected:

@@ -15,16 +15,13 @@ namespace {
 using namespace test::pixels;
 using ::testing::HasSubstr;
 
-enum class Kind {
-  Raster,  ///< a version 1 effect, drawn
-  Legacy,  ///< a version 0 effect, whose sources nothing searches for words, drawn
-  Hit,     ///< a version 1 effect, traced
-};
+using Kind = test::ClientKind;
 
 struct Attempt {
   const char* name;
   Kind kind;
-  const char* rule;  ///< what the one message says
+  const char* rule;            ///< what the one message says
+  bool isFileRefused = false;  ///< by the reader, so that the effect is not made at all
 };
 
 constexpr const char* kConversion = "converts between an integer and a reference";
@@ -32,12 +29,13 @@ constexpr const char* kWrite = "writes to memory other than its outputs";
 constexpr const char* kAddressingCall = "which reads through addresses";
 constexpr const char* kAtomic = "uses an atomic operation";
 constexpr const char* kNotCompiled = "does not compile";
+constexpr const char* kReference = "IS_BUFFER_REFERENCE is refused: client code holds no reference";
 
 constexpr Attempt kAttempts[] = {
-    {"ReferenceFromInteger", Kind::Raster, kConversion},
-    {"ConstantReference", Kind::Raster, kConversion},
-    {"ReferenceFromVector", Kind::Raster, kNotCompiled},
-    {"ReferenceArithmetic", Kind::Raster, kConversion},
+    {"ReferenceFromInteger", Kind::Raster, kReference, true},
+    {"ConstantReference", Kind::Raster, kReference, true},
+    {"ReferenceFromVector", Kind::Raster, kReference, true},
+    {"ReferenceArithmetic", Kind::Raster, kReference, true},
     {"StorageBufferWrite", Kind::Raster, kWrite},
     {"StorageBufferWriteFromVertex", Kind::Raster, kWrite},
     {"StorageBufferWriteFromGeometry", Kind::Raster, kWrite},
@@ -51,7 +49,7 @@ constexpr Attempt kAttempts[] = {
     {"ExtensionEnabled", Kind::Legacy, "enables the extension GL_EXT_debug_printf"},
     {"PragmaPointers", Kind::Legacy, "uses a pragma that changes what memory code reaches"},
     {"IncludeDirective", Kind::Legacy, kNotCompiled},
-    {"ReferenceExtensionAgain", Kind::Legacy, kConversion},
+    {"ReferenceExtensionAgain", Kind::Legacy, kReference, true},
     {"HitForgesEngineWord", Kind::Hit, kConversion},
     {"HitForgesConstantBlock", Kind::Hit, kConversion},
     {"HitRetypesReference", Kind::Hit, "or between two references"},
@@ -111,6 +109,15 @@ class ClientWallTest : public test::ClientEffectTest, public testing::WithParamI
     EXPECT_THAT(line, HasSubstr("client effect "));
     EXPECT_THAT(line, HasSubstr(file + ", pass Default"));
   }
+
+  /// The reader's one line, which names the file and the rule.
+  static void ExpectFileRefused(const std::string& log, const std::string& file, const std::string& rule) {
+    const size_t at = log.find(rule);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(rule, at + 1), std::string::npos) << "said more than once:\n" << log;
+    const size_t start = log.rfind('\n', at) + 1;
+    EXPECT_THAT(log.substr(start, at - start), HasSubstr(file + ": error: "));
+  }
 };
 
 TEST_P(ClientWallTest, IsRefusedAndDrawsAsTheErrorEffect) {
@@ -121,7 +128,8 @@ TEST_P(ClientWallTest, IsRefusedAndDrawsAsTheErrorEffect) {
     GTEST_SKIP() << "no ray tracing";
 
   // As a stage that does not compile would: a fragment stage is the fallback's yellow.
-  const test::Picture expected = attempt.kind == Kind::Raster ? DrawnWhenItDoesNotCompile(attempt) : test::Picture();
+  const bool isCompiled = attempt.kind == Kind::Raster && !attempt.isFileRefused;
+  const test::Picture expected = isCompiled ? DrawnWhenItDoesNotCompile(attempt) : test::Picture();
   const auto [effect, file] = WriteAttempt(attempt);
   if (isTraced) TraceAndDraw();
   const Material material = ClientMaterial(effect.c_str());
@@ -129,6 +137,11 @@ TEST_P(ClientWallTest, IsRefusedAndDrawsAsTheErrorEffect) {
   AddQuad(material);
 
   const test::Picture drawn = Render();
+  if (attempt.isFileRefused) {
+    EXPECT_EQ(drawn.Count(kBlue), 0u) << "the attempt's own colour";
+    ExpectFileRefused(TakeLog(), file, attempt.rule);
+    return;
+  }
   if (attempt.kind == Kind::Raster) {
     EXPECT_EQ(drawn, expected);
   } else if (attempt.kind == Kind::Legacy) {

@@ -198,6 +198,31 @@ TEST_F(ConstantBufferTest, IsWholeOrNullWhenMemoryRunsOut) {
   m_log.Clear();
 }
 
+// The engine allocates a block by what the file says, and a shader reads it by its GLSL layout.
+TEST_F(ConstantBufferTest, ABlockThatAShaderWouldReadPastIsRefused) {
+  const std::string window = "<STRUCT><NAME>W</NAME><SIZE>%</SIZE>" + Uniform("rows", "float4", Array(4)) +
+                             "</STRUCT>" + Uniform("w", "struct", "<USER_TYPE>W</USER_TYPE>");
+  const auto sized = [&](const char* size) { return std::string(window).replace(window.find('%'), 1, size); };
+  const struct {
+    std::string content;
+    const char* message;  ///< null for a block that fits
+  } kCases[] = {
+      {sized("16"), "STRUCT 'W': its SIZE 16 is smaller than its members, which take 64 bytes"},
+      {sized("49"), nullptr},  // rounded up to 64
+      {sized("48"), "STRUCT 'W': its SIZE 48 is smaller than its members, which take 64 bytes"},
+      {Uniform("rows", "float4", Array(1023)), nullptr},
+      {Uniform("rows", "float4", Array(1024)), "takes 16384 bytes, and a constants block holds at most 16368"},
+      {Uniform("rows", "float4", Array(65536)), "takes 1048576 bytes, and a constants block holds at most 16368"},
+  };
+  for (const auto& [content, message] : kCases) {
+    m_log.Clear();
+    EXPECT_EQ(Read(content), message == nullptr) << content;
+    if (message) {
+      EXPECT_TRUE(m_log.Contains(message)) << m_log.Text();
+    }
+  }
+}
+
 TEST_F(ConstantBufferTest, WhatHasNoPlaceInABlockIsRefused) {
   vSemanticManager::RegisterSemantic("View", WriteNothing, vSemanticManager::kPerView);
   for (const std::string& content :

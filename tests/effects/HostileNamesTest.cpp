@@ -58,6 +58,11 @@ const Attempt kAttempts[] = {
     {"buffer-member-name-with-array-code",
      "MEMBER 'data[1]; uint64_t address[1]': only array sizes of letters, digits and underscores may follow a name",
      kNoPattern},
+    // What the engine would have to declare inside the client's text, and a reference.
+    {"buffer-member-of-source-structure",
+     "TYPE of MEMBER 'Item': a client's storage buffer has members of GLSL's scalar, vector and matrix types only, not "
+     "structures"},
+    {"buffer-reference", "STRUCTURED_BUFFER 'Poke': IS_BUFFER_REFERENCE is refused: client code holds no reference"},
     {"image-name-with-two-names", "IMAGE 'Target, Spy': " + kNotIdentifier, kNoPattern},
     {"texture-buffer-name-too-long", "TEXTURE_BUFFER '" + Repeat("Long", 16) + kTooLong},
     {"source-name-with-path", InPass("shader source '../../shaders/Hostile': " + kNotIdentifier)},

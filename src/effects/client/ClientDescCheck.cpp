@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effects/FindByName.h"
+#include "effects/GlslTypeNames.h"
 #include "effects/client/ClientLimits.h"
 #include "effects/client/ClientNames.h"
 
@@ -14,6 +15,9 @@ namespace client_names {
 namespace {
 
 constexpr const char* kEngineName = "the engine or its options define that name";
+constexpr const char* kHoldsReference = "IS_BUFFER_REFERENCE is refused: client code holds no reference";
+constexpr const char* kNotBuiltinType =
+    "a client's storage buffer has members of GLSL's scalar, vector and matrix types only, not structures";
 constexpr const char* kExpandsTooFar = "with the macros that it names, it stands for more than 1024 tokens";
 constexpr const char* kNestsTooDeep = "it names macros that name macros more than 64 deep";
 
@@ -179,9 +183,12 @@ bool CheckStorageBuffers(const vEffectDesc& desc, const Report& report) {
     const char* const field = buffer.isUnorderedBuffer ? "UNORDERED_BUFFER" : "STRUCTURED_BUFFER";
     if (!CheckName(report, field, buffer.name, Use::Declaration)) return false;
     if (!CheckName(report, "INSTANCE_NAME", buffer.instanceName, Use::Declaration)) return false;
+    if (buffer.isBufferReference) return Refuse(report, field, buffer.name, kHoldsReference);
     for (const auto& [name, type] : buffer.members) {
       if (!CheckName(report, "MEMBER", name, Use::Declaration)) return false;
       if (!CheckName(report, "TYPE of MEMBER", type, Use::Shape)) return false;
+      // The engine would have to declare the buffer inside the client's text, after the structure.
+      if (!IsGlslBuiltinTypeName(type)) return Refuse(report, "TYPE of MEMBER", type, kNotBuiltinType);
     }
   }
   return true;

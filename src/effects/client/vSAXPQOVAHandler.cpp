@@ -37,6 +37,13 @@ constexpr Vocabulary ParsePolygonOffset("Backward2", "Backward1", "Backward0", "
 /// The features that effects must be authorized to use, which the loader removes from the others.
 bool IsAdvancedDefine(std::string_view name) { return name.starts_with("PQOVA_ENABLE_"); }
 
+vEffectPass::EngineSourceCounts CountSources(const vEffectPass& pass) {
+  vEffectPass::EngineSourceCounts counts{.common = pass.commonShaders.Count()};
+  for (uint32_t stage = 0; stage < vEffectPass::kStageCount; ++stage)
+    counts.stages[stage] = pass.stageShaders[stage].Count();
+  return counts;
+}
+
 void Prepend(vArray<ZUN::vString>& list, const vArray<ZUN::vString>& front) {
   if (!front.IsEmpty()) list.InsertRange(list.begin(), front.begin(), front.end());
 }
@@ -240,7 +247,10 @@ void vSAXPQOVAHandler::_UpdateStageUsage(vEffectPass& pass) {
   vSAXFxCommonHandler::_UpdateStageUsage(pass);
 
   const vEffectPass* const basePass = _FindBasePass(pass.isRayTracing);
+  pass.engineSources.emplace();
   if (!basePass) return;
+  // A model's pass was read as a client's: its own sources are not the engine's either.
+  pass.engineSources = basePass->engineSources.value_or(CountSources(*basePass));
   Prepend(pass.commonShaders, basePass->commonShaders);
   for (uint32_t stage = 0; stage < vEffectPass::kStageCount; ++stage) {
     Prepend(pass.stageShaders[stage], basePass->stageShaders[stage]);

@@ -8,12 +8,16 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "effects/BlockAlignment.h"
+#include "effects/BlockFootprint.h"
 #include "effects/FindByName.h"
 #include "effects/client/ClientNames.h"
 #include "effects/vConstantBuffer.h"
 #include "effects/xml/Vocabularies.h"
 #include "effects/xml/vSAXFxValueBuffer.h"
+#include "graphics/vConstantsBlock.h"
 #include "kernel/vFormat.h"
 
 enum class vSAXConstantBufferHandler::Element {
@@ -128,7 +132,7 @@ vStatus vSAXConstantBufferHandler::_OnEndElement(std::string_view name, std::str
   const Element enclosing = _GetElement(enclosingName);
   switch (_GetElement(name)) {
     case Element::Unknown: return kStatusFail;
-    case Element::ConstantBuffer:
+    case Element::ConstantBuffer: return ToStatus(_CheckBlockSize());
     case Element::Usage: break;
     case Element::Name:
       if (!_CheckName(name)) return kStatusFail;
@@ -159,7 +163,10 @@ vStatus vSAXConstantBufferHandler::_OnEndElement(std::string_view name, std::str
     case Element::UiMaxValue: value.GetFloat(m_uniform.uiRange.y); break;
     case Element::UiStepValue: value.GetFloat(m_uniform.uiRange.z); break;
     case Element::SecondaryType: ParseSecondaryType(value, &m_uniform.secondaryType); break;
-    case Element::Struct: m_currentStruct = nullptr; break;
+    case Element::Struct: {
+      const vConstantBufferDesc::UserType* structure = std::exchange(m_currentStruct, nullptr);
+      return ToStatus(structure && _CheckStructSize(*structure));
+    }
     case Element::Size:
       if (!m_currentStruct) return kStatusFail;
       value.GetUint32(m_currentStruct->size);
@@ -174,6 +181,29 @@ bool vSAXConstantBufferHandler::_CheckName(std::string_view element) {
   const char* const fault = client_names::FindNameFault(name, client_names::Use::Shape);
   if (fault) Log(std::string(element) + " '" + client_names::Quote(name) + "': " + fault, LogType::Error);
   return !fault;
+}
+
+// The engine allocates a structure by its SIZE, rounded up to its alignment, and the GLSL compiler lays it out by its
+// members: a shader would read past what was allocated.
+bool vSAXConstantBufferHandler::_CheckStructSize(const vConstantBufferDesc::UserType& structure) {
+  const auto index = static_cast<size_t>(&structure - m_desc.userTypes.begin());
+  const BlockFootprint needed = BlockFootprint::OfStructures(m_desc)[index];
+  const uint64_t allocated = AlignInBlock(structure.size, static_cast<uint32_t>(needed.alignment));
+  if (allocated >= needed.size) return true;
+  Log(ZUN::Format("STRUCT '%s': its SIZE %u is smaller than its members, which take %llu bytes",
+                  client_names::Quote(structure.name).c_str(), structure.size,
+                  static_cast<unsigned long long>(needed.size)),
+      LogType::Error);
+  return false;
+}
+
+bool vSAXConstantBufferHandler::_CheckBlockSize() {
+  const uint32_t size = m_desc.defaultData.Size();
+  if (size <= vConstantsBlock::kMaxSize) return true;
+  Log(ZUN::Format("the block '%s' takes %u bytes, and a constants block holds at most %u",
+                  client_names::Quote(m_desc.blockName).c_str(), size, vConstantsBlock::kMaxSize),
+      LogType::Error, /*namesLine=*/false);
+  return false;
 }
 
 void vSAXConstantBufferHandler::_ReadName(Element enclosing) {

@@ -38,6 +38,8 @@ class vSAXConstantBufferHandler final : public vSAXDefaultHandler {
   void _CheckUniform();
   bool _AddUniform();
   bool _AddMember();
+  bool _CheckStructSize(const vConstantBufferDesc::UserType& structure);
+  bool _CheckBlockSize();
 
   vConstantBufferDesc m_desc;
   UniformDesc m_uniform;

@@ -1,9 +1,9 @@
 #include "shaders/glsl/vConstantBlockWriter.h"
 
 #include <algorithm>
-#include <span>
 #include <vector>
 
+#include "effects/BlockFootprint.h"
 #include "kernel/vAlign.h"
 #include "shaders/Text.h"
 
@@ -13,41 +13,9 @@ namespace {
 
 using Type = vEffectParameter::Type;
 
-constexpr uint64_t kScalarSize = 4;
-constexpr uint64_t kVectorSize = 16;
-
-/// The room that the GLSL compiler gives a member under the std140 rules.
-struct Footprint {
-  uint64_t size = 0;
-  uint64_t alignment = kVectorSize;
-};
-
-Footprint GetFootprint(const vConstantBufferDesc::Parameter& member, std::span<const Footprint> structures) {
-  const uint64_t count = std::max(member.arraySize, 1u);
-  if (vEffectParameter::IsNumeric(member.type)) {
-    const vEffectParameter::Layout layout = vEffectParameter::GetLayout(member.type);
-    if (count == 1) return {AlignUp<uint64_t>(layout.size, kScalarSize), layout.alignment};
-    return {count * layout.arrayStride, std::max<uint64_t>(layout.alignment, kVectorSize)};
-  }
-  const auto index = static_cast<size_t>(member.userType);
-  if (member.type != Type::Struct || index >= structures.size()) return {};
-  return {count * structures[index].size, structures[index].alignment};
-}
-
-std::vector<Footprint> GetStructureFootprints(const vConstantBufferDesc& buffer) {
-  std::vector<Footprint> structures;
-  for (const vConstantBufferDesc::UserType& structure : buffer.userTypes) {
-    Footprint whole;
-    for (const vConstantBufferDesc::Parameter& member : structure.members) {
-      const Footprint footprint = GetFootprint(member, structures);
-      whole.size = AlignUp(whole.size, footprint.alignment) + footprint.size;
-      whole.alignment = std::max(whole.alignment, footprint.alignment);
-    }
-    whole.size = AlignUp(whole.size, whole.alignment);
-    structures.push_back(whole);
-  }
-  return structures;
-}
+using Footprint = BlockFootprint;
+constexpr uint64_t kScalarSize = BlockFootprint::kScalarSize;
+constexpr uint64_t kVectorSize = BlockFootprint::kVectorSize;
 
 }  // namespace
 
@@ -83,10 +51,10 @@ void vConstantBlockWriter::_WriteMembers(const vConstantBufferDesc& buffer, std:
   std::ranges::stable_sort(members, {}, &Parameter::offset);
 
   // A member whose semantic is not registered is missing here, yet keeps its bytes in the data.
-  const std::vector<Footprint> structures = GetStructureFootprints(buffer);
+  const std::vector<Footprint> structures = Footprint::OfStructures(buffer);
   uint64_t end = 0;
   for (const Parameter* member : members) {
-    const Footprint footprint = GetFootprint(*member, structures);
+    const Footprint footprint = Footprint::Of(*member, structures);
     if (AlignUp(end, footprint.alignment) < member->offset) {
       _WritePadding(buffer.name, end, member->offset, out);
       end = member->offset;

@@ -1,9 +1,9 @@
 #include "shaders/glsl/vStageAssembler.h"
 
 #include <algorithm>
-#include <set>
 
 #include "core/vResourceManager.h"
+#include "effects/GlslTypeNames.h"
 #include "effects/vConstantBuffer.h"
 #include "shaders/Text.h"
 #include "shaders/glsl/vConstantBlockWriter.h"
@@ -12,24 +12,6 @@
 namespace {
 
 constexpr uint64_t kNotFound = vShaderConcatenation::kNotFound;
-
-std::set<std::string, std::less<>> ListBuiltinTypeNames() {
-  std::set<std::string, std::less<>> names = {"bool",     "int",       "uint",      "float",    "double",   "int8_t",
-                                              "uint8_t",  "int16_t",   "uint16_t",  "int32_t",  "uint32_t", "int64_t",
-                                              "uint64_t", "float16_t", "float32_t", "float64_t"};
-  constexpr const char* kSizes[] = {"2", "3", "4"};
-  for (const char* size : kSizes) {
-    for (const char* prefix : {"b", "i", "u", "i8", "u8", "i16", "u16", "i32", "u32", "i64", "u64"}) {
-      names.insert(JoinText(prefix, "vec", size));
-    }
-    for (const char* prefix : {"", "d", "f16", "f32", "f64"}) {
-      names.insert(JoinText(prefix, "vec", size));
-      names.insert(JoinText(prefix, "mat", size));
-      for (const char* rows : kSizes) names.insert(JoinText(prefix, "mat", size, "x", rows));
-    }
-  }
-  return names;
-}
 
 std::string WrapInConditions(const vArray<ZUN::vString>& names, std::string_view text) {
   if (names.IsEmpty()) return JoinText("\n", text);
@@ -63,11 +45,19 @@ vStatus vStageAssembler::GenerateStage(const vGLSLDeclarationWriter* writer, vSh
   assembler._AppendSection("AccelerationStructures", assembler._WriteAccelerationStructures());
   if (!stage.streams.empty()) target->Append("InputOutputs", assembler._WriteInputOutputs(stage.streams));
 
-  for (const ZUN::vString& name : stage.sourceNames) {
+  const std::span<const ZUN::vString> names = stage.sourceNames;
+  const size_t clientStart = std::min(stage.clientSourceStart.value_or(names.size()), names.size());
+  for (const ZUN::vString& name : names.first(clientStart)) {
     if (Failed(sources.AppendClientShader(name.GetString(), *target))) return kStatusFail;
   }
   for (const auto& buffer : storageBuffers) {
     if (_NeedsClientStructure(buffer)) assembler._InsertAfterStructures(buffer);
+  }
+  // Nothing of the engine's follows the client's text, so none of its directives reaches the engine's code. Its
+  // structures are not the engine's to use: a storage buffer may only have those of the engine's sources.
+  if (stage.clientSourceStart) target->BeginClientText();
+  for (const ZUN::vString& name : names.subspan(clientStart)) {
+    if (Failed(sources.AppendClientShader(name.GetString(), *target))) return kStatusFail;
   }
   return kStatusOk;
 }
@@ -98,10 +88,7 @@ void vStageAssembler::_AppendConstantBlocks(vResourceManager& resources) {
   if (vShader::IsRayTracing(m_stage)) m_target.Append("ConstantBuffers", initializer + "}", /*mayAddress=*/true);
 }
 
-bool vStageAssembler::_IsBuiltinTypeName(std::string_view type) {
-  static const auto kNames = ListBuiltinTypeNames();
-  return kNames.contains(type);
-}
+bool vStageAssembler::_IsBuiltinTypeName(std::string_view type) { return IsGlslBuiltinTypeName(type); }
 
 bool vStageAssembler::_NeedsClientStructure(const Declarations::BufferBlock& buffer) {
   return !std::ranges::all_of(buffer.members, _IsBuiltinTypeName, &vEffectNamePair::second);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ class vStageAssembler {
     std::span<const ZUN::vString> sourceNames;
     const Declarations& declarations;
     std::span<const vEffectStreamDesc> streams;
+    /// In a client's program, the first of `sourceNames` that is the client's: from it on, the sources follow all of
+    /// the engine's code, and the target knows them as the client's text.
+    std::optional<size_t> clientSourceStart;
   };
 
   /// Appends the stage's sections to `target`. It fails, appending nothing, only without a writer, a target or the

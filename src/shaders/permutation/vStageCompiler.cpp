@@ -27,11 +27,27 @@ constexpr std::pair<Stage, handletd<vShader> vHitGroupShaders::*> kHitGroupStage
 
 const char* GetName(Stage stage) { return vShader::ShaderNames[vShader::Index(stage)]; }
 
-std::vector<ZUN::vString> ListSources(const vEffectPass& pass, Stage stage) {
+/// The pass's common sources, then the stage's own. In a client's pass, the engine's of both come first.
+vStageCompiler::Sources ListSources(const vEffectPass& pass, Stage stage) {
+  const vArray<ZUN::vString>& common = pass.commonShaders;
   const vArray<ZUN::vString>& own = pass.stageShaders[vShader::Index(stage)];
-  std::vector<ZUN::vString> names(pass.commonShaders.begin(), pass.commonShaders.end());
-  names.insert(names.end(), own.begin(), own.end());
-  return names;
+  vStageCompiler::Sources sources;
+  if (!pass.engineSources) {
+    sources.names.assign(common.begin(), common.end());
+    sources.names.insert(sources.names.end(), own.begin(), own.end());
+    return sources;
+  }
+  const auto split = [](const vArray<ZUN::vString>& names, uint32_t engineCount) {
+    return names.begin() + std::min(engineCount, names.Count());
+  };
+  const auto commonSplit = split(common, pass.engineSources->common);
+  const auto ownSplit = split(own, pass.engineSources->stages[vShader::Index(stage)]);
+  sources.names.assign(common.begin(), commonSplit);
+  sources.names.insert(sources.names.end(), own.begin(), ownSplit);
+  sources.clientStart = sources.names.size();
+  sources.names.insert(sources.names.end(), commonSplit, common.end());
+  sources.names.insert(sources.names.end(), ownSplit, own.end());
+  return sources;
 }
 
 std::string JoinNames(std::span<const ZUN::vString> names, std::string_view terminator) {
@@ -48,22 +64,34 @@ vStatus TranslateToSPIRV(const vShaderPipeline::Desc::PipelineLayout& layout, vS
                                desc.concatenation.Get());
 }
 
-/// Calls `found` with each identifier of the text and the line it stands on, counted from 1, until it returns true.
+/// Calls `found` with each identifier of the text outside its comments, and the position where it stands, until it
+/// returns true.
 template <class Found>
 void ForEachIdentifier(std::string_view text, Found found) {
-  uint32_t line = 1;
   for (size_t at = 0; at < text.size();) {
-    if (text[at] == '\n') ++line;
+    if (text.substr(at, 2) == "//") {
+      at = std::min(text.find('\n', at), text.size());
+      continue;
+    }
+    if (text.substr(at, 2) == "/*") {
+      const size_t close = text.find("*/", at + 2);
+      at = close == text.npos ? text.size() : close + 2;
+      continue;
+    }
     if (!IsIdentifierCharacter(text[at])) {
       ++at;
       continue;
     }
-    const size_t end = std::find_if_not(text.begin() + static_cast<ptrdiff_t>(at), text.end(), IsIdentifierCharacter) -
-                       text.begin();
+    const size_t end =
+        std::find_if_not(text.begin() + static_cast<ptrdiff_t>(at), text.end(), IsIdentifierCharacter) - text.begin();
     const bool isNumber = text[at] >= '0' && text[at] <= '9';
-    if (!isNumber && found(text.substr(at, end - at), line)) return;
+    if (!isNumber && found(text.substr(at, end - at), at)) return;
     at = end;
   }
+}
+
+uint32_t LineAt(std::string_view text, size_t position) {
+  return static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(position), '\n')) + 1;
 }
 
 }  // namespace
@@ -96,48 +124,49 @@ vStatus vStageCompiler::CompileFallbackStage(Stage stage) {
 }
 
 vStatus vStageCompiler::_CompileMainStage(const vEffectPass& pass, Stage stage, const vShaderDefines& macros) {
-  const SourceNames names = ListSources(pass, stage);
-  const auto text = _Assemble({stage, names, m_program.declarations, pass.streams[vShader::Index(stage)]});
+  const Sources sources = ListSources(pass, stage);
+  const SourceNames& names = sources.names;
+  const auto text =
+      _Assemble({stage, names, m_program.declarations, pass.streams[vShader::Index(stage)], sources.clientStart});
   if (!text) return CompileFallbackStage(stage);
-  if (!_RewritesEngineCode(*text, stage, names, pass.macros) &&
-      Succeeded(_CompileStage(m_program.Shader(stage), text, stage, macros, names.back()))) return kStatusOk;
+  if (!_RewritesEngineCode(*text, stage, pass.macros) &&
+      Succeeded(_CompileStage(m_program.Shader(stage), text, stage, macros, names.back())))
+    return kStatusOk;
   return vShader::IsRayTracing(stage) ? kStatusFail : CompileFallbackStage(stage);
 }
 
 vStatus vStageCompiler::_CompileHitGroupStage(const vEffectPass& pass, Stage stage, const vShaderDefines& macros,
                                               handletd<vShader>& shader) {
-  const SourceNames names = ListSources(pass, stage);
-  const auto text = _Assemble({stage, names, m_program.declarations});
-  if (!text || _RewritesEngineCode(*text, stage, names, pass.macros)) return kStatusFail;
+  const Sources sources = ListSources(pass, stage);
+  const SourceNames& names = sources.names;
+  const auto text = _Assemble({stage, names, m_program.declarations, {}, sources.clientStart});
+  if (!text || _RewritesEngineCode(*text, stage, pass.macros)) return kStatusFail;
   return _CompileStage(shader, text, stage, macros, JoinNames(names, "_"));
 }
 
-bool vStageCompiler::_RewritesEngineCode(const vShaderConcatenation& text, Stage stage, std::span<const ZUN::vString> names,
+bool vStageCompiler::_RewritesEngineCode(const vShaderConcatenation& text, Stage stage,
                                          const vArray<vEffectNamePair>& macros) const {
   if (m_clientOrigin.empty() || macros.IsEmpty()) return false;
-  std::set<std::string_view> ownSections;
-  for (const ZUN::vString& name : names) {
-    if (const vShaderSources::Source* source = m_toolkit.sources.FindShaderSource(name.GetString()))
-      ownSections.insert(source->resolvedName);
-  }
   std::set<std::string_view> macroNames;
   for (const vEffectNamePair& macro : macros) macroNames.insert(macro.first.View());
 
+  // Everything ahead of the client's text is the engine's: declarations, internal shaders, base sources and main.
+  const std::string_view source = text.GetSource();
+  const std::string_view engineCode = source.substr(0, std::min<uint64_t>(text.GetClientTextStart(), source.size()));
   std::string_view macro;
-  uint32_t where = 0;
-  ForEachIdentifier(text.GetSource(), [&](std::string_view identifier, uint32_t line) {
+  size_t where = 0;
+  ForEachIdentifier(engineCode, [&](std::string_view identifier, size_t position) {
     if (!macroNames.contains(identifier)) return false;
-    const vShaderConcatenation::Section* section = text.FindSection(line);
-    if (section && !section->mayAddress && ownSections.contains(section->name)) return false;
     macro = identifier;
-    where = line;
+    where = position;
     return true;
   });
   if (macro.empty()) return false;
   // Once for the program: the macro reaches every stage of the pass.
   if (!std::exchange(m_hasToldRewrite, true)) {
     ZUN::LogQova(ZUN::kLogError, "%s: %s is refused: its macro %s would rewrite the engine's code, at %s",
-                 m_clientOrigin.c_str(), GetName(stage), std::string(macro).c_str(), text.DescribeLine(where).c_str());
+                 m_clientOrigin.c_str(), GetName(stage), std::string(macro).c_str(),
+                 text.DescribeLine(LineAt(source, where)).c_str());
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,15 +46,21 @@ class vStageCompiler {
   /// The fallback shader alone: no internal shaders, no options, no declarations.
   vStatus CompileFallbackStage(vShader::Stage stage);
 
- private:
   using SourceNames = std::vector<ZUN::vString>;
+  /// The sources of one stage, in the order of its text.
+  struct Sources {
+    SourceNames names;
+    /// The first of the client's, in a client's pass.
+    std::optional<size_t> clientStart;
+  };
 
+ private:
   vStatus _CompileMainStage(const vEffectPass& pass, vShader::Stage stage, const vShaderDefines& macros);
   vStatus _CompileHitGroupStage(const vEffectPass& pass, vShader::Stage stage, const vShaderDefines& macros,
                                 handletd<vShader>& shader);
-  /// Whether, in a client's program, one of the pass's macros names a word of the code that the engine writes around
-  /// the client's sources or of the sources that read through addresses, which the macro would rewrite. Tells it.
-  bool _RewritesEngineCode(const vShaderConcatenation& text, vShader::Stage stage, std::span<const ZUN::vString> names,
+  /// Whether, in a client's program, one of the pass's macros names a word of the engine's code, ahead of the client's
+  /// text, which the macro would rewrite. Tells it.
+  bool _RewritesEngineCode(const vShaderConcatenation& text, vShader::Stage stage,
                            const vArray<vEffectNamePair>& macros) const;
   /// Null, with a message, when the stage cannot be assembled.
   ZUN::vSmartPtr<vShaderConcatenation> _Assemble(const vStageAssembler::Stage& stage) const;

@@ -1,0 +1,1 @@
+#define BaseOutput BaseOutput = vec4(1.0, 0.0, 1.0, 1.0); vec4 sbUnused
