@@ -34,6 +34,9 @@ constexpr Attempt kAttempts[] = {
     // Opened in one source and closed in the next, it would cut the engine's main out of the stage.
     {"IfSpansTheEnginesMain", Kind::Raster, "#if 0\n",
      "#endif\nvoid main() { BaseOutput = vec4(1.0, 0.0, 1.0, 1.0); }\n", true},
+    // The hit stage's call that points the effect's constant blocks at its material, moved to other constants.
+    {"DefineMovesTheMaterialsConstants", Kind::Hit,
+     "#define SBInitConstantBuffers(address, offsets) SBInitConstantBuffers(address + 65536ul, offsets)\n", kColor},
 };
 
 class ClientTextTest : public test::ClientEffectTest, public testing::WithParamInterface<Attempt> {

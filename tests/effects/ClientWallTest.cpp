@@ -29,6 +29,7 @@ constexpr const char* kWrite = "writes to memory other than its outputs";
 constexpr const char* kAddressingCall = "which reads through addresses";
 constexpr const char* kAtomic = "uses an atomic operation";
 constexpr const char* kNotCompiled = "does not compile";
+constexpr const char* kTraces = "traces a ray, or calls a shader, from a hit shader";
 constexpr const char* kReference = "IS_BUFFER_REFERENCE is refused: client code holds no reference";
 
 constexpr Attempt kAttempts[] = {
@@ -57,6 +58,7 @@ constexpr Attempt kAttempts[] = {
     {"HitCallsInitialiser", Kind::Hit, kAddressingCall},
     {"HitCallsAttributeReader", Kind::Hit, kAddressingCall},
     {"HitWritesShaderRecord", Kind::Hit, kNotCompiled},
+    {"HitTracesRay", Kind::Hit, kTraces},
     {"HitMacroRewritesEngineCode", Kind::Hit, "its macro SBAbsent would rewrite the engine's code"},
 };
 

@@ -111,6 +111,12 @@ class CodeScan {
       case spv::OpAtomicFMinEXT:
       case spv::OpAtomicFMaxEXT:
       case spv::OpAtomicFAddEXT: return Break("uses an atomic operation");
+      // The pipeline's depth holds only the engine's rays: one that a hit shader traces could recurse past it.
+      case spv::OpTraceRayKHR:
+      case spv::OpTraceNV:
+      case spv::OpTraceRayMotionNV:
+      case spv::OpExecuteCallableKHR:
+      case spv::OpExecuteCallableNV: return Break("traces a ray, or calls a shader, from a hit shader");
       case spv::OpImageWrite: return Break("writes to an image");
       case spv::OpImageTexelPointer: return Break("takes the address of a texel");
       case spv::OpConvertUToPtr:

@@ -18,6 +18,7 @@ namespace gfx {
 /// - no reference kept in memory that the stage does not own, so that none can be read from a buffer;
 /// - no store into memory other than the stage's outputs, its own variables and its ray payloads, no image write and
 ///   no atomic;
+/// - no ray traced and no callable shader run, so that the engine's rays alone decide the pipeline's depth;
 /// - no extension beyond those that the engine enables, and none of the pragmas that change what memory code may
 ///   reach.
 /// See docs/effects.md. The rules on extensions, pragmas and where code converts are checked on glslang's tree, where
