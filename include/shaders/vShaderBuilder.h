@@ -60,8 +60,8 @@ class VRENDER_API vShaderBuilder {
   /// Reads another "Config" resource and refreshes. A provider that it names is asked after the earlier ones.
   virtual vStatus ReloadConfiguration(const char* name) = 0;
 
-  /// The pipeline of a ray-tracing pass together with the given hit groups. Pass parameters do not tell two such
-  /// programs apart.
+  /// The pipeline of a ray-tracing pass together with the given hit groups. Programs are told apart by their hit groups
+  /// and pass parameters as well as by effect, technique, pass and options.
   virtual vStatus GetRayTracingShader(handletd<vShaderPipeline>* pipeline, handletd<vShader>* rayGeneration,
                                       handletd<vShader>* miss, const vArray<vHitGroupShaders>* hitGroups,
                                       vResourcesGenerationDescription* declarations, const char* effect,
