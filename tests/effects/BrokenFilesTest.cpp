@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/vResourceManager.h"
+#include "examples/TextureFiles.h"
 #include "shaders/vShaderOptions.h"
 #include "support/EffectFiles.h"
 #include "support/EffectTest.h"
@@ -28,6 +29,13 @@ std::string Source(const std::string& vertex, const std::string& color) {
          ";\n#endif\n}\n#endif\n";
 }
 
+/// One file, one mistake, and the line that tells it; an empty line: nothing is told.
+struct MaterialCase {
+  const char* json;  // the members of the file after its effect
+  const char* message;
+  std::optional<Pixel> drawn;  // none: the material has nothing to draw
+};
+
 class BrokenFiles : public EffectTest {
  protected:
   void SetUp() override {
@@ -36,7 +44,8 @@ class BrokenFiles : public EffectTest {
     // "Tint" draws its constants "r", "g" and "b"; its technique "Blue" draws blue.
     const std::string constants =
         WriteConstants(m_files, "Tints",
-                       Uniform("r", "float") + Uniform("g", "float") + Uniform("b", "float") + Uniform("v", "float3"));
+                       Uniform("r", "float") + Uniform("g", "float") + Uniform("b", "float") + Uniform("v", "float3") +
+                           ColorUniform("c", "float4") + Uniform("TintColor", "float3"));
     fx::WriteEffect(m_files, "Tint", constants + Technique("Default", "Tint") + Technique("Blue", "Blue"));
     m_files.Write("Tint.glsl", Source("", "vec4(uTints.r, uTints.g, uTints.b, 1)"));
     m_files.Write("Blue.glsl", Source("", "vec4(0, 0, 1, 1)"));
@@ -60,15 +69,29 @@ class BrokenFiles : public EffectTest {
     EXPECT_EQ(m_runner->Draw(*sound), kGreen);
   }
 
+  /// Reads a material of `effect` with the members of `broken`: what is told, and what is drawn.
+  void ExpectToldOnce(const char* effect, const MaterialCase& broken) {
+    SCOPED_TRACE(broken.json);
+    m_log.Clear();
+    Resources().PurgeCache();
+    m_files.Write("Broken.json", R"({"Effect": ")" + std::string(effect) + "\", " + broken.json + "}");
+    const auto material = LoadMaterial("Broken");
+    ASSERT_TRUE(material);
+    if (*broken.message) {
+      EXPECT_EQ(m_log.Count(broken.message), 1u) << m_log.Text();
+    } else {
+      EXPECT_EQ(m_log.Messages().size(), 0u) << m_log.Text();
+    }
+    EXPECT_EQ(m_log.Count("Broken.json"), m_log.Messages().size()) << "every line names the file";
+    if (broken.drawn) {
+      EXPECT_EQ(m_runner->Draw(*material), *broken.drawn);
+    } else {
+      EXPECT_EQ(material->GetRuntimePass(), nullptr);
+    }
+  }
+
   LogCapture m_log;
   std::optional<MaterialRunner> m_runner;
-};
-
-/// One file, one mistake, and the line that tells it.
-struct MaterialCase {
-  const char* json;  // the members of the file after its effect
-  const char* message;
-  std::optional<Pixel> drawn;  // none: the material has nothing to draw
 };
 
 TEST_F(BrokenFiles, MaterialsTellEveryMistakeOnceAndKeepWhatIsSound) {
@@ -103,22 +126,19 @@ TEST_F(BrokenFiles, MaterialsTellEveryMistakeOnceAndKeepWhatIsSound) {
        "user parameters : entry 0 is a string, not an object; it and the entries after it are not read", kBlack},
       {R"("InputParameters": [{"Type": "Float", "Name": "r"}])",
        "input parameters : entry 0 has the type Float, which does not belong in this list", kBlack},
+      {R"("UserParameters": [{"Type": "Float", "Name": "r", "Value": 1}, {"Type": "Float", "Name": "b", "Value": 1},
+                             {"Type": "Float", "Name": "r", "Value": 0}])",
+       R"("UserParameters" entry 2 (r) : sets r again, after "UserParameters" entry 0; the last value is used)", kBlue},
+      {R"("UserParameters": [{"Type": "Float4", "Name": "c", "Value": [255, 128, 0, 255]},
+                             {"Type": "Float", "Name": "g", "Value": 1}])",
+       R"("UserParameters" entry 0 (c) : "Value" looks like a colour in 0 to 255, where colours go from 0 to 1)",
+       kGreen},
+      {R"("UserParameters": [{"Type": "Float3", "Name": "v", "Value": [255, 128, 0]},
+                             {"Type": "Float4", "Name": "c", "Value": [1, 0.5, 0, 1]},
+                             {"Type": "Float3", "Name": "TintColor", "Value": [2, 0, 300]}])",
+       "", kBlack},  // no colour, a colour in range, one above it
   };
-  for (const MaterialCase& broken : cases) {
-    SCOPED_TRACE(broken.json);
-    m_log.Clear();
-    Resources().PurgeCache();
-    m_files.Write("Broken.json", std::string(R"({"Effect": "Tint", )") + broken.json + "}");
-    const auto material = LoadMaterial("Broken");
-    ASSERT_TRUE(material);
-    EXPECT_EQ(m_log.Count(broken.message), 1u) << m_log.Text();
-    EXPECT_EQ(m_log.Count("Broken.json"), m_log.Messages().size()) << "every line names the file";
-    if (broken.drawn) {
-      EXPECT_EQ(m_runner->Draw(*material), *broken.drawn);
-    } else {
-      EXPECT_EQ(material->GetRuntimePass(), nullptr);
-    }
-  }
+  for (const MaterialCase& broken : cases) ExpectToldOnce("Tint", broken);
   ExpectTheRestDraws();
 }
 
@@ -134,8 +154,9 @@ struct EffectCase {
 
 std::string Effect(const std::string& content) { return R"(<EFFECT xmlns="urn:qova0">)" + content + "</EFFECT>"; }
 
-std::string Pass(const std::string& shader) {
-  return "<TECHNIQUE><NAME>Default</NAME><PASS><NAME>Default</NAME><VERTEX_STAGE>" + shader +
+/// A technique of one pass, "Default", whose stages run `shader`; `states` are the pass's state references.
+std::string Pass(const std::string& shader, const std::string& states = "", const std::string& technique = "Default") {
+  return "<TECHNIQUE><NAME>" + technique + "</NAME><PASS><NAME>Default</NAME>" + states + "<VERTEX_STAGE>" + shader +
          "</VERTEX_STAGE><FRAGMENT_STAGE>" + shader +
          "</FRAGMENT_STAGE><STREAMS><STREAM><STAGES>Application_Vertex</STAGES><VARYING><NAME>_SBPosition</NAME>"
          "<TYPE>float3</TYPE></VARYING></STREAM><STREAM><STAGES>Fragment_Render</STAGES><VARYING><NAME>oColor</NAME>"
@@ -211,6 +232,34 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        R"(Elsewhere.xml:1: error: the root element 'EFFECT' is in the namespace urn:other: it needs xmlns="urn:qova0")",
        std::nullopt,
        6},
+      {{{"NoState.xml", Effect(Pass("Red", Element("RASTERIZER_STATE", "Nope")))}, {"Red.glsl", red}},
+       {"NoState"},
+       {},
+       "NoState.xml: warning: technique Default, pass Default: RASTERIZER_STATE Nope names no RAST_STATE_GROUP; the "
+       "pass keeps the default state",
+       kRed,
+       1},
+      {{{"StateCase.xml",
+         Effect(Named("BLEND_STATE_GROUP", "Opaque") + Pass("Red", Element("BLEND_STATE", "opaque")))},
+        {"Red.glsl", red}},
+       {"StateCase"},
+       {},
+       R"(StateCase.xml: warning: technique Default, pass Default: BLEND_STATE opaque names no BLEND_STATE_GROUP )"
+       R"((names are case-sensitive: "Opaque"); the pass keeps the default state)",
+       kRed,
+       1},
+      {{{"StatePart.xml",
+         Effect(Named("DST_STATE_GROUP", "TestOnly", "<DEPTH_WRITE>false</DEPTH_WRITE>") +
+                Pass("Red", Element("DEPTH_STENCIL_STATE", "TestOnly")) +
+                Pass("Red", Element("DEPTH_STENCIL_STATE", "Gone"), "Over") +
+                "<TECHNIQUE><NAME>Default.Over</NAME></TECHNIQUE>")},
+        {"Red.glsl", red}},
+       {"StatePart"},
+       {},
+       R"(StatePart.xml: warning: technique Default.Over, pass Default: DEPTH_STENCIL_STATE TestOnly.Gone has the )"
+       R"(part "Gone", which names no DST_STATE_GROUP; that part is left out)",
+       kRed,
+       2},
       {{{"BadVertex.xml", Effect(Pass("BadVertex"))}, {"BadVertex.glsl", Source(" + misspelt", "vec4(0, 0, 1, 1)")}},
        {"BadVertex"},
        {},
@@ -241,6 +290,42 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
     EXPECT_EQ(m_log.Count("missing #endif"), 0u);
     EXPECT_LE(m_log.Messages().size(), broken.maxLines) << m_log.Text();
   }
+  ExpectTheRestDraws();
+}
+
+TEST_F(BrokenFiles, ATextureThatNoSamplerOfTheMaterialDrawsIsTold) {
+  // "Map" is sampled, and drawn, only with the option "Textured"; without it the effect draws red.
+  const std::string sampler =
+      Named("SAMPLER", "Map",
+            Element("SAMPLER_DECLARATION",
+                    Element("SAMPLER_TYPE", "sampler2D") + Element("SAMPLER_OPTION_GRAMMAR", "Textured")));
+  const std::string state = Named("SAMPLER_STATE", "Nearest", Element("MIN_FILTER", "Point"));
+  fx::WriteEffect(m_files, "Mapped", sampler + state + Technique("Default", "Mapped", Assignment("Map", "Nearest")));
+  m_files.Write("Mapped.glsl",
+                "#ifdef VERTEX_SHADER\nvoid main() { gl_Position = vec4(_SBPosition, 1.0); }\n#else\nvoid main() {\n"
+                "#ifdef Textured\n oColor = texture(Map, vec2(0.5));\n#else\n oColor = vec4(1, 0, 0, 1);\n#endif\n}\n"
+                "#endif\n");
+  const auto write = [&](const char* name, const std::vector<uint8_t>& file) {
+    m_files.Write(name, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+  };
+  write("Green.dds", DDS{}.Encode({0, 255, 0, 255}));
+  std::vector<uint8_t> faces(6 * 4, 255);  // the first green, the others white
+  faces[0] = faces[2] = 0;
+  write("Sky.dds", DDS{.caps2 = DDS::kCube}.Encode(faces));
+
+  const MaterialCase cases[] = {
+      {R"("ShaderOptions": ["Textured"], "UserParameters": [{"Type": "Texture", "Name": "Map", "Value": "Green"}])",
+       "", kGreen},
+      {R"("UserParameters": [{"Type": "Texture", "Name": "Map", "Value": "Green"}])",
+       R"("UserParameters" entry 0 (Map) : Green: the effect samples Map only with the options Textured, which the )"
+       R"(material's "ShaderOptions" do not give; the texture is bound, and not drawn unless a pass sets them)",
+       kRed},
+      {R"("ShaderOptions": ["Textured"], "UserParameters": [{"Type": "Texture", "Name": "Map", "Value": "Sky"}])",
+       R"("UserParameters" entry 0 (Map) : Sky: the texture is a cube map, and the effect samples Map as a 2D texture; )"
+       "only its first face is drawn",
+       kGreen},
+  };
+  for (const MaterialCase& broken : cases) ExpectToldOnce("Mapped", broken);
   ExpectTheRestDraws();
 }
 

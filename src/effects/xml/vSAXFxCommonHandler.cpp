@@ -9,6 +9,7 @@
 #include "effects/ResolveStateDesc.h"
 #include "effects/xml/ElementRule.h"
 #include "effects/xml/vSAXFxValueBuffer.h"
+#include "kernel/vFormat.h"
 
 namespace {
 
@@ -38,11 +39,14 @@ void LayOver(vEffectTechnique& technique, const vEffectTechnique& overriding) {
   }
 }
 
-/// The empty name gets a group too: an all-zero one.
+/// The empty name gets a group too: an all-zero one. `added` receives the names of the groups added.
 template <class State>
-void AddMissingGroups(vArray<vEffectStateGroup<State>>& groups, const std::set<ZUN::vString>& names) {
+void AddMissingGroups(vArray<vEffectStateGroup<State>>& groups, const std::set<ZUN::vString>& names,
+                      std::set<ZUN::vString>& added) {
   for (const ZUN::vString& name : names) {
-    if (!FindByName(groups, name)) groups.Append(ResolveStateDesc(name, groups));
+    if (FindByName(groups, name)) continue;
+    groups.Append(ResolveStateDesc(name, groups));
+    added.insert(name);
   }
 }
 
@@ -85,6 +89,7 @@ vStatus vSAXFxCommonHandler::_OnEndElement(std::string_view name, std::string_vi
       break;
   }
   const bool isAccepted = !rule->end || rule->end({m_state, _GetValue(), enclosing});
+  if (enclosing.empty() && GetErrorCount() == 0) _TellUnknownStates();
   return ToStatus(isValid && isAccepted);
 }
 
@@ -111,9 +116,55 @@ void vSAXFxCommonHandler::_ResolveTechnique() {
       blendNames.insert(pass.blendState);
     }
   }
-  AddMissingGroups(m_state.desc.rasterizerStates, rasterizerNames);
-  AddMissingGroups(m_state.desc.depthStencilStates, depthStencilNames);
-  AddMissingGroups(m_state.desc.blendStates, blendNames);
+  AddMissingGroups(m_state.desc.rasterizerStates, rasterizerNames, m_resolvedRasterizerNames);
+  AddMissingGroups(m_state.desc.depthStencilStates, depthStencilNames, m_resolvedDepthStencilNames);
+  AddMissingGroups(m_state.desc.blendStates, blendNames, m_resolvedBlendNames);
+}
+
+void vSAXFxCommonHandler::_TellUnknownStates() {
+  for (const vEffectTechnique& technique : m_state.desc.techniques) {
+    for (const vEffectPass& pass : technique.passes) {
+      const std::string where = ZUN::Format("technique %s, pass %s", technique.name.GetString(), pass.name.GetString());
+      _TellUnknownState(m_state.desc.rasterizerStates, m_resolvedRasterizerNames, pass.rasterizerState,
+                        "RASTERIZER_STATE", "RAST_STATE_GROUP", where);
+      _TellUnknownState(m_state.desc.depthStencilStates, m_resolvedDepthStencilNames, pass.depthStencilState,
+                        "DEPTH_STENCIL_STATE", "DST_STATE_GROUP", where);
+      _TellUnknownState(m_state.desc.blendStates, m_resolvedBlendNames, pass.blendState, "BLEND_STATE",
+                        "BLEND_STATE_GROUP", where);
+    }
+  }
+}
+
+// A pass finds its group by its exact name; a technique that refers to others makes groups of the names it combines.
+template <class State>
+void vSAXFxCommonHandler::_TellUnknownState(const vArray<vEffectStateGroup<State>>& groups,
+                                            const ResolvedNames& resolved, const ZUN::vString& name,
+                                            const char* element, const char* groupElement, const std::string& where) {
+  if (name.IsEmpty()) return;
+  vArray<vEffectStateGroup<State>> declared;
+  for (const vEffectStateGroup<State>& group : groups) {
+    if (!resolved.contains(group.name)) declared.Append(group);
+  }
+  const vEffectStateGroup<State>* const found = FindByName(groups, name.View());
+  if (found && !resolved.contains(name)) return;
+  const std::vector<std::string_view> unknown =
+      found ? FindUnknownStateParts(name.View(), declared) : std::vector<std::string_view>();
+  if (!found || (unknown.size() == 1 && unknown[0].size() == name.Length())) {
+    const auto near = std::ranges::find_if(
+        declared, [&](const auto& group) { return ZUN::EqualsIgnoringCase(group.name.View(), name.View()); });
+    Log(ZUN::Format("%s: %s %s names no %s%s; the pass keeps the default state", where.c_str(), element,
+                    name.GetString(), groupElement,
+                    near == declared.end()
+                        ? ""
+                        : ZUN::Format(" (names are case-sensitive: \"%s\")", near->name.GetString()).c_str()),
+        LogType::Warning, false);
+    return;
+  }
+  for (const std::string_view part : unknown) {
+    Log(ZUN::Format("%s: %s %s has the part \"%.*s\", which names no %s; that part is left out", where.c_str(),
+                    element, name.GetString(), static_cast<int>(part.size()), part.data(), groupElement),
+        LogType::Warning, false);
+  }
 }
 
 void vSAXFxCommonHandler::_ResolveReference(vEffectTechnique& reference) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string_view>
 
 #include "effects/vEffectDesc.h"
@@ -36,5 +37,19 @@ class vSAXFxCommonHandler : public vSAXDefaultHandler {
   EffectReadState m_state;
 
  private:
+  /// The names of the groups that technique resolution added, of one kind of state.
+  using ResolvedNames = std::set<ZUN::vString>;
+
   void _ResolveReference(vEffectTechnique& reference);
+  /// Tells each state name of a pass that gives no group, or has a part that names none. At the document's end, when
+  /// every group is known.
+  void _TellUnknownStates();
+  template <class State>
+  void _TellUnknownState(const vArray<vEffectStateGroup<State>>& groups, const ResolvedNames& resolved,
+                         const ZUN::vString& name, const char* element, const char* groupElement,
+                         const std::string& where);
+
+  ResolvedNames m_resolvedRasterizerNames;
+  ResolvedNames m_resolvedDepthStencilNames;
+  ResolvedNames m_resolvedBlendNames;
 };

@@ -3,18 +3,21 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/vResourceManager.h"
+#include "effects/FindByName.h"
 #include "effects/loaders/Unload.h"
 #include "kernel/vEnumRegistry.h"
 #include "kernel/vFormat.h"
 #include "kernel/vJSONParser.h"
 #include "kernel/vLog.h"
 #include "scene/material/MaterialFileReport.h"
+#include "scene/material/TextureFit.h"
 #include "scene/vMaterial.h"
 #include "shaders/vShaderOptions.h"
 
@@ -181,7 +184,11 @@ class ValueSetter {
                          resource.c_str());
     if (!resources->IsLoaded("Texture", resource.c_str()))
       return ZUN::Format("the texture %s does not load; the default texture is bound", resource.c_str());
-    return {};
+    const vEffect* effect = m_material.GetEffect();
+    const vEffectTextureDesc* sampler = effect ? FindByName(effect->GetDesc().textures, m_name) : nullptr;
+    const std::string misfit =
+        sampler ? DescribeTextureMisfit(*sampler, texture->GetDesc(), m_material.GetOptions()) : std::string();
+    return misfit.empty() ? misfit : ZUN::Format("%s: %s", resource.c_str(), misfit.c_str());
   }
 
   template <class Value>
@@ -242,13 +249,51 @@ void ReadTechnique(const MaterialFileReport& report, const vEffect& effect, vMat
                           variant ? ZUN::Format(" (names are case-sensitive: \"%s\")", variant).c_str() : ""));
 }
 
+bool NamesColor(std::string_view name) {
+  constexpr std::string_view kWords[] = {"color", "colour"};
+  return std::ranges::any_of(kWords, [&](std::string_view word) {
+    return std::ranges::search(name, word, [](char a, char b) { return std::tolower(a) == b; }).begin() != name.end();
+  });
+}
+
+/// A colour written as bytes, [200, 120, 40]: every number within 0 to 255 and one above 1. Told as a hint, since
+/// nothing forbids a colour brighter than white.
+std::string DescribeByteColor(const MaterialFileReport& report, uint32_t entry, vMaterial& material, Type type,
+                              const char* name) {
+  const vEffect::ParameterEntry* declared = FindDeclared(material, name);
+  if ((type != Type::Float3 && type != Type::Float4) || !declared) return {};
+  if (declared->info.secondaryType != vEffectParameter::SecondaryType::Color && !NamesColor(name)) return {};
+  const Parser& parser = report.GetParser();
+  double largest = 0;
+  for (const uint32_t element : parser.GetElements(entry, kValueKey)) {
+    const std::optional<double> number = parser.GetNumber(element);
+    if (!number || *number < 0 || *number > 255) return {};
+    largest = std::max(largest, *number);
+  }
+  if (largest <= 1) return {};
+  return "\"Value\" looks like a colour in 0 to 255, where colours go from 0 to 1 (255 is 1); it is used as "
+         "given";
+}
+
 std::string ReadUserParameters(const MaterialFileReport& report, uint32_t object, vMaterial& material) {
   const auto accepts = [](Type type) { return type <= Type::UnorderedBuffer; };
-  return ForEachParameter(report, object, "UserParameters", accepts,
-                          [&](uint32_t entry, Type type, const char* name, const std::string& where) {
-                            const std::string fault = ValueSetter(report, entry, material, name).Set(type);
-                            if (!fault.empty()) report.Tell(where + " (" + name + ") :", fault);
-                          });
+  std::vector<std::pair<std::string, std::string>> given;  // name, then the entry that gave it
+  return ForEachParameter(
+      report, object, "UserParameters", accepts,
+      [&](uint32_t entry, Type type, const char* name, const std::string& where) {
+        const std::string subject = where + " (" + name + ") :";
+        const auto earlier = std::ranges::find(given, std::string_view(name), &std::pair<std::string, std::string>::first);
+        if (earlier != given.end()) {
+          report.Tell(subject, ZUN::Format("sets %s again, after %s; the last value is used", name,
+                                           earlier->second.c_str()));
+          earlier->second = where;
+        } else {
+          given.emplace_back(name, where);
+        }
+        std::string fault = ValueSetter(report, entry, material, name).Set(type);
+        if (fault.empty()) fault = DescribeByteColor(report, entry, material, type, name);
+        if (!fault.empty()) report.Tell(subject, fault);
+      });
 }
 
 std::string ReadInputParameters(const MaterialFileReport& report, uint32_t object, vMaterial& material) {
