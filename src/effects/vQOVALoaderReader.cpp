@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ranges>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -92,6 +93,28 @@ bool CheckShadersExist(vShaderBuilder& builder, const vArray<ZUN::vString>& name
     allExist = false;
   }
   return allExist;
+}
+
+/// A stream through a stage that the pass has not, as a misspelt STAGES word gives, leaves the stages that should read
+/// its values without them; that shows as a compile error in sources that are sound. Only the optional stages between
+/// the vertex and the fragment stage are looked at: a pass without a fragment stage may well have vertex outputs.
+void TellStreamsToAbsentStages(const vEffectPass& pass, const std::string& where) {
+  const auto has = [&](uint32_t stage) { return pass.stageUsed[stage] || !pass.stageShaders[stage].IsEmpty(); };
+  if (std::ranges::none_of(std::views::iota(0u, vShader::kStageCount), has)) return;  // its stages come from elsewhere
+  for (const vShader::Stage optional : {vShader::Stage::Geometry, vShader::Stage::TessControl,
+                                        vShader::Stage::TessEvaluation}) {
+    const uint32_t stage = vShader::Index(optional);
+    if (has(stage)) continue;
+    std::string names;
+    for (const vEffectStreamDesc& value : pass.streams[stage]) {
+      if (value.geometryPassThrough) continue;
+      names += (names.empty() ? "" : ", ") + std::string(value.name.View());
+    }
+    if (names.empty()) continue;
+    ZUN::LogQova(ZUN::kLogWarning,
+                 "%s : a STREAM's STAGES name the %s, which the pass does not have; its values %s reach no stage",
+                 where.c_str(), vShader::ShaderNames[stage], names.c_str());
+  }
 }
 
 }  // namespace
@@ -233,6 +256,7 @@ vStatus vQOVALoader::Reader::_ValidateEffectDesc(const vEffectDesc& desc, const 
         isValid &= CheckShadersExist(*builder, pass.stageShaders[stage], where + ", " + vShader::ShaderNames[stage]);
       }
       isValid &= CheckShadersExist(*builder, pass.commonShaders, where + ", COMMONS");
+      TellStreamsToAbsentStages(pass, where);
     }
   }
   return ToStatus(isValid);

@@ -125,6 +125,47 @@ TEST_F(ClientReaderTest, AFileThatBreaksARuleIsRefusedWithTheReason) {
   TakeLog();
 }
 
+TEST_F(ClientReaderTest, EveryPassOfAFileOfAnUnsupportedVersionSaysWhyItIsRefused) {
+  const std::string path =
+      WriteClient("Future", "<VERSION>7</VERSION>", "<NAME>One</NAME></PASS><PASS><NAME>Two</NAME>");
+  EXPECT_FALSE(Load(path));
+  EXPECT_EQ(m_log.Count(path + ":1: error: PQOVA version 7 is unsupported by this loader"), 1u) << m_log.Text();
+  for (const char* pass : {"pass 1 'One'", "pass 2 'Two'"}) {
+    EXPECT_EQ(m_log.Count(std::string("the pass is refused, as the file's PQOVA version 7 is unsupported (technique "
+                                      "'Default', ") +
+                          pass + ")"),
+              1u)
+        << m_log.Text();
+  }
+  EXPECT_EQ(m_log.Count("is misplaced or has a bad value"), 0u) << m_log.Text();
+  TakeLog();
+}
+
+TEST_F(ClientReaderTest, AFunctionOneSlipFromAMissingEntryPointIsTold) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"vec4 ClientColour(vec4 color) { return color; }", "the function ClientColour is one letter away from the "
+                                                          "entry point ClientColor, which no source of the fragment "
+                                                          "stage has; it is not called as that entry point"},
+      {"vec4 CleintColor(vec4 color) { return color; }", "the function CleintColor is one letter away"},
+      {"vec4 ClientColr(vec4 c) { return c; }\nvec4 ClientColor(vec4 c) { return ClientColr(c); }", nullptr},
+      {"vec4 ClientColors(vec4 c) { return c; }", nullptr},
+      {"float Clamped(float x) { return clamp(x, 0.0, 1.0); }", nullptr},
+  };
+  int number = 0;
+  for (const auto& [source, message] : cases) {
+    SCOPED_TRACE(source);
+    const std::string name = "Slip" + std::to_string(number++);
+    EXPECT_TRUE(Load(WriteClient(name, kVersion1, "<FRAGMENT_STAGE>" + name + "</FRAGMENT_STAGE>", source)));
+    if (message) {
+      EXPECT_EQ(m_log.Count(message), 1u) << m_log.Text();
+      EXPECT_EQ(m_log.Count(name + ".xml"), 1u) << m_log.Text();
+    } else {
+      EXPECT_EQ(m_log.Text(), "");
+    }
+    TakeLog();
+  }
+}
+
 TEST_F(ClientReaderTest, ABlackListedWordCannotBeSmuggledIn) {
   const char* sources[] = {"image\\\nStore()",
                            "#define JOIN(a, b) a ## b\nJOIN(image, Store)()",

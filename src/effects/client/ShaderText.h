@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// GLSL without its comments: a line comment leaves its line end, and a block comment one space.
 ///
@@ -12,3 +13,6 @@ std::string RemoveComments(std::string_view text);
 
 /// Whether `name` stands in the text after white space and before an opening parenthesis.
 bool NamesFunction(std::string_view text, std::string_view name);
+
+/// The names that stand before an opening parenthesis, white space between them allowed: functions, defined or called.
+std::vector<std::string_view> FindFunctionNames(std::string_view text);

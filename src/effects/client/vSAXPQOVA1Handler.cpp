@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "effects/client/ClientLimits.h"
 #include "effects/client/ClientNames.h"
 #include "effects/client/ShaderText.h"
+#include "effects/NearName.h"
 #include "effects/xml/Vocabularies.h"
+#include "kernel/vFormat.h"
 #include "kernel/vLog.h"
 #include "shaders/vShaderBuilder.h"
 
@@ -281,6 +284,29 @@ vSAXPQOVA1Handler::Options vSAXPQOVA1Handler::_FindEntryPoints() const {
   return options;
 }
 
+void vSAXPQOVA1Handler::_TellNearEntryPoints() {
+  constexpr const char* kStageNames[PQOVA1Config::kEntryStageCount] = {"vertex", "geometry", "fragment"};
+  std::set<std::string_view> told;
+  for (size_t stage = 0; stage < PQOVA1Config::kEntryStageCount; ++stage) {
+    const auto& [sources, manualEntryPoints] = m_notes.stages[stage];
+    if (!manualEntryPoints.empty()) continue;
+    for (const auto& [option, trigger] : m_config.optionTriggers[stage]) {
+      const auto hasTrigger = [&](const std::string& source) { return NamesFunction(source, trigger); };
+      if (std::ranges::any_of(sources, hasTrigger)) continue;
+      for (const std::string& source : sources) {
+        for (const std::string_view function : FindFunctionNames(source)) {
+          if (!IsOneSlipApart(function, trigger) || !told.insert(function).second) continue;
+          Log(ZUN::Format("the function %.*s is one letter away from the entry point %s, which no source of the %s "
+                          "stage has; it is not called as that entry point%s",
+                          static_cast<int>(function.size()), function.data(), trigger.c_str(), kStageNames[stage],
+                          _DescribePass().c_str()),
+              LogType::Warning);
+        }
+      }
+    }
+  }
+}
+
 /// Removes the defines that stand for entry points from the pass, and returns their names.
 vSAXPQOVA1Handler::Options vSAXPQOVA1Handler::_TakeEntryPointDefines(vEffectPass& pass) const {
   Options taken;
@@ -306,6 +332,7 @@ void vSAXPQOVA1Handler::_UpdateStageUsage(vEffectPass& pass) {
   }
 
   Options overridden;
+  _TellNearEntryPoints();
   for (const std::string& option : _FindEntryPoints()) {
     AddDefine(pass, option);
     if (std::erase(inherited, option) > 0) overridden.push_back(option);

@@ -65,6 +65,8 @@ class vSAXPQOVA1Handler final : public vSAXPQOVA0Handler {
   std::optional<std::string> _FetchCheckedSource(const ZUN::vString& name, const char* element,
                                                  const char* forbiddenFormat);
   Options _FindEntryPoints() const;
+  /// Tells a function that is one slip from an entry point that no source of its stage has.
+  void _TellNearEntryPoints();
   Options _TakeEntryPointDefines(vEffectPass& pass) const;
 
   const PQOVA1Config& m_config;

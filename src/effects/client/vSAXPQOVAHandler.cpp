@@ -167,8 +167,11 @@ bool vSAXPQOVAHandler::_AddDefine(const char* name, uint16_t value) {
 bool vSAXPQOVAHandler::_CheckVersion() {
   const auto [min, max] = GetSupportedVersionRange();
   if (m_version >= min && m_version <= max) return true;
-  // Every pass fails with it, but it is told once.
-  if (std::exchange(m_isVersionRefused, true)) return false;
+  // Told in full once; every pass that fails with it says why.
+  if (std::exchange(m_isVersionRefused, true)) {
+    return _Refuse(client_names::FillIn("the pass is refused, as the file's PQOVA version %d is unsupported",
+                                        {std::to_string(m_version)}));
+  }
   return _Refuse(client_names::FillIn(
       "PQOVA version %d is unsupported by this loader (only versions between %d and %d are supported).",
       {std::to_string(m_version), std::to_string(min), std::to_string(max)}));

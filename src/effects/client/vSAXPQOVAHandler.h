@@ -51,6 +51,9 @@ class vSAXPQOVAHandler : public vSAXFxCommonHandler {
 
   const vEffectDesc* m_baseDesc;
 
+  /// " (technique 'T', pass 2 'P')" for the open pass, or empty.
+  std::string _DescribePass() const;
+
  private:
   struct Feature;
 
@@ -58,7 +61,6 @@ class vSAXPQOVAHandler : public vSAXFxCommonHandler {
   static const Feature* _FindFeature(std::string_view name);
   const vEffectPass* _FindBasePass(bool isRayTracing) const;
   bool _CheckVersion();
-  std::string _DescribePass() const;
   bool _ApplyFeature(const Feature& feature);
   bool _ApplyPolygonOffset();
   bool _ApplyManualDepthTest();

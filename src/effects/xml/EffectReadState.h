@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "effects/vEffectDesc.h"
 #include "graphics/vShader.h"
@@ -59,4 +60,7 @@ struct EffectReadState {
   vBlendState::RenderTarget pendingTarget;
   int32_t pendingTargetIndex = -1;
   bool pendingTargetProtected = false;
+
+  /// What an element's action found amiss without refusing it; told with the element's line once the action returns.
+  std::vector<std::string> warnings;
 };

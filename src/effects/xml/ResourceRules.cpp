@@ -2,6 +2,7 @@
 
 #include "effects/xml/ElementActions.h"
 #include "effects/xml/Vocabularies.h"
+#include "kernel/vFormat.h"
 
 namespace {
 
@@ -24,6 +25,20 @@ bool EndSampler(const ElementEvent& event) {
 }
 
 bool EndSamplerType(const ElementEvent& event) {
+  vEffectSamplerType parsed{};
+  const std::string_view text = event.value.GetString();
+  if (Failed(ParseSamplerType(text, &parsed))) {
+    const vEffectSamplerDeclaration* declaration = event.state.currentSamplerDeclaration;
+    const vEffectTextureDesc* texture = event.state.currentTexture;
+    const char* near = ParseSamplerType.FindIgnoringCase(text);
+    const char* kept = declaration ? GetKeyword(declaration->samplerType)
+                       : texture && texture->samplerType != vEffectSamplerType::None ? GetKeyword(texture->samplerType)
+                                                                                     : nullptr;
+    event.state.warnings.push_back(ZUN::Format(
+        "SAMPLER_TYPE '%.*s' is no sampler type%s; %s", static_cast<int>(text.size()), text.data(),
+        near ? ZUN::Format(" (names are case-sensitive: \"%s\")", near).c_str() : "",
+        kept ? ZUN::Format("the texture is declared as %s", kept).c_str() : "the texture is not declared"));
+  }
   return StoreName<&State::currentSamplerDeclaration, &vEffectSamplerDeclaration::samplerType, ParseSamplerType>(
              event) ||
          StoreName<&State::currentTexture, &vEffectTextureDesc::samplerType, ParseSamplerType>(event);

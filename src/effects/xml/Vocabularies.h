@@ -8,6 +8,7 @@
 #include "effects/vEffectPass.h"
 #include "host/vSAXDefaultBuffer.h"
 #include "kernel/vStatus.h"
+#include "kernel/vString.h"
 
 /// The names of an enumeration in effect files. A name's position is its value; "" marks a value without a name.
 /// Called as a parser, it leaves the target alone when the text is none of the names. Case matters.
@@ -30,6 +31,14 @@ class Vocabulary {
   template <class Value>
   vStatus operator()(const vSAXDefaultBuffer& buffer, Value* target) const {
     return (*this)(std::string_view(buffer.GetString()), target);
+  }
+
+  /// The name that is `text` but for case, or null.
+  const char* FindIgnoringCase(std::string_view text) const {
+    for (const char* name : m_names) {
+      if (*name && ZUN::EqualsIgnoringCase(name, text)) return name;
+    }
+    return nullptr;
   }
 
   template <class Value>

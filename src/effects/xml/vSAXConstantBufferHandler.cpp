@@ -13,6 +13,8 @@
 #include "effects/BlockAlignment.h"
 #include "effects/BlockFootprint.h"
 #include "effects/FindByName.h"
+#include "effects/NearName.h"
+#include "effects/vSemanticManager.h"
 #include "effects/client/ClientNames.h"
 #include "effects/vConstantBuffer.h"
 #include "effects/xml/Vocabularies.h"
@@ -231,12 +233,29 @@ void vSAXConstantBufferHandler::_CheckUniform() {
   } else if (FindByName(m_desc.parameters, name)) {
     _Warn("the uniform " + name + " is declared twice");
   }
+  _CheckSemantic();
   const uint32_t components = CountComponents(m_uniform.type);
   if (m_defaultValueCount != 0 && components != 0 && m_uniform.arraySize <= 1 && m_defaultValueCount != components) {
     _Warn(ZUN::Format("the DEFAULT_VALUE of %s has %u values where its type takes %u; %s", name.c_str(),
                       m_defaultValueCount, components,
                       m_defaultValueCount < components ? "the others are 0" : "the extra ones are ignored"));
   }
+}
+
+// An unknown semantic leaves its uniform out of the block, which shows as a compile error in a sound shader.
+void vSAXConstantBufferHandler::_CheckSemantic() {
+  const char* const semantic = m_uniform.semantic.GetString();
+  uint16_t index = 0;
+  uint32_t frequency = 0;
+  if (m_uniform.semantic.IsEmpty() || Succeeded(vSemanticManager::GetSemantic(semantic, index, frequency))) return;
+  std::string near;
+  for (uint32_t each = 0; const char* known = vSemanticManager::GetSemanticName(each); ++each) {
+    if (ZUN::EqualsIgnoringCase(known, semantic) || IsOneSlipApart(known, semantic)) near = known;
+  }
+  _Warn(ZUN::Format("the SEMANTIC %s of %s is no semantic that the host registered%s; %s is left out of the block, so "
+                    "shaders that read it do not compile",
+                    semantic, m_uniform.name.GetString(),
+                    near.empty() ? "" : (" (one that is near: " + near + ")").c_str(), m_uniform.name.GetString()));
 }
 
 bool vSAXConstantBufferHandler::_AddUniform() {

@@ -35,6 +35,7 @@ class vSAXConstantBufferHandler final : public vSAXDefaultHandler {
   void _ReadName(Element enclosing);
   void _ReadDefaultValue();
   void _Warn(const std::string& message);
+  void _CheckSemantic();
   void _CheckUniform();
   bool _AddUniform();
   bool _AddMember();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "effects/FindByName.h"
 #include "effects/ResolveStateDesc.h"
@@ -89,6 +90,7 @@ vStatus vSAXFxCommonHandler::_OnEndElement(std::string_view name, std::string_vi
       break;
   }
   const bool isAccepted = !rule->end || rule->end({m_state, _GetValue(), enclosing});
+  for (const std::string& warning : std::exchange(m_state.warnings, {})) Log(warning, LogType::Warning);
   if (enclosing.empty() && GetErrorCount() == 0) _TellUnknownStates();
   return ToStatus(isValid && isAccepted);
 }
