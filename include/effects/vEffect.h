@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -125,6 +126,10 @@ class VRENDER_API vEffect : public vRenderResource {
   void AddUsingMaterial(vMaterial* material);
   void RemoveUsingMaterial(vMaterial* material);
 
+  /// Whether a shader option of this name can change a program of the effect: the shader builder reads it, or one of
+  /// the effect's conditions or shader sources names it. Found once for each build of the effect. Any thread.
+  bool ReadsOption(std::string_view name) const;
+
   /// Replaces `out` with the default contents of each constant buffer that is not automatic.
   void CopyConstantBuffers(vArray<vBlob>& out) const;
 
@@ -170,6 +175,10 @@ class VRENDER_API vEffect : public vRenderResource {
   handletd<vDescriptorSet> m_samplerDescriptorSet;
   bool m_isRefused = false;
   uint64_t m_serial = 0;
+
+  struct OptionWords;
+  mutable std::mutex m_optionWordsMutex;
+  mutable std::shared_ptr<const OptionWords> m_optionWords;  // made on first demand, dropped by a rebuild
 
   std::mutex m_mutex;  // guards m_usingMaterials
   ZUN::vHash<vMaterial*, bool, MaterialHash> m_usingMaterials;

@@ -66,6 +66,10 @@ class VRENDER_API vPassSystemUtils {
   /// Appends the ids of the pass resources that the parameters name, for the pass to declare.
   static void SetMaterialParameters(vMaterial& material, const vMaterialParameterList& direct,
                                     vArray<uint32_t>& resourceIds);
+  /// Tells each parameter of the lists that the material's effect does not declare, which nothing would read.
+  /// `subject` names the pass and the material.
+  static void TellUnreadParameters(const vPassCreationContext& context, const vMaterial& material,
+                                   std::span<const vMaterialParameterList* const> lists, const char* subject);
   /// A parameter whose source the request does not give, or gives out of bounds, stays as it is.
   static void UpdateMaterialParameters(vMaterial& material, const vMaterialParameterList& fromSource,
                                        const vRequestOptions& options);

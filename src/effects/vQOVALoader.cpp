@@ -6,6 +6,7 @@
 
 #include "core/vResourceManager.h"
 #include "effects/BaseName.h"
+#include "effects/FileKind.h"
 #include "effects/client/vSAXPQOVA1Handler.h"
 #include "effects/vEffect.h"
 #include "effects/vQOVALoaderReader.h"
@@ -80,7 +81,15 @@ vEffect* vQOVALoader::LoadEffect(const Formats& formats, const char* name, bool 
   vResourceManager* const resources = vResourceManager::GetInstance();
   if (!resources) return nullptr;
   const auto get = [&](const char* type) { return dynamic_cast<vEffect*>(resources->Get(type, name)); };
-  const auto getIfAllowed = [&](EFormat format, const char* type) { return formats.Has(format) ? get(type) : nullptr; };
+  // A folder may hold files of several kinds; one of another kind is passed over here, not read and refused.
+  const auto isOtherKind = [&](EFormat format, const char* type) {
+    ZUN::vString path;
+    return !resources->IsLoaded(type, name) && Succeeded(resources->FindResourceW(type, name, path)) &&
+           DescribeOtherKind(path.GetString(), format);
+  };
+  const auto getIfAllowed = [&](EFormat format, const char* type) {
+    return formats.Has(format) && !isOtherKind(format, type) ? get(type) : nullptr;
+  };
 
   if (std::string_view(OrEmpty(name)) == kErrorEffectName) return get("PQOVA_1");
   if (vEffect* effect = getIfAllowed(EFormat::SceneEffect, "SceneEffect")) return effect;
@@ -103,6 +112,11 @@ vStatus vQOVALoader::LoadEffectDesc(const char* path, EFormat format, vEffectDes
   if (!backEnd->IsReady()) return kStatusFail;
 
   path = OrEmpty(path);
+  // A name that is also the file of another kind, found first in a folder that several kinds share, is no broken file.
+  if (const std::optional<std::string> otherKind = DescribeOtherKind(path, format)) {
+    ZUN::LogQova(ZUN::kLogError, "%s", otherKind->c_str());
+    return kStatusFail;
+  }
   if (Failed(m_reader->LoadDesc(path, format, out))) {
     ReportBadFile(path);
     return kStatusFail;

@@ -117,6 +117,23 @@ void TellStreamsToAbsentStages(const vEffectPass& pass, const std::string& where
   }
 }
 
+/// A value that a stage receives or gives twice is declared twice in its generated section, which does not compile.
+/// Values that exist under different options are alternatives, not repeats.
+void TellRepeatedVaryings(const vEffectPass& pass, const std::string& where) {
+  for (uint32_t stage = 0; stage < vShader::kStageCount; ++stage) {
+    const vArray<vEffectStreamDesc>& values = pass.streams[stage];
+    for (auto value = values.begin(); value != values.end(); ++value) {
+      if (value->geometryPassThrough) continue;
+      const auto repeats = [&](const vEffectStreamDesc& earlier) {
+        return !earlier.geometryPassThrough && earlier.name == value->name && earlier.option == value->option;
+      };
+      if (std::find_if(values.begin(), value, repeats) == value) continue;
+      ZUN::LogQova(ZUN::kLogWarning, "%s : the VARYING %s is declared twice for the %s, which then does not compile",
+                   where.c_str(), value->name.GetString(), vShader::ShaderNames[stage]);
+    }
+  }
+}
+
 }  // namespace
 
 vStatus vQOVALoader::Reader::LoadDesc(const char* path, EFormat format, vEffectDesc& out) {
@@ -257,6 +274,7 @@ vStatus vQOVALoader::Reader::_ValidateEffectDesc(const vEffectDesc& desc, const 
       }
       isValid &= CheckShadersExist(*builder, pass.commonShaders, where + ", COMMONS");
       TellStreamsToAbsentStages(pass, where);
+      TellRepeatedVaryings(pass, where);
     }
   }
   return ToStatus(isValid);

@@ -37,9 +37,12 @@ void vPassMaterial::Create(const vPassCreationContext& context, const Header& he
   if (header.technique) _SetTechnique(context, context.GetString(header.technique), name, caller);
 
   vArray<uint32_t> used;
-  vPassSystemUtils::SetMaterialParameters(*m_material, vPassSystemUtils::CopyParameterList(context, header.direct),
-                                          used);
+  const vMaterialParameterList direct = vPassSystemUtils::CopyParameterList(context, header.direct);
+  vPassSystemUtils::SetMaterialParameters(*m_material, direct, used);
   m_fromSource = vPassSystemUtils::CopyParameterList(context, header.fromSource);
+  const vMaterialParameterList* const lists[] = {&direct, &m_fromSource};
+  vPassSystemUtils::TellUnreadParameters(context, *m_material, lists,
+                                         ZUN::Format("%s, material %s", caller, name).c_str());
   uint32_t input = 0;
   for (const uint32_t id : context.GetNameIds(header.inputs)) {
     (void)m_material->SetInput(input++, id);  // one too many has been logged

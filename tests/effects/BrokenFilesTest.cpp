@@ -46,7 +46,9 @@ class BrokenFiles : public EffectTest {
         WriteConstants(m_files, "Tints",
                        Uniform("r", "float") + Uniform("g", "float") + Uniform("b", "float") + Uniform("v", "float3") +
                            ColorUniform("c", "float4") + Uniform("TintColor", "float3"));
-    fx::WriteEffect(m_files, "Tint", constants + Technique("Default", "Tint") + Technique("Blue", "Blue"));
+    const std::string hits = "<TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS><NAME>Default</NAME><CLOSEST_HIT_STAGE>Blue"
+                             "</CLOSEST_HIT_STAGE></RAYTRACING_PASS></TECHNIQUE>";
+    fx::WriteEffect(m_files, "Tint", constants + Technique("Default", "Tint") + Technique("Blue", "Blue") + hits);
     m_files.Write("Tint.glsl", Source("", "vec4(uTints.r, uTints.g, uTints.b, 1)"));
     m_files.Write("Blue.glsl", Source("", "vec4(0, 0, 1, 1)"));
   }
@@ -99,6 +101,9 @@ TEST_F(BrokenFiles, MaterialsTellEveryMistakeOnceAndKeepWhatIsSound) {
       {R"("ShaderOptions": "Green")", R"("ShaderOptions" is a string where an array belongs; no option is set)",
        kBlack},
       {R"("ShaderOptions": ["Green", 3])", "has a number at position 1, where an option's name belongs", kGreen},
+      {R"("ShaderOptions": ["green"])", "names the option green, which nothing of the effect Tint reads; it changes "
+                                         "nothing",
+       kBlack},
       {R"("Shaderoptions": ["Green"])", R"(keys are case-sensitive, and this one is "ShaderOptions")", kBlack},
       {R"("Colour": 1)", R"("Colour" is no key of a material file; it is ignored)", kBlack},
       {R"("Technique": "blue")",
@@ -126,6 +131,10 @@ TEST_F(BrokenFiles, MaterialsTellEveryMistakeOnceAndKeepWhatIsSound) {
        "user parameters : entry 0 is a string, not an object; it and the entries after it are not read", kBlack},
       {R"("InputParameters": [{"Type": "Float", "Name": "r"}])",
        "input parameters : entry 0 has the type Float, which does not belong in this list", kBlack},
+      {R"("Technique": "RT", "UserParameters": [{"Type": "Float", "Name": "g", "Value": 1}])",
+       R"("Technique" names RT, whose passes hold only hit shaders: rays that hit the material find them by )"
+       "themselves, and raster passes cannot draw with them; the first technique is kept",
+       kGreen},
       {R"("UserParameters": [{"Type": "Float", "Name": "r", "Value": 1}, {"Type": "Float", "Name": "b", "Value": 1},
                              {"Type": "Float", "Name": "r", "Value": 0}])",
        R"("UserParameters" entry 2 (r) : sets r again, after "UserParameters" entry 0; the last value is used)", kBlue},
@@ -245,6 +254,15 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        "not have; its values Shade reach no stage",
        kRed,
        1},
+      {{{"Twice.xml", Effect(Pass("Red", "<STREAM><STAGES>Fragment_Render</STAGES><VARYING><NAME>oColor</NAME><TYPE>"
+                                         "float4</TYPE></VARYING></STREAM>"))},
+        {"Red.glsl", red}},
+       {"Twice"},
+       {},
+       "Twice.xml, technique Default, pass Default : the VARYING oColor is declared twice for the FRAGMENT_SHADER, "
+       "which then does not compile",
+       kFallbackColor,
+       4},
       {{{"Cased.xml", Effect(Named("SAMPLER", "Map", Element("SAMPLER_TYPE", "Sampler2D")) + Pass("Red"))},
         {"Red.glsl", red}},
        {"Cased"},
@@ -364,6 +382,53 @@ TEST_F(BrokenFiles, AMaterialOfAnEffectThatDoesNotLoadNamesItsFile) {
             1u)
       << m_log.Text();
   EXPECT_EQ(m_runner->Draw(*adopted), kBlack);
+  ExpectTheRestDraws();
+}
+
+TEST_F(BrokenFiles, AnEffectNameOfAFileOfAnotherKindSaysWhatTheFileIs) {
+  m_files.Write("OfBuffer.json", R"({"Effect": "Tints"})");
+  EXPECT_FALSE(LoadMaterial("OfBuffer"));
+  EXPECT_EQ(m_log.Count("OfBuffer.json : Unable to create material of effect Tints (Tints is a constant buffer's "
+                        "name, not an effect's)"),
+            1u)
+      << m_log.Text();
+
+  // Where effects and constant buffers share a folder, the buffer is found as an effect, and is not read as one.
+  m_log.Clear();
+  const std::string path = m_files.Write("effects/Shared.xml", R"(<?xml version="1.0"?>
+<!-- a constant buffer among the effects -->
+<CONSTANT_BUFFER xmlns="urn:qova0"><NAME>uShared</NAME>)" + Uniform("x", "float") + "</CONSTANT_BUFFER>");
+  Resources().RegisterPath("Effect", (m_files.Path() / "effects" / "").c_str());
+  EXPECT_EQ(LoadEffect("Shared"), nullptr);
+  EXPECT_EQ(m_log.Count(path + " holds a constant buffer (its root element is CONSTANT_BUFFER), not an effect; it is "
+                               "not read as one"),
+            1u)
+      << m_log.Text();
+  EXPECT_EQ(m_log.Messages().size(), 1u) << m_log.Text();
+  ExpectTheRestDraws();
+}
+
+TEST_F(BrokenFiles, FilesThatOneNameCouldMeanAreToldOnceWithTheOneThatIsRead) {
+  const std::string material = R"({"Effect": "Tint", "UserParameters": [{"Type": "Float", "Name": "g", "Value": 1}]})";
+  const std::string unused = m_files.Write("Twice.json", material);
+  const std::string used = m_files.Write("materials/Twice.json", material);
+  Resources().RegisterPath("Material", (m_files.Path() / "materials" / "").c_str());  // searched first
+  ASSERT_TRUE(LoadMaterial("Twice"));
+  EXPECT_EQ(m_log.Count("Material Twice is read from " + used + "; " + unused +
+                        ", which the name also stands for, is not"),
+            1u)
+      << m_log.Text();
+
+  m_log.Clear();
+  const std::string cased = m_files.Write("steel.json", material);
+  EXPECT_FALSE(LoadMaterial("Steel"));
+  EXPECT_EQ(m_log.Count("Material Steel is found nowhere; " + cased +
+                        " names it but for letter case, and names are case-sensitive"),
+            1u)
+      << m_log.Text();
+  Resources().PurgeCache();
+  EXPECT_FALSE(LoadMaterial("Steel"));
+  EXPECT_EQ(m_log.Count("Material Steel is found nowhere"), 1u) << "told once";
   ExpectTheRestDraws();
 }
 

@@ -153,7 +153,9 @@ TEST_F(ConstantBufferTest, SemanticsMakeABufferAutomaticAndLargeEnoughForTheirVa
   ASSERT_EQ(Desc().autoSemantics.Count(), 1u);
   EXPECT_EQ(Desc().defaultData.Size(), 64u);
   EXPECT_EQ(Desc().autoSemantics[0].size, 64u);
-  EXPECT_THAT(m_log.Messages(), IsEmpty());
+  EXPECT_EQ(m_log.Count("the SEMANTIC Absent of b is no semantic that the host registered; b is left out of the block"),
+            1u);
+  EXPECT_EQ(m_log.Messages().size(), 1u) << m_log.Text();
 }
 
 TEST_F(ConstantBufferTest, IsWholeOrNullWhenMemoryRunsOut) {

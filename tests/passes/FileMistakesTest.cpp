@@ -122,6 +122,11 @@ const Mistake kMistakes[] = {
     {File::Layers, R"("Type": "Float4", )", "", R"("Color" has no "Type", so it is read as an Int)", {Region::Tint}},
     {File::Layers, R"("MaterialParameters": [)", R"("MaterialParameters": ["Color", )",
      R"("MaterialParameters" element 1 is a string where an object belongs)"},
+    {File::Layers, R"({"Name": "Color",)", R"({"Name": "Colour",)",
+     R"("MaterialParameters" Colour names nothing that the effect )", {Region::Tint}},
+    {File::Layers, R"("MaterialParameters": [)", R"("MaterialParameters": [{"Name": "Glow", "DataSource": "Exposure"}, )",
+     R"("MaterialParameters" Glow names nothing that the effect Fill declares; nothing reads it or what its )"
+     R"("DataSource" gives)"},
     {File::Layers,
      R"("MaterialName": "Copy",
    "Inputs": ["Stamp"])",

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/resources/ShadowedFiles.h"
 #include "kernel/vAllocationWatch.h"
 #include "kernel/vFormat.h"
 #include "kernel/vLog.h"
@@ -146,6 +147,8 @@ vStatus vResourceManager::Load(const char* type, const char* name) {
   if (!record) return kStatusFail;
 
   const std::optional<std::string> path = _Resolve(name, *record);
+  if (!_CheckExtension(name, *record) && !IsAbsolute(Text(name)))
+    TellShadowedFiles(Text(type), Text(name), path, record->searchPaths, record->extensions);
   if (!path || (_CheckExtension(name, *record) && !IsAbsolute(*path))) return kStatusFail;
 
   vResource* resource = _Load(type, name, path->c_str());

@@ -1,6 +1,6 @@
 #include "effects/client/ShaderText.h"
 
-#include <cctype>
+#include "effects/Identifiers.h"
 
 namespace {
 
@@ -44,18 +44,10 @@ bool NamesFunction(std::string_view text, std::string_view name) {
 }
 
 std::vector<std::string_view> FindFunctionNames(std::string_view text) {
-  const auto isNamePart = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
   std::vector<std::string_view> names;
-  for (size_t at = 0; at < text.size();) {
-    if (!isNamePart(text[at])) {
-      ++at;
-      continue;
-    }
-    const size_t start = at;
-    while (at < text.size() && isNamePart(text[at])) ++at;
-    const size_t next = text.find_first_not_of(kSeparators, at);
-    if (next != kNotFound && text[next] == '(' && !std::isdigit(static_cast<unsigned char>(text[start])))
-      names.push_back(text.substr(start, at - start));
-  }
+  ForEachIdentifier(text, [&](std::string_view name, size_t end) {
+    const size_t next = text.find_first_not_of(kSeparators, end);
+    if (next != kNotFound && text[next] == '(') names.push_back(name);
+  });
   return names;
 }

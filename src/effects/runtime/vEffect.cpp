@@ -103,6 +103,10 @@ void vEffect::_BuildFromDesc(const Desc& desc) {
   if (!vRasterizerManager::GetInstance()) return;
 
   m_desc = desc;
+  {
+    const std::lock_guard lock(m_optionWordsMutex);
+    m_optionWords.reset();
+  }
   _ComputeInternalDescFields();
   if (!HasUniqueIdentifiers(m_desc)) return;
 

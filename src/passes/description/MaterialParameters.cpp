@@ -5,7 +5,9 @@
 #include <cstring>
 #include <optional>
 
+#include "effects/vEffect.h"
 #include "frame/vRequestOptions.h"
+#include "kernel/MurmurHash3.h"
 #include "kernel/vFormat.h"
 #include "kernel/vJSONParser.h"
 #include "passes/description/ResourceNames.h"
@@ -167,6 +169,25 @@ void vPassSystemUtils::SetMaterialParameters(vMaterial& material, const vMateria
       material.SetPassSystemInput(name, entry.type, id);
     } else {
       SetNumbers(material, name, entry.type, direct.block.Data() + entry.value);
+    }
+  }
+}
+
+void vPassSystemUtils::TellUnreadParameters(const vPassCreationContext& context, const vMaterial& material,
+                                            std::span<const vMaterialParameterList* const> lists,
+                                            const char* subject) {
+  const vEffect* effect = material.GetEffect();
+  if (!effect) return;
+  const vEffect::ParametersTable& declared = *effect->GetParametersTable();
+  for (const vMaterialParameterList* list : lists) {
+    for (const vMaterialParameterEntry& entry : list->entries) {
+      if (entry.name == kNoPoolOffset) continue;
+      const char* name = GetText(*list, entry.name);
+      const uint32_t hash = ZUN::HashName(name);
+      if (declared.parameters.Find(hash) || declared.resources.Find(hash)) continue;
+      context.Tell("%s : \"MaterialParameters\" %s names nothing that the effect %s declares; nothing reads it%s",
+                   subject, name, effect->GetDesc().name.GetString(),
+                   entry.dataSource != 0 ? " or what its \"DataSource\" gives" : "");
     }
   }
 }

@@ -217,14 +217,20 @@ class ValueSetter {
   const char* const m_name;
 };
 
-handletd<vShaderOptions> ReadOptions(const MaterialFileReport& report) {
+handletd<vShaderOptions> ReadOptions(const MaterialFileReport& report, const vEffect& effect) {
   const Parser& parser = report.GetParser();
   vArray<vShaderOptionDesc> options;
   uint32_t index = 0;
   const uint32_t list = report.Get(Parser::kRoot, "ShaderOptions", Parser::Type::Array, "no option is set");
   for (const uint32_t element : parser.GetElements(list)) {
     if (parser.GetType(element) == Parser::Type::String) {
-      options.Append({parser.GetString(element), 1});
+      const char* name = parser.GetString(element);
+      options.Append({name, 1});
+      if (!effect.ReadsOption(name)) {
+        report.Tell(MaterialFileReport::Quote("ShaderOptions"),
+                    ZUN::Format("names the option %s, which nothing of the effect %s reads; it changes nothing", name,
+                                effect.GetDesc().name.GetString()));
+      }
     } else {
       report.Tell(MaterialFileReport::Quote("ShaderOptions"),
                   ZUN::Format("has %s at position %u, where an option's name belongs; it is passed over",
@@ -235,10 +241,44 @@ handletd<vShaderOptions> ReadOptions(const MaterialFileReport& report) {
   return vShaderOptions::Create(options);
 }
 
+/// " (it is a constant buffer's name)" when a resource of a kind that a material cannot be made of has the name.
+std::string DescribeOtherResource(const std::string& name) {
+  struct OtherKind {
+    const char* type;
+    const char* description;
+  };
+  constexpr OtherKind kOtherKinds[] = {{"ConstantBuffer", "a constant buffer's"}, {"Material", "a material's"}};
+  const vResourceManager* resources = vResourceManager::GetInstance();
+  ZUN::vString found;
+  for (const auto& [type, description] : kOtherKinds) {
+    if (resources && !name.empty() && Succeeded(resources->FindResourceW(type, name.c_str(), found)))
+      return ZUN::Format(" (%s is %s name, not an effect's)", name.c_str(), description);
+  }
+  return {};
+}
+
+/// The hit shaders of a technique of ray-tracing passes without a ray-generation stage are found by the technique's
+/// name when rays hit the material; drawn by a raster pass, such a technique compiles as nothing that draws.
+bool HoldsOnlyHitShaders(const vEffect& effect, uint32_t technique) {
+  const vArray<vEffectPass>& passes = effect.GetDesc().techniques[technique].passes;
+  constexpr uint32_t kRayGeneration = vShader::Index(vShader::Stage::RayGeneration);
+  return !passes.IsEmpty() && std::ranges::all_of(passes, [](const vEffectPass& pass) {
+    return pass.isRayTracing && pass.stageShaders[kRayGeneration].IsEmpty();
+  });
+}
+
 void ReadTechnique(const MaterialFileReport& report, const vEffect& effect, vMaterial& material) {
   const uint32_t value = report.Get(Parser::kRoot, "Technique", Parser::Type::String, "the first technique is kept");
   const std::string_view technique = report.GetParser().GetString(value);
   if (technique.empty() && effect.GetTechniqueIndex("") == vEffect::kInvalidIndex) return;
+  if (const uint32_t index = effect.GetTechniqueIndex(technique.data());
+      index != vEffect::kInvalidIndex && HoldsOnlyHitShaders(effect, index)) {
+    report.Tell(MaterialFileReport::Quote("Technique"),
+                ZUN::Format("names %.*s, whose passes hold only hit shaders: rays that hit the material find them by "
+                            "themselves, and raster passes cannot draw with them; the first technique is kept",
+                            static_cast<int>(technique.size()), technique.data()));
+    return;
+  }
   material.SetTechnique(technique.data());
   if (effect.GetTechniqueIndex(technique.data()) != vEffect::kInvalidIndex) return;
 
@@ -325,7 +365,8 @@ vResource* vMaterialLoader::Load(const char* path) const {
   vResourceManager* resources = vResourceManager::GetInstance();
   auto* effect = resources ? dynamic_cast<vEffect*>(resources->Get("Effect", effectName.c_str(), true)) : nullptr;
   if (!effect) {
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : Unable to create material of effect %s", path, effectName.c_str());
+    ZUN::LogDefault(ZUN::kLogWarning, "%s : Unable to create material of effect %s%s", path, effectName.c_str(),
+                    DescribeOtherResource(effectName).c_str());
     return nullptr;
   }
   if (!effectName.empty() && !resources->IsLoaded("Effect", effectName.c_str())) {
@@ -336,7 +377,7 @@ vResource* vMaterialLoader::Load(const char* path) const {
 
   vMaterial* material = vMaterial::CreateInstance(effect);
   ReadTechnique(report, *effect, *material);
-  material->SetOptions(ReadOptions(report));
+  material->SetOptions(ReadOptions(report, *effect));
 
   if (const std::string stop = ReadUserParameters(report, Parser::kRoot, *material); !stop.empty())
     ZUN::LogDefault(ZUN::kLogWarning, "Error while parsing material %s user parameters : %s", path, stop.c_str());
