@@ -419,6 +419,17 @@ TEST_F(BrokenFiles, FilesThatOneNameCouldMeanAreToldOnceWithTheOneThatIsRead) {
             1u)
       << m_log.Text();
 
+  // A data folder searched first that holds the name in another case does not replace the file.
+  m_log.Clear();
+  const std::string first = m_files.Write("first/grid.json", material);
+  const std::string later = m_files.Write("Grid.json", material);
+  Resources().RegisterPath("Material", (m_files.Path() / "first" / "").c_str());
+  ASSERT_TRUE(LoadMaterial("Grid"));
+  EXPECT_EQ(m_log.Count("Material Grid is read from " + later + "; " + first +
+                        ", which the name also stands for, is not"),
+            1u)
+      << m_log.Text();
+
   m_log.Clear();
   const std::string cased = m_files.Write("steel.json", material);
   EXPECT_FALSE(LoadMaterial("Steel"));

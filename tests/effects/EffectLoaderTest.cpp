@@ -87,9 +87,13 @@ TEST_F(EffectLoaderTest, ABadFileChangesNothingAndTheNextOneLoads) {
     EXPECT_TRUE(m_desc.techniques.IsEmpty());
   }
   EXPECT_EQ(Load(good, EFormat::SceneEffect), kStatusFail) << "the wrong root";
+  EXPECT_EQ(m_log.Count(good + " holds an effect (its root element is EFFECT), not a scene effect; it is not read "
+                               "as one"),
+            1u)
+      << "a sound file of another kind is not called broken";
   EXPECT_EQ(Load(good, static_cast<EFormat>(5)), kStatusFail);
   EXPECT_EQ(Load(m_files.PathOf("absent.xml")), kStatusFail);
-  EXPECT_EQ(m_log.Count("contains errors"), 3u) << "once for each";
+  EXPECT_EQ(m_log.Count("contains errors"), 2u) << "once for each";
   TakeLog();
 }
 

@@ -61,10 +61,9 @@ void TellShadowedFiles(std::string_view type, std::string_view name, const std::
 
   std::vector<fs::path> unused;
   for (auto searchPath = searchPaths.begin(); searchPath != searchPaths.end(); ++searchPath) {
-    const bool isFoundFolder = searchPath == foundIn;
-    const bool sharesDataFolder = foundIn != searchPaths.end() && AreOneDataFolder(*searchPath, *foundIn);
-    // Without a file found, only case tells why.
-    if (foundIn != searchPaths.end() && !isFoundFolder && !sharesDataFolder) continue;
+    // What an earlier folder holds differs in case, as it was not found; without a file found, only case tells why.
+    const bool isLater = foundIn != searchPaths.end() && searchPath > foundIn;
+    if (isLater && !AreOneDataFolder(*searchPath, *foundIn)) continue;
     for (const fs::path& file : FindCandidates(FolderOf(*searchPath), name, extensions)) {
       if (!found || file != fs::path(*found)) unused.push_back(file);
     }

@@ -8,7 +8,8 @@
 /// Tells, once for each type and name, the files that a name could mean besides the one it is resolved to, and so
 /// which is used and which is not: the same name under another extension, in the same folder or in the other folder
 /// of one data folder (its type's sub-folder and the folder itself), and names that differ only in letter case, which
-/// are never found. A later data folder that holds the name is not told: putting a file first is how one is replaced.
+/// are never found, in that folder or an earlier one. A later data folder that holds the name is not told: putting a
+/// file first is how one is replaced.
 ///
 /// `found` is the resolution of `name` among `searchPaths` with `extensions` (lower case, with the dot). Any thread.
 void TellShadowedFiles(std::string_view type, std::string_view name, const std::optional<std::string>& found,
