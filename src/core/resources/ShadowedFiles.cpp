@@ -1,13 +1,14 @@
 #include "core/resources/ShadowedFiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 #include <system_error>
 
 #include "kernel/vLog.h"
-#include "kernel/vString.h"
 
 namespace {
 
@@ -23,30 +24,59 @@ bool AreOneDataFolder(const std::string& a, const std::string& b) {
   return first.parent_path() == second || second.parent_path() == first;
 }
 
-bool HasExtension(const fs::path& file, const std::vector<std::string>& extensions) {
-  const std::string extension = file.extension().string();
-  return std::ranges::any_of(extensions, [&](const std::string& each) { return ZUN::EqualsIgnoringCase(each, extension); });
+std::string Lowered(std::string_view text) {
+  std::string lowered(text);
+  std::ranges::transform(lowered, lowered.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lowered;
 }
 
-/// The files of `folder` that `name` with one of `extensions` stands for, in any letter case.
-std::vector<fs::path> FindCandidates(const fs::path& folder, std::string_view name,
-                                     const std::vector<std::string>& extensions) {
-  std::vector<fs::path> files;
-  std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-    const fs::path& file = entry->path();
-    if (HasExtension(file, extensions) && ZUN::EqualsIgnoringCase(file.stem().string(), name)) files.push_back(file);
+/// What one folder held when it was last listed, by the lowered stems of its files.
+struct Listing {
+  fs::file_time_type time;
+  std::multimap<std::string, fs::path> byStem;
+};
+
+/// The checks run for each name once, and list a folder again only when it has changed.
+class Registry {
+ public:
+  bool IsFirstTime(std::string key) {
+    const std::lock_guard lock(m_mutex);
+    return m_checked.insert(std::move(key)).second;
   }
-  std::ranges::sort(files);
-  return files;
-}
 
-/// True the first time for each key, in the whole process.
-bool IsFirstTime(std::string key) {
-  static std::mutex mutex;
-  static std::set<std::string> told;
-  const std::lock_guard lock(mutex);
-  return told.insert(std::move(key)).second;
+  /// The files of `folder` that `name` with one of `extensions` stands for, in any letter case.
+  std::vector<fs::path> FindCandidates(const fs::path& folder, std::string_view name,
+                                       const std::vector<std::string>& extensions) {
+    std::error_code error;
+    const fs::file_time_type time = fs::last_write_time(folder, error);
+    if (error) return {};
+    const std::lock_guard lock(m_mutex);
+    Listing& listing = m_listings[folder.string()];
+    if (listing.byStem.empty() || listing.time != time) {
+      listing = {time, {}};
+      for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        listing.byStem.emplace(Lowered(entry->path().stem().string()), entry->path());
+      }
+    }
+    std::vector<fs::path> files;
+    const auto [first, last] = listing.byStem.equal_range(Lowered(name));
+    for (auto file = first; file != last; ++file) {
+      const std::string extension = Lowered(file->second.extension().string());
+      if (std::ranges::count(extensions, extension) > 0) files.push_back(file->second);
+    }
+    std::ranges::sort(files);
+    return files;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::set<std::string> m_checked;
+  std::map<std::string, Listing> m_listings;
+};
+
+Registry& GetRegistry() {
+  static Registry registry;
+  return registry;
 }
 
 }  // namespace
@@ -54,6 +84,8 @@ bool IsFirstTime(std::string key) {
 void TellShadowedFiles(std::string_view type, std::string_view name, const std::optional<std::string>& found,
                        const std::vector<std::string>& searchPaths, const std::vector<std::string>& extensions) {
   if (name.empty() || searchPaths.empty() || name.find_first_of("/\\") != std::string_view::npos) return;
+  Registry& registry = GetRegistry();
+  if (!registry.IsFirstTime(std::string(type) + '\n' + std::string(name) + '\n' + found.value_or(""))) return;
   const auto foundIn = found ? std::ranges::find_if(searchPaths, [&](const std::string& path) {
     return found->starts_with(path) && found->find_first_of("/\\", path.size()) == std::string::npos;
   })
@@ -64,12 +96,11 @@ void TellShadowedFiles(std::string_view type, std::string_view name, const std::
     // What an earlier folder holds differs in case, as it was not found; without a file found, only case tells why.
     const bool isLater = foundIn != searchPaths.end() && searchPath > foundIn;
     if (isLater && !AreOneDataFolder(*searchPath, *foundIn)) continue;
-    for (const fs::path& file : FindCandidates(FolderOf(*searchPath), name, extensions)) {
+    for (const fs::path& file : registry.FindCandidates(FolderOf(*searchPath), name, extensions)) {
       if (!found || file != fs::path(*found)) unused.push_back(file);
     }
   }
-  if (unused.empty() || !IsFirstTime(std::string(type) + '\n' + std::string(name) + '\n' + unused.front().string()))
-    return;
+  if (unused.empty()) return;
 
   std::string list;
   for (const fs::path& file : unused) list += (list.empty() ? "" : ", ") + file.string();
