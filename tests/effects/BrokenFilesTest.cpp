@@ -414,8 +414,7 @@ TEST_F(BrokenFiles, FilesThatOneNameCouldMeanAreToldOnceWithTheOneThatIsRead) {
   const std::string used = m_files.Write("materials/Twice.json", material);
   Resources().RegisterPath("Material", (m_files.Path() / "materials" / "").c_str());  // searched first
   ASSERT_TRUE(LoadMaterial("Twice"));
-  EXPECT_EQ(m_log.Count("Material Twice is read from " + used + "; " + unused +
-                        ", which the name also stands for, is not"),
+  EXPECT_EQ(m_log.Count("Material Twice is read from " + used + ", and not from " + unused),
             1u)
       << m_log.Text();
 
@@ -425,8 +424,8 @@ TEST_F(BrokenFiles, FilesThatOneNameCouldMeanAreToldOnceWithTheOneThatIsRead) {
   const std::string later = m_files.Write("Grid.json", material);
   Resources().RegisterPath("Material", (m_files.Path() / "first" / "").c_str());
   ASSERT_TRUE(LoadMaterial("Grid"));
-  EXPECT_EQ(m_log.Count("Material Grid is read from " + later + "; " + first +
-                        ", which the name also stands for, is not"),
+  EXPECT_EQ(m_log.Count("Material Grid is read from " + later + ", and not from " + first +
+                        " (its name differs only in letter case)"),
             1u)
       << m_log.Text();
 

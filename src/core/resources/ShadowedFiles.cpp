@@ -102,13 +102,18 @@ void TellShadowedFiles(std::string_view type, std::string_view name, const std::
   }
   if (unused.empty()) return;
 
-  std::string list;
-  for (const fs::path& file : unused) list += (list.empty() ? "" : ", ") + file.string();
   const std::string nameText(name);
   const std::string typeText(type);
+  std::string list;
+  for (const fs::path& file : unused) {
+    const bool differsInCase = file.stem().string() != nameText ||
+                               std::ranges::count(extensions, file.extension().string()) == 0;
+    list += (list.empty() ? "" : ", ") + file.string() +
+            (found && differsInCase ? " (its name differs only in letter case)" : "");
+  }
   if (found) {
-    ZUN::LogDefault(ZUN::kLogWarning, "%s %s is read from %s; %s, which the name also stands for, %s not", typeText.c_str(),
-                    nameText.c_str(), found->c_str(), list.c_str(), unused.size() == 1 ? "is" : "are");
+    ZUN::LogDefault(ZUN::kLogWarning, "%s %s is read from %s, and not from %s", typeText.c_str(), nameText.c_str(),
+                    found->c_str(), list.c_str());
   } else {
     ZUN::LogDefault(ZUN::kLogWarning,
                     "%s %s is found nowhere; %s %s it but for letter case, and names are case-sensitive",
