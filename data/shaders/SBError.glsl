@@ -11,6 +11,7 @@ void main() {
 
 #else
 
-void main() { SBErrorColor = vec4(1.0, 0.0, 1.0, 1.0); }
+// Cyan, so that a refused program is never taken for client code that paints the customary magenta.
+void main() { SBErrorColor = vec4(0.0, 1.0, 1.0, 1.0); }
 
 #endif

@@ -118,7 +118,7 @@ TEST_F(ClientPictureTest, ASourceThatAReloadRefusesIsNotCompiledForALaterPermuta
   EXPECT_THAT(TakeLog(), HasSubstr("Use of string 'barrier' is forbidden"));
   EXPECT_EQ(Render().Centre(), kBlue);
   material->EnableOption("Unused");
-  EXPECT_EQ(Render().Centre(), (Pixel{255, 0, 255}));
+  EXPECT_EQ(Render().Centre(), kCyan);  // the effect "error"
 
   write("0, 1, 0", "");
   vShaderBuilder::Instance()->Refresh(false);

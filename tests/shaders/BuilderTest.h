@@ -13,7 +13,7 @@
 
 using namespace test::pixels;
 inline constexpr test::Pixel kFallbackColor = kYellow;
-inline constexpr test::Pixel kErrorColor = kMagenta;
+inline constexpr test::Pixel kErrorColor = kCyan;
 
 /// Has the effect "Flat", which draws red, and green with the option "Green".
 class BuilderTest : public test::EffectTest {
