@@ -17,6 +17,8 @@ target_link_libraries(vrender_internals INTERFACE vrender_private_headers)
 function(vrender_add_layer name folder)
   cmake_parse_arguments(PARSE_ARGV 2 layer "" "" USES)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  # A Main.cpp is the entry of a program of the engine's own, built on its own.
+  list(FILTER sources EXCLUDE REGEX "/Main[.]cpp$")
   add_library(vrender_${name} OBJECT ${sources})
   target_link_libraries(vrender_${name} PRIVATE vrender_private_headers ${layer_USES})
   # CMake lists a precompiled header among the objects.

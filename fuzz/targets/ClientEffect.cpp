@@ -6,6 +6,7 @@
 
 #include "Harness.h"
 #include "Target.h"
+#include "graphics/vulkan/compiler/CompilerFence.h"
 #include "graphics/vulkan/spirv/ClientCode.h"
 #include "support/Paths.h"
 
@@ -32,6 +33,13 @@ void CheckAcceptedCode(vShader::Stage stage, std::span<const uint32_t> words, bo
   }
 }
 
+/// A stage that the compiler could not finish within its limits is a finding too: the host lived, but a real effect
+/// must never come near them.
+void ReportPassedLimit(std::string_view why) {
+  std::fprintf(stderr, "A client's stage %.*s\n", static_cast<int>(why.size()), why.data());
+  std::abort();
+}
+
 void WriteHostileSources(Harness& harness) {
   for (const auto& entry : std::filesystem::directory_iterator(test::SourceDir() / kHostileCode)) {
     if (entry.path().extension() != ".glsl") continue;
@@ -44,6 +52,7 @@ void WriteHostileSources(Harness& harness) {
 bool LoadClientEffect(Harness& harness, std::string_view input) {
   static const bool s_isWatched = [&] {
     gfx::SetClientCodeWitness(CheckAcceptedCode);
+    gfx::CompilerFence::SetLimitWitness(ReportPassedLimit);
     WriteHostileSources(harness);
     return true;
   }();

@@ -2,12 +2,11 @@
 
 #include <pthread.h>
 
-#include <chrono>
-#include <fstream>
 #include <functional>
 
 #include "effects/ClientEffectTest.h"
 #include "kernel/vJSONParser.h"
+#include "support/HostCost.h"
 
 // Client files written to make their readers recurse, loop or allocate without end: each is refused with the limit
 // that it passes, once, draws as the error effect, and costs the host less than 10 seconds and 512 MB.
@@ -15,10 +14,6 @@
 namespace {
 
 using namespace test::pixels;
-using Clock = std::chrono::steady_clock;
-
-constexpr auto kMaxTime = std::chrono::seconds(10);
-constexpr int64_t kMaxGrowth = int64_t{512} << 20;
 
 /// Runs `work` on a thread with the stack that a host's worker thread may have, and waits for it.
 void RunOnSmallStack(const std::function<void()>& work) {
@@ -35,20 +30,6 @@ void RunOnSmallStack(const std::function<void()>& work) {
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attributes);
 }
-
-/// The process's peak of resident memory since the last `Reset`, in bytes.
-class PeakMemory {
- public:
-  static void Reset() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-  static int64_t Read() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.starts_with("VmHWM:")) return std::stoll(line.substr(line.find_first_of("0123456789"))) << 10;
-    }
-    return 0;
-  }
-};
 
 std::string Repeat(int count, const std::function<std::string(int)>& make) {
   std::string text;
@@ -186,23 +167,13 @@ class ReaderAttackTest : public test::ClientEffectTest {
     }
     return m_files.Write(file, test::Document("PQOVA", attack.body));
   }
-
-  /// Runs `use`, and checks that it took less than the time and the memory that a reader may cost the host.
-  static void Bounded(const std::function<void()>& use) {
-    PeakMemory::Reset();
-    const int64_t before = PeakMemory::Read();
-    const Clock::time_point start = Clock::now();
-    use();
-    EXPECT_LT(Clock::now() - start, kMaxTime);
-    EXPECT_LT(PeakMemory::Read() - before, kMaxGrowth);
-  }
 };
 
 TEST_F(ReaderAttackTest, EachIsRefusedOnceWithItsLimitAndDrawsAsTheErrorEffectSoon) {
   for (const Attack& attack : MakeAttacks()) {
     SCOPED_TRACE(attack.name);
     const std::string path = Write(attack);
-    Bounded([&] {
+    test::ExpectBoundedCost([&] {
       RunOnSmallStack([&] { EXPECT_FALSE(Load(path)); });
       EXPECT_EQ(m_log.Count(attack.message), 1u) << TakeLog();
       EXPECT_EQ(m_log.Count(path), attack.mentions) << TakeLog();
@@ -219,7 +190,7 @@ TEST_F(ReaderAttackTest, WhatTheLimitsLetThroughIsReadAndDrawnSoon) {
   for (const Attack& file : MakeCostlyFiles()) {
     SCOPED_TRACE(file.name);
     const std::string path = Write(file);
-    Bounded([&] {
+    test::ExpectBoundedCost([&] {
       RunOnSmallStack([&] { Load(path); });
       vNode3D* const node = AddQuad(ClientMaterial(file.name.c_str()));
       Render();
@@ -234,12 +205,12 @@ TEST_F(ReaderAttackTest, AMacroChainAsDeepAsTheLimitIsAccepted) {
   const std::string path =
       m_files.Write("client-effects/Chain.xml",
                     test::Document("PQOVA", kHead + Technique("<PASS>" + kFragmentStage + MacroChain(64) + "</PASS>")));
-  Bounded([&] { EXPECT_TRUE(Load(path)) << TakeLog(); });
+  test::ExpectBoundedCost([&] { EXPECT_TRUE(Load(path)) << TakeLog(); });
 }
 
 TEST_F(ReaderAttackTest, AJsonDocumentNestedAMillionDeepIsReadWithoutRecursion) {
   const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
-  Bounded([&] {
+  test::ExpectBoundedCost([&] {
     ZUN::vJSONParser parser;
     EXPECT_EQ(parser.ReadBuffer(deep), kStatusOk);
   });

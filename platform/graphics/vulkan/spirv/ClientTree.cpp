@@ -6,14 +6,13 @@
 #include <glslang/Include/intermediate.h>
 #include <glslang/MachineIndependent/localintermediate.h>
 
+#include "graphics/vulkan/spirv/GlslDialect.h"
+
 namespace gfx {
 namespace {
 
 using glslang::TOperator;
 using Section = vShaderConcatenation::Section;
-
-/// glslang numbers the strings of a stage from 0: the prologue, the source, the epilogue.
-constexpr int kSourceString = 1;
 
 constexpr TOperator kTreeConversions[] = {
     glslang::EOpConvUint64ToPtr,      glslang::EOpConvPtrToUint64,    glslang::EOpConvUvec2ToPtr,
@@ -70,14 +69,14 @@ class TreeScan : public glslang::TIntermTraverser {
   }
 
   bool MayAddress(const glslang::TSourceLoc& place) const {
-    if (place.string != kSourceString) return false;
+    if (place.string != VulkanGlsl::kBodyString) return false;
     const Section* section = vShaderConcatenation::FindSection(m_sections, static_cast<uint32_t>(place.line));
     return section && section->mayAddress;
   }
 
   void Break(const std::string& rule, const glslang::TSourceLoc& place) {
     if (broken) return;
-    broken = rule + (place.string == kSourceString
+    broken = rule + (place.string == VulkanGlsl::kBodyString
                          ? vShaderConcatenation::DescribeLine(m_sections, static_cast<uint32_t>(place.line))
                          : std::string("the stage's preamble"));
   }

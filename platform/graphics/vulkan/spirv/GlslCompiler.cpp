@@ -9,9 +9,12 @@
 #include <spirv-tools/libspirv.hpp>
 
 #include "graphics/vulkan/Refusal.h"
+#include "graphics/vulkan/compiler/CompilerFence.h"
+#include "graphics/vulkan/compiler/CompilerLimits.h"
 #include "graphics/vulkan/spirv/ClientCode.h"
 #include "graphics/vulkan/spirv/GlslFrontEnd.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
+#include "graphics/vulkan/spirv/VariableSize.h"
 #include "kernel/vProfiler.h"
 
 namespace gfx {
@@ -51,6 +54,10 @@ FrontEndRequest ToRequest(const GlslSource& source) {
 std::optional<std::string> CheckClientCode(const FrontEndResult& compiled, bool& computesIndices) {
   VRENDER_PROFILE_SCOPE("vGraphicsCore::CheckClientCode");
   if (compiled.treeRule) return compiled.treeRule;
+  if (const uint64_t bytes = CountOwnVariableBytes(compiled.words); bytes > compiler_limits::kOwnVariableBytes) {
+    return "declares " + std::to_string(bytes) + " bytes of variables, more than the " +
+           std::to_string(compiler_limits::kOwnVariableBytes) + " that a stage may hold";
+  }
   const auto mayConvert = [&](std::string_view function) {
     return std::ranges::find(compiled.addressingFunctions, function) != compiled.addressingFunctions.end();
   };
@@ -78,7 +85,9 @@ std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
   // A client effect's messages name the effect, which the engine knows and its callers may not.
   const std::string prefix = origin.empty() ? std::string() : origin + ": ";
 
-  FrontEndResult compiled = CompileFrontEnd(ToRequest(source));
+  // glslang was not written for hostile input: only the engine's own programs are compiled in the host.
+  const FrontEndRequest request = ToRequest(source);
+  FrontEndResult compiled = request.isClient ? CompilerFence::Compile(request) : CompileFrontEnd(request);
   if (compiled.outcome != FrontEndResult::Outcome::Compiled) {
     const bool passedLimit = compiled.outcome == FrontEndResult::Outcome::PassedLimit;
     Refuse(passedLimit ? "%s%s \"%s\" is refused: it %s" : "%s%s \"%s\" does not compile: %s", prefix.c_str(),
@@ -97,6 +106,7 @@ std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
 
 void PrewarmGlslCompiler() {
   InitializeFrontEnd();
+  CompilerFence::Prewarm();
   // The tables of built-in names that the first compilation of the process builds take tens of milliseconds; those
   // of every raster stage come with any one of them.
   static const Prewarming s_prewarming([] {

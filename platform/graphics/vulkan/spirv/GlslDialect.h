@@ -9,6 +9,9 @@ namespace gfx {
 
 /// A stage's text as glslang gets it. The body has the same lines as the source.
 struct VulkanGlsl {
+  /// glslang numbers the strings of a stage from 0, in this order: where it places code, it names the string.
+  static constexpr int kBodyString = 1;
+
   std::string prologue;
   std::string body;
   std::string epilogue;

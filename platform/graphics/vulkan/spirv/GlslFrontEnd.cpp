@@ -7,8 +7,10 @@
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 
+#include "graphics/vulkan/compiler/CompilerLimits.h"
 #include "graphics/vulkan/spirv/ClientTree.h"
 #include "graphics/vulkan/spirv/GlslDialect.h"
+#include "graphics/vulkan/spirv/TreeDepth.h"
 
 namespace gfx {
 namespace {
@@ -64,6 +66,19 @@ FrontEndResult Fail(const char* log, std::span<const Section> sections) {
   return {.outcome = FrontEndResult::Outcome::DoesNotCompile, .message = DescribeErrors(log, sections)};
 }
 
+std::optional<FrontEndResult> CheckNesting(const glslang::TIntermediate& tree, std::span<const Section> sections) {
+  constexpr uint32_t kDepth = compiler_limits::kNestingDepth;
+  TIntermNode* root = tree.getTreeRoot();
+  const std::optional<glslang::TSourceLoc> place = root ? FindNestingPast(*root, kDepth) : std::nullopt;
+  if (!place) return std::nullopt;
+  const std::string where = place->string == VulkanGlsl::kBodyString
+                                ? vShaderConcatenation::DescribeLine(sections, static_cast<uint32_t>(place->line))
+                                : std::string("the engine's code around it");
+  return FrontEndResult{
+      .outcome = FrontEndResult::Outcome::PassedLimit,
+      .message = "nests expressions and statements more than " + std::to_string(kDepth) + " deep, at " + where};
+}
+
 }  // namespace
 
 void InitializeFrontEnd() { static const GlslangProcess s_process; }
@@ -88,8 +103,10 @@ FrontEndResult CompileFrontEnd(const FrontEndRequest& request) {
   program.addShader(&shader);
   if (!program.link(kMessages)) return Fail(program.getInfoLog(), request.sections);
 
-  FrontEndResult result{.outcome = FrontEndResult::Outcome::Compiled};
   const glslang::TIntermediate& tree = *program.getIntermediate(shader.getStage());
+  if (std::optional<FrontEndResult> tooDeep = CheckNesting(tree, request.sections)) return std::move(*tooDeep);
+
+  FrontEndResult result{.outcome = FrontEndResult::Outcome::Compiled};
   glslang::GlslangToSpv(tree, result.words);
   if (request.isClient) {
     ClientTreeVerdict verdict = CheckClientTree(tree, request.sections, EngineExtensions(request.stage));

@@ -1,0 +1,282 @@
+#include "graphics/vulkan/compiler/CompilerFence.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "graphics/vulkan/compiler/CompilerLimits.h"
+#include "graphics/vulkan/compiler/CompilerProtocol.h"
+#include "kernel/vImmortal.h"
+
+extern char** environ;
+
+namespace gfx {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace limits = compiler_limits;
+
+constexpr const char* kCompilerName = "vrender-compiler";
+constexpr uint32_t kMostProcesses = 4;
+constexpr uint32_t kSpirvMagic = 0x07230203;
+
+/// Where the engine's package puts the compiler, from the folder of the library; set by the build.
+#ifndef VRENDER_COMPILER_FROM_LIBRARY
+#define VRENDER_COMPILER_FROM_LIBRARY "../libexec/vrender"
+#endif
+
+CompilerFence::LimitWitness s_limitWitness = nullptr;
+
+FrontEndResult Unfinished(std::string why) {
+  return {.outcome = FrontEndResult::Outcome::PassedLimit, .message = std::move(why)};
+}
+
+/// The file of the module that holds this code: the engine's library, or a program that links its objects.
+std::filesystem::path FindOwnModule() {
+  std::error_code error;
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&FindOwnModule), &info) && info.dli_fname) {
+    std::filesystem::path module = std::filesystem::canonical(info.dli_fname, error);
+    if (!error) return module;
+  }
+  return std::filesystem::canonical("/proc/self/exe", error);
+}
+
+/// Next to the module, as in a build tree; where the package installs it; or, for the programs of a build tree that
+/// lie one folder down, above it.
+std::optional<std::filesystem::path> FindCompiler() {
+  const std::filesystem::path folder = FindOwnModule().parent_path();
+  if (folder.empty()) return std::nullopt;
+  const std::filesystem::path candidates[] = {folder / kCompilerName,
+                                              folder / VRENDER_COMPILER_FROM_LIBRARY / kCompilerName,
+                                              folder.parent_path() / kCompilerName};
+  for (const std::filesystem::path& candidate : candidates) {
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.lexically_normal();
+  }
+  return std::nullopt;
+}
+
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    Close();
+    m_fd = std::exchange(other.m_fd, -1);
+    return *this;
+  }
+  ~FileDescriptor() { Close(); }
+
+  int Get() const { return m_fd; }
+  void Close() {
+    if (m_fd >= 0) close(std::exchange(m_fd, -1));
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+struct Pipe {
+  FileDescriptor read, write;
+
+  bool Open() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    read = FileDescriptor(ends[0]);
+    write = FileDescriptor(ends[1]);
+    return true;
+  }
+};
+
+std::string TimeLimit() {
+  return "passes the compiler's time limit of " + std::to_string(limits::kTime.count()) + " s";
+}
+
+std::string Describe(int status) {
+  if (WIFSIGNALED(status)) {
+    const int signal = WTERMSIG(status);
+    if (signal == SIGPROF || signal == SIGXCPU) return TimeLimit();
+    return std::string("ends the compiler with the signal ") + sigabbrev_np(signal);
+  }
+  return "ends the compiler with the status " + std::to_string(WEXITSTATUS(status));
+}
+
+/// One compiler process, and the pipes to it. One caller at a time.
+class CompilerProcess {
+ public:
+  /// Starts the process, or says why it cannot.
+  static std::unique_ptr<CompilerProcess> Start(std::string& fault) {
+    static const std::optional<std::filesystem::path> s_compiler = FindCompiler();
+    if (!s_compiler) {
+      fault = std::string("finds no ") + kCompilerName + " beside the engine";
+      return nullptr;
+    }
+    Pipe requests, results;
+    if (!requests.Open() || !results.Open()) {
+      fault = std::string("cannot start the compiler: ") + std::strerror(errno);
+      return nullptr;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, requests.read.Get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, results.write.Get(), STDOUT_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    char* const arguments[] = {const_cast<char*>(kCompilerName), nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, s_compiler->c_str(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+      fault = std::string("cannot start the compiler: ") + std::strerror(error);
+      return nullptr;
+    }
+    return std::unique_ptr<CompilerProcess>(
+        new CompilerProcess(pid, std::move(requests.write), std::move(results.read)));
+  }
+
+  ~CompilerProcess() {
+    m_requests.Close();  // the process ends when its input does
+    m_results.Close();
+    if (m_pid > 0 && IsOurs()) waitpid(m_pid, nullptr, 0);
+  }
+
+  /// A process started by the parent of a forked process is the parent's to use.
+  bool IsOurs() const { return m_owner == getpid(); }
+  bool IsAlive() const { return m_pid > 0; }
+  /// Whether the process may take a request: it can end while it waits for one.
+  bool IsReady() {
+    if (!IsOurs()) return false;
+    if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = -1;
+    return IsAlive();
+  }
+
+  FrontEndResult Compile(std::string_view request) {
+    const Clock::time_point deadline = Clock::now() + limits::kWaitTime;
+    if (!WriteFrame(m_requests.Get(), FrameKind::Request, request)) return End("");
+    std::string payload;
+    switch (ReadFrame(m_results.Get(), FrameKind::Result, payload, deadline)) {
+      case FrameRead::Whole: break;
+      case FrameRead::Ended: return End("");
+      case FrameRead::TimedOut:
+        kill(m_pid, SIGKILL);
+        return End("passes the compiler's time limit: the host waited " + std::to_string(limits::kWaitTime.count()) +
+                   " s");
+      case FrameRead::Malformed: return Kill();
+    }
+    std::optional<FrontEndResult> result = DecodeResult(payload);
+    if (!result) return Kill();
+    const bool isModule = !result->words.empty() && result->words.front() == kSpirvMagic;
+    if (result->outcome == FrontEndResult::Outcome::Compiled && !isModule) return Kill();
+    if (result->outcome == FrontEndResult::Outcome::PassedLimit) End("");  // the process ends after it
+    return std::move(*result);
+  }
+
+ private:
+  CompilerProcess(pid_t pid, FileDescriptor requests, FileDescriptor results)
+      : m_pid(pid), m_owner(getpid()), m_requests(std::move(requests)), m_results(std::move(results)) {}
+
+  FrontEndResult Kill() {
+    kill(m_pid, SIGKILL);
+    End("");
+    return Unfinished("makes the compiler answer what cannot be read");
+  }
+
+  /// Waits for the process, which has ended or will; the reason given, or else how it ended.
+  FrontEndResult End(std::string reason) {
+    m_requests.Close();
+    m_results.Close();
+    int status = 0;
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+    return Unfinished(reason.empty() ? Describe(status) : std::move(reason));
+  }
+
+  pid_t m_pid;
+  pid_t m_owner;
+  FileDescriptor m_requests;
+  FileDescriptor m_results;
+};
+
+/// The processes that wait for work, and how many are at work.
+class Pool {
+ public:
+  /// An idle process or a new one, or null with the reason.
+  std::unique_ptr<CompilerProcess> Take(std::string& fault) {
+    {
+      std::unique_lock lock(m_mutex);
+      m_released.wait(lock, [&] { return !m_idle.empty() || m_busy < MostProcesses(); });
+      std::erase_if(m_idle, [](const std::unique_ptr<CompilerProcess>& process) { return !process->IsReady(); });
+      ++m_busy;
+      if (!m_idle.empty()) {
+        std::unique_ptr<CompilerProcess> process = std::move(m_idle.back());
+        m_idle.pop_back();
+        return process;
+      }
+    }
+    std::unique_ptr<CompilerProcess> process = CompilerProcess::Start(fault);
+    if (!process) Give(nullptr);
+    return process;
+  }
+
+  /// Takes back a process that a caller is done with; one that ended is dropped.
+  void Give(std::unique_ptr<CompilerProcess> process) {
+    const std::lock_guard lock(m_mutex);
+    --m_busy;
+    if (process && process->IsAlive()) m_idle.push_back(std::move(process));
+    m_released.notify_one();
+  }
+
+ private:
+  static uint32_t MostProcesses() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostProcesses); }
+
+  std::mutex m_mutex;
+  std::condition_variable m_released;
+  std::vector<std::unique_ptr<CompilerProcess>> m_idle;
+  uint32_t m_busy = 0;
+};
+
+/// Never destroyed: the processes end with the host's ends of their pipes.
+Pool& GetPool() {
+  static ZUN::vImmortal<Pool> s_pool;
+  return *s_pool;
+}
+
+}  // namespace
+
+namespace CompilerFence {
+
+FrontEndResult Compile(const FrontEndRequest& request) {
+  const std::string encoded = EncodeRequest(request);
+  if (encoded.size() > kMaxFrameSize) return Unfinished("is larger than the compiler takes");
+  std::string fault;
+  std::unique_ptr<CompilerProcess> process = GetPool().Take(fault);
+  if (!process) return Unfinished(std::move(fault));
+  FrontEndResult result = process->Compile(encoded);
+  GetPool().Give(std::move(process));
+  if (result.outcome == FrontEndResult::Outcome::PassedLimit && s_limitWitness) s_limitWitness(result.message);
+  return result;
+}
+
+void SetLimitWitness(LimitWitness witness) { s_limitWitness = witness; }
+
+void Prewarm() {
+  std::string fault;
+  GetPool().Give(GetPool().Take(fault));
+}
+
+}  // namespace CompilerFence
+
+}  // namespace gfx

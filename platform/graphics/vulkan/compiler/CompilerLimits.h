@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace gfx {
+
+/// What compiling one client stage may take. No real effect comes near them: the largest of the engine's and the
+/// showcases' take a few megabytes and milliseconds (see docs/effects.md); past them, glslang, which was not written
+/// for hostile input, would take the host down. The compiler's own process holds to them.
+namespace compiler_limits {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSlowerBuild = 3;  // the sanitizers' code, the compiler's included, runs several times slower
+#else
+constexpr int kSlowerBuild = 1;
+#endif
+
+/// Of the processor's time, which a busy machine does not shorten.
+constexpr std::chrono::seconds kTime = std::chrono::seconds(2) * kSlowerBuild;
+/// From the request to its result, in the host's clock: a process that takes longer is stopped however busy the
+/// machine is.
+constexpr std::chrono::seconds kWaitTime = std::chrono::seconds(5) * kSlowerBuild;
+/// Of the compiler process's address space.
+constexpr uint64_t kMemoryBytes = uint64_t{1} << 30;
+/// Of the thread that compiles.
+constexpr uint64_t kStackBytes = uint64_t{8} << 20;
+/// How deep expressions and statements may nest, counted in the parsed tree before anything walks it.
+constexpr uint32_t kNestingDepth = 1000;
+/// Of the variables that each invocation of a stage holds (CountOwnVariableBytes), which the device's compiler, in the
+/// host, would otherwise lay out however large they are.
+constexpr uint64_t kOwnVariableBytes = 64 << 10;
+
+}  // namespace compiler_limits
+
+}  // namespace gfx

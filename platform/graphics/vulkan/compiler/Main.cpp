@@ -1,0 +1,196 @@
+// The engine's compiler process. The host writes it requests to compile client stages and reads their results, framed
+// as CompilerProtocol.h says, on standard input and output. It compiles one stage at a time on a thread whose stack it
+// bounds, in an address space that it bounds, and ends when the host closes its input. A stage that passes a limit is
+// answered as such when the process can still answer, and the process then ends: glslang's state after an exhausted
+// allocation or a stack overflow cannot be trusted.
+
+#include <malloc.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "graphics/vulkan/compiler/CompilerLimits.h"
+#include "graphics/vulkan/compiler/CompilerProtocol.h"
+#include "graphics/vulkan/spirv/GlslFrontEnd.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VRENDER_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VRENDER_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+namespace limits = gfx::compiler_limits;
+using gfx::FrontEndResult;
+
+constexpr size_t kGuardBytes = 64 << 10;
+constexpr size_t kSignalStackBytes = 64 << 10;
+constexpr int kExitAfterLimit = 3;
+
+#ifdef VRENDER_SANITIZED
+// The sanitizers reserve far more address space than any limit on it allows: they watch the memory in use instead.
+constexpr const char* kSanitizerOptions = "hard_rss_limit_mb=1024:allocator_may_return_null=1:detect_leaks=0";
+#endif
+
+FrontEndResult PassedLimit(std::string limit) {
+  return {.outcome = FrontEndResult::Outcome::PassedLimit, .message = std::move(limit)};
+}
+
+std::string Megabytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
+/// The answers that the fault handler writes, made before anything can fault.
+struct FaultAnswers {
+  std::string stack;
+  std::string crash;
+  std::string time;
+};
+FaultAnswers s_answers;
+
+/// The compiling thread's stack, below it a guard that no access may touch.
+struct Stack {
+  char* guard = nullptr;
+  char* top = nullptr;
+};
+Stack s_stack;
+
+std::string Frame(const FrontEndResult& result) {
+  const std::string payload = gfx::EncodeResult(result);
+  const gfx::FrameHeader header{gfx::FrameKind::Result, static_cast<uint32_t>(payload.size())};
+  return std::string(reinterpret_cast<const char*>(&header), sizeof header) + payload;
+}
+
+[[noreturn]] void AnswerAndEnd(const std::string& answer) {
+  for (size_t done = 0; done < answer.size();) {
+    const ssize_t written = write(STDOUT_FILENO, answer.data() + done, answer.size() - done);
+    if (written <= 0) break;
+    done += static_cast<size_t>(written);
+  }
+  _exit(kExitAfterLimit);
+}
+
+void OnFault(int, siginfo_t* info, void*) {
+  const auto* address = static_cast<const char*>(info->si_addr);
+  AnswerAndEnd(address >= s_stack.guard && address < s_stack.top ? s_answers.stack : s_answers.crash);
+}
+
+void OnTimeLimit(int) { AnswerAndEnd(s_answers.time); }
+
+/// Counts the processor's time of the process from now, up to the limit, or stops counting.
+void CountTime(bool isOn) {
+  const itimerval limit{.it_interval = {}, .it_value = {.tv_sec = isOn ? limits::kTime.count() : 0, .tv_usec = 0}};
+  setitimer(ITIMER_PROF, &limit, nullptr);
+}
+
+void ApplyLimits() {
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+#ifndef VRENDER_SANITIZED
+  const rlimit memory{limits::kMemoryBytes, limits::kMemoryBytes};
+  setrlimit(RLIMIT_AS, &memory);
+#endif
+  mallopt(M_ARENA_MAX, 1);  // arenas of other threads reserve address space that the limit counts
+
+  s_answers.stack = Frame(PassedLimit("passes the compiler's stack limit of " + Megabytes(limits::kStackBytes)));
+  s_answers.crash = Frame(PassedLimit("ends the compiler with a fault"));
+  s_answers.time =
+      Frame(PassedLimit("passes the compiler's time limit of " + std::to_string(limits::kTime.count()) + " s"));
+  struct sigaction fault {};
+  fault.sa_sigaction = OnFault;
+  fault.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigaction(SIGSEGV, &fault, nullptr);
+  sigaction(SIGBUS, &fault, nullptr);
+  struct sigaction time {};
+  time.sa_handler = OnTimeLimit;
+  time.sa_flags = SA_ONSTACK;
+  sigaction(SIGPROF, &time, nullptr);
+}
+
+struct Job {
+  const gfx::FrontEndRequest* request = nullptr;
+  FrontEndResult result;
+  bool passedLimit = false;
+};
+
+void* Compile(void* argument) {
+  auto& job = *static_cast<Job*>(argument);
+  // The fault handler needs a stack when the thread's own has run out. A sanitizer gives each thread one of its own,
+  // which it takes back when the thread ends.
+  static char s_signalStack[kSignalStackBytes];
+  stack_t current{};
+  sigaltstack(nullptr, &current);
+  const bool hasOwn = (current.ss_flags & SS_DISABLE) != 0;
+  if (hasOwn) {
+    const stack_t signalStack{.ss_sp = s_signalStack, .ss_flags = 0, .ss_size = sizeof s_signalStack};
+    sigaltstack(&signalStack, nullptr);
+  }
+  try {
+    job.result = gfx::CompileFrontEnd(*job.request);
+  } catch (const std::bad_alloc&) {
+    job.result = PassedLimit("passes the compiler's memory limit of " + Megabytes(limits::kMemoryBytes));
+  }
+  job.passedLimit = job.result.outcome == FrontEndResult::Outcome::PassedLimit;
+  if (hasOwn) {
+    const stack_t none{.ss_sp = nullptr, .ss_flags = SS_DISABLE, .ss_size = 0};
+    sigaltstack(&none, nullptr);
+  }
+  return nullptr;
+}
+
+/// Compiles on a thread of a bounded stack, which lies just above its guard.
+bool CompileOnBoundedStack(Job& job) {
+  const size_t size = kGuardBytes + limits::kStackBytes;
+  void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (memory == MAP_FAILED) return false;
+  s_stack = {static_cast<char*>(memory), static_cast<char*>(memory) + size};
+  mprotect(memory, kGuardBytes, PROT_NONE);
+
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstack(&attributes, s_stack.guard + kGuardBytes, limits::kStackBytes);
+  pthread_t thread;
+  const bool started = pthread_create(&thread, &attributes, Compile, &job) == 0;
+  pthread_attr_destroy(&attributes);
+  if (started) pthread_join(thread, nullptr);
+  munmap(memory, size);
+  return started;
+}
+
+}  // namespace
+
+#ifdef VRENDER_SANITIZED
+extern "C" const char* __asan_default_options() { return kSanitizerOptions; }
+extern "C" const char* __tsan_default_options() { return kSanitizerOptions; }
+#endif
+
+int main() {
+  ApplyLimits();
+  // The tables of built-in names that the first stage builds take tens of milliseconds, while the host is still busy.
+  const gfx::FrontEndRequest warming{.name = "warming", .text = "void main() {}"};
+  Job warm{.request = &warming};
+  CompileOnBoundedStack(warm);
+  for (std::string payload;;) {
+    if (gfx::ReadFrame(STDIN_FILENO, gfx::FrameKind::Request, payload) != gfx::FrameRead::Whole) return EXIT_SUCCESS;
+    const std::optional<gfx::FrontEndRequest> request = gfx::DecodeRequest(payload);
+    if (!request) return EXIT_FAILURE;
+
+    Job job{.request = &*request};
+    CountTime(true);
+    if (!CompileOnBoundedStack(job)) {
+      job.result = PassedLimit("passes the compiler's memory limit of " + Megabytes(limits::kMemoryBytes));
+      job.passedLimit = true;
+    }
+    CountTime(false);
+    if (!gfx::WriteFrame(STDOUT_FILENO, gfx::FrameKind::Result, gfx::EncodeResult(job.result))) return EXIT_SUCCESS;
+    if (job.passedLimit) return kExitAfterLimit;
+  }
+}

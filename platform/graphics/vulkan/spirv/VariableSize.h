@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace gfx {
+
+/// The bytes of a stage's own variables, of the Function and Private storage classes, added up: each invocation holds
+/// them all. A stage of a few lines can declare gigabytes of them, which the device's compiler then works on in the
+/// host. Arrays of unknown length count as none; a module that cannot be read counts as nothing.
+uint64_t CountOwnVariableBytes(std::span<const uint32_t> words);
+
+}  // namespace gfx

@@ -1,0 +1,126 @@
+// Client sources written to make the shader compiler recurse, loop or allocate without end. Each is compiled in the
+// engine's compiler process, behind its limits: it is refused with one message that names the file, the limit and,
+// where the compiler can tell, the place; it draws as a stage that does not compile; and it costs the host less than
+// 10 seconds and 512 MB.
+
+#include <gmock/gmock.h>
+
+#include <functional>
+
+#include "effects/ClientEffectTest.h"
+#include "support/HostCost.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string Repeat(int count, const std::function<std::string(int)>& make) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += make(i);
+  return text;
+}
+
+std::string Repeat(int count, const std::string& text) {
+  return Repeat(count, [&](int) { return text; });
+}
+
+/// A fragment stage that colours with `body`, which may use the float `a`.
+std::string ColorWith(const std::string& body) {
+  return "void ClientColor(SurfaceData surface, inout vec4 color) {\n  float a = color.r;\n" + body +
+         "\n  color = vec4(a);\n}\n";
+}
+
+/// `#define` lines before the stage: T0 stands for `a`, and each T(i+1) for twice T(i).
+std::string Doublings(int count, const std::string& joint) {
+  return "#define T0 a\n" + Repeat(count, [&](int i) {
+           return "#define T" + std::to_string(i + 1) + " T" + std::to_string(i) + joint + "T" + std::to_string(i) +
+                  "\n";
+         });
+}
+
+constexpr const char* kNesting = "nests expressions and statements more than 1000 deep, at ";
+constexpr const char* kCompilerLimit = "passes the compiler's ";
+constexpr const char* kNotCompiled = "does not compile";
+
+struct Attack {
+  std::string name;
+  std::string source;
+  std::string message;     ///< what the one refusal says, or empty for a stage that compiles
+  std::string place = {};  ///< where the refusal says that the source passed the limit
+};
+
+std::vector<Attack> MakeAttacks() {
+  const std::string terms = Repeat(16383, "a + ");
+  return {
+      {"LeftDeepExpression", ColorWith("  a = " + terms + "a;"), kNesting, "LeftDeepExpression.glsl:3"},
+      {"LeftDeepExpressionByDefine", Doublings(14, " + ") + ColorWith("  a = T14;"), kNesting,
+       "LeftDeepExpressionByDefine.glsl:18"},
+      {"DefineBomb", Doublings(40, " + ") + ColorWith("  a = T40;"), kCompilerLimit},
+      {"DefineBombInACondition", Doublings(40, " + ") + "#if T40 > 0\n#endif\n" + ColorWith(""), kCompilerLimit},
+      {"NestedMacroCalls",
+       "#define F(x) x\n" + ColorWith("  a = " + Repeat(50000, "F(") + "a" + Repeat(50000, ")") + ";"), kCompilerLimit},
+      {"NestedParentheses", ColorWith("  a = " + Repeat(50000, "(") + "a" + Repeat(50000, ")") + ";"), kNotCompiled},
+      {"NestedBlocks", ColorWith(Repeat(50000, "{") + "a = 1.0;" + Repeat(50000, "}")), kNotCompiled},
+      {"NestedIfs", ColorWith(Repeat(1500, "if (a > 0.0) ") + "a = 1.0;"), kNesting},
+      {"ElseIfChain", ColorWith("  if (a > 0.0) a = 1.0;" + Repeat(1500, " else if (a > 0.0) a = 1.0;")), kNotCompiled},
+      {"Negations", ColorWith("  a = " + Repeat(5000, "- ") + "a;"), kNesting},
+      {"ConditionalChain", ColorWith("  a = " + Repeat(1500, "a > 0.0 ? a : ") + "a;"), kNesting},
+      {"IfDirectivesNested", Repeat(20000, "#if 1\n") + Repeat(20000, "#endif\n") + ColorWith(""), kNotCompiled},
+      {"ElifChain", "#if 0\n" + Repeat(30000, "#elif 0\n") + "#endif\n" + ColorWith(""), ""},
+      {"HugeArray", ColorWith("  float big[268435456];\n  big[int(a)] = a;\n  a = big[1];"),
+       "bytes of variables, more than the 65536 that a stage may hold"},
+      {"DeepStructs",
+       Repeat(3000,
+              [](int i) {
+                return "struct S" + std::to_string(i + 1) + " { " +
+                       (i ? "S" + std::to_string(i) : std::string("float")) + " m; };\n";
+              }) +
+           ColorWith("  S3000 s;\n  a = 0.0;"),
+       ""},
+      {"ArrayDimensions", ColorWith("  float x" + Repeat(3000, "[1]") + ";\n  a = 0.0;"), ""},
+      {"ChainOfFunctions",
+       "float F0(float x) { return x; }\n" +
+           Repeat(300,
+                  [](int i) {
+                    return "float F" + std::to_string(i + 1) + "(float x) { return F" + std::to_string(i) + "(x); }\n";
+                  }) +
+           ColorWith("  a = F300(a);"),
+       ""},
+  };
+}
+
+class CompilerAttackTest : public test::ClientEffectTest {
+ protected:
+  /// Draws the effect of one fragment stage of this source, and returns the picture.
+  test::Picture Draw(const std::string& name, const std::string& source) {
+    WriteClient(name, Inherit("Basic"), "<FRAGMENT_STAGE>" + name + "</FRAGMENT_STAGE>", source);
+    vNode3D* const node = AddQuad(ClientMaterial(name.c_str()));
+    const test::Picture picture = Render();
+    RemoveNode(node);
+    return picture;
+  }
+};
+
+TEST_F(CompilerAttackTest, EachIsRefusedOnceWithItsLimitAndDrawsAsAStageThatDoesNotCompileSoon) {
+  const test::Picture refused = Draw("DoesNotCompile", "This is no GLSL.");
+  EXPECT_THAT(TakeLog(), HasSubstr(kNotCompiled));
+  for (const Attack& attack : MakeAttacks()) {
+    SCOPED_TRACE(attack.name);
+    test::ExpectBoundedCost([&] {
+      const test::Picture drawn = Draw(attack.name, attack.source);
+      const std::string log = TakeLog();
+      if (attack.message.empty()) return;
+      EXPECT_EQ(drawn, refused);
+      const size_t at = log.find(attack.message);
+      ASSERT_NE(at, std::string::npos) << log;
+      EXPECT_EQ(log.find(attack.message, at + 1), std::string::npos) << "said more than once:\n" << log;
+      const size_t start = log.rfind('\n', at) + 1;
+      const std::string line = log.substr(start, log.find('\n', at) - start);
+      EXPECT_THAT(line, HasSubstr("client effect "));
+      EXPECT_THAT(line, HasSubstr(attack.name + ".xml, pass Default"));
+      EXPECT_THAT(line, HasSubstr(attack.place));
+    });
+  }
+}
+
+}  // namespace
