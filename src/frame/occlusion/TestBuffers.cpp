@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "core/vVolatileVertexStream.h"
 #include "frame/occlusion/vBufferViewVertexStream.h"
 #include "kernel/vAlign.h"
 
@@ -75,9 +76,13 @@ bool TestBuffers::_PrepareBoxPrimitive(std::span<const QueryEntry> entries) {
   VRENDER_PROFILE_SCOPE("Primitive Test");
   const auto count = static_cast<uint32_t>(entries.size());
   const vVertexStream* stream = m_boxPrimitive.GetVertexStream();
-  if ((!stream || stream->GetVertexCount() < count) &&
-      Failed(m_boxPrimitive.CreateVertices(PowerOfTwoAbove(count), s_boxDeclaration.Get()))) {
-    return false;
+  if (!stream || stream->GetVertexCount() < count) {
+    // The shaders find an entry's word by its vertex's index, which counts from the start of the buffer: the entries
+    // need a buffer of their own, where their first vertex is 0. They are written anew for every query.
+    vVolatileVertexStream* entryStream = vVolatileVertexStream::CreateInstance();
+    if (!entryStream) return false;
+    entryStream->Create(PowerOfTwoAbove(count), s_boxDeclaration.Get());
+    m_boxPrimitive.SetVertexStream(entryStream);
   }
   auto* vertices = static_cast<QueryEntry*>(m_boxPrimitive.LockVertices(0, count));
   if (!vertices) return false;
