@@ -39,6 +39,9 @@ class VRENDER_API vBackendManager {
 
   /// The callback runs whenever a back-end has started, so that what was built for an earlier one can be rebuilt.
   static void RegisterCallback(std::function<void()> onStarted);
+  /// The callback runs at the end of every commit, on the frame thread and without the back-end's lock: for what must
+  /// wait until the commands recorded before it have been handed to the device.
+  static void RegisterCommitCallback(std::function<void()> onCommitted);
 
   static Statistics GetStatistics();
   /// The draw commands that reached the device in the last commit that had any.

@@ -391,6 +391,46 @@ TEST_F(Streams, SmallStreamsShareTheirBuffersAndEachDrawsItsOwnPart) {
   EXPECT_EQ(countObjects(), objectsBefore) << "the shared buffers go with their last stream";
 }
 
+TEST_F(Streams, ADrawKeepsWhatItReadsWhenItsStreamsGoAndOthersTakeTheirRoomBeforeTheCommit) {
+  const vPrimitive kept = MakePrimitive({kRed});  // which keeps the shared buffers from going with the others
+  Finish();
+
+  // Stripes in meshes that go as soon as their draws are recorded, each as large as may share a buffer, and more of
+  // them than a shared buffer holds, so that new ones have to take the room of those that went. The first in each
+  // column is the one that shows: the others are no nearer.
+  constexpr size_t kLargestShared = 2000, kMeshCount = 40;
+  std::vector<Stripe> stripes;
+  for (uint8_t mesh = 0; mesh < kMeshCount; ++mesh) {
+    const uint32_t column = mesh % kSize;
+    stripes.push_back({column, column + 1, {static_cast<uint8_t>(255 - 6 * mesh), mesh, 255, 255}});
+    Draw(MakePrimitive(std::vector(kLargestShared, stripes.back())));
+  }
+  EXPECT_EQ(Finish(), Paint({stripes.begin(), stripes.begin() + kSize}));
+
+  // The same, with meshes that live on beside the ones that go.
+  std::deque<vPrimitive> parts;
+  for (const Stripe& stripe : std::initializer_list<Stripe>{kRed, kGreen, kBlue}) {
+    parts.push_back(MakePrimitive({stripe}));
+    Draw(parts.back());
+  }
+  parts.pop_front();
+  parts.push_back(MakePrimitive({{4, 5, {255, 255, 0, 255}}}));
+  Draw(parts.back());
+  EXPECT_EQ(Finish(), Paint({kRed, kGreen, kBlue, {4, 5, {255, 255, 0, 255}}}));
+
+  // The room of what went comes back once the commit is made.
+  const auto statistics = [] {
+    vGraphicsCore::FlushAndRefreshMemory();
+    return vBackendManager::GetStatistics();
+  };
+  const vBackendManager::Statistics before = statistics();
+  for (int frame = 0; frame < 3; ++frame) {
+    for (int mesh = 0; mesh < 100; ++mesh) Draw(MakePrimitive({kGreen}));
+    EXPECT_EQ(Finish(), Paint({kGreen}));
+    EXPECT_EQ(statistics(), before);
+  }
+}
+
 TEST(StreamsWithoutBackEnd, ABufferThatCannotBeCreatedFailsPrepareAndSparesTheCopy) {
   const Vertices vertices = vDisposableVertexStream::CreateInstance();
   vertices->Create(3, vVertexDeclaration::Position());

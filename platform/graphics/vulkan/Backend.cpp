@@ -26,6 +26,11 @@ std::recursive_mutex& GetMutex() {
 
 }  // namespace
 
+std::vector<std::function<void()>>& GetCommitCallbacks() {
+  static ZUN::vImmortal<std::vector<std::function<void()>>> s_callbacks;
+  return *s_callbacks;
+}
+
 LockedBackend::LockedBackend() : m_lock(GetMutex()), m_backend(Backend::Get()) {}
 
 bool Backend::Start(bool validation) {

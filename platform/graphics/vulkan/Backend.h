@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "graphics/vulkan/Refusal.h"
 #include "graphics/vulkan/Vulkan.h"
@@ -113,6 +114,9 @@ class Backend {
   bool m_waitRequested = false;
   uint32_t m_drawCount = 0;
 };
+
+/// What runs at the end of every commit, whichever back-end runs. Registered on the frame thread.
+std::vector<std::function<void()>>& GetCommitCallbacks();
 
 /// The running back-end, if there is one, with its lock held. A thread may take the lock again.
 class LockedBackend {

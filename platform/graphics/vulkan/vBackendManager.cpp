@@ -39,8 +39,10 @@ struct Managers {
 // Left alone at exit, when static caches still ask for them.
 Managers* s_managers = nullptr;
 
-std::vector<std::function<void()>>& GetStartCallbacks() {
-  static ZUN::vImmortal<std::vector<std::function<void()>>> s_callbacks;
+using Callbacks = std::vector<std::function<void()>>;
+
+Callbacks& GetStartCallbacks() {
+  static ZUN::vImmortal<Callbacks> s_callbacks;
   return *s_callbacks;
 }
 
@@ -86,6 +88,10 @@ bool vBackendManager::IsAPIForFeature(Feature, EGraphicsAPI api) { return api ==
 
 void vBackendManager::RegisterCallback(std::function<void()> onStarted) {
   if (onStarted) GetStartCallbacks().push_back(std::move(onStarted));
+}
+
+void vBackendManager::RegisterCommitCallback(std::function<void()> onCommitted) {
+  if (onCommitted) gfx::GetCommitCallbacks().push_back(std::move(onCommitted));
 }
 
 vBackendManager::Statistics vBackendManager::GetStatistics() {

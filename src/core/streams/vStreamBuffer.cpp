@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -58,21 +59,56 @@ class SharedStorages {
     return m_current.get();
   }
 
+  /// A chunk of the running back-end's storage keeps its room until the next commit has been made: draws recorded
+  /// before the free still read it there, and the uploads of a stream that took its room would run ahead of them.
   void Free(Storage& storage, vBuffer::Type type, vBufferChunk::handle chunk) {
+    // Any count read after those draws were recorded will do: they are in the next commit at the latest.
+    const uint64_t commits = vGraphicsCore::GetCommitCount();
     const std::scoped_lock lock(m_mutex);
+    if (&storage == m_current.get()) {
+      m_freed.push_back({.type = type, .chunk = chunk, .commits = commits});
+    } else {
+      Release(storage, type, chunk);
+    }
+  }
+
+ private:
+  /// A chunk of the current storage that was freed when the back-end had made `commits` commits.
+  struct Freed {
+    vBuffer::Type type;
+    vBufferChunk::handle chunk;
+    uint64_t commits;
+  };
+
+  SharedStorages() {
+    vBackendManager::RegisterCallback([this] { OnBackendStarted(); });
+    vBackendManager::RegisterCommitCallback([this] { OnCommitted(); });
+  }
+  friend class ZUN::vImmortal<SharedStorages>;
+
+  void Release(Storage& storage, vBuffer::Type type, vBufferChunk::handle chunk) {
     storage.For(type).Free(chunk);
     if (--storage.chunkCount != 0 || &storage == m_current.get()) return;
     std::erase_if(m_earlier, [&](const std::unique_ptr<Storage>& earlier) { return earlier.get() == &storage; });
   }
 
- private:
-  SharedStorages() {
-    vBackendManager::RegisterCallback([this] { OnBackendStarted(); });
+  /// Those freed before the last `commits`.
+  void ReleaseFreed(uint64_t commits) {
+    const auto due = std::ranges::find_if(m_freed, [&](const Freed& freed) { return freed.commits >= commits; });
+    for (const Freed& freed : std::span(m_freed.begin(), due)) Release(*m_current, freed.type, freed.chunk);
+    m_freed.erase(m_freed.begin(), due);
   }
-  friend class ZUN::vImmortal<SharedStorages>;
+
+  void OnCommitted() {
+    const uint64_t commits = vGraphicsCore::GetCommitCount();
+    const std::scoped_lock lock(m_mutex);
+    if (!m_freed.empty()) ReleaseFreed(commits);
+  }
 
   void OnBackendStarted() {
     const std::scoped_lock lock(m_mutex);
+    // The back-end that they were freed under has gone, and nothing draws from them.
+    ReleaseFreed(UINT64_MAX);
     if (m_current && m_current->chunkCount != 0) m_earlier.push_back(std::move(m_current));
     m_current.reset();
   }
@@ -80,6 +116,7 @@ class SharedStorages {
   std::mutex m_mutex;
   std::unique_ptr<Storage> m_current;
   std::vector<std::unique_ptr<Storage>> m_earlier;
+  std::vector<Freed> m_freed;  // oldest first
 };
 
 bool IsShareable(uint64_t size, const vStreamBuffer::Usage& usage) {

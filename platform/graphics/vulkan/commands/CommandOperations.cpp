@@ -164,6 +164,7 @@ void Commit(uint32_t frameId, bool wait) {
     justLost = backend->queue.TakeLossNotice();
   }
   for (const auto& completion : completions) completion();
+  for (const auto& callback : GetCommitCallbacks()) callback();
   if (justLost) vRasterizerManager::GetInstance()->RaiseEvent(vRasterizerManager::DeviceEvent::Lost);
 }
 
