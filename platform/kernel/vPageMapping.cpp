@@ -17,6 +17,15 @@ void MapPagesForWriting([[maybe_unused]] void* start, [[maybe_unused]] size_t si
 #endif
 }
 
+bool IsMapped(const void* start, size_t size) {
+  static const auto kPageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto address = reinterpret_cast<uintptr_t>(start);
+  if (address == 0 || size > UINTPTR_MAX - address) return false;
+  const uintptr_t first = address / kPageSize * kPageSize;
+  // Fails with ENOMEM where a page of the range is not mapped; asynchronous, it has nothing else to do.
+  return msync(reinterpret_cast<void*>(first), address + size - first, MS_ASYNC) == 0;
+}
+
 void ReleaseSharedPages([[maybe_unused]] void* start, [[maybe_unused]] size_t size) {
 #ifdef MADV_REMOVE
   static const auto kPageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));

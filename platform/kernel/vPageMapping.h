@@ -15,6 +15,10 @@ VRENDER_API void MapPagesForWriting(void* start, size_t size);
 
 inline constexpr size_t kFewestBytesToMap = 64 * 1024;
 
+/// Whether every memory page of a range is mapped. For addresses from a library that may report success for a
+/// mapping that failed. Any thread.
+VRENDER_API bool IsMapped(const void* start, size_t size);
+
 /// Gives the whole memory pages inside a range of shared memory back to the system; they read as zero afterwards.
 /// For pages mapped ahead of a writer that did not come. Memory of another kind is left as it is. Any thread.
 VRENDER_API void ReleaseSharedPages(void* start, size_t size);

@@ -29,6 +29,15 @@ TEST(CreationFailureDeathTest, IsReportedDuringLoadAndFirstFrame) {
   test::SweepFirstFrame({.install = install, .maxRuns = 64, .isValidated = true});
 }
 
+// Each allocation of device memory and each mapping of it fails in turn, a mapping as the software device fails it.
+TEST(MemoryFailureDeathTest, IsReportedDuringLoadAndFirstFrame) {
+  const auto install = [] {
+    SabotageAll<&Table::vkAllocateMemory>(test::Fault::Strikes, VK_ERROR_OUT_OF_DEVICE_MEMORY);
+    test::MapNowhereWhen(test::Fault::Strikes);
+  };
+  test::SweepFirstFrame({.install = install, .maxRuns = 100, .isValidated = true});
+}
+
 class LostDeviceTest : public test::EngineTest {};
 
 TEST_F(LostDeviceTest, IsReportedOnceAndFramesStillEnd) {

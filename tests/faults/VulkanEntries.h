@@ -2,6 +2,8 @@
 
 // Changes entries of the table through which the back-end calls Vulkan, once the back-end has started.
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -29,6 +31,19 @@ struct Sabotage<entry> {
 template <auto... entries>
 void SabotageAll(bool (*fails)(), VkResult result) {
   (Sabotage<entries>::Install(fails, result), ...);
+}
+
+/// Has vkMapMemory answer success with an address where nothing is mapped whenever `fails` says so, as the software
+/// device does when the process has no address space left.
+inline void MapNowhereWhen(bool (*fails)()) {
+  static const auto s_original = VULKAN_HPP_DEFAULT_DISPATCHER.vkMapMemory;
+  static const auto s_fails = fails;
+  VULKAN_HPP_DEFAULT_DISPATCHER.vkMapMemory = [](VkDevice device, VkDeviceMemory memory, VkDeviceSize offset,
+                                                 VkDeviceSize size, VkMemoryMapFlags flags, void** data) {
+    if (!s_fails()) return s_original(device, memory, offset, size, flags, data);
+    *data = MAP_FAILED;
+    return VK_SUCCESS;
+  };
 }
 
 /// The Vulkan objects that the back-end has made since `Install` and not yet destroyed. Ray-tracing pipelines are not

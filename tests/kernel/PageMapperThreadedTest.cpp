@@ -62,4 +62,23 @@ TEST(PageMapperThreaded, ReleasedSharedPagesReadAsZeroAndTheirNeighboursKeepThei
   close(file);
 }
 
+TEST(PageMapperThreaded, AMappingIsKnownByEveryPageOfIt) {
+  const auto pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t size = 3 * pageSize;
+  void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  auto* bytes = static_cast<std::byte*>(memory);
+  EXPECT_TRUE(ZUN::IsMapped(bytes + 1, size - 2));
+  EXPECT_TRUE(ZUN::IsMapped(bytes, size));
+  ASSERT_EQ(munmap(bytes + pageSize, pageSize), 0);
+  EXPECT_FALSE(ZUN::IsMapped(bytes, size)) << "a hole in the middle";
+  EXPECT_FALSE(ZUN::IsMapped(bytes + pageSize - 1, 2)) << "a range that ends in the hole";
+  EXPECT_FALSE(ZUN::IsMapped(bytes + 2 * pageSize - 1, 2)) << "a range that begins in it";
+  EXPECT_TRUE(ZUN::IsMapped(bytes, pageSize));
+  EXPECT_TRUE(ZUN::IsMapped(bytes + 2 * pageSize, pageSize));
+  EXPECT_FALSE(ZUN::IsMapped(MAP_FAILED, pageSize));
+  EXPECT_FALSE(ZUN::IsMapped(nullptr, pageSize));
+  munmap(bytes, size);
+}
+
 }  // namespace

@@ -46,15 +46,17 @@ Allocation::~Allocation() {
 MemoryAllocator::MemoryAllocator(const Device& device)
     : m_device(device), m_properties(device.GetPhysical().getMemoryProperties()) {}
 
-Allocation MemoryAllocator::AllocateForBuffer(const vk::MemoryRequirements& requirements, MemoryUsage usage) {
-  return Allocate(requirements, usage, false);
+Allocation MemoryAllocator::AllocateForBuffer(const vk::MemoryRequirements& requirements, MemoryUsage usage,
+                                             FailureReport report) {
+  return Allocate(requirements, usage, false, report);
 }
 
 Allocation MemoryAllocator::AllocateForImage(const vk::MemoryRequirements& requirements) {
-  return Allocate(requirements, MemoryUsage::Device, true);
+  return Allocate(requirements, MemoryUsage::Device, true, FailureReport::Logged);
 }
 
-Allocation MemoryAllocator::Allocate(const vk::MemoryRequirements& requirements, MemoryUsage usage, bool forImage) {
+Allocation MemoryAllocator::Allocate(const vk::MemoryRequirements& requirements, MemoryUsage usage, bool forImage,
+                                     FailureReport report) {
   const bool discreteGPU = m_device.GetProperties().deviceType == vk::PhysicalDeviceType::eDiscreteGpu;
   uint32_t untried = requirements.memoryTypeBits;
   for (const vk::MemoryPropertyFlags wanted : GetPreferences(usage, discreteGPU)) {
@@ -64,7 +66,7 @@ Allocation MemoryAllocator::Allocate(const vk::MemoryRequirements& requirements,
       untried &= ~(1u << type);
     }
   }
-  Refuse("out of device memory for %" PRIu64 " bytes", requirements.size);
+  if (report == FailureReport::Logged) Refuse("out of device memory for %" PRIu64 " bytes", requirements.size);
   return {};
 }
 
@@ -118,7 +120,9 @@ MemoryBlock* MemoryAllocator::AddBlock(vk::DeviceSize size, uint32_t type, bool 
   void* mapped = nullptr;
   if (!forImage && (memoryType.propertyFlags & vk::MemoryPropertyFlagBits::eHostCoherent)) {
     mapped = Checked(m_device->mapMemory(*memory.value, 0, VK_WHOLE_SIZE), "map memory");
-    if (!mapped) return nullptr;
+    // The software device reports success with an address where nothing is mapped when the process has no address
+    // space left for the block.
+    if (!mapped || !ZUN::IsMapped(mapped, size)) return nullptr;
   }
   return &m_blocks.emplace_back(MemoryBlock{.memory = std::move(memory.value),
                                             .mapped = static_cast<std::byte*>(mapped),

@@ -23,6 +23,9 @@ enum class MemoryUsage {
   Readback,  ///< Mapped, coherent and if possible cached; the host reads it.
 };
 
+/// Whether a failure to allocate logs a line. A caller that goes on to try less has only its last failure told.
+enum class FailureReport { Logged, Silent };
+
 /// One allocation of device memory, which many resources share.
 struct MemoryBlock {
   vk::UniqueDeviceMemory memory;
@@ -64,8 +67,9 @@ class MemoryAllocator {
  public:
   explicit MemoryAllocator(const Device& device);
 
-  /// Empty, after a log line, when the memory has run out.
-  Allocation AllocateForBuffer(const vk::MemoryRequirements& requirements, MemoryUsage usage);
+  /// Empty, after a log line unless it is silent, when the memory has run out or cannot be mapped.
+  Allocation AllocateForBuffer(const vk::MemoryRequirements& requirements, MemoryUsage usage,
+                               FailureReport report = FailureReport::Logged);
   Allocation AllocateForImage(const vk::MemoryRequirements& requirements);
   /// Empty blocks are otherwise kept, one of a kind.
   void ReleaseEmptyBlocks();
@@ -84,7 +88,8 @@ class MemoryAllocator {
  private:
   friend class Allocation;
 
-  Allocation Allocate(const vk::MemoryRequirements& requirements, MemoryUsage usage, bool forImage);
+  Allocation Allocate(const vk::MemoryRequirements& requirements, MemoryUsage usage, bool forImage,
+                      FailureReport report);
   Allocation AllocateFromType(const vk::MemoryRequirements& requirements, uint32_t type, bool forImage);
   Allocation Carve(MemoryBlock& block, const vk::MemoryRequirements& requirements);
   MemoryBlock* AddBlock(vk::DeviceSize size, uint32_t type, bool forImage);

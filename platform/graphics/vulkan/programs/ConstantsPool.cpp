@@ -23,10 +23,12 @@ constexpr uint32_t UnitOf(vConstantsBlock::Handle block) { return block.value & 
 
 bool ConstantsPool::Reserve() {
   if (m_mapped) return true;
+  if (m_isUnavailable) return false;
   const LockedBackend lock;
   constexpr uint32_t kFewestUnits = 16 * kChunkUnits;
   for (uint32_t units = kAddressableUnits; units >= kFewestUnits; units /= 2) {
-    auto storage = Buffer::Create(m_backend, vk::DeviceSize{units} * kUnit, MemoryUsage::Upload, kUnit);
+    auto storage =
+        Buffer::Create(m_backend, vk::DeviceSize{units} * kUnit, MemoryUsage::Upload, kUnit, FailureReport::Silent);
     if (!storage) continue;
     m_mapped = storage->GetMapped();
     m_address = storage->GetAddress();
@@ -37,6 +39,10 @@ bool ConstantsPool::Reserve() {
     std::memset(m_mapped, 0, size_t{kChunkUnits} * kUnit);
     return true;
   }
+  // Tried again in the next frame, not for every block of this one.
+  m_isUnavailable = true;
+  Refuse("out of memory for constants blocks, even for %u MiB: what needs them is not drawn",
+         kFewestUnits * kUnit / (1u << 20));
   return false;
 }
 
@@ -108,6 +114,7 @@ void ConstantsPool::EndFrame() {
     m_current.chunks.reserve(m_retired.back().chunks.size());
   }
   m_frameCursor = {};
+  m_isUnavailable = false;
   m_sets.clear();
   m_setTag += kSetTagStep;
 }

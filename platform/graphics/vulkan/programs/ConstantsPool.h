@@ -51,7 +51,8 @@ class ConstantsPool {
 
   explicit ConstantsPool(Backend& backend) : m_backend(backend) {}
 
-  /// Makes the buffer unless it exists. False when there is no memory for it.
+  /// Makes the buffer unless it exists, as large as memory allows. False, after a log line, when there is no memory
+  /// for it; it is not tried again before the next frame.
   bool Reserve();
   handletd<vBuffer> GetBuffer() const { return m_buffer; }
   uint64_t GetAddress() const { return m_address; }
@@ -124,6 +125,7 @@ class ConstantsPool {
   uint32_t m_capacity = 0;
   uint32_t m_untouched = kChunkUnits;  // where the chunks begin that were never handed out
   uint32_t m_mappedEnd = kChunkUnits;  // the end of the pages that were given to be mapped
+  bool m_isUnavailable = false;        // the buffer could not be made in this frame
   std::unique_ptr<BlockInfo[]> m_infos;
 
   Cursor m_frameCursor;

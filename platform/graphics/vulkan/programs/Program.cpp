@@ -148,7 +148,8 @@ bool Program::FitsDevice() const {
 }
 
 bool Program::CreateLayout() {
-  if (!m_linked.blockSlots.empty() && !m_backend.programs->constants.Reserve()) return false;
+  if (!m_linked.blockSlots.empty() && !m_backend.programs->constants.Reserve())
+    return Fail("there is no memory for its constants blocks");
 
   m_descriptors.emplace(m_backend, m_linked.resources);
   const vk::DescriptorSetLayout setLayout = m_descriptors->GetLayout();

@@ -24,7 +24,7 @@ vk::BufferUsageFlags GetUsage(const Device& device) {
 }  // namespace
 
 std::unique_ptr<Buffer> Buffer::Create(Backend& backend, vk::DeviceSize size, MemoryUsage usage,
-                                       vk::DeviceSize alignment) {
+                                       vk::DeviceSize alignment, FailureReport report) {
   const Device& device = backend.device;
   if (size > device.GetMaxAllocationSize() - kSizeGranule) {
     Refuse("a buffer of %llu bytes is more than the device can hold", static_cast<unsigned long long>(size));
@@ -39,7 +39,7 @@ std::unique_ptr<Buffer> Buffer::Create(Backend& backend, vk::DeviceSize size, Me
 
   vk::MemoryRequirements requirements = device->getBufferMemoryRequirements(buffer->Get());
   requirements.alignment = std::max(requirements.alignment, alignment);
-  buffer->m_memory = backend.memory.AllocateForBuffer(requirements, usage);
+  buffer->m_memory = backend.memory.AllocateForBuffer(requirements, usage, report);
   const Allocation& memory = buffer->m_memory;
   if (!memory ||
       !Check(device->bindBufferMemory(buffer->Get(), memory.GetMemory(), memory.GetOffset()), "bind memory")) {

@@ -17,9 +17,10 @@ class Backend;
 /// A Vulkan buffer with its memory. It allows every use that the device knows, device addresses included.
 class Buffer {
  public:
-  /// Null, after a log line, when memory has run out. The contents are undefined. A size of 0 is allowed.
+  /// Null, after a log line unless a failure of memory is to be silent, when memory has run out. The contents are
+  /// undefined. A size of 0 is allowed.
   static std::unique_ptr<Buffer> Create(Backend& backend, vk::DeviceSize size, MemoryUsage usage,
-                                        vk::DeviceSize alignment = 1);
+                                        vk::DeviceSize alignment = 1, FailureReport report = FailureReport::Logged);
 
   vk::Buffer Get() const { return *m_buffer; }
   /// As asked for. The Vulkan buffer is a little larger, and never empty.
