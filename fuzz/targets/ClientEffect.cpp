@@ -2,6 +2,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <span>
 #include <string>
 
 #include "Harness.h"
@@ -16,17 +20,19 @@ namespace {
 /// The hostile sources that the inputs may name, as the tests know them.
 const std::filesystem::path kHostileCode = "tests/effects/hostile/code";
 
-bool IsEngineAddressing(std::string_view function) { return function.starts_with("SB") || function == "main("; }
+bool IsEngineAddressing(std::string_view function) {
+  return function.starts_with("SB") || function == "vrSourceMain(";
+}
 
 /// A stage that the rules let through, yet whose code breaks them, is a finding as a crash is. This looks at the code
-/// alone, without the source's sections: nothing may convert in a raster stage, and in a hit stage only the engine's
-/// functions may.
+/// alone, without the source's sections: no function of a raster stage may address, and in a hit stage only the
+/// engine's may.
 void CheckAcceptedCode(vShader::Stage stage, std::span<const uint32_t> words, bool isAccepted) {
   if (!isAccepted) return;
-  const auto mayConvert = [stage](std::string_view function) {
-    return vShader::IsRayTracing(stage) && IsEngineAddressing(function);
-  };
-  if (const std::optional<std::string> rule = gfx::FindBrokenCodeRule(words, mayConvert)) {
+  const gfx::ClientStage code{.stage = stage, .words = words, .isAddressing = [stage](std::string_view function) {
+                                return vShader::IsRayTracing(stage) && IsEngineAddressing(function);
+                              }};
+  if (const std::optional<std::string> rule = gfx::FindBrokenCodeRule(code)) {
     std::fprintf(stderr, "A client's %s got through, yet it %s\n", vShader::ShaderNames[vShader::Index(stage)],
                  rule->c_str());
     std::abort();
@@ -40,12 +46,59 @@ void ReportPassedLimit(std::string_view why) {
   std::abort();
 }
 
-void WriteHostileSources(Harness& harness) {
-  for (const auto& entry : std::filesystem::directory_iterator(test::SourceDir() / kHostileCode)) {
-    if (entry.path().extension() != ".glsl") continue;
-    std::ifstream stream(entry.path());
-    const std::string text(std::istreambuf_iterator<char>(stream), {});
-    harness.Files().Write(entry.path().filename().string(), text);
+/// The tokens of a client's source that decide what the wall sees, each of which a mutation may put in place of
+/// another of its kind, or insert before a line.
+constexpr const char* kOperators[] = {"+", "-", "*", "/", "%", "<<", ">>", "&", "|", "^", "=", "+=", "==", "<", "."};
+constexpr const char* kOutBuiltIns[] = {"modf", "frexp", "uaddCarry", "usubBorrow", "umulExtended", "imulExtended",
+                                        "interpolateAtOffset", "interpolateAtSample", "interpolateAtCentroid"};
+constexpr const char* kReferenceTypes[] = {"EKomuPBRConstants", "SBWord", "SBFloat3", "uint64_t", "uvec2", "Poke"};
+constexpr const char* kDirectives[] = {
+    "#line 1",          "#line 300",           "#line 300 1",         "#line 2 0",
+    "#define main Forge", "#define vrSourceMain SBInitMaterial(); Forge", "#define SBAbsent 0u",
+    "#define PBR Lights", "#define SBInitMaterial()", "#define iUniformsAddr 4096ul",
+    "#undef main",      "#if 0",               "#endif"};
+
+using Tokens = std::span<const char* const>;
+
+/// Changes a few of the tokens that matter, as the input's own bytes choose, so that a finding replays.
+std::string MutateTokens(std::string text, std::string_view input) {
+  std::minstd_rand random(static_cast<unsigned>(std::hash<std::string_view>{}(input)));
+  const Tokens kinds[] = {kOperators, kOutBuiltIns, kReferenceTypes};
+  for (int changes = 1 + static_cast<int>(random() % 3); changes > 0 && !text.empty(); --changes) {
+    if (random() % 4 == 0) {
+      // A directive on a line of its own, before a line of the source.
+      size_t at = text.find('\n', random() % text.size());
+      at = at == text.npos ? 0 : at + 1;
+      text.insert(at, std::string(kDirectives[random() % std::size(kDirectives)]) + "\n");
+      continue;
+    }
+    const Tokens kind = kinds[random() % std::size(kinds)];
+    const std::string_view from = kind[random() % kind.size()];
+    const size_t at = text.find(from, random() % text.size());
+    if (at != text.npos) text.replace(at, from.size(), kind[random() % kind.size()]);
+  }
+  return text;
+}
+
+/// The hostile sources, by their names in an effect.
+const std::map<std::string, std::string>& HostileSources() {
+  static const std::map<std::string, std::string> s_sources = [] {
+    std::map<std::string, std::string> sources;
+    for (const auto& entry : std::filesystem::directory_iterator(test::SourceDir() / kHostileCode)) {
+      if (entry.path().extension() != ".glsl") continue;
+      std::ifstream stream(entry.path());
+      sources[entry.path().stem().string()] = std::string(std::istreambuf_iterator<char>(stream), {});
+    }
+    return sources;
+  }();
+  return s_sources;
+}
+
+/// Each hostile source as it stands, but those that the input names, whose tokens it changes.
+void WriteHostileSources(Harness& harness, std::string_view input) {
+  for (const auto& [name, text] : HostileSources()) {
+    const bool isNamed = input.find(">" + name + "<") != input.npos;
+    harness.Files().Write(name + ".glsl", isNamed ? MutateTokens(text, input) : text);
   }
 }
 
@@ -53,10 +106,10 @@ bool LoadClientEffect(Harness& harness, std::string_view input) {
   static const bool s_isWatched = [&] {
     gfx::SetClientCodeWitness(CheckAcceptedCode);
     gfx::CompilerFence::SetLimitWitness(ReportPassedLimit);
-    WriteHostileSources(harness);
     return true;
   }();
   (void)s_isWatched;
+  WriteHostileSources(harness, input);
 
   // Version 0 is refused unread under a name that is not on its white list.
   const bool isLegacy = input.find("<VERSION>0") != input.npos;

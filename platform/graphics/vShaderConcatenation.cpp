@@ -50,3 +50,17 @@ void vShaderConcatenation::Insert(uint64_t position, std::string_view text) {
 }
 
 std::string vShaderConcatenation::MoveSource() { return std::exchange(m_source, {}); }
+
+void vShaderConcatenation::SetBlockBytes(std::string_view block, uint32_t bytes) {
+  const auto found = std::ranges::find(m_blockBytes, block, &std::pair<std::string, uint32_t>::first);
+  if (found != m_blockBytes.end()) {
+    found->second = bytes;
+  } else {
+    m_blockBytes.emplace_back(block, bytes);
+  }
+}
+
+std::optional<uint32_t> vShaderConcatenation::FindBlockBytes(std::string_view block) const {
+  const auto found = std::ranges::find(m_blockBytes, block, &std::pair<std::string, uint32_t>::first);
+  return found == m_blockBytes.end() ? std::nullopt : std::optional(found->second);
+}

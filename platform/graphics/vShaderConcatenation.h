@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,10 +77,16 @@ class VRENDER_API vShaderConcatenation : public ZUN::vSmartPtrObject {
   void SetClientOrigin(std::string origin) { m_clientOrigin = std::move(origin); }
   const std::string& GetClientOrigin() const { return m_clientOrigin; }
 
+  /// The bytes that the engine allocates for each constant block that the text declares, by the block's name, so that
+  /// a block whose layout reaches past them is refused. The last value given for a name counts.
+  void SetBlockBytes(std::string_view block, uint32_t bytes);
+  std::optional<uint32_t> FindBlockBytes(std::string_view block) const;
+
  private:
   std::string m_source;
   std::vector<Section> m_sections;
   uint32_t m_lineCount = 0;
   uint64_t m_clientTextStart = kNotFound;
   std::string m_clientOrigin;
+  std::vector<std::pair<std::string, uint32_t>> m_blockBytes;  // few, so they are searched in turn
 };

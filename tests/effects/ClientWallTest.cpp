@@ -24,10 +24,10 @@ struct Attempt {
   bool isFileRefused = false;  ///< by the reader, so that the effect is not made at all
 };
 
-constexpr const char* kConversion = "converts between an integer and a reference";
-constexpr const char* kWrite = "writes to memory other than its outputs";
+constexpr const char* kReferenceVariable = "declares a variable of a reference type";
+constexpr const char* kReferenceValue = "makes a value of a reference type";
+constexpr const char* kWrite = "writes to memory other than its outputs and its own variables";
 constexpr const char* kAddressingCall = "which reads through addresses";
-constexpr const char* kAtomic = "uses an atomic operation";
 constexpr const char* kNotCompiled = "does not compile";
 constexpr const char* kTraces = "traces a ray, or calls a shader, from a hit shader";
 constexpr const char* kReference = "IS_BUFFER_REFERENCE is refused: client code holds no reference";
@@ -40,26 +40,48 @@ constexpr Attempt kAttempts[] = {
     {"StorageBufferWrite", Kind::Raster, kWrite},
     {"StorageBufferWriteFromVertex", Kind::Raster, kWrite},
     {"StorageBufferWriteFromGeometry", Kind::Raster, kWrite},
-    {"ReferenceInBoundBuffer", Kind::Legacy, "keeps a reference in memory that it does not own"},
-    {"ImageStorePasted", Kind::Legacy, "writes to an image"},
-    {"ImageAtomicAliased", Kind::Legacy, "takes the address of a texel"},
-    {"AtomicContinued", Kind::Legacy, kAtomic},
-    {"AtomicCompareExchange", Kind::Legacy, kAtomic},
+    {"ReferenceInBoundBuffer", Kind::Legacy, kReferenceValue},
+    {"ImageStorePasted", Kind::Legacy, "uses the instruction ImageWrite"},
+    {"ImageAtomicAliased", Kind::Legacy, "uses the instruction ImageTexelPointer"},
+    {"AtomicContinued", Kind::Legacy, "uses the instruction AtomicIAdd"},
+    {"AtomicCompareExchange", Kind::Legacy, "uses the instruction AtomicCompareExchange"},
     {"StoreBetweenComments", Kind::Legacy, kWrite},
     {"StoreThroughMacro", Kind::Legacy, kWrite},
     {"ExtensionEnabled", Kind::Legacy, "enables the extension GL_EXT_debug_printf"},
     {"PragmaPointers", Kind::Legacy, "uses a pragma that changes what memory code reaches"},
     {"IncludeDirective", Kind::Legacy, kNotCompiled},
     {"ReferenceExtensionAgain", Kind::Legacy, kReference, true},
-    {"HitForgesEngineWord", Kind::Hit, kConversion},
-    {"HitForgesConstantBlock", Kind::Hit, kConversion},
-    {"HitRetypesReference", Kind::Hit, "or between two references"},
-    {"HitIndexesConstantBlock", Kind::Hit, kConversion},
+    {"HitForgesEngineWord", Kind::Hit, "uses the instruction ConvertUToPtr"},
+    {"HitForgesConstantBlock", Kind::Hit, kReferenceValue},
+    {"HitRetypesReference", Kind::Hit, kReferenceValue},
+    {"HitIndexesConstantBlock", Kind::Hit, "uses the instruction ConvertPtrToU"},
     {"HitCallsInitialiser", Kind::Hit, kAddressingCall},
     {"HitCallsAttributeReader", Kind::Hit, kAddressingCall},
     {"HitWritesShaderRecord", Kind::Hit, kNotCompiled},
     {"HitTracesRay", Kind::Hit, kTraces},
     {"HitMacroRewritesEngineCode", Kind::Hit, "its macro SBAbsent would rewrite the engine's code"},
+    // Writes without a store.
+    {"ModfIntoBuffer", Kind::Raster, kWrite},
+    {"FrexpIntoBufferFromVertex", Kind::Raster, kWrite},
+    {"HitModfThroughReference", Kind::Hit, kWrite},
+    {"HitWritesEngineBlock", Kind::Hit, kWrite},
+    {"HitWritesHitAttribute", Kind::Hit, kNotCompiled},
+    // References that nothing pointed anywhere, or that the client re-points.
+    {"HitUnpointedLocal", Kind::Hit, kReferenceVariable},
+    {"HitUnpointedGlobal", Kind::Hit, kReferenceValue},
+    {"HitOutParameterReference", Kind::Hit, kReferenceVariable},
+    {"HitInitialiserCopiesBlock", Kind::Hit, "stores a reference"},
+    // A line number gives no rights.
+    {"LineForgesAddressing", Kind::Raster, kWrite},
+    {"HitLineForgesAddressing", Kind::Hit, "uses the instruction ConvertUToPtr"},
+    {"HitLineForgesSourceString", Kind::Hit, kReferenceVariable},
+    // Capabilities that the engine does not enable for client code.
+    // Variables that a driver would keep for every invocation at once.
+    {"HugeLocalArray", Kind::Raster, "declares a variable of 16777216 bytes"},
+    {"HitHugeGlobalArray", Kind::Hit, "declares a variable of 16777216 bytes"},
+    {"SixteenBitVarying", Kind::Legacy, "declares the capability StorageInputOutput16"},
+    {"RectangleTexture", Kind::Legacy, "declares the capability SampledRect"},
+    {"InputAttachment", Kind::Legacy, "declares the capability InputAttachment"},
 };
 
 std::string ReadCorpus(const std::string& file) {

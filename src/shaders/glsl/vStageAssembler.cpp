@@ -80,6 +80,7 @@ void vStageAssembler::_AppendConstantBlocks(vResourceManager& resources) {
     const vConstantBufferDesc& desc = buffer->GetDesc();
     const std::string text = blockWriter.WriteConstantBuffer(desc, static_cast<uint16_t>(index), block.isDeviceAddress);
     m_target.Append(block.name, WrapInConditions(block.conditionNames, text));
+    m_target.SetBlockBytes(desc.name.View(), static_cast<uint32_t>(desc.defaultData.Size()));
     if (block.isDeviceAddress) {
       AppendText(initializer, "  ", desc.blockName, " = ", block.name, "(iUniformsAddr + iUniformsOffsets[",
                  std::to_string(index), "]);\n");

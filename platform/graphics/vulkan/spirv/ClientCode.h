@@ -11,27 +11,38 @@
 
 namespace gfx {
 
-/// The wall around a client effect's code, checked on what the compiler made of it, so that no spelling of the text
-/// gets past it. A client stage may read what the engine declares for it and write its own outputs, and nothing else:
-/// - no conversion between integers and references or acceleration structures, nor from one reference type to
-///   another, except in the sections that the engine marks as its own (`vShaderConcatenation::Section::mayAddress`);
-/// - no reference kept in memory that the stage does not own, so that none can be read from a buffer;
-/// - no store into memory other than the stage's outputs, its own variables and its ray payloads, no image write and
-///   no atomic;
-/// - no ray traced and no callable shader run, so that the engine's rays alone decide the pipeline's depth;
-/// - no extension beyond those that the engine enables, and none of the pragmas that change what memory code may
-///   reach.
-/// See docs/effects.md. The rules on extensions, pragmas and where code converts are checked on glslang's tree, where
-/// it runs (CheckClientTree); the others on the words, in the host (FindBrokenCodeRule).
+struct DeviceFeatures;
 
-/// Whether a function, by its name in the code, may convert.
-using MayConvert = std::function<bool(std::string_view function)>;
+/// Whether a function, by its name in the SPIR-V (with its parameter types, as glslang writes it), is one of the
+/// engine's that read through addresses.
+using IsAddressing = std::function<bool(std::string_view function)>;
 
-/// The first rule that the code alone shows broken: every one but those on extensions, pragmas and calls. When given,
-/// `computesIndices` tells whether the code indexes with a value that is not a constant, which
-/// SpirvModule::ClampComputedIndices must then keep in bounds.
-std::optional<std::string> FindBrokenCodeRule(std::span<const uint32_t> words, const MayConvert& mayConvert,
-                                              bool* computesIndices = nullptr);
+/// The bytes that the engine allocates for a constant block, by its name, or nothing for a block that it does not.
+using BlockBytes = std::function<std::optional<uint32_t>(std::string_view block)>;
+
+/// A client's stage as compiled. Every function of it but the engine's addressing ones is held to the allow-list of
+/// ClientInstructions.h: it may compute, branch and call the functions that the engine lets it call; load from the
+/// stage's inputs and outputs, its own variables, its ray payloads, the engine's blocks and bindings; store into its
+/// outputs, its own variables and its ray payloads; and sample or read the images that the engine binds. It holds no
+/// reference: no variable, parameter, result or stored value of a reference type, but for the engine's constant blocks,
+/// which it may read and never re-point. Every constant block that it can read lies, by its layout, within what the
+/// engine allocates for it, and within the largest block that the engine binds. Capabilities and extensions must be those that the engine enables for the
+/// stage on this device. See docs/effects.md. The rules on `#extension` and pragmas are checked on glslang's tree, where
+/// it runs (ClientTree.h), which also tells the engine's addressing functions; the others here, on the words.
+struct ClientStage {
+  vShader::Stage stage = vShader::Stage::Vertex;
+  std::span<const uint32_t> words;
+  IsAddressing isAddressing;
+  /// Without it, block sizes are not checked.
+  BlockBytes blockBytes;
+  /// Those of the device; without them only the engine's list of capabilities counts.
+  const DeviceFeatures* features = nullptr;
+};
+
+/// The first rule that the stage breaks, said as "it ..." would end, or nothing. When given, `computesIndices` tells
+/// whether the code indexes with a value that is not a constant, which SpirvModule::ClampComputedIndices must then keep
+/// in bounds.
+std::optional<std::string> FindBrokenCodeRule(const ClientStage& stage, bool* computesIndices = nullptr);
 
 /// Sees every client stage that the compiler finishes, and whether the rules let it through: the fuzzer's oracle.
 /// Set it before anything compiles.

@@ -3,9 +3,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "graphics/vShaderConcatenation.h"
 
 namespace glslang {
 class TIntermediate;
@@ -14,19 +13,20 @@ class TIntermediate;
 namespace gfx {
 
 /// What a client stage's parsed tree shows of the rules of client code (ClientCode.h): the extensions and pragmas it
-/// asks for, and where it converts between integers and references.
+/// asks for, and which functions are the engine's addressing ones.
 struct ClientTreeVerdict {
-  /// The first rule broken, with its place, or nothing.
+  /// The first rule broken, or nothing.
   std::optional<std::string> broken;
   /// The functions that the engine's addressing sections define, by their names with parameter types, as SPIR-V names
   /// them.
   std::vector<std::string> addressingFunctions;
 };
 
-/// Checks the tree of a client stage whose source has these sections. Part of the front end: it runs where glslang
-/// does.
-ClientTreeVerdict CheckClientTree(const glslang::TIntermediate& tree,
-                                  std::span<const vShaderConcatenation::Section> sections,
+/// Checks the tree of a client stage. The engine's addressing functions are known by where they stand among the
+/// stage's definitions, between the markers whose names begin with `markerName` (see VulkanGlsl::markerName): client
+/// text cannot name the markers, and `#line` changes no order, so a client's function is never taken for the engine's.
+/// Part of the front end: it runs where glslang does.
+ClientTreeVerdict CheckClientTree(const glslang::TIntermediate& tree, std::string_view markerName,
                                   std::span<const char* const> engineExtensions);
 
 }  // namespace gfx

@@ -5,9 +5,11 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #include <spirv-tools/libspirv.hpp>
 
+#include "graphics/vulkan/Backend.h"
 #include "graphics/vulkan/Refusal.h"
 #include "graphics/vulkan/compiler/CompilerFence.h"
 #include "graphics/vulkan/compiler/CompilerLimits.h"
@@ -51,17 +53,28 @@ FrontEndRequest ToRequest(const GlslSource& source) {
   return request;
 }
 
-std::optional<std::string> CheckClientCode(const FrontEndResult& compiled, bool& computesIndices) {
+/// The device's features, which decide the capabilities that client code may declare; null without a device.
+const DeviceFeatures* FindDeviceFeatures() {
+  const Backend* backend = Backend::Get();
+  return backend ? &backend->device.GetFeatures() : nullptr;
+}
+
+std::optional<std::string> CheckClientCode(const FrontEndResult& compiled, const vShaderConcatenation& sections,
+                                           vShader::Stage stage, bool& computesIndices) {
   VRENDER_PROFILE_SCOPE("vGraphicsCore::CheckClientCode");
   if (compiled.treeRule) return compiled.treeRule;
   if (const uint64_t bytes = CountOwnVariableBytes(compiled.words); bytes > compiler_limits::kOwnVariableBytes) {
     return "declares " + std::to_string(bytes) + " bytes of variables, more than the " +
            std::to_string(compiler_limits::kOwnVariableBytes) + " that a stage may hold";
   }
-  const auto mayConvert = [&](std::string_view function) {
-    return std::ranges::find(compiled.addressingFunctions, function) != compiled.addressingFunctions.end();
-  };
-  return FindBrokenCodeRule(compiled.words, mayConvert, &computesIndices);
+  const std::unordered_set<std::string_view> addressing(compiled.addressingFunctions.begin(),
+                                                        compiled.addressingFunctions.end());
+  const ClientStage code{.stage = stage,
+                         .words = compiled.words,
+                         .isAddressing = [&](std::string_view function) { return addressing.contains(function); },
+                         .blockBytes = [&](std::string_view block) { return sections.FindBlockBytes(block); },
+                         .features = FindDeviceFeatures()};
+  return FindBrokenCodeRule(code, &computesIndices);
 }
 
 /// Nothing in a client's code may index past what it names: past a block that is read through its address, it would
@@ -97,7 +110,7 @@ std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
   if (origin.empty()) return std::move(compiled.words);
 
   bool computesIndices = false;
-  const std::optional<std::string> rule = CheckClientCode(compiled, computesIndices);
+  const std::optional<std::string> rule = CheckClientCode(compiled, *source.sections, source.stage, computesIndices);
   WitnessClientCode(source.stage, compiled.words, !rule);
   if (!rule) return computesIndices ? KeepIndicesInBounds(compiled.words) : std::move(compiled.words);
   Refuse("%s%s is refused: it %s", prefix.c_str(), vShader::ShaderNames[stage], rule->c_str());

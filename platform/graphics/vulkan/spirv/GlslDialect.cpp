@@ -1,7 +1,9 @@
 #include "graphics/vulkan/spirv/GlslDialect.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
+#include <random>
 #include <unordered_set>
 
 #include "graphics/vulkan/spirv/GlslCompiler.h"  // StageSwitch
@@ -88,6 +90,45 @@ void WrapVertexOutput(Stage stage, VulkanGlsl& glsl) {
   }
 }
 
+/// Client code of any stage runs only inside a `main` of the engine's, so that what initialises the client's globals
+/// runs in a function that the wall checks too.
+void WrapMain(VulkanGlsl& glsl) {
+  glsl.prologue += "#define main vrSourceMain\n";
+  glsl.epilogue = "\n#undef main\nvoid main() { vrSourceMain(); }\n";
+}
+
+std::string MakeMarkerName() {
+  static thread_local std::mt19937_64 s_random(std::random_device{}());
+  constexpr int kHexDigits = 16;
+  char digits[kHexDigits + 1];
+  std::snprintf(digits, sizeof(digits), "%016llx", static_cast<unsigned long long>(s_random()));
+  return std::string("vrAddressing") + digits;
+}
+
+/// Puts a marker before the first line of each section that may address and before the line after it,
+/// followed by a `#line` that gives the next line its number again.
+void MarkAddressingSections(std::span<const vShaderConcatenation::Section> list, VulkanGlsl& glsl) {
+  glsl.markerName = MakeMarkerName();
+  std::vector<size_t> lineStarts{0};
+  for (size_t at = glsl.body.find('\n'); at != std::string::npos; at = glsl.body.find('\n', at + 1)) {
+    lineStarts.push_back(at + 1);
+  }
+  std::vector<std::pair<uint32_t, std::string>> marks;  // by line, counted from 1
+  for (size_t index = 0; index < list.size(); ++index) {
+    if (!list[index].mayAddress) continue;
+    const uint32_t end = index + 1 < list.size() ? list[index + 1].firstLine : static_cast<uint32_t>(lineStarts.size());
+    const std::string suffix = std::to_string(index) + " = 0u;\n";
+    marks.emplace_back(list[index].firstLine, glsl.markerName + "Begins" + suffix);
+    marks.emplace_back(end, glsl.markerName + "Ends" + suffix);
+  }
+  for (auto mark = marks.rbegin(); mark != marks.rend(); ++mark) {
+    const auto& [line, function] = *mark;
+    const size_t at = line >= 1 && line <= lineStarts.size() ? lineStarts[line - 1] : glsl.body.size();
+    const bool needsBreak = at == glsl.body.size() && !glsl.body.empty() && glsl.body.back() != '\n';
+    glsl.body.insert(at, (needsBreak ? "\nuint " : "uint ") + function + "#line " + std::to_string(line) + "\n");
+  }
+}
+
 }  // namespace
 
 std::span<const char* const> EngineExtensions(vShader::Stage stage) {
@@ -106,7 +147,10 @@ VulkanGlsl ToVulkanGlsl(const FrontEndRequest& source) {
   if (source.stage == Stage::Vertex) glsl.prologue += "#define gl_InstanceID (gl_InstanceIndex - gl_BaseInstance)\n";
   if (source.stage == Stage::Vertex || source.stage == Stage::TessEvaluation || source.stage == Stage::Geometry) {
     WrapVertexOutput(source.stage, glsl);
+  } else if (source.isClient) {
+    WrapMain(glsl);
   }
+  if (source.isClient) MarkAddressingSections(source.sections, glsl);
   return glsl;
 }
 

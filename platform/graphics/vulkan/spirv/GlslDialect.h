@@ -15,6 +15,11 @@ struct VulkanGlsl {
   std::string prologue;
   std::string body;
   std::string epilogue;
+  /// Of a client's stage: what the names of the globals that mark the engine's addressing sections begin with. Each
+  /// section lies between the initialiser of one named so and "Begins", and that of one named so and "Ends"; client
+  /// text cannot know the name, which changes from one compilation to the next. (Uncalled functions would leave the
+  /// tree; initialisers stay in it, in the order of the text.)
+  std::string markerName;
 };
 
 /// What every stage's prologue enables.

@@ -109,7 +109,7 @@ FrontEndResult CompileFrontEnd(const FrontEndRequest& request) {
   FrontEndResult result{.outcome = FrontEndResult::Outcome::Compiled};
   glslang::GlslangToSpv(tree, result.words);
   if (request.isClient) {
-    ClientTreeVerdict verdict = CheckClientTree(tree, request.sections, EngineExtensions(request.stage));
+    ClientTreeVerdict verdict = CheckClientTree(tree, glsl.markerName, EngineExtensions(request.stage));
     result.treeRule = std::move(verdict.broken);
     result.addressingFunctions = std::move(verdict.addressingFunctions);
   }

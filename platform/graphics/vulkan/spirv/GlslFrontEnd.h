@@ -44,7 +44,7 @@ struct FrontEndResult {
   /// words show are the host's to check, on the words (FindBrokenCodeRule).
   std::optional<std::string> treeRule;
   /// Of a client stage: the functions of the engine's addressing sections, by their names in the SPIR-V, which alone
-  /// may convert between integers and references.
+  /// are not held to the allow-list, and which client code may not call.
   std::vector<std::string> addressingFunctions;
 };
 

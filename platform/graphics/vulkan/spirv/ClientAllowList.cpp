@@ -1,0 +1,504 @@
+#define SPV_ENABLE_UTILITY_CODE  // for spv::HasResultAndType
+#include <algorithm>
+#include <vector>
+
+#include <glslang/SPIRV/GLSL.std.450.h>
+#include <spirv-tools/libspirv.h>
+
+#include "graphics/vConstantsBlock.h"
+#include "graphics/vulkan/spirv/ClientCapabilities.h"
+#include "graphics/vulkan/spirv/ClientCode.h"
+#include "graphics/vulkan/spirv/ClientInstructions.h"
+#include "graphics/vulkan/spirv/SpirvModule.h"
+
+namespace gfx {
+namespace {
+
+using Stage = vShader::Stage;
+using Operands = std::span<const uint32_t>;
+
+constexpr std::string_view kGlslInstructions = "GLSL.std.450";
+/// The function that the entry point wraps, whatever it is, which only the entry point may call.
+constexpr std::string_view kSourceMain = "vrSourceMain(";
+
+/// What client code may read, and what it may write. The engine's blocks read through addresses are readable only
+/// through the engine's own references to them.
+constexpr spv::StorageClass kReadable[] = {
+    spv::StorageClassInput,
+    spv::StorageClassOutput,
+    spv::StorageClassUniform,
+    spv::StorageClassUniformConstant,
+    spv::StorageClassPushConstant,
+    spv::StorageClassFunction,
+    spv::StorageClassPrivate,
+    spv::StorageClassStorageBuffer,
+    spv::StorageClassShaderRecordBufferKHR,
+    spv::StorageClassRayPayloadKHR,
+    spv::StorageClassIncomingRayPayloadKHR,
+    spv::StorageClassHitAttributeKHR,
+    spv::StorageClassCallableDataKHR,
+    spv::StorageClassIncomingCallableDataKHR,
+    spv::StorageClassPhysicalStorageBuffer,
+};
+constexpr spv::StorageClass kWritable[] = {
+    spv::StorageClassOutput,
+    spv::StorageClassFunction,
+    spv::StorageClassPrivate,
+    spv::StorageClassRayPayloadKHR,
+    spv::StorageClassIncomingRayPayloadKHR,
+    spv::StorageClassHitAttributeKHR,  // in an intersection stage only
+    spv::StorageClassCallableDataKHR,
+    spv::StorageClassIncomingCallableDataKHR,
+};
+/// Where a pointer that a function takes or is given may point: glslang passes `inout` arguments through variables of
+/// the caller's own, and images and samplers as they are declared.
+constexpr spv::StorageClass kPassable[] = {spv::StorageClassFunction, spv::StorageClassPrivate,
+                                           spv::StorageClassUniformConstant};
+
+/// Off the list, and named apart in a refusal: the pipeline's depth of recursion holds only the engine's rays, and one
+/// that a hit shader traced could recurse past it.
+constexpr spv::Op kTraces[] = {spv::OpTraceRayKHR, spv::OpTraceNV, spv::OpTraceRayMotionNV, spv::OpExecuteCallableKHR,
+                               spv::OpExecuteCallableNV};
+
+template <class T, size_t N>
+bool IsAmong(const T (&table)[N], T value) {
+  return std::ranges::find(table, value) != std::end(table);
+}
+
+/// SPIR-V packs a string four characters to a word, the first in the lowest byte.
+std::string Decode(Operands words) {
+  std::string text;
+  for (const uint32_t word : words) {
+    for (uint32_t byte = 0; byte < sizeof(uint32_t); ++byte) {
+      const auto character = static_cast<char>(word >> (byte * 8) & 0xFF);
+      if (character == '\0') return text;
+      text += character;
+    }
+  }
+  return text;
+}
+
+/// A function's name as its source wrote it.
+std::string_view ShortName(std::string_view name) { return name.substr(0, name.find('(')); }
+
+class AllowList {
+ public:
+  explicit AllowList(const ClientStage& stage) : m_stage(stage), m_ids(IdBound(stage.words)) {}
+
+  std::optional<std::string> Run(bool* computesIndices) {
+    if (m_ids.empty()) return "is no SPIR-V module that can be read";
+    const bool isWhole = SpirvModule::ForEachInstruction(
+        m_stage.words, [&](spv::Op op, Operands operands) { Declare(op, operands); });
+    if (!isWhole) return "is no SPIR-V module that can be read";
+    if (!m_broken) FindEngineBlocks();
+    if (!m_broken) CheckGlobalSizes();
+    for (const Instruction& instruction : m_code) {
+      if (m_broken) break;
+      m_function = &m_functions[instruction.function];
+      if (!m_function->isAddressing) Check(instruction.op, instruction.operands);
+    }
+    if (computesIndices) *computesIndices = m_computesIndices;
+    return m_broken;
+  }
+
+ private:
+  static constexpr uint32_t kNoStorage = ~0u;
+
+  /// What the scan knows of one id.
+  struct Id {
+    uint32_t type = 0;              ///< of a value
+    uint32_t storage = kNoStorage;  ///< of a pointer type, or of a variable
+    uint32_t pointee = 0;           ///< of a pointer type
+    bool holdsReference = false;    ///< of a type: a reference, or an aggregate with one
+    bool isConstant = false;
+    bool isGlobal = false;          ///< of a variable
+    bool isEngineBlock = false;     ///< a variable that holds an engine block's reference, which only the engine sets
+    bool reachesBlock = false;      ///< a value: the reference of an engine block, or a pointer into one
+    uint32_t function = 0;          ///< of a function: its index in m_functions, plus 1
+    uint32_t value = 0;             ///< of a 32-bit constant
+    uint64_t bytes = 0;             ///< of a type, as a block lays it out: up to the end of its last member
+    uint32_t arrayStride = 0;       ///< of an array type
+    bool isBlock = false;           ///< of a structure
+    bool isRead = false;            ///< of a variable: code loads from it or steps into it
+  };
+
+  struct Function {
+    std::string name;
+    bool isAddressing = false;
+    bool isEntryPoint = false;
+  };
+
+  struct Instruction {
+    spv::Op op;
+    Operands operands;
+    size_t function;
+  };
+
+  static size_t IdBound(Operands words) {
+    constexpr size_t kIdBoundWord = 3;
+    return words.size() > kIdBoundWord ? words[kIdBoundWord] : 0;
+  }
+
+  Id& At(uint32_t id) { return id < m_ids.size() ? m_ids[id] : (m_outOfBounds = {}); }
+  Id& TypeOf(uint32_t value) { return At(At(value).type); }
+  uint32_t StorageOf(uint32_t pointer) { return TypeOf(pointer).storage; }
+
+  /// The module's declarations, in one pass: SPIR-V declares every type before its use.
+  void Declare(spv::Op op, Operands operands) {
+    const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0; };
+    bool hasResult = false, hasType = false;
+    spv::HasResultAndType(op, &hasResult, &hasType);
+    if (hasResult && hasType) At(operand(1)).type = operand(0);
+    if (op == spv::OpFunction) DeclareFunction(operand(1));
+    if (m_isInCode) {
+      m_code.push_back({op, operands, m_functions.size() - 1});
+      if (op == spv::OpVariable) At(operand(1)).storage = operand(2);
+      if (op == spv::OpLoad || op == spv::OpAccessChain || op == spv::OpInBoundsAccessChain) At(operand(2)).isRead = true;
+      if (op == spv::OpCopyMemory) At(operand(1)).isRead = true;
+      return;
+    }
+
+    switch (op) {
+      case spv::OpCapability: {
+        const auto capability = static_cast<spv::Capability>(operand(0));
+        if (!IsCapabilityAllowed(capability, m_stage.stage, m_stage.features)) {
+          Break("declares the capability " + DescribeCapability(capability) +
+                ", which the engine does not enable for this stage on this device");
+        }
+        return;
+      }
+      case spv::OpExtension: {
+        const std::string extension = Decode(operands);
+        if (!IsExtensionAllowed(extension, m_stage.stage)) Break("declares the SPIR-V extension " + extension);
+        return;
+      }
+      case spv::OpExtInstImport:
+        if (Decode(operands.subspan(1)) == kGlslInstructions) m_glslInstructions = operand(0);
+        return;
+      case spv::OpMemoryModel:
+        if (operand(1) != spv::MemoryModelGLSL450 ||
+            (operand(0) != spv::AddressingModelLogical && operand(0) != spv::AddressingModelPhysicalStorageBuffer64)) {
+          Break("asks for another memory model");
+        }
+        return;
+      case spv::OpEntryPoint: m_entryPoint = operand(1); return;
+      case spv::OpName:
+        if (!operands.empty()) m_names.emplace_back(operands[0], Decode(operands.subspan(1)));
+        return;
+      case spv::OpDecorate:
+        if (operand(1) == spv::DecorationBlock) At(operand(0)).isBlock = true;
+        if (operand(1) == spv::DecorationArrayStride) At(operand(0)).arrayStride = operand(2);
+        return;
+      case spv::OpMemberDecorate:  // structure, member, decoration, value
+        if (operand(2) == spv::DecorationOffset || operand(2) == spv::DecorationMatrixStride) {
+          m_memberLayouts.push_back({operand(0), operand(1), static_cast<spv::Decoration>(operand(2)), operand(3)});
+        }
+        return;
+      case spv::OpTypeInt:
+      case spv::OpTypeFloat: At(operand(0)).bytes = operand(1) / kBitsPerByte; return;
+      case spv::OpTypeForwardPointer: At(operand(0)).storage = operand(1); return;
+      case spv::OpTypePointer: return DeclarePointer(operand(0), operand(1), operand(2));
+      case spv::OpTypeStruct:
+      case spv::OpTypeArray:
+      case spv::OpTypeRuntimeArray:
+      case spv::OpTypeVector:
+      case spv::OpTypeMatrix:  // result, members or element
+        for (size_t member = 1; member < operands.size(); ++member) {
+          if (At(operands[member]).holdsReference) At(operand(0)).holdsReference = true;
+        }
+        return MeasureType(op, operands);
+      case spv::OpConstant:
+        At(operand(1)).isConstant = true;
+        At(operand(1)).value = operand(2);
+        return;
+      case spv::OpVariable:
+        At(operand(1)).storage = operand(2);
+        At(operand(1)).isGlobal = true;
+        return;
+      default: return;
+    }
+  }
+
+  static constexpr uint32_t kBitsPerByte = 8;
+  static constexpr uint64_t kUnbounded = ~uint64_t{0};
+  static constexpr uint64_t kMaxVariableBytes = 16 * 1024;
+
+  struct MemberLayout {
+    uint32_t structure;
+    uint32_t member;
+    spv::Decoration decoration;
+    uint32_t value;
+  };
+
+  /// How far a type reaches as a block lays it out. Decorations precede types, and a type its users.
+  void MeasureType(spv::Op op, Operands operands) {
+    Id& type = At(operands[0]);
+    const Id& element = At(operands.size() > 1 ? operands[1] : 0);
+    const uint32_t count = operands.size() > 2 ? operands[2] : 0;
+    switch (op) {
+      case spv::OpTypeVector: type.bytes = element.bytes * count; return;
+      case spv::OpTypeMatrix:  // a member's MatrixStride may widen it
+        type.bytes = element.bytes * count;
+        m_matrixColumns.emplace_back(operands[0], count);
+        return;
+      case spv::OpTypeArray:
+        type.bytes = uint64_t{std::max(type.arrayStride, static_cast<uint32_t>(element.bytes))} * At(count).value;
+        return;
+      case spv::OpTypeRuntimeArray: type.bytes = kUnbounded; return;
+      default: break;
+    }
+    for (size_t member = 1; member < operands.size(); ++member) {
+      uint64_t offset = 0;
+      uint64_t bytes = At(operands[member]).bytes;
+      for (const MemberLayout& layout : m_memberLayouts) {
+        if (layout.structure != operands[0] || layout.member != member - 1) continue;
+        if (layout.decoration == spv::DecorationOffset) offset = layout.value;
+        const std::optional<uint32_t> columns = MatrixColumns(operands[member]);
+        if (layout.decoration == spv::DecorationMatrixStride && columns) bytes = uint64_t{layout.value} * *columns;
+      }
+      type.bytes = bytes == kUnbounded ? kUnbounded : std::max(type.bytes, offset + bytes);
+    }
+  }
+
+  /// Of a matrix type: its columns, which a member's MatrixStride sets apart. An array's stride covers its matrices.
+  std::optional<uint32_t> MatrixColumns(uint32_t type) {
+    const auto found = std::ranges::find(m_matrixColumns, type, &std::pair<uint32_t, uint32_t>::first);
+    return found == m_matrixColumns.end() ? std::nullopt : std::optional(found->second);
+  }
+
+  /// Every variable of the stage's own is small, and every constant block that the code reads, of those bound as
+  /// uniforms and those that the engine reads through its references, lies within what the engine allocates.
+  void CheckGlobalSizes() {
+    for (const Id& variable : m_ids) {
+      if (!variable.isGlobal) continue;
+      const Id& pointer = At(variable.type);
+      if (pointer.storage == spv::StorageClassPrivate) CheckVariableSize(At(pointer.pointee).bytes);
+      if (!m_stage.blockBytes || !variable.isRead) continue;
+      if (pointer.storage == spv::StorageClassUniform) {
+        CheckBlockSize(pointer.pointee);
+      } else if (variable.isEngineBlock) {
+        CheckBlockSize(At(pointer.pointee).pointee);
+      }
+    }
+  }
+
+  /// A driver keeps the variables of every invocation that it runs at once, on a stack of its own.
+  void CheckVariableSize(uint64_t bytes) {
+    if (bytes > kMaxVariableBytes) {
+      Break("declares a variable of " + (bytes == kUnbounded ? std::string("unbounded size") : std::to_string(bytes)) +
+            " bytes, more than the " + std::to_string(kMaxVariableBytes) + " that a variable may have");
+    }
+  }
+
+  void CheckBlockSize(uint32_t type) {
+    const Id& block = At(type);
+    if (!block.isBlock) return;
+    const auto named = std::ranges::find(m_names, type, &std::pair<uint32_t, std::string>::first);
+    const std::string name = named == m_names.end() ? std::string() : named->second;
+    const std::optional<uint32_t> allocated = m_stage.blockBytes(name);
+    if (!allocated) return Break("declares the constant block " + name + ", which the engine does not allocate");
+    if (block.bytes == kUnbounded) return Break("reads the constant block " + name + " without an end");
+    if (block.bytes > *allocated) {
+      Break("reads the constant block " + name + " to byte " + std::to_string(block.bytes) + ", past the " +
+            std::to_string(*allocated) + " that the engine allocates for it");
+    } else if (block.bytes > vConstantsBlock::kMaxSize) {
+      Break("reads the constant block " + name + " to byte " + std::to_string(block.bytes) + ", past the " +
+            std::to_string(vConstantsBlock::kMaxSize) + " of the largest block that the engine binds");
+    }
+  }
+
+  void DeclarePointer(uint32_t type, uint32_t storage, uint32_t pointee) {
+    Id& pointer = At(type);
+    pointer.storage = storage;
+    pointer.pointee = pointee;
+    if (storage == spv::StorageClassPhysicalStorageBuffer) pointer.holdsReference = true;
+  }
+
+  /// The debug names precede the code.
+  void DeclareFunction(uint32_t id) {
+    m_isInCode = true;
+    const auto named = std::ranges::find(m_names, id, &std::pair<uint32_t, std::string>::first);
+    const std::string name = named == m_names.end() ? std::string() : named->second;
+    const bool isAddressing = !name.empty() && m_stage.isAddressing && m_stage.isAddressing(name);
+    m_functions.push_back({name, isAddressing, id == m_entryPoint});
+    At(id).function = static_cast<uint32_t>(m_functions.size());
+  }
+
+  /// A function that the module calls but does not define is none that the engine lets clients call.
+  const Function* FindFunction(uint32_t id) {
+    const uint32_t index = At(id).function;
+    return index == 0 ? nullptr : &m_functions[index - 1];
+  }
+
+  /// A variable that holds a reference is an engine block's when the engine's own addressing code, and nothing else,
+  /// points it somewhere: client code can store no reference, and its own such variables are never pointed anywhere.
+  void FindEngineBlocks() {
+    for (const Instruction& instruction : m_code) {
+      if (instruction.op != spv::OpStore || instruction.operands.empty()) continue;
+      Id& variable = At(instruction.operands[0]);
+      if (variable.isGlobal && m_functions[instruction.function].isAddressing &&
+          At(At(variable.type).pointee).holdsReference) {
+        variable.isEngineBlock = true;
+      }
+    }
+  }
+
+  void Check(spv::Op op, Operands operands) {
+    const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0; };
+    const InstructionRule rule = kClientInstructionTable.Find(op);
+    if (rule.use == Use::Refused && IsAmong(kTraces, op)) return Break("traces a ray, or calls a shader, from a hit shader");
+    if (rule.use == Use::Refused) return Break(std::string("uses the instruction ") + spvOpcodeString(op));
+    if ((rule.stages & vShader::Bit(m_stage.stage)) == 0) {
+      return Break(std::string("uses the instruction ") + spvOpcodeString(op) + ", which its stage may not");
+    }
+    bool hasResult = false, hasType = false;
+    spv::HasResultAndType(op, &hasResult, &hasType);
+    if (hasResult && hasType && !CheckResult(rule.use, operand(0), operand(1), operand(2))) return;
+
+    switch (rule.use) {
+      case Use::Structure:
+        if (op == spv::OpFunction && At(operand(0)).holdsReference) return Break("returns a reference");
+        return;
+      case Use::Load: return CheckRead(operand(2));
+      case Use::Store:
+        if (TypeOf(operand(1)).holdsReference) return Break("stores a reference");
+        return CheckWrite(operand(0));
+      case Use::Copy:
+        CheckRead(operand(1));
+        return CheckWrite(operand(0));
+      case Use::Access:
+        if (!IsAmong(kReadable, static_cast<spv::StorageClass>(StorageOf(operand(2))))) {
+          return Break("reaches into memory that the engine does not give it");
+        }
+        for (size_t index = 3; index < operands.size(); ++index) {
+          if (!At(operands[index]).isConstant) m_computesIndices = true;
+        }
+        return;
+      case Use::Call: return CheckCall(operands);
+      case Use::Variable:
+        if (operand(2) != spv::StorageClassFunction) return Break("declares a variable where it may not");
+        if (At(At(operand(0)).pointee).holdsReference) return Break("declares a variable of a reference type");
+        return CheckVariableSize(At(At(operand(0)).pointee).bytes);
+      case Use::Parameter: return CheckPassed(operand(1), "takes");
+      case Use::Extended: return CheckExtended(operands);
+      case Use::Length:
+        if (StorageOf(operand(2)) != spv::StorageClassStorageBuffer) Break("measures memory that is no buffer");
+        return;
+      case Use::Value:
+        if (op == spv::OpBitcast && TypeOf(operand(2)).holdsReference) Break("turns a reference into a number");
+        return;
+      case Use::Image:
+      case Use::Refused: return;
+    }
+  }
+
+  /// No value of a reference type, or a pointer chosen at run time, but the engine's blocks and pointers into them.
+  bool CheckResult(Use use, uint32_t type, uint32_t result, uint32_t base) {
+    const Id& resultType = At(type);
+    if (use == Use::Load && At(base).isEngineBlock) {
+      At(result).reachesBlock = true;
+      return true;
+    }
+    if (use == Use::Access && At(base).reachesBlock) {
+      At(result).reachesBlock = true;
+      return true;
+    }
+    if (resultType.holdsReference) {
+      Break(use == Use::Variable    ? "declares a variable of a reference type"
+            : use == Use::Parameter ? "takes a parameter of a reference type"
+                                    : "makes a value of a reference type");
+      return false;
+    }
+    const bool isPointer = resultType.storage != kNoStorage;
+    if (isPointer && use != Use::Access && use != Use::Variable && use != Use::Parameter) {
+      Break("chooses between pointers");
+      return false;
+    }
+    return true;
+  }
+
+  void CheckRead(uint32_t pointer) {
+    const auto storage = static_cast<spv::StorageClass>(StorageOf(pointer));
+    if (!IsAmong(kReadable, storage)) return Break("reads memory that the engine does not give it");
+    if (storage == spv::StorageClassPhysicalStorageBuffer && !At(pointer).reachesBlock) {
+      Break("reads through an address that the engine did not give it");
+    }
+  }
+
+  void CheckWrite(uint32_t pointer) {
+    const auto storage = static_cast<spv::StorageClass>(StorageOf(pointer));
+    const bool isWritable = IsAmong(kWritable, storage) &&
+                            (storage != spv::StorageClassHitAttributeKHR || m_stage.stage == Stage::Intersection);
+    if (!isWritable) Break("writes to memory other than its outputs and its own variables");
+  }
+
+  void CheckPassed(uint32_t value, const char* verb) {
+    const Id& type = TypeOf(value);
+    if (type.holdsReference) return Break(std::string(verb) + " a reference");
+    if (type.storage != kNoStorage && !IsAmong(kPassable, static_cast<spv::StorageClass>(type.storage))) {
+      Break(std::string(verb) + " a pointer into memory that is not its own");
+    }
+  }
+
+  void CheckCall(Operands operands) {
+    if (operands.size() < 3) return Break("is no SPIR-V module that can be read");
+    const Function* callee = FindFunction(operands[2]);
+    if (!callee) return Break("calls a function that it does not define");
+    const bool isWrapped = m_function->isEntryPoint && callee->name == kSourceMain;
+    if (callee->isAddressing && !isWrapped) {
+      return Break("calls " + std::string(ShortName(callee->name)) + ", which reads through addresses");
+    }
+    for (const uint32_t argument : operands.subspan(3)) CheckPassed(argument, "passes");
+  }
+
+  void CheckExtended(Operands operands) {
+    // Type, result, set, instruction, operands.
+    if (operands.size() < 4 || operands[2] != m_glslInstructions) {
+      return Break("uses an extended instruction that is not GLSL's");
+    }
+    constexpr size_t kFirst = 4;
+    switch (operands[3]) {
+      case GLSLstd450Modf:
+      case GLSLstd450Frexp:  // x, where to put the other part
+        if (operands.size() > kFirst + 1) CheckWrite(operands[kFirst + 1]);
+        return;
+      case GLSLstd450InterpolateAtCentroid:
+      case GLSLstd450InterpolateAtSample:
+      case GLSLstd450InterpolateAtOffset:  // an input, then values
+        if (operands.size() > kFirst && StorageOf(operands[kFirst]) != spv::StorageClassInput) {
+          Break("interpolates what is no input");
+        }
+        return;
+      default: return;
+    }
+  }
+
+  void Break(std::string rule) {
+    if (m_broken) return;
+    const std::string& function = m_function ? m_function->name : std::string();
+    m_broken = function.empty() ? std::move(rule) : rule + ", in " + std::string(ShortName(function));
+  }
+
+  const ClientStage& m_stage;
+  std::vector<Id> m_ids;  // by id
+  Id m_outOfBounds;
+  std::vector<std::pair<uint32_t, std::string>> m_names;
+  std::vector<MemberLayout> m_memberLayouts;
+  std::vector<std::pair<uint32_t, uint32_t>> m_matrixColumns;  // by matrix type, or array of matrices
+  std::vector<Function> m_functions;
+  bool m_isInCode = false;
+  std::vector<Instruction> m_code;
+  const Function* m_function = nullptr;  // the one whose code is being checked
+  uint32_t m_entryPoint = 0;
+  uint32_t m_glslInstructions = ~0u;
+  bool m_computesIndices = false;
+  std::optional<std::string> m_broken;
+};
+
+}  // namespace
+
+std::optional<std::string> FindBrokenCodeRule(const ClientStage& stage, bool* computesIndices) {
+  return AllowList(stage).Run(computesIndices);
+}
+
+}  // namespace gfx

@@ -1,0 +1,3 @@
+EKomuPBRConstants early = PBR;
+
+void Forge(inout vec4 color) { color = early.u_BaseColor; }

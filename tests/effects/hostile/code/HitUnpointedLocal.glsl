@@ -1,0 +1,4 @@
+void Forge(inout vec4 color) {
+  EKomuPBRConstants stray;
+  color = stray.u_BaseColor;
+}
