@@ -52,6 +52,10 @@ void SelectExtensions(const Instance& instance, Extensions& extensions, DeviceFe
     extensions.Chain(features.accelerationStructure, features.rayTracingPipeline);
   }
   if (extensions.Enable({VK_EXT_MULTI_DRAW_EXTENSION_NAME})) extensions.Chain(features.multiDraw);
+  // Only client pipelines ask for the second version of robust access; the others keep the first, which costs less.
+  if (extensions.Enable({VK_EXT_PIPELINE_ROBUSTNESS_EXTENSION_NAME, VK_EXT_ROBUSTNESS_2_EXTENSION_NAME})) {
+    extensions.Chain(features.pipelineRobustness);
+  }
 }
 
 /// Robust access stays on: shaders and indirect draws may reach past the end of a buffer or image.
@@ -105,7 +109,26 @@ bool Device::Open(const Instance& instance) {
 
   VULKAN_HPP_DEFAULT_DISPATCHER.init(*m_device);
   m_queue = m_device->getQueue(m_queueFamily, 0);
+  ChooseClientRobustness();
   return true;
+}
+
+void Device::ChooseClientRobustness() {
+  using BufferBehaviour = vk::PipelineRobustnessBufferBehaviorEXT;
+  using ImageBehaviour = vk::PipelineRobustnessImageBehaviorEXT;
+  if (!m_features.pipelineRobustness.pipelineRobustness) return;
+  // What the device supports decides, not what is enabled: a pipeline may ask for more than the device's default.
+  const auto robustness2 = m_physical.getFeatures2<vk::PhysicalDeviceFeatures2, vk::PhysicalDeviceRobustness2FeaturesEXT>()
+                               .get<vk::PhysicalDeviceRobustness2FeaturesEXT>();
+  const bool buffers = robustness2.robustBufferAccess2;
+  const bool images = robustness2.robustImageAccess2;
+  if (!buffers && !images && !m_features.core.robustBufferAccess) return;
+  const BufferBehaviour buffer = buffers ? BufferBehaviour::eRobustBufferAccess2 : BufferBehaviour::eRobustBufferAccess;
+  m_clientRobustness = vk::PipelineRobustnessCreateInfoEXT(
+      buffer, buffer, buffer,
+      images ? ImageBehaviour::eRobustImageAccess2
+             : (m_features.vulkan13.robustImageAccess ? ImageBehaviour::eRobustImageAccess : ImageBehaviour::eDeviceDefault));
+  m_hasClientRobustness = true;
 }
 
 vk::FormatFeatureFlags Device::GetFormatFeatures(vk::Format format) const {

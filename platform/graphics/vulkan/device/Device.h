@@ -23,6 +23,7 @@ struct DeviceFeatures {
   vk::PhysicalDeviceAccelerationStructureFeaturesKHR accelerationStructure;
   vk::PhysicalDeviceRayTracingPipelineFeaturesKHR rayTracingPipeline;
   vk::PhysicalDeviceMultiDrawFeaturesEXT multiDraw;
+  vk::PhysicalDevicePipelineRobustnessFeaturesEXT pipelineRobustness;
   bool swapchain = false;
   bool conservativeRasterization = false;
   bool sparseTextures = false;
@@ -52,11 +53,18 @@ class Device {
   bool HasRayTracing() const { return m_features.rayTracingPipeline.rayTracingPipeline; }
   /// What images of the format can do.
   vk::FormatFeatureFlags GetFormatFeatures(vk::Format format) const;
+  /// What a client's pipeline chains to its description: the strictest bounds on its reads of buffers and images that
+  /// the device has, a second fence behind the checks of the client's code. Null where the device cannot choose them
+  /// for one pipeline.
+  const vk::PipelineRobustnessCreateInfoEXT* GetClientRobustness() const {
+    return m_hasClientRobustness ? &m_clientRobustness : nullptr;
+  }
   /// The name of an attached tool that shows markers.
   std::optional<std::string> FindDebugger() const;
 
  private:
   bool Open(const Instance& instance);
+  void ChooseClientRobustness();
 
   vk::PhysicalDevice m_physical;
   vk::UniqueDevice m_device;
@@ -66,6 +74,8 @@ class Device {
   vk::DeviceSize m_maxAllocationSize = 0;
   uint32_t m_maxMultiDrawCount = 0;
   DeviceFeatures m_features;
+  vk::PipelineRobustnessCreateInfoEXT m_clientRobustness;
+  bool m_hasClientRobustness = false;
   vk::PhysicalDeviceProperties m_properties;
 };
 

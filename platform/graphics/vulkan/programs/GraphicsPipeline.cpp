@@ -1,6 +1,7 @@
 #include "graphics/vulkan/programs/GraphicsPipeline.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include <vulkan/vulkan_format_traits.hpp>
@@ -184,8 +185,14 @@ GraphicsPipeline GraphicsPipeline::Create(const Device& device, const Program& p
 
   const FixedFunctionState fixed(device, states, target, topology, {tessellates, written, alphaToCoverage});
   const vk::PipelineVertexInputStateCreateInfo vertexInput = fetch.GetState();
-  const auto info =
+  auto info =
       fixed.Describe().setStages(stages.Get()).setPVertexInputState(&vertexInput).setLayout(program.GetLayout());
+  std::optional<vk::PipelineRobustnessCreateInfoEXT> robustness;
+  if (const vk::PipelineRobustnessCreateInfoEXT* client = device.GetClientRobustness(); client && linked.isClient) {
+    robustness = *client;
+    robustness->setPNext(info.pNext);
+    info.setPNext(&*robustness);
+  }
   return {Checked(device->createGraphicsPipelineUnique({}, info), "create a graphics pipeline"),
           fetch.ReadsZeroStream()};
 }

@@ -41,6 +41,7 @@ std::unique_ptr<Program> Program::Create(Backend& backend, const vShaderPipeline
   std::optional<LinkedProgram> linked = LinkStages(shaders, desc, capacity);
   if (!linked) return nullptr;
   program->m_linked = std::move(*linked);
+  program->m_linked.isClient = std::ranges::any_of(shaders, &CompiledShader::isClient);
   const bool made = program->FitsDevice() && program->CreateLayout() && program->CreatePipeline(desc, shaders);
   return made ? std::move(program) : nullptr;
 }
@@ -183,7 +184,9 @@ bool Program::CreatePipeline(const vShaderPipeline::Desc& desc, const Shaders& s
     m_rayTracing = RayTracingPipeline::Create(m_backend, desc, shaders, stages, *m_layout);
     return static_cast<bool>(m_rayTracing.pipeline);
   }
-  m_compute = Checked(m_backend.device->createComputePipelineUnique({}, {{}, stages.Get().front(), *m_layout}),
+  m_compute = Checked(m_backend.device->createComputePipelineUnique(
+                          {}, vk::ComputePipelineCreateInfo({}, stages.Get().front(), *m_layout)
+                                  .setPNext(m_linked.isClient ? m_backend.device.GetClientRobustness() : nullptr)),
                       "create a compute pipeline");
   return static_cast<bool>(m_compute);
 }

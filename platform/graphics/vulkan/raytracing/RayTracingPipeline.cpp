@@ -64,7 +64,9 @@ RayTracingPipeline RayTracingPipeline::Create(Backend& backend, const vShaderPip
           .setStages(stages.Get())
           .setGroups(groups.distinct)
           .setMaxPipelineRayRecursionDepth(std::min(RecursionDepth(desc, shaders), properties.maxRecursionDepth))
-          .setLayout(layout);
+          .setLayout(layout)
+          .setPNext(std::ranges::any_of(shaders, &CompiledShader::isClient) ? backend.device.GetClientRobustness()
+                                                                               : nullptr);
   RayTracingPipeline result{
       Checked(backend.device->createRayTracingPipelineKHRUnique({}, {}, info), "create a ray-tracing pipeline")};
   if (!result.pipeline) return {};

@@ -17,6 +17,7 @@ struct CompiledShader {
   std::string name;
   SpirvWords words;
   ShaderReflection reflection;
+  bool isClient = false;  ///< A client effect's code, whose pipelines read with the strictest bounds.
 };
 
 /// A descriptor of a program. The engine's binding numbers repeat from kind to kind and differ between the shaders of
@@ -62,6 +63,7 @@ struct LinkedProgram {
   std::vector<ShaderReflection::Variable> fragmentOutputs;
   uint32_t stageMask = 0;
   bool emitsPoints = false;
+  bool isClient = false;  ///< Some stage is a client's.
   uint32_t geometryInputVertexCount = 0;
 
   bool Has(vShader::Stage stage) const { return (stageMask & vShader::Bit(stage)) != 0; }
