@@ -77,8 +77,8 @@ constexpr Attempt kAttempts[] = {
     {"HitLineForgesSourceString", Kind::Hit, kReferenceVariable},
     // Capabilities that the engine does not enable for client code.
     // Variables that a driver would keep for every invocation at once.
-    {"HugeLocalArray", Kind::Raster, "declares a variable of 16777216 bytes"},
-    {"HitHugeGlobalArray", Kind::Hit, "declares a variable of 16777216 bytes"},
+    {"HugeLocalArray", Kind::Raster, "more than the 65536 that a stage may hold"},
+    {"HitHugeGlobalArray", Kind::Hit, "more than the 65536 that a stage may hold"},
     {"SixteenBitVarying", Kind::Legacy, "declares the capability StorageInputOutput16"},
     {"RectangleTexture", Kind::Legacy, "declares the capability SampledRect"},
     {"InputAttachment", Kind::Legacy, "declares the capability InputAttachment"},
