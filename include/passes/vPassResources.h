@@ -15,8 +15,9 @@ class VRENDER_API vPassResources {
  public:
   /// Back-buffer names and repeats are left out.
   void AddResource(uint32_t id);
-  /// Declares the attachments too. Returns the index for vPushContext::BindAutoFramebuffer.
-  uint32_t AddFramebuffer(const vAutoFrameBuffer::Desc& desc);
+  /// Declares the attachments too. Returns the index for vPushContext::BindAutoFramebuffer. `where` names the pass in
+  /// messages.
+  uint32_t AddFramebuffer(const vAutoFrameBuffer::Desc& desc, const char* where = nullptr);
 
   const vArray<uint32_t>& GetResourceIds() const { return m_resourceIds; }
 

@@ -51,6 +51,9 @@ void vPass_Blit::Read(const vPassReadContext& context) {
   context.Read("DstGPUMask", header->destinationGPUMask);
   context.Read("IsCopy", header->isCopy);
   context.Read("AllSlices", header->allSlices);
+  for (const char* side : {"Src", "Dst"}) {
+    if (!context.Has(side)) context.Tell("%s : the blit has no \"%s\"; it copies nothing", "vPass_Blit::Read", side);
+  }
 }
 
 void vPass_Blit::_Create(const vPassCreationContext& context) {
