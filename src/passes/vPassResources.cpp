@@ -77,7 +77,21 @@ handletd<vRstState> RecordTargetState(const vRenderPassDesc& pass) {
 
 void vPassResources::AddResource(uint32_t id) {
   // 0 is the id of an optional name that the description leaves out.
-  if (id != 0 && !vPassResourceManager::IsBackBuffer(id) && !m_resourceIds.Contains(id)) m_resourceIds.Append(id);
+  if (id == 0 || vPassResourceManager::IsBackBuffer(id)) return;
+  if (!m_resourceIds.Contains(id)) m_resourceIds.Append(id);
+  if (!m_writtenIds.Contains(id)) m_writtenIds.Append(id);
+}
+
+void vPassResources::AddReadResource(uint32_t id) {
+  if (id == 0 || vPassResourceManager::IsBackBuffer(id)) return;
+  if (!m_resourceIds.Contains(id)) m_resourceIds.Append(id);
+  if (!m_readIds.Contains(id)) m_readIds.Append(id);
+}
+
+std::vector<vAutoFrameBuffer::Desc> vPassResources::GetFramebufferDescs() const {
+  std::vector<vAutoFrameBuffer::Desc> descs;
+  for (const FBResource& framebuffer : m_framebuffers) descs.push_back(framebuffer.desc);
+  return descs;
 }
 
 uint32_t vPassResources::AddFramebuffer(const vAutoFrameBuffer::Desc& desc, const char* where) {

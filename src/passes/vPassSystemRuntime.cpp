@@ -9,6 +9,7 @@
 #include "kernel/vLog.h"
 #include "passes/description/Reports.h"
 #include "passes/description/ResourceNames.h"
+#include "passes/description/TargetFit.h"
 #include "passes/vPassCreationContext.h"
 #include "passes/vPassFactory.h"
 #include "passes/vPassResourceManager.h"
@@ -157,6 +158,10 @@ void vPassSystemRuntime::_CreatePasses(const vPassSystemDesc& desc) {
       (*passes)[i] = pass;
     }
   }
+  if (!desc.sources.isResourcesParsed) return;  // nothing is declared, which the parser has told
+  std::vector<std::span<const ZUN::vRefPtr<vPassBase>>> layers;
+  for (const LayersConfig& passes : m_layers) layers.emplace_back(passes.begin(), passes.end());
+  TellTargetsThatDoNotFit(layers, GetSize());
 }
 
 void vPassSystemRuntime::_DestroyInternal() {

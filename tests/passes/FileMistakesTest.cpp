@@ -354,3 +354,59 @@ TEST_F(FileMistakesTest, WhatTheDeviceTurnsDownNamesThePassAndTheResource) {
     TakeLog();
   }
 }
+
+TEST_F(FileMistakesTest, TargetsThatDoNotFitTheirPassesAreToldOnceByPass) {
+  AddQuad(FlatMaterial(kRed), kLeftHalf);
+  WriteComputeMaterial("Stamp", "layout(local_size_x = 1) in;\nvoid main() { imageStore(Out, ivec2(0), vec4(1)); }\n",
+                       "<STORAGE_IMAGE><NAME>Out</NAME><DECLARATION><TYPE>image2D</TYPE><FORMAT>rgba8</FORMAT>"
+                       "<QUALIFIER>writeonly</QUALIFIER></DECLARATION></STORAGE_IMAGE>",
+                       R"("InputParameters": [{"Type": "Image", "Name": "Out"}])");
+  const auto quad = [](const std::string& keys) {
+    return Pass("Render2DQuad", R"("Name": "Quad", "RenderTargets": ["BackBuffer"], "Coordinates": [0.5, 0, 1, 1], )" +
+                                    keys);
+  };
+  const struct {
+    std::vector<std::string> passes;
+    std::string resources;
+    std::string passSlots;
+    const char* message;
+  } kCases[] = {
+      {{quad(R"("MaterialName": "Copy", "Inputs": ["Never"])")}, Target("Never"), "",
+       "the pass reads the target \"Never\", which no pass writes; it reads an empty texture\n"
+       "  in the layers text, layer \"Main\", pass \"Quad\""},
+      {{quad(R"("MaterialName": "Copy", "Inputs": ["Later"])"), Clear("Later", kBlue)},
+       Target("Later", R"("Context": "SharedTemporary")"), "",
+       "the pass reads the temporary target \"Later\" before any pass of the layer writes it"},
+      {{Pass("RenderSceneGraph", R"("Name": "Deep", "Filters": ["A"], "RenderTargets": ["C"], "DepthStencilTarget": "D")")},
+       Target("C") + "," + Target("D", R"("Format": "D24_UNORM_S8_UINT", "Width": 0.5, "Height": 0.5)"), "",
+       "the depth target \"D\" is 32 by 32, and the colour target \"C\" 64 by 64; the pass draws only where both are"},
+      {{quad(R"("MaterialName": "Copy")")}, "", "",
+       "the material Copy takes 1 input, and \"Inputs\" names 0; nothing is bound to Map, which the shader reads as "
+       "blank\n  in the layers text, layer \"Main\", pass \"Quad\""},
+      {{Clear("A", kBlue), Clear("B", kBlue), quad(R"("MaterialName": "Copy", "Inputs": ["A", "B"])")},
+       Target("A") + "," + Target("B"), "",
+       "\"Inputs\" names 2 resources, and the material Copy takes 1; the last 1 is not bound"},
+      {{ScenePass(R"("Filters": ["A"], "ResourcesBinding": [{"Type": "RenderTarget", "Name": "C", "Slot": 7}])"),
+        Clear("C", kBlue)},
+       Target("C"), R"({"Name": "Projector", "Slot": 3})",
+       "\"ResourcesBinding\" binds \"C\" at slot 7, which no pass slot of the resource-set text has; no shader reads "
+       "it there"},
+      {{Pass("ComputeShader", R"("Name": "Press", "MaterialName": "Stamp", "Inputs": ["Sheet"], "LocalSize": [1, 1, 1])")},
+       Target("Sheet"), "",
+       "the material Stamp writes its input Out as an image, and \"Sheet\" has no \"Access\" in the resource-set text"},
+  };
+  for (const auto& [passes, resources, passSlots, message] : kCases) {
+    SCOPED_TRACE(message);
+    std::vector<std::string> all = {ScenePass()};
+    all.insert(all.end(), passes.begin(), passes.end());
+    SetPasses(all, resources, passSlots);
+    const Picture picture = Render();
+    RunFrame();
+    EXPECT_EQ(m_log.Count(message), 1u) << m_log.Text();
+    EXPECT_EQ(picture.AtClip(-0.5, 0), kRed);
+    TakeLog();
+  }
+  // Each of them, mended, draws without a word.
+  SetPasses({ScenePass(), Clear("A", kBlue), quad(R"("MaterialName": "Copy", "Inputs": ["A"])")}, Target("A"));
+  EXPECT_EQ(Render().AtClip(0.5, 0), kBlue);
+}
