@@ -13,22 +13,31 @@ const float* FindVector(const std::vector<float>& components, int index) {
   return index >= 0 && static_cast<size_t>(index) < components.size() / 3 ? &components[3 * size_t(index)] : nullptr;
 }
 
-/// Empty when the file cannot be read or a face names a position that is missing or not finite.
+bool IsFinite(const float* vector) { return std::isfinite(vector[0] + vector[1] + vector[2]); }
+
+[[noreturn]] void Refuse(const std::string& path, const char* fault) {
+  throw std::runtime_error("cannot read a model from " + path + ": " + fault);
+}
+
+/// Throws, naming the file, when it cannot be read, or a face names a position or normal that is missing or not
+/// finite, or there is no face.
 Mesh ReadTriangles(const std::string& path) {
   tinyobj::ObjReader reader;
-  if (!reader.ParseFromFile(path)) return {};
+  if (!reader.ParseFromFile(path)) Refuse(path, "it is no OBJ file that can be read");
   Mesh mesh;
   bool hasNormals = true;
   for (const tinyobj::shape_t& shape : reader.GetShapes()) {
     for (const tinyobj::index_t& corner : shape.mesh.indices) {
       const float* position = FindVector(reader.GetAttrib().vertices, corner.vertex_index);
       const float* normal = FindVector(reader.GetAttrib().normals, corner.normal_index);
-      if (!position || !std::isfinite(position[0] + position[1] + position[2])) return {};
+      if (!position || !IsFinite(position)) Refuse(path, "a face names a position that is missing or not finite");
+      if (normal && !IsFinite(normal)) Refuse(path, "a face names a normal that is not finite");
       mesh.push_back({.position = {position[0], position[1], position[2]}});
       if (normal) mesh.back().normal = {normal[0], normal[1], normal[2]};
       hasNormals = hasNormals && normal;
     }
   }
+  if (mesh.empty()) Refuse(path, "it has no faces");
   if (!hasNormals) ComputeNormals(mesh);
   return mesh;
 }
@@ -38,7 +47,7 @@ Mesh ReadTriangles(const std::string& path) {
 void LoadModel(Stage& stage, const std::string& path) {
   Mesh mesh = ReadTriangles(path);
   const auto [center, radius] = ComputeBounds(mesh);
-  if (!std::isnormal(radius)) throw std::runtime_error("cannot read a model from " + path);
+  if (!std::isnormal(radius)) Refuse(path, "it has no size: all its faces lie in one point");
   for (Vertex& vertex : mesh) vertex.position = (vertex.position - center) / radius;
   stage.Place(MakePart("Model", mesh));
   stage.Frame({{}, 1}, -ZUN::vVec3d::kAxisZ, 2);

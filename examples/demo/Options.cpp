@@ -66,6 +66,8 @@ Options Options::Parse(std::span<char* const> arguments) {
     else
       throw std::runtime_error("unexpected argument " + argument + "; see --help");
   }
+  if (std::filesystem::path(options.output).extension() != ".png")
+    throw std::runtime_error("--out " + options.output + ": the picture is written as PNG, so its name ends in .png");
   if (!options.dataFolder.empty() && !std::filesystem::is_directory(options.dataFolder))
     throw std::runtime_error(options.dataFolder + " is not a folder");
   return options;

@@ -26,6 +26,8 @@ Renderer::Renderer(const Folders& folders, Stage& stage, Showcase& showcase, HWN
   vPassSystemDesc::ReadFiltersFromFile(passSystem, FindFile(folders, "filters.json").c_str());
   vPassSystemDesc::ReadResourceSetFromFile(passSystem, FindFile(folders, "resources.json").c_str());
   vPassSystemDesc::ReadLayersConfigFromFile(passSystem, layersFile.c_str());
+  // What the parser has told is enough; a frame without the file would draw nothing that means anything.
+  if (!passSystem.IsParsed()) throw std::runtime_error("a file of the pass system does not parse");
   const uint32_t* layer = passSystem.layerNames.Find("Main");
   if (!layer) throw std::runtime_error(layersFile + " has no layer Main");
 

@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <string>
 
 #include "core/vSortOrder.h"
 #include "graphics/vGraphicsAPI.h"
@@ -35,7 +36,7 @@ class VRENDER_API vPassBase : public ZUN::vRefPtrObject {
  public:
   using Header = vPassHeader;
 
-  void Create(const vPassCreationContext& context) { _Create(context); }
+  void Create(const vPassCreationContext& context);
   void Resize(const ZUN::vTVec2<int>& size) { _Resize(size); }
   /// Replaces the culling passes of the context's current slot. A skipped pass has none.
   void PushCullingPasses(vPushContext& context) const;
@@ -47,6 +48,8 @@ class VRENDER_API vPassBase : public ZUN::vRefPtrObject {
   bool IsSkipped(const std::bitset<64>& skipMask) const;
 
   const ZUN::vString& GetName() const { return m_name; }
+  /// Where the pass is described, as messages name it: the file, the layer and the pass.
+  const std::string& GetOrigin() const { return m_origin; }
   const vPassResources& GetResources() const { return m_resources; }
   vColorMode::Type GetColorMode() const { return m_colorMode; }
   uint32_t GetGPUMask() const { return m_gpuMask; }
@@ -109,6 +112,9 @@ class VRENDER_API vPassBase : public ZUN::vRefPtrObject {
   friend struct vPassView;
 
   // The contexts of the last two always have a push context.
+  /// Has the back-end name the pass in the messages about what the pass records in this frame.
+  void _NameCommandOrigin(const vPushContext& context) const;
+
   virtual void _Create(const vPassCreationContext& /*context*/) {}
   virtual void _PushCullingPasses(vPushContext& /*context*/) const {}
   virtual void _Resize(const ZUN::vTVec2<int>& /*size*/) {}
@@ -123,4 +129,5 @@ class VRENDER_API vPassBase : public ZUN::vRefPtrObject {
   EGraphicsAPI m_supportedAPI;
   uint32_t m_gpuMask;
   vCommandData_PushDebugMarker m_debugName{};
+  std::string m_origin;
 };

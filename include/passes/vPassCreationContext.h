@@ -26,6 +26,9 @@ struct VRENDER_API vPassCreationContext {
   std::string where;
   /// The file of the filters, for messages.
   std::string filtersSource;
+  /// False where a document could not be parsed: what it lacks then has been told.
+  bool areFiltersParsed = true;
+  bool areResourcesParsed = true;
 
   /// `Header` is the type that the pass's `Read` appended.
   template <class Header>

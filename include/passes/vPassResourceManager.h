@@ -61,8 +61,11 @@ class VRENDER_API vPassResourceManager {
   // Descriptions. They are counted by name id, across all runtimes.
 
   /// Gives the ids to undeclare later. A name that is declared already with another description is logged and fails,
-  /// but the new description replaces the old one all the same: that is how a pass grows a buffer.
-  static vStatus DeclareResourcesSet(const vArray<vPassSystemResourceDesc>& descs, vArray<uint32_t>& ids);
+  /// but the new description replaces the old one all the same. `source` names the file in that message.
+  static vStatus DeclareResourcesSet(const vArray<vPassSystemResourceDesc>& descs, vArray<uint32_t>& ids,
+                                     const char* source = nullptr);
+  /// Gives a declared name a new description without a word: that is how a pass grows its buffer.
+  static void ReplaceDesc(const vPassSystemResourceDesc& desc);
   /// A name's last declaration takes its global and temporary resources with it, but not its persistent ones.
   static vStatus UndeclareResourcesSet(const vArray<uint32_t>& ids);
   static bool IsDeclared(uint32_t id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kernel/vArray.h"
 #include "kernel/vExport.h"
@@ -13,12 +14,18 @@ struct vExecuteContext;
 /// into its execute context before each of its preparations. Used under the pass resource manager's lock.
 class VRENDER_API vPassResources {
  public:
-  /// Back-buffer names and repeats are left out.
+  /// Back-buffer names and repeats are left out. The pass may write what it adds.
   void AddResource(uint32_t id);
-  /// Declares the attachments too. Returns the index for vPushContext::BindAutoFramebuffer.
-  uint32_t AddFramebuffer(const vAutoFrameBuffer::Desc& desc);
+  /// The same for a resource that the pass only reads, unless it adds it otherwise too.
+  void AddReadResource(uint32_t id);
+  bool OnlyReads(uint32_t id) const { return m_readIds.Contains(id) && !m_writtenIds.Contains(id); }
+  /// Declares the attachments too. Returns the index for vPushContext::BindAutoFramebuffer. `where` names the pass in
+  /// messages.
+  uint32_t AddFramebuffer(const vAutoFrameBuffer::Desc& desc, const char* where = nullptr);
 
   const vArray<uint32_t>& GetResourceIds() const { return m_resourceIds; }
+  /// Those of the automatic frame buffers, in the order in which they were added.
+  std::vector<vAutoFrameBuffer::Desc> GetFramebufferDescs() const;
 
   /// Fills the context's resources and automatic frame buffers, and the target fields of its pass description.
   /// A resource that cannot be had is left out. `passName` is for messages.
@@ -36,4 +43,6 @@ class VRENDER_API vPassResources {
 
   vArray<FBResource> m_framebuffers;
   vArray<uint32_t> m_resourceIds;
+  vArray<uint32_t> m_readIds;     // added by AddReadResource
+  vArray<uint32_t> m_writtenIds;  // added otherwise
 };

@@ -27,7 +27,15 @@ struct VRENDER_API vPassSystemDesc {
     ZUN::vString filters;
     ZUN::vString layers;
     ZUN::vString resources;
+    /// False for a document that could not be parsed, which reads as empty. The parser has told why, so what the
+    /// missing part would bring is not told again.
+    bool isFiltersParsed = true;
+    bool isLayersParsed = true;
+    bool isResourcesParsed = true;
   } sources;
+
+  /// Whether every document read could be parsed.
+  bool IsParsed() const { return sources.isFiltersParsed && sources.isLayersParsed && sources.isResourcesParsed; }
 
   /// The reading operations return false when memory ran out, and the description may then lack parts of the document.
   static bool ReadFiltersFromBuffer(vPassSystemDesc& desc, const char* json);

@@ -69,5 +69,6 @@ class VRENDER_API vPassSystemRuntime : public ZUN::vSmartPtrObject {
   vResolvedResources m_resources;
   vPassParameters::Handle m_passSlots;
   ZUN::vString m_resourceSetSource;
+  bool m_isResourceSetParsed = true;
   vMaterialTableCache m_materialTables;
 };

@@ -234,7 +234,7 @@ class VRENDER_API vMaterial : public vRevisionTracker<vRenderResource, vMaterial
 
   const vEffect::ParameterEntry* _FindParameter(uint32_t hash, uint64_t bytes) const;
   vStatus _SetParameter(uint32_t hash, const void* value, Type type);
-  vStatus _SetParameterArray(uint32_t hash, const void* values, uint32_t count, Type type);
+  vStatus _SetParameterArray(const char* name, const void* values, uint32_t count, Type type);
   vStatus _GetParameter(uint32_t hash, void* value, Type type) const;
 
   const vEffect::ResourceEntry* _FindResource(uint32_t hash, Type kind) const;

@@ -42,6 +42,26 @@ namespace vGraphicsCore {
 
 VRENDER_API EGraphicsAPI GetRenderingAPI();
 
+// Origins: where the work comes from that the back-end's messages tell of
+
+/// What the back-end turns down on this thread during the scope's life is said to come from `origin`, a pass of a
+/// pass-system file say, unless an inner scope names another. A null origin names none. `origin` must outlive the scope.
+class VRENDER_API vOriginScope {
+ public:
+  explicit vOriginScope(const char* origin);
+  ~vOriginScope();
+  vOriginScope(const vOriginScope&) = delete;
+  vOriginScope& operator=(const vOriginScope&) = delete;
+
+ private:
+  const char* m_previous;
+};
+
+/// The same for the commands of `batch` with keys from `first` to `last`, whatever runs them. A range that two origins
+/// name has none. `origin` must stay valid until the batch is committed. Frame thread only.
+VRENDER_API void NameOrigin(vxRenderBatch* batch, const ZUN::vUInt128& first, const ZUN::vUInt128& last,
+                            const char* origin);
+
 // Resource batches
 
 VRENDER_API vxResourceBatch* AcquireResourceBatch();
@@ -77,6 +97,8 @@ VRENDER_API void CreateTexture(vxResourceBatch* batch, const vTexture::ResourceD
 VRENDER_API void UpdateTexture(vxResourceBatch* batch, handletd<vTexture> texture,
                                const vTexture::TransferDesc& transfer);
 VRENDER_API void DeleteTexture(vxResourceBatch* batch, handletd<vTexture> texture);
+/// What the back-end's messages call the texture, `resource "Depth"` say, in place of its handle. Any thread.
+VRENDER_API void NameTexture(handletd<vTexture> texture, const char* name);
 VRENDER_API void CreateImage(vxResourceBatch* batch, const vImage::Desc& desc, handletd<vImage>* out);
 VRENDER_API void DeleteImage(vxResourceBatch* batch, handletd<vImage> image);
 VRENDER_API void CreateSampler(vxResourceBatch* batch, const vSampler::Desc& desc, handletd<vSampler>* out);

@@ -70,6 +70,56 @@ vStatus AssignString(const vJSONParser& parser, uint32_t object, std::string_vie
   return status;
 }
 
+
+/// A line and a column, from 1. Columns count characters, not bytes.
+struct TextPlace {
+  size_t line = 1;
+  size_t column = 1;
+};
+
+TextPlace FindPlace(std::string_view text, size_t offset) {
+  const std::string_view before = text.substr(0, std::min(offset, text.size()));
+  const size_t lineStart = before.find_last_of('\n') + 1;  // 0 without a line break
+  const auto isCharacterStart = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; };
+  return {.line = 1 + static_cast<size_t>(std::ranges::count(before, '\n')),
+          .column = 1 + static_cast<size_t>(std::ranges::count_if(before.substr(lineStart), isCharacterStart))};
+}
+
+/// The encoding of a text that is not UTF-8 but has the NULs of a wider one; null otherwise. JSON text starts with
+/// ASCII, so in UTF-16 one of its first two bytes is 0.
+const char* FindWideEncoding(std::string_view text) {
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return "UTF-16 with a byte-order mark";
+  if (text.size() >= 2 && (text[0] == '\0' || text[1] == '\0')) return "UTF-16";
+  return nullptr;
+}
+
+struct ParseFault {
+  size_t offset;
+  std::string message;
+};
+
+/// Where the mistake is made, which is not always where the parser stopped: a comma before a closing bracket is the
+/// mistake, not the bracket; and a missing comma is at the end of the value before, which may be lines earlier.
+ParseFault LocateFault(std::string_view text, const rapidjson::ParseResult& result) {
+  const size_t offset = std::min(result.Offset(), text.size());
+  const size_t previous = offset == 0 ? std::string_view::npos : text.find_last_not_of(" \t\r\n", offset - 1);
+  const char stop = offset < text.size() ? text[offset] : '\0';
+  const bool isClosing = stop == '}' || stop == ']';
+  if (isClosing && previous != std::string_view::npos && text[previous] == ',') {
+    return {previous, stop == '}' ? "a comma ends the object, where no member follows it; remove the comma"
+                                  : "a comma ends the array, where no element follows it; remove the comma"};
+  }
+  std::string message = rapidjson::GetParseError_En(result.Code());
+  switch (result.Code()) {
+    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
+    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
+      if (previous != std::string_view::npos) return {previous + 1, std::move(message)};
+      break;
+    default: break;
+  }
+  return {offset, std::move(message)};
+}
+
 }  // namespace
 
 /// Turns the reader's events into entries. Neither recurses, so nesting costs no stack.
@@ -145,14 +195,19 @@ vStatus vJSONParser::_Parse(std::string_view text, const char* source) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
 
   m_entries.clear();
+  if (const char* encoding = FindWideEncoding(text)) {
+    LogDefault(kLogWarning, "%s : the text is %s, where JSON is read as UTF-8; save it as UTF-8", source, encoding);
+    return kStatusFail;
+  }
   Builder builder(m_entries);
   rapidjson::MemoryStream stream(text.data(), text.size());
   const rapidjson::ParseResult result = rapidjson::Reader().Parse<rapidjson::kParseIterativeFlag>(stream, builder);
   if (!result.IsError()) return kStatusOk;
 
   m_entries.clear();
-  const ptrdiff_t line = 1 + std::ranges::count(text.substr(0, result.Offset()), '\n');
-  LogDefault(kLogWarning, "%s(%td) : %s", source, line, rapidjson::GetParseError_En(result.Code()));
+  const ParseFault fault = LocateFault(text, result);
+  const TextPlace place = FindPlace(text, fault.offset);
+  LogDefault(kLogWarning, "%s(%zu,%zu) : %s", source, place.line, place.column, fault.message.c_str());
   return kStatusFail;
 }
 

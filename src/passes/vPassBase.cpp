@@ -5,10 +5,12 @@
 #include "frame/vPushContext.h"
 #include "frame/vRenderManager.h"
 #include "frame/vRequestOptions.h"
+#include "frame/vSortKey.h"
 #include "frame/vStateContext.h"
 #include "graphics/vGraphicsCore.h"
 #include "graphics/vRasterizerManager.h"
 #include "kernel/vLog.h"
+#include "passes/vPassCreationContext.h"
 #include "passes/description/Reports.h"
 #include "scene/vCamera.h"
 #include "scene/vPrimitive.h"
@@ -27,16 +29,33 @@ void vPassBase::PushCullingPasses(vPushContext& context) const {
   _PushCullingPasses(context);
 }
 
+void vPassBase::Create(const vPassCreationContext& context) {
+  m_origin = context.where;
+  _Create(context);
+}
+
 void vPassBase::Prepare(vExecuteContext& context) {
   if (!context.pushContext) return;
+  const vGraphicsCore::vOriginScope origin(m_origin.c_str());
+  _NameCommandOrigin(*context.pushContext);
   m_resources.Prepare(context, m_name.GetString());
   _Prepare(context);
 }
 
 void vPassBase::ExecutePass(const vExecuteContext& context) const {
   if (!context.pushContext) return;
+  const vGraphicsCore::vOriginScope origin(m_origin.c_str());
   _ExecutePass(context);
   context.pushContext->camera = nullptr;
+}
+
+void vPassBase::_NameCommandOrigin(const vPushContext& context) const {
+  if (m_origin.empty()) return;
+  constexpr ZUN::vUInt128 kBelowStage = ZUN::vUInt128::Mask(64 + vSortKey::kStageShift);
+  const ZUN::vUInt128 first{.high = vSortKey::StageBits(context.layerIndex, vSortKey::Stage::Execute)};
+  const ZUN::vUInt128 last =
+      ZUN::vUInt128{.high = vSortKey::StageBits(context.layerIndex, vSortKey::Stage::After)} | kBelowStage;
+  vGraphicsCore::NameOrigin(context.renderBatch, first, last, m_origin.c_str());
 }
 
 vCamera* vPassBase::_GetCamera(const vPushContext& context, uint32_t index) {

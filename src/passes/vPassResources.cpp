@@ -51,6 +51,16 @@ handletd<vFrameBuffer> GetOffscreenFramebuffer(const vAutoFrameBuffer::Desc& des
   return framebuffer;
 }
 
+/// For messages: "C" and "D".
+std::string DescribeOffscreenTargets(const vAutoFrameBuffer::Desc& desc) {
+  std::string names;
+  for (const vAutoFrameBuffer::Attachment& attachment : std::span(desc.attachments).first(desc.attachmentCount)) {
+    if (vPassResourceManager::IsBackBuffer(attachment.resource)) continue;
+    names += (names.empty() ? "\"" : ", \"") + RecallResourceName(attachment.resource) + '"';
+  }
+  return names;
+}
+
 handletd<vRstState> RecordTargetState(const vRenderPassDesc& pass) {
   static vStateRecorder s_recorder;  // keeps its storage from frame to frame
   s_recorder.Empty();
@@ -67,10 +77,24 @@ handletd<vRstState> RecordTargetState(const vRenderPassDesc& pass) {
 
 void vPassResources::AddResource(uint32_t id) {
   // 0 is the id of an optional name that the description leaves out.
-  if (id != 0 && !vPassResourceManager::IsBackBuffer(id) && !m_resourceIds.Contains(id)) m_resourceIds.Append(id);
+  if (id == 0 || vPassResourceManager::IsBackBuffer(id)) return;
+  if (!m_resourceIds.Contains(id)) m_resourceIds.Append(id);
+  if (!m_writtenIds.Contains(id)) m_writtenIds.Append(id);
 }
 
-uint32_t vPassResources::AddFramebuffer(const vAutoFrameBuffer::Desc& desc) {
+void vPassResources::AddReadResource(uint32_t id) {
+  if (id == 0 || vPassResourceManager::IsBackBuffer(id)) return;
+  if (!m_resourceIds.Contains(id)) m_resourceIds.Append(id);
+  if (!m_readIds.Contains(id)) m_readIds.Append(id);
+}
+
+std::vector<vAutoFrameBuffer::Desc> vPassResources::GetFramebufferDescs() const {
+  std::vector<vAutoFrameBuffer::Desc> descs;
+  for (const FBResource& framebuffer : m_framebuffers) descs.push_back(framebuffer.desc);
+  return descs;
+}
+
+uint32_t vPassResources::AddFramebuffer(const vAutoFrameBuffer::Desc& desc, const char* where) {
   FBResource framebuffer{.desc = desc};
   vCommandData_ClearCurrentFBO& clear = framebuffer.clear;
   clear = {.color = desc.clearColor, .depth = desc.clearDepth, .stencil = desc.stencilRef, .mask = desc.clearMask};
@@ -88,8 +112,10 @@ uint32_t vPassResources::AddFramebuffer(const vAutoFrameBuffer::Desc& desc) {
   }
   if (framebuffer.backBufferMask != 0 && clear.mask != vClearMask::None) clear.mask |= vClearMask::BackBuffer;
   if (framebuffer.backBufferMask != 0 && hasOffscreenTarget) {
-    ZUN::LogDefault(ZUN::kLogWarning,
-                    "Error while creating FB resource: a FB cannot combine BackBuffers with offscreen render targets.");
+    TellAt(where ? where : "",
+           "Error while creating FB resource: a FB cannot combine BackBuffers with offscreen render targets. The pass "
+           "draws into the back buffer only, and not into %s",
+           DescribeOffscreenTargets(desc).c_str());
   }
 
   const uint32_t index = m_framebuffers.Count();

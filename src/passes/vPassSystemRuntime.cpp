@@ -9,6 +9,7 @@
 #include "kernel/vLog.h"
 #include "passes/description/Reports.h"
 #include "passes/description/ResourceNames.h"
+#include "passes/description/TargetFit.h"
 #include "passes/vPassCreationContext.h"
 #include "passes/vPassFactory.h"
 #include "passes/vPassResourceManager.h"
@@ -52,6 +53,7 @@ void ReportUnusableResources(const vArray<ResourceDesc>& resources, const char* 
 }
 
 void ReportUndeclaredResources(const vPassBase& pass, const vPassCreationContext& context) {
+  if (!context.areResourcesParsed) return;  // the parser has told why nothing is declared
   for (const uint32_t id : pass.GetResources().GetResourceIds()) {
     if (vPassResourceManager::IsDeclared(id)) continue;
     context.Tell("%s : pass %s uses the undeclared resource %s", kCreateInternal, pass.GetName().GetString(),
@@ -120,12 +122,15 @@ void vPassSystemRuntime::Update(const vPassSystemDesc& desc, handletd<vRenderBuf
 
 void vPassSystemRuntime::_CreateInternal(const vPassSystemDesc& desc) {
   vPassResourceManager::AddUsingPassSystemRuntime(m_renderBuffer, this);
-  (void)vPassResourceManager::DeclareResourcesSet(desc.resources, m_declaredResources);  // a conflict has been logged
+  // A conflict has been logged.
+  (void)vPassResourceManager::DeclareResourcesSet(desc.resources, m_declaredResources,
+                                                  desc.sources.resources.GetString());
   ReportUnusableResources(desc.resources, desc.sources.resources.GetString());
   ForgetToldMessages();  // the faults of frames to come may be told again
   _ReadSizes();
   m_passSlots = desc.passSlots;
   m_resourceSetSource = desc.sources.resources;
+  m_isResourceSetParsed = desc.sources.isResourcesParsed;
   m_filters = desc.filters;
   _CreatePasses(desc);
 }
@@ -133,7 +138,9 @@ void vPassSystemRuntime::_CreateInternal(const vPassSystemDesc& desc) {
 void vPassSystemRuntime::_CreatePasses(const vPassSystemDesc& desc) {
   vPassCreationContext context{.filters = MakeFilterMap(desc.filters, desc.sources.filters.GetString()),
                                .runtime = this,
-                               .filtersSource = desc.sources.filters.GetString()};
+                               .filtersSource = desc.sources.filters.GetString(),
+                               .areFiltersParsed = desc.sources.isFiltersParsed,
+                               .areResourcesParsed = desc.sources.isResourcesParsed};
   const std::vector<std::string> layerNames = GetLayerNames(desc);
   for (const vLayerConfig& layer : desc.layers) {
     LayersConfig* passes = m_layers.Emplace();
@@ -151,6 +158,10 @@ void vPassSystemRuntime::_CreatePasses(const vPassSystemDesc& desc) {
       (*passes)[i] = pass;
     }
   }
+  if (!desc.sources.isResourcesParsed) return;  // nothing is declared, which the parser has told
+  std::vector<std::span<const ZUN::vRefPtr<vPassBase>>> layers;
+  for (const LayersConfig& passes : m_layers) layers.emplace_back(passes.begin(), passes.end());
+  TellTargetsThatDoNotFit(layers, GetSize());
 }
 
 void vPassSystemRuntime::_DestroyInternal() {
@@ -190,6 +201,8 @@ vPassRuntimeResource* vPassSystemRuntime::GetPassRuntimeResource(uint32_t id) {
 }
 
 vPassRuntimeResource* vPassSystemRuntime::ResolveResource(uint32_t id) {
+  // Without its resource set, which the parser has told of, nothing is declared.
+  if (!m_isResourceSetParsed && !vPassResourceManager::IsDeclared(id)) return nullptr;
   const ResourceDesc* desc = vPassResourceManager::GetDesc(id);
   if (!desc) return nullptr;
   switch (desc->context) {

@@ -442,5 +442,24 @@ TEST_F(BrokenFiles, FilesThatOneNameCouldMeanAreToldOnceWithTheOneThatIsRead) {
   ExpectTheRestDraws();
 }
 
+TEST_F(BrokenFiles, AMaterialThatDoesNotParseIsToldWhereItsMistakeIs) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"{\"Effect\": \"Tint\",\n \"ShaderOptions\": [\"Green\",],\n}",
+       "Broken.json(2,27) : a comma ends the array, where no element follows it; remove the comma"},
+      {"{\"Effect\": \"Tint\"\n \"Technique\": \"Blue\"}", "Broken.json(1,18) : Missing a comma or '}' after an object member."},
+      {std::string("\xFF\xFE{\0}\0", 6), "Broken.json : the text is UTF-16 with a byte-order mark"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(message);
+    m_log.Clear();
+    Resources().PurgeCache();
+    m_files.Write("Broken.json", text);
+    EXPECT_FALSE(LoadMaterial("Broken"));
+    EXPECT_EQ(m_log.Count(message), 1u) << m_log.Text();
+    EXPECT_EQ(m_log.Count("Broken.json"), m_log.Messages().size()) << "every line names the file";
+  }
+  ExpectTheRestDraws();
+}
+
 }  // namespace
 }  // namespace test

@@ -169,6 +169,11 @@ TEST_F(Examples, BadArgumentsGiveOneLineAndNoPicture) {
       {"--model absent.obj", "absent.obj"},
       {"--model " + m_directory.Write("words.obj", "not a model"), "words.obj"},
       {"--model " + m_directory.Write("stray.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n"), "stray.obj"},
+      {"--model " + m_directory.Write("points.obj", "v 0 0 0\nv 1 0 0\n"), "points.obj: it has no faces"},
+      {"--model " + m_directory.Write("dot.obj", "v 1 1 1\nv 1 1 1\nv 1 1 1\nf 1 2 3\n"), "dot.obj: it has no size"},
+      {"--model " + m_directory.Write("nan.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 1e999 0 1\nf 1//1 2//1 3//1\n"),
+       "nan.obj: a face names a normal that is not finite"},
+      {"--size 8x8 --out frame.jpg", "--out frame.jpg: the picture is written as PNG"},
       {"--size 8x8 --out absent/frame.png", "absent/frame.png"}};
   for (const auto& [arguments, culprit] : cases) {
     EXPECT_EQ(Run("demo", "--out " + m_picture + " " + arguments), 1) << arguments;
@@ -176,6 +181,15 @@ TEST_F(Examples, BadArgumentsGiveOneLineAndNoPicture) {
     EXPECT_EQ(std::ranges::count(Errors(), '\n'), 1) << Errors();
     EXPECT_FALSE(std::filesystem::exists(m_picture));
   }
+}
+
+TEST_F(Examples, APassSystemFileThatDoesNotParseIsToldOnceAndFailsTheRun) {
+  m_directory.Write("data/resources.json", "{\"Resources\": [],}");
+  EXPECT_EQ(Run("demo", "--size 8x8 --out " + m_picture + " --data " + m_directory.PathOf("data")), 1);
+  EXPECT_THAT(Errors(), HasSubstr("resources.json(1,17) : a comma ends the object"));
+  EXPECT_THAT(Errors(), HasSubstr("demo: a file of the pass system does not parse"));
+  EXPECT_EQ(std::ranges::count(Errors(), '\n'), 2) << Errors();
+  EXPECT_FALSE(std::filesystem::exists(m_picture));
 }
 
 TEST_F(Examples, TheReadmesHostDrawsItsTriangle) {

@@ -85,8 +85,32 @@ TEST(JSON, RefusesBadDocumentsAndNamesTheLine) {
     EXPECT_EQ(parser.ReadFile(directory.Write("bad.json", text).c_str()), kStatusFail);
     EXPECT_EQ(parser.GetType(kRoot), Parser::Type::Null);
   }
-  EXPECT_TRUE(log.Contains("bad.json(3)"));
   EXPECT_EQ(Parser().ReadFile(directory.Path().c_str()), kStatusFail);
+}
+
+TEST(JSON, NamesTheLineAndColumnWhereTheMistakeIsMade) {
+  const test::TempDir directory;
+  const struct {
+    std::string text;
+    const char* message;
+  } kCases[] = {
+      {"{\n  \"a\": 1,\n}", "(2,9) : a comma ends the object, where no member follows it; remove the comma"},
+      {"{\"a\": [1, 2, ]}", "(1,12) : a comma ends the array, where no element follows it; remove the comma"},
+      {"{\n  \"a\": 1\n  \"b\": 2\n}", "(2,9) : Missing a comma or '}' after an object member."},
+      {"{\"\xC3\xA9\": 1 \"b\"}", "(1,8) : Missing a comma or '}' after an object member."},
+      {"{\"a\" 1}", "(1,6) : Missing a colon after a name of object member."},
+      {std::string("{\0\"\0}\0", 6), " : the text is UTF-16, where JSON is read as UTF-8; save it as UTF-8"},
+      {"\xFF\xFE{\0}\0", " : the text is UTF-16 with a byte-order mark, where JSON is read as UTF-8"},
+  };
+  for (const auto& [text, message] : kCases) {
+    test::LogCapture log;
+    const std::string path = directory.Write("bad.json", text);
+    EXPECT_EQ(Parser().ReadFile(path.c_str()), kStatusFail);
+    EXPECT_EQ(log.Count(path + message), 1u) << log.Text();
+  }
+  test::LogCapture log;
+  EXPECT_EQ(Parse("\xEF\xBB\xBF{\"a\": 1}").GetType(kRoot), Parser::Type::Object);
+  EXPECT_EQ(log.Text(), "");
 }
 
 TEST(JSON, WritesMembersInOrderAndEscaped) {

@@ -55,6 +55,7 @@ struct Mistake {
   const char* replace;
   const char* message;               ///< logged once
   std::vector<Region> spoiled = {};  ///< what the mistake may change
+  bool isAlone = false;              ///< the only message: nothing follows from a file that is not read
 };
 
 const Mistake kMistakes[] = {
@@ -144,6 +145,16 @@ const Mistake kMistakes[] = {
     {File::Layers, R"("Name": "Right",)", R"("Name": "Right", "PassStates": "Add",)",
      "Incorrect PassStates in pass RenderSceneGraph"},
     {File::Layers,
+     R"("Name": "Left", "Filters": ["A"], "RenderTargets": ["BackBuffer"])",
+     R"("Name": "Left", "Filters": ["A"], "RenderTargets": ["BackBuffer", "Spot"])",
+     "a FB cannot combine BackBuffers with offscreen render targets. The pass draws into the back buffer only, and "
+     R"(not into "Spot")"},
+    {File::Layers, R"({"Action": "Render2DQuad", "Name": "Tint")", R"({"Action": "Blit", "Dst": "Spot"}, {"Action": "Render2DQuad", "Name": "Tint")",
+     R"(the blit has no "Src"; it copies nothing)"},
+    {File::Layers, "[0, 0.75, 1, 1]}", "[0, 0.75, 1, 1],}",
+     "layers.json(10,55) : a comma ends the object, where no member follows it; remove the comma",
+     {Region::Left, Region::Right, Region::Strip, Region::Stamp, Region::Tint}, true},
+    {File::Layers,
      R"({"Main": [)",
      R"({"Broken": 5, "Main": [)",
      R"(the layer is a number where an array of passes belongs; no layer is read)",
@@ -190,8 +201,22 @@ const Mistake kMistakes[] = {
     {File::Resources,
      R"({"Resources": [)",
      R"({"Resources" [)",
-     "Missing a colon after a name of object member",
-     {Region::Strip, Region::Stamp}},
+     "resources.json(1,14) : Missing a colon after a name of object member",
+     {Region::Strip, Region::Stamp},
+     true},
+    {File::Resources, R"("Width": 1, "Height": 1)", R"("Width": 320, "Height": 240)",
+     R"("Width" 320 and "Height" 240 are factors of the parent's size under "SizeMode" "ScaleParent")",
+     {Region::Strip}},
+    {File::Resources, R"({"Name": "Stamp")",
+     R"({"Name": "BackBuffer", "Type": "RenderTarget", "Format": "R8G8B8A8_UNORM"}, {"Name": "Stamp")",
+     "the back buffer is not declared: passes reach it by its name whatever is declared, so this declaration is "
+     "ignored\n  in "},
+    {File::Resources, R"({"Name": "Stamp")",
+     R"({"Name": "Spot", "Type": "RenderTarget", "Format": "R8G8B8A8_UNORM", "Width": 8, "Height": 8}, {"Name": "Stamp")",
+     "resources.json, which declares it twice; this description replaces the earlier one",
+     {Region::Strip}},
+    {File::Filters, R"("B"])", R"("B",])", "filters.json(1,22) : a comma ends the array",
+     {Region::Left, Region::Right}, true},
 };
 
 class FileMistakesTest : public PassTest {
@@ -247,6 +272,9 @@ TEST_F(FileMistakesTest, EachIsToldOnceWithItsFileAndTheRestIsDrawn) {
     const Picture picture = Render();
     EXPECT_EQ(m_log.Count(mistake.message), 1u) << m_log.Text();
     EXPECT_THAT(m_log.Text(), testing::HasSubstr(path));
+    if (mistake.isAlone) {
+      EXPECT_EQ(m_log.Messages().size(), 1u) << m_log.Text();
+    }
     for (const Sample& sample : kSamples) {
       if (std::ranges::find(mistake.spoiled, sample.region) == mistake.spoiled.end()) {
         EXPECT_EQ(picture.AtClip(sample.x, sample.y), sample.color) << static_cast<int>(sample.region);
@@ -282,4 +310,103 @@ TEST_F(FileMistakesTest, AFrameTellsItsFaultsOnceUntilThePassSystemChanges) {
   EXPECT_EQ(m_log.Count("resource has no valid size"), 2u);
   EXPECT_EQ(m_log.Count("the request has no camera 5"), 2u);
   TakeLog();
+}
+
+TEST_F(FileMistakesTest, WhatTheDeviceTurnsDownNamesThePassAndTheResource) {
+  AddQuad(FlatMaterial(kRed), kLeftHalf);
+  const std::string depth = R"("Format": "D24_UNORM_S8_UINT")";
+  const struct {
+    std::vector<std::string> passes;
+    std::string resources;
+    const char* message;
+  } kCases[] = {
+      {{Pass("RenderSceneGraph", R"("Name": "Both", "Filters": ["A"], "RenderTargets": ["C", "M"])")},
+       Target("C") + "," + Target("M", R"("SampleCount": 4)"),
+       "cannot render to resource \"M\": its sample count differs from the other attachments'; what would be drawn "
+       "into it is dropped\n  in the layers text, layer \"Main\", pass \"Both\""},
+      {{Pass("RenderSceneGraph", R"("Name": "Deep", "Filters": ["A"], "RenderTargets": ["C"], "RenderTargetMipSlice": 3)")},
+       Target("C"),
+       "cannot render to resource \"C\": it has no such level or slice; what would be drawn into it is dropped\n"
+       "  in the layers text, layer \"Main\", pass \"Deep\""},
+      {{Pass("RenderSceneGraph", R"("Name": "Two", "Filters": ["A"], "RenderTargets": ["D"], "DepthStencilTarget": "E")")},
+       Target("D", depth) + "," + Target("E", depth),
+       "cannot render to resource \"E\": there is a depth attachment already; what would be drawn into it is "
+       "dropped\n  in the layers text, layer \"Main\", pass \"Two\""},
+      {{Pass("RenderFullscreen", R"("Name": "Whole", "RenderTargets": ["U"], "MaterialName": "Fill")")},
+       Target("U", R"("Format": "R32_UINT")"),
+       "the fragment output \"color\" is not of the type of colour target 0; the target keeps what it holds\n"
+       "  in the layers text, layer \"Main\", pass \"Whole\""},
+      {{Pass("Render2DQuad", R"("Name": "Show", "RenderTargets": ["BackBuffer"], "MaterialName": "Copy",
+                                "Inputs": ["U"], "Coordinates": [0.5, 0, 1, 1])")},
+       Target("U", R"("Format": "R32_UINT")"),
+       "what is bound to \"Map\", resource \"U\", is not of the type that the shader declares; the shader reads a "
+       "blank texture in its place\n  in the layers text, layer \"Main\", pass \"Show\""},
+  };
+  for (const auto& [passes, resources, message] : kCases) {
+    SCOPED_TRACE(message);
+    std::vector<std::string> all = {ScenePass()};
+    all.insert(all.end(), passes.begin(), passes.end());
+    SetPasses(all, resources);
+    const Picture picture = Render();
+    RunFrame();
+    EXPECT_EQ(m_log.Count(message), 1u) << m_log.Text();
+    EXPECT_EQ(picture.AtClip(-0.5, 0), kRed);
+    TakeLog();
+  }
+}
+
+TEST_F(FileMistakesTest, TargetsThatDoNotFitTheirPassesAreToldOnceByPass) {
+  AddQuad(FlatMaterial(kRed), kLeftHalf);
+  WriteComputeMaterial("Stamp", "layout(local_size_x = 1) in;\nvoid main() { imageStore(Out, ivec2(0), vec4(1)); }\n",
+                       "<STORAGE_IMAGE><NAME>Out</NAME><DECLARATION><TYPE>image2D</TYPE><FORMAT>rgba8</FORMAT>"
+                       "<QUALIFIER>writeonly</QUALIFIER></DECLARATION></STORAGE_IMAGE>",
+                       R"("InputParameters": [{"Type": "Image", "Name": "Out"}])");
+  const auto quad = [](const std::string& keys) {
+    return Pass("Render2DQuad", R"("Name": "Quad", "RenderTargets": ["BackBuffer"], "Coordinates": [0.5, 0, 1, 1], )" +
+                                    keys);
+  };
+  const struct {
+    std::vector<std::string> passes;
+    std::string resources;
+    std::string passSlots;
+    const char* message;
+  } kCases[] = {
+      {{quad(R"("MaterialName": "Copy", "Inputs": ["Never"])")}, Target("Never"), "",
+       "the pass reads the target \"Never\", which no pass writes; it reads an empty texture\n"
+       "  in the layers text, layer \"Main\", pass \"Quad\""},
+      {{quad(R"("MaterialName": "Copy", "Inputs": ["Later"])"), Clear("Later", kBlue)},
+       Target("Later", R"("Context": "SharedTemporary")"), "",
+       "the pass reads the temporary target \"Later\" before any pass of the layer writes it"},
+      {{Pass("RenderSceneGraph", R"("Name": "Deep", "Filters": ["A"], "RenderTargets": ["C"], "DepthStencilTarget": "D")")},
+       Target("C") + "," + Target("D", R"("Format": "D24_UNORM_S8_UINT", "Width": 0.5, "Height": 0.5)"), "",
+       "the depth target \"D\" is 32 by 32, and the colour target \"C\" 64 by 64; the pass draws only where both are"},
+      {{quad(R"("MaterialName": "Copy")")}, "", "",
+       "the material Copy takes 1 input, and \"Inputs\" names 0; nothing is bound to Map, which the shader reads as "
+       "blank\n  in the layers text, layer \"Main\", pass \"Quad\""},
+      {{Clear("A", kBlue), Clear("B", kBlue), quad(R"("MaterialName": "Copy", "Inputs": ["A", "B"])")},
+       Target("A") + "," + Target("B"), "",
+       "\"Inputs\" names 2 resources, and the material Copy takes 1; the last 1 is not bound"},
+      {{ScenePass(R"("Filters": ["A"], "ResourcesBinding": [{"Type": "RenderTarget", "Name": "C", "Slot": 7}])"),
+        Clear("C", kBlue)},
+       Target("C"), R"({"Name": "Projector", "Slot": 3})",
+       "\"ResourcesBinding\" binds \"C\" at slot 7, which no pass slot of the resource-set text has; no shader reads "
+       "it there"},
+      {{Pass("ComputeShader", R"("Name": "Press", "MaterialName": "Stamp", "Inputs": ["Sheet"], "LocalSize": [1, 1, 1])")},
+       Target("Sheet"), "",
+       "the material Stamp writes its input Out as an image, and \"Sheet\" has no \"Access\" in the resource-set text"},
+  };
+  for (const auto& [passes, resources, passSlots, message] : kCases) {
+    SCOPED_TRACE(message);
+    std::vector<std::string> all = {ScenePass()};
+    all.insert(all.end(), passes.begin(), passes.end());
+    SetPasses(all, resources, passSlots);
+    const Picture picture = Render();
+    RunFrame();
+    EXPECT_EQ(m_log.Count(message), 1u) << m_log.Text();
+    EXPECT_EQ(picture.AtClip(-0.5, 0), kRed);
+    TakeLog();
+  }
+  // Each of them, mended, draws without a word.
+  SetPasses({ScenePass(), Clear("A", kBlue), quad(R"("MaterialName": "Copy", "Inputs": ["A"])")}, Target("A"));
+  EXPECT_EQ(Render().AtClip(0.5, 0), kBlue);
 }

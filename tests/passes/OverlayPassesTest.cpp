@@ -181,7 +181,6 @@ TEST_F(OverlayPassesTest, TheProfilingOverlayFollowsTheDisplayFlagsFromFrameToFr
 TEST_F(OverlayPassesTest, ASectionBufferGrowsUntilItsLinesAppear) {
   SetSection(300, R"("NbMaxPts": 100)");
   const Picture picture = Settle();
-  EXPECT_THAT(TakeLog(), testing::MatchesRegex("[^\n]*already declared[^\n]*\n  resource \"Points\"\n?"));
   EXPECT_EQ(SectionBytes(), 4816u);
   EXPECT_EQ(picture.At(32, 15), kGreen);
   EXPECT_NEAR(picture.Count(kGreen), 32, 1);

@@ -92,7 +92,7 @@ TEST_F(SceneGraphPassTest, ABoundResourceAndThePassOptionsReachEveryMaterial) {
                 "ShaderOptions": [{"Name": "Swap", "Value": 2}],
                 "ResourcesBinding": [{"Type": "RenderTarget", "Name": "Other", "Slot": 0},
                                      {"Type": "RenderTarget", "Name": "Slide", "Slot": 3}])")},
-            Target("Slide") + "," + Target("Other"), R"({"Name": "Projector", "Slot": 3})");
+            Target("Slide") + "," + Target("Other"), R"({"Name": "Projector", "Slot": 3}, {"Name": "Elsewhere", "Slot": 0})");
   for (int frame = 0; frame < 2; ++frame) EXPECT_THAT(Quadrants(Render()), ElementsAre(kBlue, kGreen, kRed, kCyan));
 }
 

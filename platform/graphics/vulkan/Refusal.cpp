@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "graphics/vGraphicsCore.h"
+#include "graphics/vulkan/commands/RenderBatch.h"
 #include "kernel/vImmortal.h"
 #include "kernel/vLog.h"
 
@@ -16,11 +18,11 @@ namespace {
 class LoggedTexts {
  public:
   /// False when it is there already.
-  bool Add(const char* text) {
+  bool Add(std::string text) {
     constexpr size_t kMaxTexts = 1024;
     const std::lock_guard lock(m_mutex);
     if (m_texts.size() == kMaxTexts) m_texts.clear();
-    return m_texts.emplace(text).second;
+    return m_texts.emplace(std::move(text)).second;
   }
 
   void Clear() {
@@ -38,7 +40,16 @@ LoggedTexts& GetLoggedTexts() {
   return *s_texts;
 }
 
+thread_local const char* t_origin = nullptr;
+thread_local const CommandOriginScope* t_commands = nullptr;
+
 }  // namespace
+
+const char* FindOrigin() {
+  if (t_origin) return t_origin;
+  if (!t_commands || !t_commands->m_key) return nullptr;
+  return t_commands->m_batch.FindOrigin(*t_commands->m_key);
+}
 
 void Refuse(const char* format, ...) {
   std::array<char, 512> text;
@@ -46,9 +57,27 @@ void Refuse(const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(text.data(), text.size(), format, arguments);
   va_end(arguments);
-  if (GetLoggedTexts().Add(text.data())) ZUN::LogDefault(ZUN::kLogWarning, "vGraphicsCore : %s", text.data());
+  std::string message = text.data();
+  if (const char* origin = FindOrigin(); origin && *origin) message.append("\n  in ").append(origin);
+  if (GetLoggedTexts().Add(message)) ZUN::LogDefault(ZUN::kLogWarning, "vGraphicsCore : %s", message.c_str());
 }
 
 void ForgetRefusals() { GetLoggedTexts().Clear(); }
 
+CommandOriginScope::CommandOriginScope(const vxRenderBatch& batch, const ZUN::vUInt128* const& key)
+    : m_previous(t_commands), m_batch(batch), m_key(key) {
+  t_commands = this;
+}
+
+CommandOriginScope::~CommandOriginScope() { t_commands = m_previous; }
+
 }  // namespace gfx
+
+vGraphicsCore::vOriginScope::vOriginScope(const char* origin) : m_previous(gfx::t_origin) { gfx::t_origin = origin; }
+
+vGraphicsCore::vOriginScope::~vOriginScope() { gfx::t_origin = m_previous; }
+
+void vGraphicsCore::NameOrigin(vxRenderBatch* batch, const ZUN::vUInt128& first, const ZUN::vUInt128& last,
+                               const char* origin) {
+  if (batch) batch->NameOrigin(first, last, origin);
+}

@@ -1,14 +1,38 @@
 #pragma once
 
 #include "kernel/vExport.h"
+#include "kernel/vUInt128.h"
+
+struct vxRenderBatch;
 
 namespace gfx {
 
-/// Logs why a call or command was turned down. Bad input tends to come back every frame, so a text that has been
-/// logged already is not logged again. Any thread.
+/// Logs why a call or command was turned down, and where it came from when the caller has said so (vGraphicsCore::vOriginScope,
+/// vGraphicsCore::NameOrigin). Bad input tends to come back every frame, so a text that has been logged already is not
+/// logged again. Any thread.
 void Refuse(const char* format, ...) VRENDER_PRINTF(1, 2);
 
 /// Lets every text be logged again.
 void ForgetRefusals();
+
+/// Where what is refused now comes from; null when nobody has said.
+const char* FindOrigin();
+
+/// While a batch runs, what is refused on this thread comes from the origin of the command at `*key`, which the
+/// runner keeps pointing at the command it executes.
+class CommandOriginScope {
+ public:
+  CommandOriginScope(const vxRenderBatch& batch, const ZUN::vUInt128* const& key);
+  ~CommandOriginScope();
+  CommandOriginScope(const CommandOriginScope&) = delete;
+  CommandOriginScope& operator=(const CommandOriginScope&) = delete;
+
+ private:
+  const CommandOriginScope* m_previous;
+  const vxRenderBatch& m_batch;
+  const ZUN::vUInt128* const& m_key;
+
+  friend const char* FindOrigin();
+};
 
 }  // namespace gfx

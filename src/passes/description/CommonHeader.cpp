@@ -132,7 +132,7 @@ void vPassBase::_CreateFramebuffer(const vPassCreationContext& context, const He
   if (header.flags & Header::kViewport) desc.flags |= vAutoFrameBuffer::Desc::kViewport;
   if (header.flags & Header::kScissor) desc.flags |= vAutoFrameBuffer::Desc::kScissor;
   AddAttachments(context, header, m_name.GetString(), desc);
-  m_resources.AddFramebuffer(desc);
+  m_resources.AddFramebuffer(desc, context.where.c_str());
 }
 
 handletd<vShaderOptions> vPassBase::_BuildShaderOptions(const vPassCreationContext& context, vPoolList options) {

@@ -53,6 +53,7 @@ void CombineFilters(const vPassCreationContext& context, std::bitset<64>& mask, 
   for (const char* name : context.GetStrings(names)) {
     const auto filter = context.filters.find(name);
     if (filter == context.filters.end()) {
+      if (!context.areFiltersParsed) return;  // the parser has told why there are none
       ZUN::LogDefault(ZUN::kLogWarning,
                       "CombineFilters: Unable to find filter: %s\n  in %s; the filters after it are not looked at, "
                       "and those of %s are: %s",

@@ -11,6 +11,7 @@
 #include "passes/description/Reports.h"
 #include "passes/vPassFactory.h"
 #include "passes/vPassReadContext.h"
+#include "passes/vPassResourceManager.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ Document ParseFile(const char* path) {
 void ReadFilters(vPassSystemDesc& desc, const Document& document) {
   desc.filters = {};
   desc.sources.filters = document.source.c_str();
+  desc.sources.isFiltersParsed = document.isParsed;
   if (!document.HasRootObject("filters", "no filter is read")) return;
   vPassReadContext::ReadMembers readMembers;
   const vPassReadContext root = document.GetRoot(readMembers);
@@ -121,6 +123,7 @@ void ReadLayers(vPassSystemDesc& desc, const Document& document) {
   desc.layers.Clear();
   desc.layerNames.Clear();
   desc.sources.layers = document.source.c_str();
+  desc.sources.isLayersParsed = document.isParsed;
   if (!document.HasRootObject("layers", "no layer is read")) return;
   const vJSONParser& parser = document.parser;
   const vPassReadContext root{.parser = &parser, .where = document.source};
@@ -155,6 +158,17 @@ void ReadTexture(const vPassReadContext& json, ResourceDesc::Texture& texture) {
   json.Read("GenerateMips", texture.generateMips);
 }
 
+/// A size in pixels where a factor of the parent's size belongs.
+void TellSizeInPixels(const vPassReadContext& json, const ResourceDesc::RenderTarget& target) {
+  // Far more than any supersampling asks for.
+  constexpr float kMaxFactor = 16;
+  if (target.isTextureView || target.sizeMode != ResourceDesc::ESize::ScaleParent || target.sizeReference == 0) return;
+  if (target.width <= kMaxFactor && target.height <= kMaxFactor) return;
+  json.Tell("%s : \"Width\" %g and \"Height\" %g are factors of the parent's size under \"SizeMode\" \"ScaleParent\", "
+            "so the target is %g by %g times as large as its parent; a size in pixels needs \"SizeMode\": \"FixedSize\"",
+            kRead, target.width, target.height, target.width, target.height);
+}
+
 void ReadRenderTarget(const vPassReadContext& json, ResourceDesc::RenderTarget& target) {
   json.Read("TextureView", target.isTextureView);
   if (target.isTextureView) {
@@ -180,6 +194,7 @@ void ReadRenderTarget(const vPassReadContext& json, ResourceDesc::RenderTarget& 
   json.Read("SwapchainID", target.swapchainId);
   json.ReadEnum("Access", target.access);
   json.Read("D3DInterop", target.d3dInterop);
+  TellSizeInPixels(json, target);
 }
 
 void ReadUnorderedBuffer(const vPassReadContext& json, ResourceDesc::UnorderedBuffer& buffer) {
@@ -242,6 +257,7 @@ std::vector<vPassReadContext> GetResources(const vPassReadContext& root) {
 void ReadResourceSet(vPassSystemDesc& desc, const Document& document) {
   desc.resources.Clear();
   desc.sources.resources = document.source.c_str();
+  desc.sources.isResourcesParsed = document.isParsed;
   constexpr char kLost[] = "no resource is read, and the pass slots stay as they were";
   if (!document.HasRootObject("resources", kLost)) return;
   const vJSONParser& parser = document.parser;
@@ -261,6 +277,11 @@ void ReadResourceSet(vPassSystemDesc& desc, const Document& document) {
 
   for (const vPassReadContext& element : GetResources(root)) {
     const ResourceDesc resource = ReadResource(element);
+    if (vPassResourceManager::IsBackBuffer(resource.name)) {
+      element.Tell("%s : the back buffer is not declared: passes reach it by its name whatever is declared, so this "
+                   "declaration is ignored", kRead);
+      continue;
+    }
     // The keys of an unknown type are not read, and need no word of their own.
     if (resource.type != ResourceDesc::EType::Unknown) element.TellUnreadMembers();
     desc.resources.Append(resource);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "core/vTextureResource.h"
 #include "graphics/vGraphicsCore.h"
 #include "passes/vPassRuntimeResource.h"
@@ -20,6 +22,11 @@ class PassTexture : public vPassRuntimeResource {
     m_texture = texture;
     if (texture && access != vImage::Desc::Access::Disabled)
       vGraphicsCore::CreateImage(nullptr, {.texture = texture->GetTexHandle(), .access = access}, &m_image);
+  }
+
+  /// What the back-end's messages call the texture: the resource.
+  void _NameTexture(const std::string& resourceName) const {
+    if (m_texture) vGraphicsCore::NameTexture(m_texture->GetTexHandle(), ("resource \"" + resourceName + '"').c_str());
   }
 
   void _DropTexture() {

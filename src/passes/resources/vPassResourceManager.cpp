@@ -44,22 +44,34 @@ void vPassResourceManager::Lock() { Tables().mutex.LockF(); }
 
 void vPassResourceManager::Unlock() { Tables().mutex.UnlockF(); }
 
-vStatus vPassResourceManager::DeclareResourcesSet(const vArray<vPassSystemResourceDesc>& descs, vArray<uint32_t>& ids) {
+vStatus vPassResourceManager::DeclareResourcesSet(const vArray<vPassSystemResourceDesc>& descs, vArray<uint32_t>& ids,
+                                                  const char* source) {
   vStatus status = kStatusOk;
   ids.Clear();
-  for (const vPassSystemResourceDesc& desc : descs) {
+  for (uint32_t i = 0; i < descs.Count(); ++i) {
+    const vPassSystemResourceDesc& desc = descs[i];
     PassResourceTables::DeclaredDesc& declared = Tables().resourceDescs[desc.name];
     if (declared.count++ == 0) {
       declared.desc = desc;
     } else if (declared.desc != desc) {
-      ZUN::LogDefault(ZUN::kLogWarning, "Resource %x is already declared using a different desc.\n  resource \"%s\"",
-                      desc.name, RecallResourceName(desc.name).c_str());
+      const bool isTwiceHere = std::any_of(descs.begin(), descs.begin() + i, [&](const vPassSystemResourceDesc& earlier) {
+        return earlier.name == desc.name;
+      });
+      ZUN::LogDefault(ZUN::kLogWarning,
+                      "Resource %x is already declared using a different desc.\n  resource \"%s\"%s%s, %s; this "
+                      "description replaces the earlier one",
+                      desc.name, RecallResourceName(desc.name).c_str(), source ? " in " : "", source ? source : "",
+                      isTwiceHere ? "which declares it twice" : "and in another pass system that is in use");
       declared.desc = desc;
       status = kStatusFail;
     }
     ids.Append(desc.name);
   }
   return status;
+}
+
+void vPassResourceManager::ReplaceDesc(const vPassSystemResourceDesc& desc) {
+  if (PassResourceTables::DeclaredDesc* declared = Tables().resourceDescs.Find(desc.name)) declared->desc = desc;
 }
 
 vStatus vPassResourceManager::UndeclareResourcesSet(const vArray<uint32_t>& ids) {

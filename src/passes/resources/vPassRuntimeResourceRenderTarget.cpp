@@ -63,6 +63,7 @@ void vPassRuntimeResourceRenderTarget::_CreateTexture(const Desc& desc) {
                                  .interop = desc.d3dInterop};
   FillCommonFields(desc, texture);
   _TakeTexture(vTextureResource::CreateInstance(texture), desc.access);
+  _NameTexture(RecallResourceName(GetName()));
   m_hasFailed = !GetTexture();
   if (m_hasFailed) {
     ZUN::LogDefault(ZUN::kLogWarning, "%s : resource %s has no texture of %d by %d; passes find none there",
@@ -103,6 +104,7 @@ void vPassRuntimeResourceRenderTarget::_PrepareView(const Desc& desc, const vTex
   view.firstSlice = desc.viewFirstSlice;
   view.sliceCount = desc.viewSliceCount;
   _TakeTexture(vTextureResource::CreateInstance(view), desc.access);
+  _NameTexture(RecallResourceName(GetName()));
 }
 
 void vPassRuntimeResourceRenderTarget::Invalidate() {

@@ -51,6 +51,9 @@ void vPass_Blit::Read(const vPassReadContext& context) {
   context.Read("DstGPUMask", header->destinationGPUMask);
   context.Read("IsCopy", header->isCopy);
   context.Read("AllSlices", header->allSlices);
+  for (const char* side : {"Src", "Dst"}) {
+    if (!context.Has(side)) context.Tell("%s : the blit has no \"%s\"; it copies nothing", "vPass_Blit::Read", side);
+  }
 }
 
 void vPass_Blit::_Create(const vPassCreationContext& context) {
@@ -62,11 +65,12 @@ void vPass_Blit::_Create(const vPassCreationContext& context) {
   const auto createSide = [&](const BlitHeader::Side& given) {
     Side side{given.resource, given.slice, context.GetValues<float>(given.zone)};
     side.isBackBuffer = vPassResourceManager::IsBackBuffer(side.resource, &side.stereoType);
-    m_resources.AddResource(side.resource);
     return side;
   };
   m_source = createSide(header->source);
   m_destination = createSide(header->destination);
+  m_resources.AddReadResource(m_source.resource);
+  m_resources.AddResource(m_destination.resource);
   m_blit.sourceGPU = header->sourceGPU;
   m_blit.destinationGPUMask = header->destinationGPUMask;
   if (header->isCopy) m_blit.flags |= vCommandData_Blit::IsCopy;

@@ -98,14 +98,9 @@ void vPass_RenderGPUSectionProfile::_GrowToPointCount(vPassRuntimeResource& reso
   if (capacity > kMaxCapacity || !declared) return;
   m_capacity = static_cast<uint32_t>(capacity);
 
-  vArray<vPassSystemResourceDesc> descs;
-  vPassSystemResourceDesc* grown = descs.Emplace(*declared);
-  if (!grown) return;
-  grown->unorderedBuffer.fixedSize = m_capacity * kPointSize + kDrawArgumentsSize;
-  // Declaring reports the conflict but replaces the description. Undeclaring only takes the extra count back.
-  vArray<uint32_t> ids;
-  (void)vPassResourceManager::DeclareResourcesSet(descs, ids);
-  (void)vPassResourceManager::UndeclareResourcesSet(ids);
+  vPassSystemResourceDesc grown = *declared;
+  grown.unorderedBuffer.fixedSize = m_capacity * kPointSize + kDrawArgumentsSize;
+  vPassResourceManager::ReplaceDesc(grown);
   resource.Invalidate();
   resource.ComputeSize({});
   resource.Prepare(&m_resources, runtime);

@@ -1,10 +1,15 @@
 #include "passes/types/vPass_RenderSceneGraph.h"
 
+#include <algorithm>
+#include <span>
+
 #include "graphics/vCmdGroupManager.h"
 #include "graphics/vStateRecorder.h"
 #include "kernel/vFormat.h"
 #include "kernel/vLog.h"
+#include "passes/description/ResourceNames.h"
 #include "passes/vPassAuthoring.h"
+#include "passes/vPassParameters.h"
 
 namespace {
 
@@ -60,6 +65,21 @@ void ReadBindings(const vPassReadContext& context, vPoolList& bindings) {
   }
 }
 
+/// A binding at a slot that no pass slot has reaches no shader.
+void TellUnknownSlots(const vPassCreationContext& context, std::span<const vResourceBindingEntry> bindings) {
+  if (!context.runtime || !context.areResourcesParsed) return;
+  const GlobalParametersTable2& table = vPassParameters::GetTable(context.runtime->GetPassSlots());
+  for (const vResourceBindingEntry& binding : bindings) {
+    const uint32_t slot = binding.slot & ~vDescriptorSet::kPassSlotBit;
+    const bool isKnown = std::ranges::any_of(table.slots, [&](const auto& entry) { return entry.value == slot; });
+    if (isKnown) continue;
+    context.Tell("%s : \"ResourcesBinding\" binds \"%s\" at slot %u, which no pass slot of %s has; no shader reads it "
+                 "there",
+                 "vPass_RenderSceneGraph::Create", RecallResourceName(binding.name).c_str(), slot,
+                 context.runtime->GetResourceSetSource());
+  }
+}
+
 /// For a host's own renderables. The display list binds the same resources from the pass description.
 handletd<vRstState> RecordBindingsState(std::span<const vCommandData_Resource> bindings) {
   handletd<vDescriptorSet> set;
@@ -106,7 +126,8 @@ void vPass_RenderSceneGraph::_Create(const vPassCreationContext& context) {
   m_sortOrder = header->sortOrder;
   m_cameraIndex = header->cameraIndex;
   m_bindings = context.GetValues<vResourceBindingEntry>(header->bindings);
-  for (const vResourceBindingEntry& binding : m_bindings) m_resources.AddResource(binding.name);
+  TellUnknownSlots(context, m_bindings);
+  for (const vResourceBindingEntry& binding : m_bindings) m_resources.AddReadResource(binding.name);
   if (header->requireOcclusion) m_passFlags |= vRenderPassDesc::kRequireOcclusion;
   if (header->requireGPUPicking) m_passFlags |= vRenderPassDesc::kRequireGPUPicking;
 }

@@ -5,7 +5,9 @@
 #include "frame/vStateContext.h"
 #include "host/ZEKFile.h"
 #include "passes/types/RayTracingPass.h"
+#include "passes/description/ResourceNames.h"
 #include "passes/vPassAuthoring.h"
+#include "passes/vPassResourceManager.h"
 #include "vShaderBindingTable.h"
 
 namespace {
@@ -59,6 +61,13 @@ void vPass_TraceRays::_Create(const vPassCreationContext& context) {
   m_output = header->output;
   for (const uint32_t id : {m_structure, m_output}) {
     if (id != 0) m_resources.AddResource(id);
+  }
+  const vPassSystemResourceDesc* output =
+      vPassResourceManager::GetDesc(m_output, vPassSystemResourceDesc::EType::RenderTarget);
+  if (output && output->renderTarget.access == vImage::Desc::Access::Disabled) {
+    context.Tell("%s : \"RaytraceOutput\" \"%s\" has no \"Access\" in %s, so rays cannot write it; they write "
+                 "nothing until it has \"Access\": \"WRITE_ONLY\"",
+                 kCreate, RecallResourceName(m_output).c_str(), context.runtime->GetResourceSetSource());
   }
 
   vPassMaterial::Header material = header->material;

@@ -1,8 +1,14 @@
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "core/vColorServices.h"
+#include "effects/vEffect.h"
 #include "graphics/vRenderEngineConfig.h"
+#include "kernel/vFormat.h"
+#include "kernel/vLog.h"
 #include "scene/material/MaterialNames.h"
 #include "scene/vMaterial.h"
 
@@ -145,13 +151,34 @@ vStatus vMaterial::_SetParameter(uint32_t hash, const void* value, Type type) {
   return CheckType(type, *entry);
 }
 
-vStatus vMaterial::_SetParameterArray(uint32_t hash, const void* values, uint32_t count, Type type) {
+namespace {
+
+/// A host that gives too many values tends to do so every frame: each parameter and count is told once.
+void TellOverfullArray(const char* effect, const char* name, uint32_t count, uint32_t elements) {
+  static std::mutex s_mutex;
+  static std::set<std::string> s_told;
+  const std::string text = ZUN::Format("%s : %u values for %s of the effect %s, which holds %u; nothing is written",
+                                       "vMaterial::SetParameterArray", count, name ? name : "", effect, elements);
+  {
+    const std::lock_guard lock(s_mutex);
+    if (!s_told.insert(text).second) return;
+  }
+  ZUN::LogDefault(ZUN::kLogWarning, "%s", text.c_str());
+}
+
+}  // namespace
+
+vStatus vMaterial::_SetParameterArray(const char* name, const void* values, uint32_t count, Type type) {
+  const uint32_t hash = HashOf(name);
   const Entry* entry = _FindParameter(hash, 0);
   if (!entry) return kStatusFail;
 
   const uint32_t size = CommonSize(type, *entry);
   // More values than the declared elements would overwrite the parameters that follow in the buffer.
-  if (count > std::max(entry->info.arraySize, 1u)) return kStatusFail;
+  if (const uint32_t elements = std::max(entry->info.arraySize, 1u); count > elements) {
+    TellOverfullArray(m_effect ? m_effect->GetDesc().name.GetString() : "", name, count, elements);
+    return kStatusFail;
+  }
   if (count > 0) {
     if (!values || !_FindParameter(hash, uint64_t{count - 1} * StrideOf(*entry) + size)) return kStatusFail;
     const auto write = [&](vArray<vBlob>& copy) {
@@ -208,31 +235,31 @@ vStatus vMaterial::SetParameterMatrixd(const char* name, const ZUN::vTMatrix44<d
 }
 
 vStatus vMaterial::SetParameterIntv(const char* name, const int* values, unsigned int count) {
-  return _SetParameterArray(HashOf(name), values, count, Type::Int);
+  return _SetParameterArray(name, values, count, Type::Int);
 }
 
 vStatus vMaterial::SetParameterFloatv(const char* name, const float* values, unsigned int count) {
-  return _SetParameterArray(HashOf(name), values, count, Type::Float);
+  return _SetParameterArray(name, values, count, Type::Float);
 }
 
 vStatus vMaterial::SetParameterFloat2v(const char* name, const ZUN::vTVec2<float>* values, unsigned int count) {
-  return _SetParameterArray(HashOf(name), values, count, Type::Float2);
+  return _SetParameterArray(name, values, count, Type::Float2);
 }
 
 vStatus vMaterial::SetParameterFloat3v(const char* name, const ZUN::vTVec3<float>* values, unsigned int count) {
-  return _SetParameterArray(HashOf(name), values, count, Type::Float3);
+  return _SetParameterArray(name, values, count, Type::Float3);
 }
 
 vStatus vMaterial::SetParameterFloat4v(const char* name, const ZUN::vTVec4<float>* values, unsigned int count) {
-  return _SetParameterArray(HashOf(name), values, count, Type::Float4);
+  return _SetParameterArray(name, values, count, Type::Float4);
 }
 
 vStatus vMaterial::SetParameterMatrixv(const char* name, const ZUN::vTMatrix44<float>* values, unsigned int count) {
-  return _SetParameterArray(HashOf(name), values, count, Type::Float4x4);
+  return _SetParameterArray(name, values, count, Type::Float4x4);
 }
 
 vStatus vMaterial::SetParameterMatrixdv(const char* name, const ZUN::vTMatrix44<double>* values, unsigned int count) {
-  return _SetParameterArray(HashOf(name), values, count, Type::Double4x4);
+  return _SetParameterArray(name, values, count, Type::Double4x4);
 }
 
 vStatus vMaterial::GetParameterInt(const char* name, int& value) const {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "graphics/vulkan/Backend.h"
+#include "graphics/vulkan/Refusal.h"
 #include "graphics/vulkan/commands/Clears.h"
 #include "graphics/vulkan/commands/CommandContext.h"
 #include "graphics/vulkan/commands/RenderBatch.h"
@@ -128,11 +129,14 @@ BatchExecutor::BatchExecutor(CommandContext& context, vxRenderBatch& batch)
       m_renderStates(batch.GetStateSelections().size()) {}
 
 uint32_t BatchExecutor::Run() {
+  const CommandOriginScope origins(m_batch, m_key);
   for (const vxRenderBatch::Entry& entry : m_batch.Sort()) {
+    m_key = &entry.key;
     m_uniforms = {};
     for (const vxBatchRenderCommand* command = entry.command; command; command = command->next) Execute(*command);
   }
   FlushRun();
+  m_key = nullptr;
   return m_drawCount;
 }
 
@@ -190,6 +194,7 @@ void BatchExecutor::Draw(const vxBatchRenderCommand& command) {
   if (!m_canDraw) return;
   if (!ContinuesRun(command.draw)) {
     FlushRun();
+    m_run.key = m_key;
     m_run.draw = command.draw;
     m_run.uniforms = m_uniforms;
     m_run.drawsOnce = DrawsOnce(command.draw);
@@ -213,6 +218,8 @@ bool BatchExecutor::ContinuesRun(const vRstDraw& draw) const {
 
 void BatchExecutor::FlushRun() {
   const size_t count = std::exchange(m_run.count, 0);
+  // What is refused now belongs to the draws of the run.
+  const ZUN::vUInt128* const current = std::exchange(m_key, count != 0 ? m_run.key : m_key);
   ProgramBinder::ConstantsSets rest(m_run.constants.data(), count);
   std::span<const vRenderCommand::Action> actions(m_run.actions.data(), count);
   m_programs.SetPushConstants(m_run.uniforms);
@@ -242,6 +249,7 @@ void BatchExecutor::FlushRun() {
       }
     }
   }
+  m_key = current;
 }
 
 bool BatchExecutor::SetUp(const DrawSetup& setup) {

@@ -10,6 +10,7 @@
 #include "graphics/vulkan/Vulkan.h"
 #include "graphics/vulkan/commands/MeshBinder.h"
 #include "graphics/vulkan/programs/ProgramBinder.h"
+#include "kernel/vUInt128.h"
 
 namespace gfx {
 
@@ -53,6 +54,7 @@ class BatchExecutor {
     vCommandData_PushConstants uniforms;
     bool drawsOnce = false;  // the first draw, as instance 0
     bool isUniform = true;     // all have the first one's range
+    const ZUN::vUInt128* key = nullptr;  // of the first
     size_t count = 0;
     std::array<handletd<vConstantsBlockSet>, kMaxRunDraws> constants;
     std::array<vRenderCommand::Action, kMaxRunDraws> actions;
@@ -108,6 +110,7 @@ class BatchExecutor {
   vCommandData_PushConstants m_uniforms;  // of the entry being executed
   DrawRun m_run;
   uint32_t m_drawCount = 0;
+  const ZUN::vUInt128* m_key = nullptr;  // of the command that runs, for the messages of what is refused
 };
 
 }  // namespace gfx

@@ -125,4 +125,25 @@ void vxRenderBatch::Reset() {
   m_memory.Reset();
   context = {};
   openTimers.clear();
+  m_origins.clear();
+}
+
+void vxRenderBatch::NameOrigin(const ZUN::vUInt128& first, const ZUN::vUInt128& last, const char* origin) {
+  const auto same = std::ranges::find_if(m_origins, [&](const Origin& named) {
+    return named.first == first && named.last == last;
+  });
+  if (same == m_origins.end())
+    m_origins.push_back({first, last, origin});
+  else if (same->origin != origin)
+    same->origin = nullptr;
+}
+
+const char* vxRenderBatch::FindOrigin(const ZUN::vUInt128& key) const {
+  const Origin* found = nullptr;
+  for (const Origin& named : m_origins) {
+    if (named.first > key || key > named.last) continue;
+    if (found) return nullptr;  // ranges that overlap do not tell whose it is
+    found = &named;
+  }
+  return found ? found->origin : nullptr;
 }

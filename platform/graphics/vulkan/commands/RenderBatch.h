@@ -69,6 +69,12 @@ struct vxRenderBatch {
   /// Forgets everything, and keeps the memory.
   void Reset();
 
+  /// Names, for messages, where the commands with keys from `first` to `last` come from. A range that two origins
+  /// claim has none. `origin` must stay valid until the commit.
+  void NameOrigin(const ZUN::vUInt128& first, const ZUN::vUInt128& last, const char* origin);
+  /// Null when none is named.
+  const char* FindOrigin(const ZUN::vUInt128& key) const;
+
   handletd<vFrameBuffer> context;    ///< The frame buffer last given to `SetContext`.
   std::vector<uint32_t> openTimers;  ///< Started and not yet stopped, in recording order.
 
@@ -80,6 +86,12 @@ struct vxRenderBatch {
   gfx::StateTable<gfx::StateSelection> m_stateSelections;
   std::vector<gfx::Operation> m_operations;
   std::vector<gfx::Operation> m_finalOperations;
+
+  struct Origin {
+    ZUN::vUInt128 first, last;
+    const char* origin;
+  };
+  std::vector<Origin> m_origins;  // a few, one for each pass
 };
 
 /// Resource calls take effect in call order whatever their batch, so a batch holds nothing of its own.

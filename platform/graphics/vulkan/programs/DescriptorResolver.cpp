@@ -35,11 +35,11 @@ class Resolver {
       case ResourceType::SampledTexture:
       case ResourceType::Texture: {
         const auto* texture = m_backend.textures.Find(handletd<vTexture>(element.handle));
-        return texture ? Suited(DescribeTexture(**texture, element)) : std::nullopt;
+        return texture ? Suited(DescribeTexture(**texture, element), (*texture)->Describe()) : std::nullopt;
       }
       case ResourceType::Image: {
         const ImageRecord* image = m_backend.images.Find(handletd<vImage>(element.handle));
-        return image ? Suited(DescribeImage(*image, element)) : std::nullopt;
+        return image ? Suited(DescribeImage(*image, element), image->texture->Describe()) : std::nullopt;
       }
       case ResourceType::TextureBuffer:
       case ResourceType::StorageBuffer:
@@ -79,10 +79,13 @@ class Resolver {
     return set ? set->Find(kind, binding) : std::span<const Element>();
   }
 
-  std::optional<Descriptor> Suited(std::optional<Descriptor> descriptor) const {
+  std::optional<Descriptor> Suited(std::optional<Descriptor> descriptor, const std::string& bound) const {
     // Arrays of several types may share one list, each showing the elements that suit it.
-    if (!descriptor && !m_resource.isUnsized)
-      Refuse("what is bound to \"%s\" is not of the type that the shader declares", m_resource.name.c_str());
+    if (!descriptor && !m_resource.isUnsized) {
+      Refuse("what is bound to \"%s\", %s, is not of the type that the shader declares; the shader reads a blank "
+             "texture in its place",
+             m_resource.name.c_str(), bound.c_str());
+    }
     return descriptor;
   }
 

@@ -98,7 +98,8 @@ uint32_t AttachmentsWrittenBy(const Variable& output, const TargetFormats& targe
     if (NumericTypeOf(target.colors[i]) == output.numeric) {
       mask |= 1u << i;
     } else {
-      Refuse("the fragment output \"%s\" is not of the type of colour target %u", output.name.c_str(), i);
+      Refuse("the fragment output \"%s\" is not of the type of colour target %u; the target keeps what it holds",
+             output.name.c_str(), i);
     }
   }
   return mask;

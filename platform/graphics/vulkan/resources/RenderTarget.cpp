@@ -32,7 +32,8 @@ bool RenderTarget::Attach(const Surface& surface, uint32_t colorIndex) {
   const vk::ImageView view =
       fault ? nullptr : texture.GetAttachmentView(surface.mip, surface.firstSlice, surface.sliceCount);
   if (!view) {
-    Refuse("cannot render to a texture: %s", fault ? fault : "its format does not allow it");
+    Refuse("cannot render to %s: %s; what would be drawn into it is dropped", texture.Describe().c_str(),
+           fault ? fault : "its format does not allow it");
     return false;
   }
 

@@ -29,6 +29,10 @@ class Texture {
   uint32_t GetSliceCount() const { return m_range.layerCount; }
   /// The slices that can be attached: of a 3D texture, those along its depth.
   uint32_t GetAttachableSliceCount(uint32_t mip) const { return Is3D() ? GetExtent(mip).depth : GetSliceCount(); }
+  /// What messages call it: the name that the owner gave, or "a texture".
+  std::string Describe() const { return m_name.empty() ? "a texture" : m_name; }
+  void SetName(std::string name) { m_name = std::move(name); }
+
   /// Slices of one level, in the image's numbering.
   vk::ImageSubresourceLayers GetLayers(uint32_t mip, uint32_t firstSlice, uint32_t sliceCount) const;
 
@@ -64,6 +68,7 @@ class Texture {
   vk::ComponentMapping m_components;
   bool m_samplesStencil = false;
   std::vector<View> m_views;
+  std::string m_name;
 };
 
 /// For commands: null for handle 0, and after a log line for a dead one.

@@ -135,6 +135,12 @@ void vGraphicsCore::UpdateTexture(vxResourceBatch*, handletd<vTexture> handle, c
   }
 }
 
+void vGraphicsCore::NameTexture(handletd<vTexture> handle, const char* name) {
+  const LockedBackend backend;
+  if (!backend || !name) return;
+  if (const auto* texture = backend->textures.FindLive(handle)) (*texture)->SetName(name);
+}
+
 void vGraphicsCore::DeleteTexture(vxResourceBatch*, handletd<vTexture> texture) {
   DeleteObject(&Backend::textures, texture);
 }
