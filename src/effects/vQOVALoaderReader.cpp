@@ -100,7 +100,9 @@ bool CheckShadersExist(vShaderBuilder& builder, const vArray<ZUN::vString>& name
 /// the vertex and the fragment stage are looked at: a pass without a fragment stage may well have vertex outputs.
 void TellStreamsToAbsentStages(const vEffectPass& pass, const std::string& where) {
   const auto has = [&](uint32_t stage) { return pass.stageUsed[stage] || !pass.stageShaders[stage].IsEmpty(); };
-  if (std::ranges::none_of(std::views::iota(0u, vShader::kStageCount), has)) return;  // its stages come from elsewhere
+  bool hasAny = false;
+  for (uint32_t stage = 0; stage < vShader::kStageCount && !hasAny; ++stage) hasAny = has(stage);
+  if (!hasAny) return;  // its stages come from elsewhere
   for (const vShader::Stage optional : {vShader::Stage::Geometry, vShader::Stage::TessControl,
                                         vShader::Stage::TessEvaluation}) {
     const uint32_t stage = vShader::Index(optional);

@@ -291,7 +291,7 @@ void vSAXPQOVA1Handler::_TellNearEntryPoints() {
     const auto& [sources, manualEntryPoints] = m_notes.stages[stage];
     if (!manualEntryPoints.empty()) continue;
     for (const auto& [option, trigger] : m_config.optionTriggers[stage]) {
-      const auto hasTrigger = [&](const std::string& source) { return NamesFunction(source, trigger); };
+      const auto hasTrigger = [&sought = trigger](const std::string& source) { return NamesFunction(source, sought); };
       if (std::ranges::any_of(sources, hasTrigger)) continue;
       for (const std::string& source : sources) {
         for (const std::string_view function : FindFunctionNames(source)) {

@@ -250,7 +250,7 @@ void vSAXPQOVAHandler::_UpdateStageUsage(vEffectPass& pass) {
   vSAXFxCommonHandler::_UpdateStageUsage(pass);
 
   const vEffectPass* const basePass = _FindBasePass(pass.isRayTracing);
-  pass.engineSources.emplace();
+  pass.engineSources = vEffectPass::EngineSourceCounts{};
   if (!basePass) return;
   // A model's pass was read as a client's: its own sources are not the engine's either.
   pass.engineSources = basePass->engineSources.value_or(CountSources(*basePass));

@@ -292,7 +292,8 @@ void ReadTechnique(const MaterialFileReport& report, const vEffect& effect, vMat
 bool NamesColor(std::string_view name) {
   constexpr std::string_view kWords[] = {"color", "colour"};
   return std::ranges::any_of(kWords, [&](std::string_view word) {
-    return std::ranges::search(name, word, [](char a, char b) { return std::tolower(a) == b; }).begin() != name.end();
+    const auto sameLetter = [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; };
+    return std::search(name.begin(), name.end(), word.begin(), word.end(), sameLetter) != name.end();
   });
 }
 
