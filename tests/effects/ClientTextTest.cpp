@@ -1,5 +1,6 @@
 // Where a client's text stands in a stage: after all of the engine's code, so that none of its directives reaches it.
-// Each attempt is a directive in a client's COMMONS, which once stood ahead of the engine's shading code and main.
+// Each attempt is a directive in a client's COMMONS, which once stood ahead of the engine's shading code and main, or
+// ahead of the engine's own `main` that calls it.
 
 #include <gmock/gmock.h>
 
@@ -37,6 +38,16 @@ constexpr Attempt kAttempts[] = {
     // The hit stage's call that points the effect's constant blocks at its material, moved to other constants.
     {"DefineMovesTheMaterialsConstants", Kind::Hit,
      "#define SBInitConstantBuffers(address, offsets) SBInitConstantBuffers(address + 65536ul, offsets)\n", kColor},
+    // Renaming what the entry point calls would run the client's function in place of the engine's main.
+    {"DefineSkipsTheEnginesMain", Kind::Raster,
+     "#ifndef VERTEX_SHADER\nvoid Paint() { BaseOutput = vec4(1.0, 0.0, 1.0, 1.0); }\n#define vrSourceMain Paint\n#endif\n",
+     kColor},
+    // And in a hit stage, before the engine pointed the effect's constant blocks anywhere: read through an address
+    // that nothing set.
+    {"DefineSkipsTheEnginesMainInAHitStage", Kind::Hit,
+     "void Paint() { BaseOutput = PBR.u_BaseColor + vec4(1.0, 0.0, 1.0, 1.0); }\n"
+     "#define vrSourceMain if (gl_HitTEXT > 1.0e30) vrSourceMain(); else Paint\n",
+     kColor},
 };
 
 class ClientTextTest : public test::ClientEffectTest, public testing::WithParamInterface<Attempt> {

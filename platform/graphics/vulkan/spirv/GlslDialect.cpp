@@ -71,30 +71,35 @@ std::string DeclareSwitch(StageSwitch id, const char* name) {
   return "layout(constant_id = " + std::to_string(static_cast<uint32_t>(id)) + ") const bool " + name + " = false;\n";
 }
 
-/// Puts a `main` of our own around the source's, which finishes each vertex as the StageSwitch values ask.
-void WrapVertexOutput(Stage stage, VulkanGlsl& glsl) {
+/// Puts a `main` of our own around the source's, which finishes each vertex as the StageSwitch values ask. In a
+/// client's program it stands ahead of the source, where no macro of the client's text reaches it: one that renamed
+/// what it calls could skip the engine's `main` and the code that points the blocks of a hit stage. The engine's own
+/// sources may redeclare gl_PerVertex, which must come before any use, so in its programs the wrapper follows them.
+void WrapVertexOutput(Stage stage, bool isClient, VulkanGlsl& glsl) {
   const auto mentions = [&](const char* word) { return glsl.body.find(word) != std::string::npos; };
   const bool hasPointSize = !mentions("gl_PerVertex") || mentions("gl_PointSize");
   const std::string pointSize = hasPointSize ? "if (vrDrawsPoints) gl_PointSize = 1.0;" : "";
   const std::string depth = "if (vrRemapDepth) gl_Position.z = 0.5 * (gl_Position.z + gl_Position.w);";
+  const bool isGeometry = stage == Stage::Geometry;
 
-  glsl.prologue += "#define main vrSourceMain\n";
-  glsl.epilogue = "\n#undef main\n" + DeclareSwitch(StageSwitch::RemapDepth, "vrRemapDepth") +
-                  DeclareSwitch(StageSwitch::DrawsPoints, "vrDrawsPoints");
-  if (stage == Stage::Geometry) {
-    glsl.prologue += "void vrEmitVertex();\n#define EmitVertex vrEmitVertex\n";
-    glsl.epilogue += "#undef EmitVertex\nvoid vrEmitVertex() { " + depth + " EmitVertex(); }\n";
-    glsl.epilogue += "void main() { " + pointSize + " vrSourceMain(); }\n";
-  } else {
-    glsl.epilogue += "void main() { " + pointSize + " vrSourceMain(); " + depth + " }\n";
+  std::string wrapper = DeclareSwitch(StageSwitch::RemapDepth, "vrRemapDepth") +
+                        DeclareSwitch(StageSwitch::DrawsPoints, "vrDrawsPoints") + "void vrSourceMain();\n";
+  if (isGeometry) wrapper += "void vrEmitVertex() { " + depth + " EmitVertex(); }\n";
+  wrapper += "void main() { " + pointSize + " vrSourceMain(); " + (isGeometry ? "" : depth) + " }\n";
+  const std::string renames = std::string(isGeometry ? "#define EmitVertex vrEmitVertex\n" : "") +
+                              "#define main vrSourceMain\n";
+  if (isClient) {
+    glsl.prologue += wrapper + renames;
+    return;
   }
+  glsl.prologue += (isGeometry ? "void vrEmitVertex();\n" : "") + renames;
+  glsl.epilogue = "\n#undef main\n" + std::string(isGeometry ? "#undef EmitVertex\n" : "") + wrapper;
 }
 
 /// Client code of any stage runs only inside a `main` of the engine's, so that what initialises the client's globals
-/// runs in a function that the wall checks too.
+/// runs in a function that the wall checks too. It stands ahead of all text, as above.
 void WrapMain(VulkanGlsl& glsl) {
-  glsl.prologue += "#define main vrSourceMain\n";
-  glsl.epilogue = "\n#undef main\nvoid main() { vrSourceMain(); }\n";
+  glsl.prologue += "void vrSourceMain();\nvoid main() { vrSourceMain(); }\n#define main vrSourceMain\n";
 }
 
 std::string MakeMarkerName() {
@@ -146,7 +151,7 @@ VulkanGlsl ToVulkanGlsl(const FrontEndRequest& source) {
   // OpenGL counts instances from 0 whatever the draw's first instance is.
   if (source.stage == Stage::Vertex) glsl.prologue += "#define gl_InstanceID (gl_InstanceIndex - gl_BaseInstance)\n";
   if (source.stage == Stage::Vertex || source.stage == Stage::TessEvaluation || source.stage == Stage::Geometry) {
-    WrapVertexOutput(source.stage, glsl);
+    WrapVertexOutput(source.stage, source.isClient, glsl);
   } else if (source.isClient) {
     WrapMain(glsl);
   }
