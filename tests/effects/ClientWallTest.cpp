@@ -30,6 +30,7 @@ constexpr const char* kWrite = "writes to memory other than its outputs and its 
 constexpr const char* kAddressingCall = "which reads through addresses";
 constexpr const char* kNotCompiled = "does not compile";
 constexpr const char* kTraces = "traces a ray, or calls a shader, from a hit shader";
+constexpr const char* kConstantLength = "declares an array whose length is no constant of its code";
 constexpr const char* kReference = "IS_BUFFER_REFERENCE is refused: client code holds no reference";
 
 constexpr Attempt kAttempts[] = {
@@ -79,6 +80,12 @@ constexpr Attempt kAttempts[] = {
     // Variables that a driver would keep for every invocation at once.
     {"HugeLocalArray", Kind::Raster, "more than the 65536 that a stage may hold"},
     {"HitHugeGlobalArray", Kind::Hit, "more than the 65536 that a stage may hold"},
+    // Lengths that the pipeline sets, which no bound of an index or of a size sees.
+    {"SpecConstantIndex", Kind::Legacy, kConstantLength},
+    {"SpecConstantSize", Kind::Legacy, kConstantLength},
+    // What a ray carries into a hit stage, and past which lies the tracing stage's stack.
+    {"HitPayloadPastRay", Kind::Hit, "takes a ray payload of 4096 bytes, more than the 16 that the engine's rays carry"},
+    {"HitAttributesPastTriangle", Kind::Hit, "declares hit attributes of 256 bytes, more than the 8 of a triangle's"},
     {"SixteenBitVarying", Kind::Legacy, "declares the capability StorageInputOutput16"},
     {"RectangleTexture", Kind::Legacy, "declares the capability SampledRect"},
     {"InputAttachment", Kind::Legacy, "declares the capability InputAttachment"},

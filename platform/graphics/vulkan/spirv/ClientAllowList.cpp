@@ -194,6 +194,7 @@ class AllowList {
           m_memberLayouts.push_back({operand(0), operand(1), static_cast<spv::Decoration>(operand(2)), operand(3)});
         }
         return;
+      case spv::OpTypeBool: At(operand(0)).bytes = sizeof(uint32_t); return;  // as a variable holds it
       case spv::OpTypeInt:
       case spv::OpTypeFloat: At(operand(0)).bytes = operand(1) / kBitsPerByte; return;
       case spv::OpTypeForwardPointer: At(operand(0)).storage = operand(1); return;
@@ -230,25 +231,33 @@ class AllowList {
     uint32_t value;
   };
 
-  /// How far a type reaches as a block lays it out. Decorations precede types, and a type its users.
+  /// Saturates at kUnbounded, which a huge array must not wrap around.
+  static uint64_t Times(uint64_t a, uint64_t b) { return b != 0 && a > kUnbounded / b ? kUnbounded : a * b; }
+  static uint64_t Plus(uint64_t a, uint64_t b) { return a > kUnbounded - b ? kUnbounded : a + b; }
+
+  /// How far a type reaches as a block lays it out, or as it is declared where nothing lays it out. Decorations precede
+  /// types, and a type its users.
   void MeasureType(spv::Op op, Operands operands) {
     Id& type = At(operands[0]);
     const Id& element = At(operands.size() > 1 ? operands[1] : 0);
     const uint32_t count = operands.size() > 2 ? operands[2] : 0;
     switch (op) {
-      case spv::OpTypeVector: type.bytes = element.bytes * count; return;
+      case spv::OpTypeVector: type.bytes = Times(element.bytes, count); return;
       case spv::OpTypeMatrix:  // a member's MatrixStride may widen it
-        type.bytes = element.bytes * count;
+        type.bytes = Times(element.bytes, count);
         m_matrixColumns.emplace_back(operands[0], count);
         return;
       case spv::OpTypeArray:
-        type.bytes = uint64_t{std::max(type.arrayStride, static_cast<uint32_t>(element.bytes))} * At(count).value;
+        // A length that the pipeline chooses would escape both the bounds of the indices and those of the sizes.
+        if (!At(count).isConstant) return Break("declares an array whose length is no constant of its code");
+        type.bytes = Times(std::max<uint64_t>(type.arrayStride, element.bytes), At(count).value);
         return;
       case spv::OpTypeRuntimeArray: type.bytes = kUnbounded; return;
       default: break;
     }
+    uint64_t end = 0;  // of the members so far
     for (size_t member = 1; member < operands.size(); ++member) {
-      uint64_t offset = 0;
+      uint64_t offset = end;  // where no Offset places the member, it follows the one before
       uint64_t bytes = At(operands[member]).bytes;
       for (const MemberLayout& layout : m_memberLayouts) {
         if (layout.structure != operands[0] || layout.member != member - 1) continue;
@@ -256,7 +265,8 @@ class AllowList {
         const std::optional<uint32_t> columns = MatrixColumns(operands[member]);
         if (layout.decoration == spv::DecorationMatrixStride && columns) bytes = uint64_t{layout.value} * *columns;
       }
-      type.bytes = bytes == kUnbounded ? kUnbounded : std::max(type.bytes, offset + bytes);
+      end = Plus(offset, bytes);
+      type.bytes = std::max(type.bytes, end);
     }
   }
 
@@ -272,13 +282,40 @@ class AllowList {
     for (const Id& variable : m_ids) {
       if (!variable.isGlobal) continue;
       const Id& pointer = At(variable.type);
-      if (pointer.storage == spv::StorageClassPrivate) CheckVariableSize(At(pointer.pointee).bytes);
+      CheckOwnSize(static_cast<spv::StorageClass>(pointer.storage), At(pointer.pointee).bytes);
       if (!m_stage.blockBytes || !variable.isRead) continue;
       if (pointer.storage == spv::StorageClassUniform) {
         CheckBlockSize(pointer.pointee);
       } else if (variable.isEngineBlock) {
         CheckBlockSize(At(pointer.pointee).pointee);
       }
+    }
+  }
+
+  /// What the engine's rays carry into a hit stage: the colour that its own hit stage returns, and the barycentrics of
+  /// a triangle. Past them lies the stack of the stage that traced the ray.
+  static constexpr uint64_t kMaxPayloadBytes = 4 * sizeof(float);
+  static constexpr uint64_t kMaxHitAttributeBytes = 2 * sizeof(float);
+
+  void CheckOwnSize(spv::StorageClass storage, uint64_t bytes) {
+    switch (storage) {
+      case spv::StorageClassPrivate:
+      case spv::StorageClassRayPayloadKHR:
+      case spv::StorageClassCallableDataKHR:
+      case spv::StorageClassIncomingCallableDataKHR: return CheckVariableSize(bytes);
+      case spv::StorageClassIncomingRayPayloadKHR:
+        if (bytes > kMaxPayloadBytes) {
+          Break("takes a ray payload of " + std::to_string(bytes) + " bytes, more than the " +
+                std::to_string(kMaxPayloadBytes) + " that the engine's rays carry");
+        }
+        return;
+      case spv::StorageClassHitAttributeKHR:
+        if (bytes > kMaxHitAttributeBytes) {
+          Break("declares hit attributes of " + std::to_string(bytes) + " bytes, more than the " +
+                std::to_string(kMaxHitAttributeBytes) + " of a triangle's");
+        }
+        return;
+      default: return;
     }
   }
 
