@@ -71,6 +71,8 @@ vStatus AssignString(const vJSONParser& parser, uint32_t object, std::string_vie
 }
 
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 /// A line and a column, from 1. Columns count characters, not bytes.
 struct TextPlace {
   size_t line = 1;
@@ -181,22 +183,34 @@ class vJSONParser::Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8
   std::string m_key;
 };
 
-vStatus vJSONParser::ReadFile(const char* path) {
-  if (const std::optional<std::string> text = ReadWholeFile(path)) return _Parse(*text, path);
-  m_entries.clear();
-  LogDefault(kLogWarning, "%s : cannot be read", path ? path : "");
-  return kStatusFail;
+vStatus vJSONParser::ReadFile(const char* path, std::string_view lead) {
+  const std::string source = std::string(lead) + (path ? path : "");
+  const std::optional<std::string> text = ReadWholeFile(path);
+  if (!text) {
+    m_entries.clear();
+    LogDefault(kLogWarning, "%s : cannot be read", source.c_str());
+    return kStatusFail;
+  }
+  // Editors on Windows save one. JSON has none, and it is harmless to pass over; a file is told of it, so that the
+  // next save can leave it out.
+  if (text->starts_with(kByteOrderMark)) {
+    LogDefault(kLogWarning,
+               "%s : the text starts with a UTF-8 byte-order mark, which JSON does not have; it is read without it "
+               "(save the file as UTF-8 without one to silence this)",
+               source.c_str());
+  }
+  return _Parse(*text, source);
 }
 
 vStatus vJSONParser::ReadBuffer(std::string_view text) { return _Parse(text, "JSON text"); }
 
-vStatus vJSONParser::_Parse(std::string_view text, const char* source) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+vStatus vJSONParser::_Parse(std::string_view text, const std::string& source) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
 
   m_entries.clear();
   if (const char* encoding = FindWideEncoding(text)) {
-    LogDefault(kLogWarning, "%s : the text is %s, where JSON is read as UTF-8; save it as UTF-8", source, encoding);
+    LogDefault(kLogWarning, "%s : the text is %s, where JSON is read as UTF-8; save it as UTF-8", source.c_str(),
+               encoding);
     return kStatusFail;
   }
   Builder builder(m_entries);
@@ -207,7 +221,7 @@ vStatus vJSONParser::_Parse(std::string_view text, const char* source) {
   m_entries.clear();
   const ParseFault fault = LocateFault(text, result);
   const TextPlace place = FindPlace(text, fault.offset);
-  LogDefault(kLogWarning, "%s(%zu,%zu) : %s", source, place.line, place.column, fault.message.c_str());
+  LogDefault(kLogWarning, "%s(%zu,%zu) : %s", source.c_str(), place.line, place.column, fault.message.c_str());
   return kStatusFail;
 }
 

@@ -42,8 +42,9 @@ class VRENDER_API vJSONParser {
     bool operator==(const Children&) const = default;
   };
 
-  /// A document that cannot be read is logged with its line, and leaves the parser empty.
-  vStatus ReadFile(const char* path);
+  /// A document that cannot be read is logged in one message, which starts with `lead` and the path and gives the line
+  /// and column, and leaves the parser empty. A UTF-8 byte-order mark is passed over, and told.
+  vStatus ReadFile(const char* path, std::string_view lead = {});
   vStatus ReadBuffer(std::string_view text);
 
   Type GetType(uint32_t entry) const;
@@ -107,7 +108,7 @@ class VRENDER_API vJSONParser {
     double number = 0;  // 0 or 1 for a boolean
   };
 
-  vStatus _Parse(std::string_view text, const char* source);
+  vStatus _Parse(std::string_view text, const std::string& source);
   /// Null unless the entry exists and has that type.
   const Entry* _Get(uint32_t entry, Type type) const;
 

@@ -456,8 +456,19 @@ TEST_F(BrokenFiles, AMaterialThatDoesNotParseIsToldWhereItsMistakeIs) {
     m_files.Write("Broken.json", text);
     EXPECT_FALSE(LoadMaterial("Broken"));
     EXPECT_EQ(m_log.Count(message), 1u) << m_log.Text();
-    EXPECT_EQ(m_log.Count("Broken.json"), m_log.Messages().size()) << "every line names the file";
+    EXPECT_EQ(m_log.Messages().size(), 1u) << m_log.Text();
   }
+
+  // A byte-order mark, as editors on Windows save one, is passed over with a word.
+  m_log.Clear();
+  Resources().PurgeCache();
+  m_files.Write("Marked.json",
+                "\xEF\xBB\xBF" R"({"Effect": "Tint", "UserParameters": [{"Type": "Float", "Name": "g", "Value": 1}]})");
+  const auto marked = LoadMaterial("Marked");
+  ASSERT_TRUE(marked);
+  EXPECT_EQ(m_runner->Draw(*marked), kGreen);
+  EXPECT_EQ(m_log.Count("Marked.json : the text starts with a UTF-8 byte-order mark"), 1u) << m_log.Text();
+  EXPECT_EQ(m_log.Messages().size(), 1u) << m_log.Text();
   ExpectTheRestDraws();
 }
 

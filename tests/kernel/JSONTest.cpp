@@ -108,9 +108,16 @@ TEST(JSON, NamesTheLineAndColumnWhereTheMistakeIsMade) {
     EXPECT_EQ(Parser().ReadFile(path.c_str()), kStatusFail);
     EXPECT_EQ(log.Count(path + message), 1u) << log.Text();
   }
+  // A byte-order mark is passed over; a file is told of it.
   test::LogCapture log;
   EXPECT_EQ(Parse("\xEF\xBB\xBF{\"a\": 1}").GetType(kRoot), Parser::Type::Object);
   EXPECT_EQ(log.Text(), "");
+  const std::string marked = directory.Write("marked.json", "\xEF\xBB\xBF{\"a\": 1}");
+  Parser parser;
+  EXPECT_EQ(parser.ReadFile(marked.c_str()), kStatusOk);
+  EXPECT_EQ(parser.GetType(kRoot), Parser::Type::Object);
+  EXPECT_EQ(log.Count(marked + " : the text starts with a UTF-8 byte-order mark"), 1u) << log.Text();
+  EXPECT_EQ(log.Messages().size(), 1u);
 }
 
 TEST(JSON, WritesMembersInOrderAndEscaped) {

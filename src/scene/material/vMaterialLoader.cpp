@@ -350,12 +350,10 @@ std::string ReadInputParameters(const MaterialFileReport& report, uint32_t objec
 
 vResource* vMaterialLoader::Load(const char* path) const {
   Parser parser;
-  if (Failed(parser.ReadFile(path))) {
-    ZUN::LogDefault(ZUN::kLogWarning, "Unable to load material at path : %s", path);
-    return nullptr;
-  }
+  if (Failed(parser.ReadFile(path, "Unable to load material at path : "))) return nullptr;
   if (parser.GetType(Parser::kRoot) != Parser::Type::Object) {
-    ZUN::LogDefault(ZUN::kLogWarning, "Error while loading material %s", path);
+    ZUN::LogDefault(ZUN::kLogWarning, "Error while loading material %s : the document is %s where an object belongs",
+                    path, DescribeJSONType(parser.GetType(Parser::kRoot)));
     return nullptr;
   }
   const MaterialFileReport report(parser, path);
