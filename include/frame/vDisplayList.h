@@ -9,6 +9,7 @@
 #include "frame/vPacket.h"
 #include "frame/vSortKey.h"
 #include "graphics/vConstantsBlock.h"
+#include "graphics/vDrawNamer.h"
 #include "graphics/vRenderCommand.h"
 #include "kernel/vArray.h"
 #include "kernel/vHash.h"
@@ -26,7 +27,7 @@ struct vSemanticContext;
 /// A renderable adds a run of packets with `AddPacket` and sends it off under one key with `AddSortKey`, or does both
 /// for one packet with `PushPacket`. Lists belong to the cache behind `vGraphicsCore::GetDisplayListCache`.
 /// Frame thread only.
-class VRENDER_API vDisplayList {
+class VRENDER_API vDisplayList : private vGraphicsCore::vDrawNamer {
  public:
   /// Addresses of destroyed materials, whose records the material tables have yet to drop.
   using RecycleBin = vArray<const vMaterial*>;
@@ -87,6 +88,9 @@ class VRENDER_API vDisplayList {
   vMaterialTable* GetMaterialTable() const { return m_materialTable; }
   vxRenderBatch* GetRenderBatch() const { return m_renderBatch; }
   void SetRenderBatch(vxRenderBatch* batch) { m_renderBatch = batch; }
+  /// Has what the back-end turns down of the draws of the pass at `layerIndex`, in the list's batch, name their
+  /// material. Once a frame, after SetRenderBatch.
+  void NameDraws(uint32_t layerIndex) const;
   vShaderBindingTable* GetSBT() const { return m_bindingTable; }
   /// The back-end state made of the pass description; it lasts while the list serves an equal description.
   handletd<vRstState> GetPassState() const { return m_passState; }
@@ -134,6 +138,7 @@ class VRENDER_API vDisplayList {
   static void ApplyRecycleBin();
 
  private:
+  std::string NameDraw(const vxRenderState& state) const override;
   void CreatePassState();
   void DeletePassState();
   const PersistentRuntimeMaterial* FindDrawable(uint32_t materialId) const;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "effects/vEffectParameter.h"
@@ -10,7 +11,9 @@
 #include "passes/vPassRuntimeResource.h"
 #include "passes/vPassSystemResourceDesc.h"
 
+class vEffect;
 class vMaterial;
+class vShaderOptions;
 struct vPassCreationContext;
 struct vPassReadContext;
 struct vRequestOptions;
@@ -70,6 +73,10 @@ class VRENDER_API vPassSystemUtils {
   /// `subject` names the pass and the material.
   static void TellUnreadParameters(const vPassCreationContext& context, const vMaterial& material,
                                    std::span<const vMaterialParameterList* const> lists, const char* subject);
+  /// Tells, at `where`, each option of `options` that nothing of `effects` reads, which changes nothing. `subject` names
+  /// the pass, and the material if it has one.
+  static void TellUnreadOptions(const std::string& where, handletd<vShaderOptions> options,
+                                std::span<const vEffect* const> effects, const char* subject);
   /// A parameter whose source the request does not give, or gives out of bounds, stays as it is.
   static void UpdateMaterialParameters(vMaterial& material, const vMaterialParameterList& fromSource,
                                        const vRequestOptions& options);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bitset>
+#include <string>
 
 #include "kernel/vExport.h"
 #include "kernel/vHandle.h"
@@ -30,8 +31,12 @@ struct VRENDER_API vPassView {
   void FillCullingPass(vCullingPass& cullingPass) const;
   /// Fills the pass description for the view being prepared. Without one the masks stay 0, and nothing is drawn.
   void FillPassDesc(vExecuteContext& context) const;
+  /// Tells, at `where`, the options that nothing of the effects drawn reads, once the pass has drawn a material. At
+  /// execution; one look at the pass's material table in the view's life.
+  void TellUnreadOptions(const vExecuteContext& context, const std::string& where) const;
 
   handletd<vShaderOptions> shaderOptions;
   std::bitset<64> filterMask;
   std::bitset<64> requiredFilterMask;
+  mutable bool isOptionsChecked = false;
 };

@@ -88,6 +88,8 @@ class VRENDER_API vMaterialTable {
   PersistentRuntimeMaterialRT& GetMaterialRT(const vMaterial* material) { return GetMaterialRT(GetMaterial(material)); }
 
   uint64_t GetNbMaterial() const;
+  /// The effects of the materials that have a slot, each once.
+  std::vector<const vEffect*> GetEffects() const;
   /// Counts the calls of `ClearTable`.
   uint32_t GetClearTimeStamp() const { return m_clearStamp; }
 

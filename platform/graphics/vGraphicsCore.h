@@ -6,6 +6,7 @@
 
 #include "graphics/vBuffer.h"
 #include "graphics/vCaptureDescription.h"
+#include "graphics/vDrawNamer.h"
 #include "graphics/vFrameBuffer.h"
 #include "graphics/vGraphicsAPI.h"
 #include "graphics/vImage.h"
@@ -61,6 +62,12 @@ class VRENDER_API vOriginScope {
 /// name has none. `origin` must stay valid until the batch is committed. Frame thread only.
 VRENDER_API void NameOrigin(vxRenderBatch* batch, const ZUN::vUInt128& first, const ZUN::vUInt128& last,
                             const char* origin);
+
+/// What the back-end turns down of a draw of `batch` with a key from `first` to `last` names what `namer` says it
+/// draws, after its origin. Several namers may share a range; the first that knows the state answers. `namer` must
+/// stay valid until the batch is committed. Frame thread only.
+VRENDER_API void NameDraws(vxRenderBatch* batch, const ZUN::vUInt128& first, const ZUN::vUInt128& last,
+                           const vDrawNamer* namer);
 
 // Resource batches
 

@@ -3,12 +3,15 @@
 #include "frame/vDisplayList.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
+#include "effects/vEffect.h"
 #include "graphics/vCmdGroupManager.h"
 #include "graphics/vGraphicsCore.h"
 #include "graphics/vStateRecorder.h"
 #include "kernel/vImmortal.h"
+#include "scene/vMaterial.h"
 #include "scene/vMaterialTable.h"
 #include "scene/vRenderMatrix.h"
 
@@ -135,4 +138,47 @@ void vDisplayList::ApplyRecycleBin() {
   if (Bin().IsEmpty()) return;
   vMaterialTable::DeleteMaterialsEverywhere(Bin());
   EmptyRecycleBin();
+}
+
+namespace {
+
+/// "the material Steel (its file), of the effect Metal", or of a material that the host made in code, its effect.
+std::string DescribeMaterial(const vMaterial& material) {
+  const vEffect* effect = material.GetEffect();
+  const std::string ofEffect = effect ? ", of the effect " + std::string(effect->GetDesc().name.View()) : "";
+  if (material.GetResourceName().IsEmpty()) return "a material made by the host" + ofEffect;
+  std::string text = "the material " + std::string(material.GetResourceName().View());
+  if (!material.GetResourcePath().IsEmpty()) text += " (" + std::string(material.GetResourcePath().View()) + ")";
+  return text + ofEffect;
+}
+
+}  // namespace
+
+void vDisplayList::NameDraws(uint32_t layerIndex) const {
+  constexpr ZUN::vUInt128 kBelowStage = ZUN::vUInt128::Mask(64 + vSortKey::kStageShift);
+  const ZUN::vUInt128 first{.high = vSortKey::StageBits(layerIndex, vSortKey::Stage::DisplayList)};
+  vGraphicsCore::NameDraws(m_renderBatch, first, first | kBelowStage, this);
+}
+
+std::string vDisplayList::NameDraw(const vxRenderState& state) const {
+  // A state is the material's whole, so the one whose last resolution it is drew it; materials that share a program
+  // and resources are named together, as each would be turned down alike.
+  constexpr auto kResources = static_cast<size_t>(vDescriptorSet::EBindPoint::MaterialResources);
+  const auto& resolutions = m_frameCache.resolutions;
+  std::string names;
+  uint32_t count = 0;
+  constexpr uint32_t kMaxNamed = 3;
+  for (const bool exact : {true, false}) {
+    for (uint32_t id = 0; id < resolutions.Count() && count < kMaxNamed; ++id) {
+      const vxRenderState& drawn = resolutions[id].state;
+      const bool matches = exact ? drawn == state
+                                 : drawn.shaderPipeline == state.shaderPipeline &&
+                                       drawn.descriptorSets[kResources] == state.descriptorSets[kResources];
+      const PersistentRuntimeMaterial* record = matches ? FindDrawable(id) : nullptr;
+      if (!record || !record->runtimeMaterial.material) continue;
+      names += (count++ == 0 ? "" : ", or ") + DescribeMaterial(*record->runtimeMaterial.material);
+    }
+    if (count != 0) break;
+  }
+  return names;
 }

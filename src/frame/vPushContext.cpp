@@ -73,6 +73,7 @@ bool PrepareView(vPushContext& context, uint32_t slot, vCullingPass* cullingPass
   vDisplayList* list = table ? vGraphicsCore::GetDisplayListCache(context.deviceIndex, desc, *table) : nullptr;
   if (!list) return false;
   list->SetRenderBatch(batch);
+  list->NameDraws(slot);
   list->SetSBT(FindBindingTable(context, desc));
   table->SetSBT(list->GetSBT());
   context.displayLists[slot] = list;

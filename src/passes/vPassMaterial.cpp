@@ -96,6 +96,10 @@ void vPassMaterial::Create(const vPassCreationContext& context, const Header& he
     // On a conflict the material's value wins.
     const vShaderOptions::Handle options = vPassBase::_BuildShaderOptions(context, header.shaderOptions);
     m_material->SetOptions(vShaderOptions::CombineOptions(m_material->GetOptions(), options));
+    if (const vEffect* effect = m_material->GetEffect()) {
+      vPassSystemUtils::TellUnreadOptions(context.where, options, {&effect, 1},
+                                          ZUN::Format("%s, material %s", caller, name).c_str());
+    }
   }
   if (header.technique) _SetTechnique(context, context.GetString(header.technique), name, caller);
 

@@ -2,6 +2,7 @@
 // and whatever the mistake does not touch is drawn as before.
 
 #include "PassTest.h"
+#include "core/vResourceManager.h"
 #include "examples/TextureFiles.h"
 
 namespace {
@@ -86,6 +87,10 @@ const Mistake kMistakes[] = {
      {Region::Strip}},
     {File::Layers, R"("MaterialName": "Fill",)", R"("MaterialName": "Fill", "ShaderOptions": [{"Value": 2}],)",
      R"(the option has no "Name"; it is left out)"},
+    {File::Layers, R"("MaterialName": "Fill",)", R"("MaterialName": "Fill", "ShaderOptions": [{"Name": "Glow"}],)",
+     R"("ShaderOptions" Glow names an option that nothing of the effect Fill reads; it changes nothing)"},
+    {File::Layers, R"("Name": "Left",)", R"("Name": "Left", "ShaderOptions": [{"Name": "Shiny"}],)",
+     R"("ShaderOptions" Shiny names an option that nothing of the effect)"},
     {File::Layers,
      R"(["BackBuffer"],
    "ClearColor")",
@@ -159,6 +164,8 @@ const Mistake kMistakes[] = {
      R"({"Broken": 5, "Main": [)",
      R"(the layer is a number where an array of passes belongs; no layer is read)",
      {Region::Left, Region::Right, Region::Strip, Region::Stamp, Region::Tint}},
+    {File::Layers, R"({"Main": [)", "\xEF\xBB\xBF{\"Main\": [",
+     "layers.json : the text starts with a UTF-8 byte-order mark, which JSON does not have; it is read without it"},
     // Resources.
     {File::Resources, R"("Format": "R8G8B8A8_UNORM", )", "", R"(the render target has no "Format")", {Region::Strip}},
     {File::Resources,
@@ -314,12 +321,24 @@ TEST_F(FileMistakesTest, AFrameTellsItsFaultsOnceUntilThePassSystemChanges) {
 
 TEST_F(FileMistakesTest, WhatTheDeviceTurnsDownNamesThePassAndTheResource) {
   AddQuad(FlatMaterial(kRed), kLeftHalf);
+  // A material of a file, drawn by scene passes of filter "B" only.
+  WriteScreenMaterial("Ink", {});
+  AddQuad(dynamic_cast<vMaterial*>(vResourceManager::GetInstance()->Get("Material", "Ink")), kRightHalf, kFilterB);
+  const std::string inkFile = (m_files.Path() / "Ink.json").string();
   const std::string depth = R"("Format": "D24_UNORM_S8_UINT")";
+  const std::string sceneIntoIntegers =
+      "the fragment output \"color\" is not of the type of colour target 0, resource \"Ids\": the output gives "
+      "floats, and the target holds unsigned integers; nothing is drawn into it, and it keeps what it holds\n"
+      "  in the layers text, layer \"Main\", pass \"Ids\"\n  drawing the material Ink (" + inkFile +
+      "), of the effect Ink";
   const struct {
     std::vector<std::string> passes;
     std::string resources;
-    const char* message;
+    std::string message;
   } kCases[] = {
+      {{Pass("RenderSceneGraph", R"("Name": "Ids", "Filters": ["B"], "RenderTargets": ["Ids"])")},
+       Target("Ids", R"("Format": "R32_UINT")"),
+       sceneIntoIntegers},
       {{Pass("RenderSceneGraph", R"("Name": "Both", "Filters": ["A"], "RenderTargets": ["C", "M"])")},
        Target("C") + "," + Target("M", R"("SampleCount": 4)"),
        "cannot render to resource \"M\": its sample count differs from the other attachments'; what would be drawn "
@@ -334,7 +353,8 @@ TEST_F(FileMistakesTest, WhatTheDeviceTurnsDownNamesThePassAndTheResource) {
        "dropped\n  in the layers text, layer \"Main\", pass \"Two\""},
       {{Pass("RenderFullscreen", R"("Name": "Whole", "RenderTargets": ["U"], "MaterialName": "Fill")")},
        Target("U", R"("Format": "R32_UINT")"),
-       "the fragment output \"color\" is not of the type of colour target 0; the target keeps what it holds\n"
+       "the fragment output \"color\" is not of the type of colour target 0, resource \"U\": the output gives floats, "
+       "and the target holds unsigned integers; nothing is drawn into it, and it keeps what it holds\n"
        "  in the layers text, layer \"Main\", pass \"Whole\""},
       {{Pass("Render2DQuad", R"("Name": "Show", "RenderTargets": ["BackBuffer"], "MaterialName": "Copy",
                                 "Inputs": ["U"], "Coordinates": [0.5, 0, 1, 1])")},

@@ -51,6 +51,11 @@ const char* FindOrigin() {
   return t_commands->m_batch.FindOrigin(*t_commands->m_key);
 }
 
+std::string NameDraw() {
+  if (t_origin || !t_commands || !t_commands->m_key || !t_commands->m_state) return {};
+  return t_commands->m_batch.NameDraw(*t_commands->m_key, *t_commands->m_state);
+}
+
 void Refuse(const char* format, ...) {
   std::array<char, 512> text;
   va_list arguments;
@@ -59,13 +64,15 @@ void Refuse(const char* format, ...) {
   va_end(arguments);
   std::string message = text.data();
   if (const char* origin = FindOrigin(); origin && *origin) message.append("\n  in ").append(origin);
+  if (const std::string drawn = NameDraw(); !drawn.empty()) message.append("\n  drawing ").append(drawn);
   if (GetLoggedTexts().Add(message)) ZUN::LogDefault(ZUN::kLogWarning, "vGraphicsCore : %s", message.c_str());
 }
 
 void ForgetRefusals() { GetLoggedTexts().Clear(); }
 
-CommandOriginScope::CommandOriginScope(const vxRenderBatch& batch, const ZUN::vUInt128* const& key)
-    : m_previous(t_commands), m_batch(batch), m_key(key) {
+CommandOriginScope::CommandOriginScope(const vxRenderBatch& batch, const ZUN::vUInt128* const& key,
+                                       const vxRenderState* const& state)
+    : m_previous(t_commands), m_batch(batch), m_key(key), m_state(state) {
   t_commands = this;
 }
 
@@ -76,6 +83,11 @@ CommandOriginScope::~CommandOriginScope() { t_commands = m_previous; }
 vGraphicsCore::vOriginScope::vOriginScope(const char* origin) : m_previous(gfx::t_origin) { gfx::t_origin = origin; }
 
 vGraphicsCore::vOriginScope::~vOriginScope() { gfx::t_origin = m_previous; }
+
+void vGraphicsCore::NameDraws(vxRenderBatch* batch, const ZUN::vUInt128& first, const ZUN::vUInt128& last,
+                              const vDrawNamer* namer) {
+  if (batch) batch->NameDraws(first, last, namer);
+}
 
 void vGraphicsCore::NameOrigin(vxRenderBatch* batch, const ZUN::vUInt128& first, const ZUN::vUInt128& last,
                                const char* origin) {

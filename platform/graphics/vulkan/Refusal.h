@@ -3,7 +3,10 @@
 #include "kernel/vExport.h"
 #include "kernel/vUInt128.h"
 
+#include <string>
+
 struct vxRenderBatch;
+struct vxRenderState;
 
 namespace gfx {
 
@@ -17,12 +20,16 @@ void ForgetRefusals();
 
 /// Where what is refused now comes from; null when nobody has said.
 const char* FindOrigin();
+/// What the draw that is refused now draws; "" when nobody has said.
+std::string NameDraw();
 
 /// While a batch runs, what is refused on this thread comes from the origin of the command at `*key`, which the
-/// runner keeps pointing at the command it executes.
+/// runner keeps pointing at the command it executes; and of a draw, from what the namers of the batch say `*state`
+/// draws. The runner keeps `state` at the state of the draws it sets up, null between them.
 class CommandOriginScope {
  public:
-  CommandOriginScope(const vxRenderBatch& batch, const ZUN::vUInt128* const& key);
+  CommandOriginScope(const vxRenderBatch& batch, const ZUN::vUInt128* const& key,
+                     const vxRenderState* const& state);
   ~CommandOriginScope();
   CommandOriginScope(const CommandOriginScope&) = delete;
   CommandOriginScope& operator=(const CommandOriginScope&) = delete;
@@ -31,8 +38,10 @@ class CommandOriginScope {
   const CommandOriginScope* m_previous;
   const vxRenderBatch& m_batch;
   const ZUN::vUInt128* const& m_key;
+  const vxRenderState* const& m_state;
 
   friend const char* FindOrigin();
+  friend std::string NameDraw();
 };
 
 }  // namespace gfx

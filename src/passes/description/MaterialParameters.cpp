@@ -1,5 +1,6 @@
 // The material parameters of a pass: read into the pool, copied out of it, and applied to the pass's material.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -13,8 +14,10 @@
 #include "passes/description/ResourceNames.h"
 #include "passes/vPassCreationContext.h"
 #include "passes/vPassReadContext.h"
+#include "passes/description/Reports.h"
 #include "passes/vPassSystemUtils.h"
 #include "scene/vMaterial.h"
+#include "shaders/vShaderOptions.h"
 
 namespace {
 
@@ -189,6 +192,21 @@ void vPassSystemUtils::TellUnreadParameters(const vPassCreationContext& context,
                    subject, name, effect->GetDesc().name.GetString(),
                    entry.dataSource != 0 ? " or what its \"DataSource\" gives" : "");
     }
+  }
+}
+
+void vPassSystemUtils::TellUnreadOptions(const std::string& where, handletd<vShaderOptions> options,
+                                         std::span<const vEffect* const> effects, const char* subject) {
+  if (!options || effects.empty()) return;
+  vArray<vShaderOptionDesc> given;
+  vShaderOptions::ListOptions(options, given);
+  std::string names;
+  for (const vEffect* effect : effects) names += (names.empty() ? "" : ", ") + std::string(effect->GetDesc().name.View());
+  for (const vShaderOptionDesc& option : given) {
+    const auto reads = [&](const vEffect* effect) { return effect->ReadsOption(option.name.View()); };
+    if (std::ranges::any_of(effects, reads)) continue;
+    TellAt(where, "%s : \"ShaderOptions\" %s names an option that nothing of the effect%s %s reads; it changes nothing",
+           subject, option.name.GetString(), effects.size() == 1 ? "" : "s", names.c_str());
   }
 }
 

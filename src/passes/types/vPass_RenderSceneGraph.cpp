@@ -158,6 +158,7 @@ void vPass_RenderSceneGraph::_ExecutePass(const vExecuteContext& context) const 
   vPushContext& frame = *context.pushContext;
   const vPassExecutionScope scope(*this, frame);
   frame.camera = _GetCamera(frame, m_cameraIndex);
+  m_view.TellUnreadOptions(context, GetOrigin());
   // Binding records the clear, whose key puts it ahead of the display list's draws.
   vPushContext::BindAutoFramebuffer(context, 0);
   vPushContext::UnbindAutoFramebuffer(context, 0);

@@ -144,6 +144,7 @@ void vPass_RenderShadowMap::_ExecutePass(const vExecuteContext& context) const {
   const vPassExecutionScope scope(*this, frame, vPassExecutionScope::Marker::Without);
   if (!frame.cullingPass) return;
   frame.camera = frame.cullingPass->camera.Get();
+  m_view.TellUnreadOptions(context, GetOrigin());
   if (!MarkShadowsDrawn(*frame.options)) return;
   // Binding records the clear.
   vPushContext::BindAutoFramebuffer(context, 0);

@@ -251,3 +251,11 @@ vMaterialTable::Slot vMaterialTable::GetMaterial(const vMaterial* material) cons
 }
 
 uint64_t vMaterialTable::GetNbMaterial() const { return m_materials->size(); }
+
+std::vector<const vEffect*> vMaterialTable::GetEffects() const {
+  std::vector<const vEffect*> effects;
+  for (const auto& [material, data] : *m_materials) {
+    if (data.effect && std::ranges::find(effects, data.effect) == effects.end()) effects.push_back(data.effect);
+  }
+  return effects;
+}

@@ -129,7 +129,7 @@ BatchExecutor::BatchExecutor(CommandContext& context, vxRenderBatch& batch)
       m_renderStates(batch.GetStateSelections().size()) {}
 
 uint32_t BatchExecutor::Run() {
-  const CommandOriginScope origins(m_batch, m_key);
+  const CommandOriginScope origins(m_batch, m_key, m_drawState);
   for (const vxRenderBatch::Entry& entry : m_batch.Sort()) {
     m_key = &entry.key;
     m_uniforms = {};
@@ -148,6 +148,7 @@ void BatchExecutor::Execute(const vxBatchRenderCommand& command) {
     m_uniforms = command.draw.action.As<vCommandData_PushConstants>();
   } else if (type != vRstCommand::None) {
     FlushRun();
+    m_drawState = nullptr;
     m_programs.SetPushConstants(m_uniforms);
     ExecuteOther(command);
     m_setup.reset();
@@ -189,6 +190,7 @@ void BatchExecutor::Draw(const vxBatchRenderCommand& command) {
   if (m_setup != setup) {
     FlushRun();
     m_setup = setup;
+    m_drawState = &m_setup->state;
     m_canDraw = SetUp(setup);
   }
   if (!m_canDraw) return;
@@ -265,7 +267,7 @@ bool BatchExecutor::SetUp(const DrawSetup& setup) {
   if (std::exchange(m_sets, state.descriptorSets) != state.descriptorSets && SamplesTarget(state))
     m_context.EndRendering();
   m_context.Render(*m_target);
-  return m_programs.BindGraphics(state, *states, *input, m_target->formats);
+  return m_programs.BindGraphics(state, *states, *input, *m_target);
 }
 
 bool BatchExecutor::SelectTarget(uint16_t targetState) {

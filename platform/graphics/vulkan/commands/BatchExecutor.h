@@ -111,6 +111,7 @@ class BatchExecutor {
   DrawRun m_run;
   uint32_t m_drawCount = 0;
   const ZUN::vUInt128* m_key = nullptr;  // of the command that runs, for the messages of what is refused
+  const vxRenderState* m_drawState = nullptr;  // of m_setup, for the same; null outside draws
 };
 
 }  // namespace gfx

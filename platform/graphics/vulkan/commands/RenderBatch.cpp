@@ -126,6 +126,7 @@ void vxRenderBatch::Reset() {
   context = {};
   openTimers.clear();
   m_origins.clear();
+  m_drawNamers.clear();
 }
 
 void vxRenderBatch::NameOrigin(const ZUN::vUInt128& first, const ZUN::vUInt128& last, const char* origin) {
@@ -136,6 +137,19 @@ void vxRenderBatch::NameOrigin(const ZUN::vUInt128& first, const ZUN::vUInt128& 
     m_origins.push_back({first, last, origin});
   else if (same->origin != origin)
     same->origin = nullptr;
+}
+
+void vxRenderBatch::NameDraws(const ZUN::vUInt128& first, const ZUN::vUInt128& last,
+                              const vGraphicsCore::vDrawNamer* namer) {
+  if (namer) m_drawNamers.push_back({first, last, namer});
+}
+
+std::string vxRenderBatch::NameDraw(const ZUN::vUInt128& key, const vxRenderState& state) const {
+  for (const DrawNamer& named : m_drawNamers) {
+    if (named.first > key || key > named.last) continue;
+    if (std::string name = named.namer->NameDraw(state); !name.empty()) return name;
+  }
+  return {};
 }
 
 const char* vxRenderBatch::FindOrigin(const ZUN::vUInt128& key) const {

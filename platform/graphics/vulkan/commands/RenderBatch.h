@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "graphics/vDrawNamer.h"
 #include "graphics/vRenderCommand.h"
 #include "graphics/vulkan/commands/StateTable.h"
 #include "graphics/vulkan/resources/RenderStates.h"
@@ -74,6 +76,10 @@ struct vxRenderBatch {
   void NameOrigin(const ZUN::vUInt128& first, const ZUN::vUInt128& last, const char* origin);
   /// Null when none is named.
   const char* FindOrigin(const ZUN::vUInt128& key) const;
+  /// `namer` must stay valid until the commit.
+  void NameDraws(const ZUN::vUInt128& first, const ZUN::vUInt128& last, const vGraphicsCore::vDrawNamer* namer);
+  /// What the namers of the key's range say the draw of `state` draws; "" when none knows.
+  std::string NameDraw(const ZUN::vUInt128& key, const vxRenderState& state) const;
 
   handletd<vFrameBuffer> context;    ///< The frame buffer last given to `SetContext`.
   std::vector<uint32_t> openTimers;  ///< Started and not yet stopped, in recording order.
@@ -92,6 +98,12 @@ struct vxRenderBatch {
     const char* origin;
   };
   std::vector<Origin> m_origins;  // a few, one for each pass
+
+  struct DrawNamer {
+    ZUN::vUInt128 first, last;
+    const vGraphicsCore::vDrawNamer* namer;
+  };
+  std::vector<DrawNamer> m_drawNamers;  // one for each view of a pass that draws a display list
 };
 
 /// Resource calls take effect in call order whatever their batch, so a batch holds nothing of its own.

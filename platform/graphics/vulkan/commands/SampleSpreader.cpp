@@ -93,7 +93,7 @@ bool SampleSpreader::Spread(CommandContext& context, const Zone& source, const Z
   const VertexInput& noInput = *backend.vertexInputs.insert({.topology = vGeometryTopology::Triangles}).first;
   ProgramBinder binder(backend, commands);
   const bool bound =
-      binder.BindGraphics(state, GetOverwritingStates(backend), noInput, target.formats) && binder.SetConstants({}, 0);
+      binder.BindGraphics(state, GetOverwritingStates(backend), noInput, target) && binder.SetConstants({}, 0);
   if (bound) {
     const auto [left, right] = std::minmax(destination.x[0], destination.x[1]);
     const auto [top, bottom] = std::minmax(destination.y[0], destination.y[1]);

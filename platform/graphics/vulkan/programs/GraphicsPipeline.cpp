@@ -15,6 +15,7 @@
 #include "graphics/vulkan/resources/Mesh.h"
 #include "graphics/vulkan/resources/RenderStates.h"
 #include "graphics/vulkan/resources/RenderTarget.h"
+#include "graphics/vulkan/resources/Texture.h"
 #include "graphics/vulkan/spirv/GlslCompiler.h"
 
 namespace gfx {
@@ -90,23 +91,38 @@ class VertexFetch {
   std::vector<vk::VertexInputAttributeDescription> m_attributes;
 };
 
+const char* DescribeNumbers(NumericType type) {
+  switch (type) {
+    case NumericType::Float: return "floats";
+    case NumericType::Int: return "signed integers";
+    case NumericType::Uint: return "unsigned integers";
+    case NumericType::Double: return "doubles";
+    default: return "a structure";
+  }
+}
+
 /// The mask of the colour attachments that the output writes.
-uint32_t AttachmentsWrittenBy(const Variable& output, const TargetFormats& target) {
+uint32_t AttachmentsWrittenBy(const Variable& output, const RenderTarget& target) {
+  const TargetFormats& formats = target.formats;
   uint32_t mask = 0;
-  for (uint32_t i = *output.location; i < std::min(*output.location + output.locationCount, target.colorCount); ++i) {
-    if (target.colors[i] == vk::Format::eUndefined) continue;
-    if (NumericTypeOf(target.colors[i]) == output.numeric) {
+  for (uint32_t i = *output.location; i < std::min(*output.location + output.locationCount, formats.colorCount); ++i) {
+    if (formats.colors[i] == vk::Format::eUndefined) continue;
+    const NumericType held = NumericTypeOf(formats.colors[i]);
+    if (held == output.numeric) {
       mask |= 1u << i;
-    } else {
-      Refuse("the fragment output \"%s\" is not of the type of colour target %u; the target keeps what it holds",
-             output.name.c_str(), i);
+      continue;
     }
+    const Texture* texture = target.colors[i].surface.texture;
+    Refuse("the fragment output \"%s\" is not of the type of colour target %u, %s: the output gives %s, and the "
+           "target holds %s; nothing is drawn into it, and it keeps what it holds",
+           output.name.c_str(), i, texture ? texture->Describe().c_str() : "a texture",
+           DescribeNumbers(output.numeric), DescribeNumbers(held));
   }
   return mask;
 }
 
 /// Disconnects the outputs that lead nowhere, and returns the mask of the attachments that the others write.
-uint32_t FitFragmentOutputs(SpirvModule& module, std::span<const Variable> outputs, const TargetFormats& target,
+uint32_t FitFragmentOutputs(SpirvModule& module, std::span<const Variable> outputs, const RenderTarget& target,
                             bool alphaToCoverage) {
   uint32_t written = 0;
   for (const Variable& output : outputs) {
@@ -151,7 +167,9 @@ class StageSwitches {
 }  // namespace
 
 GraphicsPipeline GraphicsPipeline::Create(const Device& device, const Program& program, const RenderStates& states,
-                                          const VertexInput& input, const TargetFormats& target, bool mergesDraws) {
+                                          const VertexInput& input, const RenderTarget& renderTarget,
+                                          bool mergesDraws) {
+  const TargetFormats& target = renderTarget.formats;
   const LinkedProgram& linked = program.GetLinked();
   const Topology topology = ToVulkan(input.topology);
   if (const char* misfit = FindMisfit(device, linked, topology, target)) {
@@ -171,7 +189,8 @@ GraphicsPipeline GraphicsPipeline::Create(const Device& device, const Program& p
     return *output.location == 0 && output.componentCount == 4 && output.numeric == NumericType::Float;
   });
   const bool alphaToCoverage = states.blend.alphaToCoverage && hasAlpha;
-  const uint32_t written = FitFragmentOutputs(fitted.back().module, linked.fragmentOutputs, target, alphaToCoverage);
+  const uint32_t written =
+      FitFragmentOutputs(fitted.back().module, linked.fragmentOutputs, renderTarget, alphaToCoverage);
 
   const bool tessellates = linked.Has(Stage::TessEvaluation);
   const bool makesPrimitives = tessellates || linked.Has(Stage::Geometry);

@@ -10,7 +10,7 @@ namespace gfx {
 class Device;
 class Program;
 struct RenderStates;
-struct TargetFormats;
+struct RenderTarget;
 struct VertexInput;
 
 /// A program fitted to one set of render states, one kind of mesh and one kind of target.
@@ -18,9 +18,10 @@ struct GraphicsPipeline {
   /// The vertex binding that feeds those elements of an array input that the mesh lacks.
   static constexpr uint32_t kZeroStream = vRstMesh::kMaxVertexBuffers;
 
-  /// Without a pipeline, after a log line, when the four do not go together.
+  /// Without a pipeline, after a log line, when the four do not go together. The pipeline fits every target of the
+  /// same formats; `target`'s attachments only name what is refused.
   static GraphicsPipeline Create(const Device& device, const Program& program, const RenderStates& states,
-                                 const VertexInput& input, const TargetFormats& target, bool mergesDraws);
+                                 const VertexInput& input, const RenderTarget& target, bool mergesDraws);
 
   vk::UniquePipeline pipeline;
   bool readsZeroStream = false;

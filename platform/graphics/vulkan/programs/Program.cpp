@@ -58,14 +58,14 @@ const std::vector<ShaderReflection::ByteRange>* Program::FindBlockReads(std::str
 }
 
 const GraphicsPipeline& Program::GetGraphicsPipeline(const RenderStates& states, const VertexInput& input,
-                                                     const TargetFormats& target, bool mergesDraws) {
+                                                     const RenderTarget& target, bool mergesDraws) {
   for (const Variant& variant : m_variants) {
-    if (variant.states == &states && variant.input == &input && variant.target == target &&
+    if (variant.states == &states && variant.input == &input && variant.target == target.formats &&
         variant.mergesDraws == mergesDraws) {
       return variant.pipeline;
     }
   }
-  m_variants.push_back({&states, &input, target, mergesDraws,
+  m_variants.push_back({&states, &input, target.formats, mergesDraws,
                         GraphicsPipeline::Create(m_backend.device, *this, states, input, target, mergesDraws)});
   return m_variants.back().pipeline;
 }

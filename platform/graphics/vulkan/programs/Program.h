@@ -48,9 +48,10 @@ class Program {
   /// Of a compute or ray-tracing program.
   vk::Pipeline GetPipeline() const { return m_compute ? *m_compute : *m_rayTracing.pipeline; }
   const RayTracingPipeline& GetRayTracing() const { return m_rayTracing; }
-  /// Made at the first request and kept, as is a failure. `states` and `input` are interned objects.
+  /// Made at the first request and kept, as is a failure; one for each kind of target, which `target` only names in
+  /// what is refused. `states` and `input` are interned objects.
   const GraphicsPipeline& GetGraphicsPipeline(const RenderStates& states, const VertexInput& input,
-                                              const TargetFormats& target, bool mergesDraws);
+                                              const RenderTarget& target, bool mergesDraws);
 
  private:
   using Shaders = std::vector<const CompiledShader*>;

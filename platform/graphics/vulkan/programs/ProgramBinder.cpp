@@ -19,7 +19,7 @@ bool AllowsMerging(const LinkedProgram& program, const VertexInput& input) {
 }  // namespace
 
 bool ProgramBinder::BindGraphics(const vxRenderState& state, const RenderStates& states, const VertexInput& input,
-                                 const TargetFormats& target) {
+                                 const RenderTarget& target) {
   if (!SelectProgram(state.shaderPipeline, vk::PipelineBindPoint::eGraphics)) return false;
 
   if (const GraphicsChoice choice{&states, &input, &target}; choice != m_choice) {
@@ -32,7 +32,7 @@ bool ProgramBinder::BindGraphics(const vxRenderState& state, const RenderStates&
     }
     m_singlePipeline = *pipeline.pipeline;
     m_canMerge = AllowsMerging(m_program->GetLinked(), input);
-    m_isMultiview = target.viewMask != 0;
+    m_isMultiview = target.formats.viewMask != 0;
     m_choice = choice;
   }
   return BindDescriptors(state);

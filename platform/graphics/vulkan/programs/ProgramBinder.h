@@ -13,7 +13,7 @@ namespace gfx {
 class Backend;
 class Program;
 struct RenderStates;
-struct TargetFormats;
+struct RenderTarget;
 struct VertexInput;
 
 /// Binds what draws and dispatches need of a program: pipeline, descriptors and constants. It lasts for one commit,
@@ -28,7 +28,7 @@ class ProgramBinder {
 
   /// The three descriptions must keep their addresses and values for the whole commit.
   bool BindGraphics(const vxRenderState& state, const RenderStates& states, const VertexInput& input,
-                    const TargetFormats& target);
+                    const RenderTarget& target);
   bool BindCompute(const vxRenderState& state);
 
   /// The shaders' own push constants, for the calls of SetConstants that follow.
@@ -59,7 +59,7 @@ class ProgramBinder {
   struct GraphicsChoice {
     const RenderStates* states = nullptr;
     const VertexInput* input = nullptr;
-    const TargetFormats* target = nullptr;
+    const RenderTarget* target = nullptr;
 
     bool operator==(const GraphicsChoice&) const = default;
   };
