@@ -7,6 +7,7 @@
 #include "core/vResourceManager.h"
 #include "host/Engine.h"
 #include "kernel/vLog.h"
+#include "support/EngineDataCopy.h"
 #include "support/TempDir.h"
 #include "support/TriangleScene.h"
 
@@ -14,7 +15,8 @@ class vEffect;
 
 namespace fuzz {
 
-/// A running engine that looks for files in a scratch folder first, then in the showcases' and the shipped data.
+/// A running engine that looks for files in a scratch folder first, then in the showcases' and the shipped data, and
+/// that takes a copy of the shipped data for its own, so that a target can change the engine's own files.
 /// Its log is shown only with VRENDER_FUZZ_LOG in the environment. One at a time.
 class Harness : private ZUN::vLogSink {
  public:
@@ -26,6 +28,7 @@ class Harness : private ZUN::vLogSink {
   ~Harness() override;
 
   const test::TempDir& Files() const { return m_files; }
+  const test::EngineDataCopy& EngineData() const { return m_engineData; }
   test::TriangleScene& Scene() { return *m_scene; }
   /// How many messages the engine has logged.
   size_t CountMessages() const { return m_messageCount; }
@@ -49,6 +52,7 @@ class Harness : private ZUN::vLogSink {
   size_t m_messageCount = 0;
   ZUN::vLogSink* m_previousSink;
   test::TempDir m_files;
+  test::EngineDataCopy m_engineData;  // outlives the engine
   std::unique_ptr<example::Engine> m_engine;
   std::unique_ptr<test::TriangleScene> m_scene;
   vNode3D::Ptr m_node;

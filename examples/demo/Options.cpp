@@ -23,7 +23,7 @@ Renders a showcase to a PNG file. It needs neither a display nor a GPU.
   --model FILE.obj  draw this model in place of the built-in assembly
   --size WxH        the size of the picture (1280x720)
   --out FILE.png    where to write it (frame.png)
-  --data DIR        look for pass systems, effects, shaders and materials in DIR, after data
+  --data DIR        look for pass systems, effects, shaders and materials in DIR first
   --window          also show the frames in a window, until it is closed
   --list            print the showcases; the first is the default
   --help            print this text

@@ -24,10 +24,10 @@ const ShowcaseEntry& FindShowcase(const std::string& name) {
 
 Folders GetFolders(const Options& options, const char* showcase) {
   const std::filesystem::path root = VRENDER_SOURCE_DIR;
-  // The engine's own data comes first, so that no file of the others can stand in for one of its sources, which its
-  // programs trust and which precede every client's code.
-  Folders folders = {root / "data", root / "examples/showcases" / showcase, root / "examples/showcases/common"};
-  if (!options.dataFolder.empty()) folders.insert(folders.begin() + 1, options.dataFolder);
+  // The engine takes its own files from its data whatever the order, and passes over any other of their names; the
+  // folder is searched for the examples that it holds besides, such as a version 0 client effect.
+  Folders folders = {root / "examples/showcases" / showcase, root / "examples/showcases/common", root / "data"};
+  if (!options.dataFolder.empty()) folders.insert(folders.begin(), options.dataFolder);
   return folders;
 }
 

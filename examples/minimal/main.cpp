@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <string>
 
 #include "core/vResourceManager.h"
 #include "core/vResourceManagerLifeCycle.h"
@@ -23,13 +22,12 @@
 #include "scene/vNode3D.h"
 #include "scene/vPrimitive.h"
 
-// Tells the engine where files of a type lie: with the host's own, or in the shipped data.
-static void AddType(const char* type, vResourceLoader* loader, const std::string& folder, const char* extension) {
+// Tells the engine where the host's own files of a type lie. The engine finds its own in the data it was installed with.
+static void AddType(const char* type, vResourceLoader* loader, const char* extension) {
   vResourceManager& manager = *vResourceManager::GetInstance();
   manager.RegisterLoader(type, loader);
   manager.RegisterExtension(type, extension);
   manager.RegisterPath(type, HOST_DATA);
-  manager.RegisterPath(type, (ENGINE_DATA + folder).c_str());
 }
 
 static bool DrawTriangle(const char* path) {
@@ -90,14 +88,14 @@ int main(int argc, char** argv) {
   vResourceManagerLifeCycle resources;
   vRendererLifeCycle renderer;
   if (argc != 2 || !vBackendManager::Initialize() || !resources.Initialize()) return 1;
-  AddType("Effect", new vEffectXMLLoader, "effects/", ".xml");
-  AddType("ResourceDeclarations", new vResourceDeclarationsLoader, "effects/", ".xml");
-  AddType("PQOVA_1", new vPQOVA1Loader, "client-effects/", ".xml");
-  AddType("ConstantBuffer", new vConstantBufferXMLLoader, "constant-buffers/", ".xml");
-  AddType("Material", new vMaterialLoader, "materials/", ".json");
-  AddType("Config", nullptr, "config/", ".js");
-  AddType("Schema", nullptr, "schemas/", ".xsd");
-  AddType("Shader", nullptr, "shaders/", ".glsl");
+  AddType("Effect", new vEffectXMLLoader, ".xml");
+  AddType("ResourceDeclarations", new vResourceDeclarationsLoader, ".xml");
+  AddType("PQOVA_1", new vPQOVA1Loader, ".xml");
+  AddType("ConstantBuffer", new vConstantBufferXMLLoader, ".xml");
+  AddType("Material", new vMaterialLoader, ".json");
+  AddType("Config", nullptr, ".js");
+  AddType("Schema", nullptr, ".xsd");
+  AddType("Shader", nullptr, ".glsl");
   vSemanticManager::RegisterSystemSemantics();
   vPass_RenderSceneGraph::Register();
 

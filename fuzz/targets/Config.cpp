@@ -20,7 +20,7 @@ bool UseConfig(Harness& harness, std::string_view input) {
   setenv("TMPDIR", harness.Files().Path().c_str(), 1);
 
   for (const char* name : {"ShaderBuilder", "PQOVA0Config", "PQOVA1Config"}) {
-    harness.Files().Write(std::string("config/") + name + ".js", input);
+    harness.EngineData().Write(std::string("config/") + name + ".js", input);
   }
   ReloadClientConfigs();
   RestartBuilder();

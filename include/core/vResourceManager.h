@@ -19,7 +19,8 @@
 /// Finds, loads and shares every file-backed resource, addressed by a type such as "Effect" and a name.
 ///
 /// The engine registers nothing here. Before the first lookup the host registers each type with its loader, file
-/// extensions, search paths and, if it likes, a default resource:
+/// extensions, search paths and, if it likes, a default resource. The engine's own files need no search path, and
+/// none can replace them: a name that the engine's data holds is always resolved there (see vEngineData).
 ///
 ///  - loaded: "Effect", "SceneEffect", "ResourceDeclarations", "PQOVA_0", "PQOVA_1", "ConstantBuffer", "Material",
 ///    and, with a loader of the host's that yields vTextureResource, "Texture" and "TexturePOT";
@@ -79,8 +80,9 @@ class VRENDER_API vResourceManager {
   /// Loads a private, unreferenced copy that is neither named nor entered. An extension is always appended. Null if
   /// the name is entered.
   vResource* Instantiate(const char* type, const char* name);
-  /// Finds the file without loading it. An absolute name ignores the search paths; any other is tried under each in
-  /// turn. A name that does not end in one of the type's extensions, in any letter case, is tried with each of them.
+  /// Finds the file without loading it. An absolute name ignores the search paths; a name of the engine's own data is
+  /// found there; any other is tried under each search path in turn. A name that does not end in one of the type's
+  /// extensions, in any letter case, is tried with each of them.
   vStatus FindResourceW(const char* type, const char* name, ZUN::vString& outPath) const;
   /// Appends the entered names of a type that has a loader.
   void GetResourcesList(const char* type, vArray<ZUN::vString>& names) const;
@@ -115,8 +117,17 @@ class VRENDER_API vResourceManager {
   /// Removes the resource's name, unless that has passed to another resource.
   void _Forget(const vResource& resource);
 
+  /// A file that a name resolves to, and whether it is one of the engine's own.
+  struct Resolution {
+    std::string path;
+    bool isEngineData = false;
+  };
+
   static bool _CheckExtension(std::string_view name, const ResourceType& type);
-  static std::optional<std::string> _Resolve(const std::string& name, const ResourceType& type);
+  /// The engine's own file of the name, which no search path can stand in for (see vEngineData).
+  static std::optional<std::string> _FindEngineFile(std::string_view typeName, std::string_view name,
+                                                    const ResourceType& type);
+  static std::optional<Resolution> _Resolve(const char* typeName, const std::string& name, const ResourceType& type);
 
   static vResourceManager* s_pInstance;
 

@@ -6,6 +6,7 @@
 #include "effects/ClientEffectTest.h"
 #include "effects/client/ClientConfig.h"
 #include "effects/client/vSAXPQOVA1Handler.h"
+#include "support/EngineDataCopy.h"
 
 namespace {
 
@@ -213,6 +214,8 @@ TEST_F(ClientReaderTest, WithoutTheSchemaMisplacedElementsAreStillRefused) {
 /// Starts the engine in the test, after the test has written its own data.
 class ClientConfigTest : public test::ClientEffectTest {
  protected:
+  ClientConfigTest() { m_dataDir = m_engineData.Path(); }
+
   void SetUp() override {
     if (testing::UnitTest::GetInstance()->test_to_run_count() > 1)
       GTEST_SKIP() << "A process reads its configurations once";
@@ -221,20 +224,18 @@ class ClientConfigTest : public test::ClientEffectTest {
     if (m_engine) ClientEffectTest::TearDown();
   }
 
-  /// Starts the engine on a copy of the shipped data that lacks one file.
+  /// Starts the engine on a copy of its data that lacks one file.
   void StartWithout(const std::string& file) {
-    std::filesystem::copy(test::DataDir(), m_data.Path(), std::filesystem::copy_options::recursive);
-    std::filesystem::remove(m_data.Path() / file);
-    m_dataDir = m_data.Path();
+    m_engineData.Remove(file);
     ClientEffectTest::SetUp();
   }
 
-  test::TempDir m_data;
+  test::EngineDataCopy m_engineData;
 };
 
 TEST_F(ClientConfigTest, AConfigurationThatCannotBeReadRefusesWhatItGoverns) {
-  m_files.Write("PQOVA0Config.js", R"({"WhiteListedEffects": "LegacyShaded"})");
-  m_files.Write("PQOVA1Config.js", R"({"BlacklistedWords": [)");
+  m_engineData.Write("config/PQOVA0Config.js", R"({"WhiteListedEffects": "LegacyShaded"})");
+  m_engineData.Write("config/PQOVA1Config.js", R"({"BlacklistedWords": [)");
   ClientEffectTest::SetUp();
   EXPECT_EQ(m_log.Count("cannot be read, so the client effects that it governs are refused"), 2u);
   EXPECT_FALSE(Load(WriteClient("LegacyShaded", "", ""), EFormat::PQOVA_0));
@@ -243,9 +244,9 @@ TEST_F(ClientConfigTest, AConfigurationThatCannotBeReadRefusesWhatItGoverns) {
 }
 
 TEST_F(ClientConfigTest, EmptyListsRestrictNothingAndABrokenModelSparesTheOthers) {
-  m_files.Write("PQOVA0Config.js", R"({"WhiteListedEffects": [""]})");
-  m_files.Write("PQOVA1Config.js", "{}");
-  m_files.Write("client-effects/BaseShaded.xml", "broken");
+  m_engineData.Write("config/PQOVA0Config.js", R"({"WhiteListedEffects": [""]})");
+  m_engineData.Write("config/PQOVA1Config.js", "{}");
+  m_engineData.Write("client-effects/BaseShaded.xml", "broken");
   ClientEffectTest::SetUp();
   EXPECT_EQ(m_log.Count("Unable to preload inheritable effect"), 1u);
   EXPECT_THAT(TakeLog(), HasSubstr("Unable to preload inheritable effect 'BaseShaded'!"));

@@ -5,6 +5,7 @@
 #include "core/vResourceManager.h"
 #include "graphics/vRenderEngineConfig.h"
 #include "host/OcclusionCS.h"
+#include "support/EngineDataCopy.h"
 
 namespace {
 
@@ -169,11 +170,14 @@ TEST_F(Occlusion, SurvivesAHostThatCallsOutOfTurn) {
 
 TEST_F(Occlusion, ABrokenEffectHidesNothing) {
   DeleteContext(std::exchange(m_context, nullptr));
-  m_files.Write("OcclusionPackResult.xml", R"(<EFFECT xmlns="urn:qova0"/>)");
+  const test::EngineDataCopy engineData;
+  engineData.Write("effects/OcclusionPackResult.xml", R"(<EFFECT xmlns="urn:qova0"/>)");
   vResourceManager::GetInstance()->PurgeCache();
   m_context = CreateContext();
   AddBox(kBesideWall);
   EXPECT_EQ(Ask(), Results{});
+  EXPECT_EQ(m_log.Count("OcclusionPackResult.xml is passed over"), 1u) << "the shipped file, on a search path";
+  m_log.Clear();
 }
 
 TEST_F(Occlusion, TheExampleCullingSystemLosesNothingVisible) {

@@ -7,6 +7,7 @@
 #include "passes/types/vPass_Profiling.h"
 #include "passes/vPassResourceManager.h"
 #include "scene/vTextureText.h"
+#include "support/EngineDataCopy.h"
 
 namespace {
 
@@ -140,7 +141,8 @@ TEST_F(OverlayPassesTest, TextWithoutItsFontTakesNoLabel) {
   EXPECT_FALSE(text->SetAlignment(0, vTextureText::Alignment::TopLeft));
 
   // A label without its atlas would sample nothing.
-  m_files.Write("fontAtlas.dds", "not a texture");
+  const test::EngineDataCopy engineData;
+  engineData.Write("textures/fontAtlas.dds", "not a texture");
   EXPECT_FALSE(text->Init(0, "DrawText", 800, 800, 1024, 1024));
   EXPECT_THAT(TakeLog(), HasSubstr("vTextureText::Init : unable to get font texture"));
   EXPECT_FALSE(text->AddText({.text = "A"}));

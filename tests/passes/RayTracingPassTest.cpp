@@ -16,6 +16,7 @@
 #include "support/EngineTest.h"
 #include "vPrimitiveCaches.h"
 #include "vShaderBindingTable.h"
+#include "support/EngineDataCopy.h"
 
 namespace test {
 namespace {
@@ -266,7 +267,8 @@ TEST_F(RayTracingPassTest, WhatIsMissingIsReportedAndTracesNothing) {
   EXPECT_TRUE(tracesNothing());
   EXPECT_THAT(TakeLog(), HasSubstr("Fail to find the AS, cannot build the BVH"));
 
-  m_files.Write("RayCast.glsl", "no such thing");
+  const test::EngineDataCopy engineData;
+  engineData.Write("shaders/RayCast.glsl", "no such thing");
   Configure();
   EXPECT_TRUE(tracesNothing());
   EXPECT_THAT(TakeLog(), HasSubstr("does not compile"));

@@ -8,6 +8,7 @@
 #include "shaders/vResourcesGenerationDescription.h"
 #include "shaders/vShaderOptions.h"
 #include "support/EffectTest.h"
+#include "support/EngineDataCopy.h"
 #include "support/LogCapture.h"
 #include "support/MaterialRunner.h"
 
@@ -44,14 +45,21 @@ class BuilderTest : public test::EffectTest {
     return answer;
   }
 
-  /// Restarts with a configuration of these members.
+  /// Restarts with a configuration of these members, which the engine takes for its own.
   void Configure(const std::string& members) {
-    m_files.Write("ShaderBuilder.js", "{" + members + "}");
+    WriteConfiguration(members);
     Restart();
+  }
+
+  /// Writes the engine's own configuration of the builder, in a copy of its data.
+  void WriteConfiguration(const std::string& members) {
+    if (!m_engineData) m_engineData.emplace();
+    m_engineData->Write("config/ShaderBuilder.js", "{" + members + "}");
   }
 
   test::Pixel Draw(const char* effect) { return m_runner->Draw(*CreateMaterial(effect)); }
 
   test::LogCapture m_log;
   std::optional<test::MaterialRunner> m_runner;
+  std::optional<test::EngineDataCopy> m_engineData;
 };

@@ -7,6 +7,7 @@
 #include "graphics/vRasterizerManager.h"
 #include "graphics/vRenderEngineConfig.h"
 #include "support/Paths.h"
+#include "support/EngineDataCopy.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class ShaderBuilder : public BuilderTest {
 
   /// Restarts with the archive provider, as a host that ships its shaders does.
   void UseArchive() {
-    m_files.Write("ShaderBuilder.js", R"({"ShaderLibrary": "Bundle", "Internals": ["SBTexture"]})");
+    WriteConfiguration(R"("ShaderLibrary": "Bundle", "Internals": ["SBTexture"])");
     setenv("ZEKInstallPath", m_files.PathOf("install").c_str(), 1);
     vShaderBuilder::DestroyInstance();
     const char* subPaths[] = {"shaders"};
@@ -169,7 +170,8 @@ TEST_F(ShaderBuilder, TheErrorEffectBuildsUnderEveryOption) {
 }
 
 TEST_F(ShaderBuilder, WithoutTheErrorEffectARequestFails) {
-  WriteEffect("error", kUnpaired);
+  const test::EngineDataCopy engineData;
+  engineData.Write("effects/error.xml", R"(<EFFECT xmlns="urn:qova0">)" + kUnpaired + "</EFFECT>");
   const Answer answer = Ask("Flat", {}, "Unknown");
   EXPECT_EQ(answer.status, kStatusFail);
   EXPECT_FALSE(answer.pipeline);
@@ -258,6 +260,7 @@ TEST_F(ShaderBuilder, ThePackedArchiveGivesTheSamePictureAsTheDisk) {
   m_files.Write("packed/Flat.glsl", m_files.Read("Flat.glsl"));
   m_files.Write("packed/lighting/brdf.glsl", "// nested");
   m_files.Write("packed/Empty.glsl", "");
+  m_files.Write("packed/SBTexture.glsl", "#error the archive's own");  // every program has the engine's
   const std::string command = "'" + (test::SourceDir() / "scripts/pack-shaders").string() + "' '" +
                               m_files.PathOf("install") + "' '" + m_files.PathOf("packed") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -266,6 +269,8 @@ TEST_F(ShaderBuilder, ThePackedArchiveGivesTheSamePictureAsTheDisk) {
 
   UseArchive();
   EXPECT_EQ(Draw("Flat"), kRed);
+  EXPECT_EQ(m_log.Count("SBTexture.glsl of the shader library is passed over"), 1u)
+      << "once; the archive's copies of the engine's other sources are the same, and change nothing";
   ZUN::vString text;
   EXPECT_TRUE(Builder().GetShaderSource("lighting/brdf", text));
   EXPECT_EQ(text.View(), "// nested");
@@ -285,8 +290,9 @@ TEST_F(ShaderBuilder, ACorruptArchiveIsLoggedAndSurvived) {
   m_files.Write("install/resources/graphic/ShadersPatch.MUVRsc", "PK\3\4 and then nothing");
   UseArchive();
   EXPECT_THAT(m_log.Text(), HasSubstr("ShadersPatch.MUVRsc"));
-  EXPECT_FALSE(Builder().ShaderExists("SBError"));
-  EXPECT_EQ(Ask("Flat").status, kStatusFail);
+  EXPECT_TRUE(Builder().ShaderExists("SBError")) << "the engine's own sources come from its data, not the archive";
+  EXPECT_FALSE(Builder().ShaderExists("Flat"));
+  EXPECT_EQ(Ask("Flat").status, vShaderBuilder::kStatusErrorEffect);
 }
 
 TEST_F(ShaderBuilder, OneRunsCacheFileIsBuiltAtTheNextStart) {

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "kernel/vLog.h"
+#include "kernel/vReadFile.h"
 
 namespace {
 
@@ -79,6 +80,26 @@ Registry& GetRegistry() {
   return registry;
 }
 
+bool IsSameFile(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  return a == b || fs::equivalent(a, b, error);
+}
+
+/// The name without one of the extensions that end it, as the folders' listings know their files.
+std::string_view StemOf(std::string_view name, const std::vector<std::string>& extensions) {
+  for (const std::string& extension : extensions) {
+    if (name.size() > extension.size() && Lowered(name.substr(name.size() - extension.size())) == extension)
+      return name.substr(0, name.size() - extension.size());
+  }
+  return name;
+}
+
+std::string JoinPaths(const std::vector<fs::path>& files) {
+  std::string list;
+  for (const fs::path& file : files) list += (list.empty() ? "" : ", ") + file.string();
+  return list;
+}
+
 }  // namespace
 
 void TellShadowedFiles(std::string_view type, std::string_view name, const std::optional<std::string>& found,
@@ -119,4 +140,32 @@ void TellShadowedFiles(std::string_view type, std::string_view name, const std::
                     "%s %s is found nowhere; %s %s it but for letter case, and names are case-sensitive",
                     typeText.c_str(), nameText.c_str(), list.c_str(), unused.size() == 1 ? "names" : "name");
   }
+}
+
+void TellPassedOverFiles(std::string_view type, std::string_view name, const std::string& engineFile,
+                         const std::vector<std::string>& searchPaths, const std::vector<std::string>& extensions) {
+  Registry& registry = GetRegistry();
+  const std::string_view stem = StemOf(name, extensions);
+  std::optional<std::string> engineContents;
+  // A copy of the engine's file changes nothing, as a host that ships the engine's data in its own folders has.
+  const auto isCopy = [&](const fs::path& file) {
+    if (!engineContents) engineContents = ZUN::ReadWholeFile(engineFile.c_str());
+    return engineContents && ZUN::ReadWholeFile(file.c_str()) == engineContents;
+  };
+  std::vector<fs::path> passedOver;
+  for (const std::string& searchPath : searchPaths) {
+    for (const fs::path& file : registry.FindCandidates(FolderOf(searchPath), stem, extensions)) {
+      const bool isKnown = std::ranges::any_of(passedOver, [&](const fs::path& other) { return IsSameFile(file, other); });
+      if (!isKnown && !IsSameFile(file, engineFile) && !isCopy(file)) passedOver.push_back(file);
+    }
+  }
+  if (passedOver.empty()) return;
+
+  const std::string list = JoinPaths(passedOver);
+  const std::string typeText(type);
+  const std::string nameText(name);
+  if (!registry.IsFirstTime(typeText + '\n' + nameText + '\n' + engineFile + '\n' + list)) return;
+  ZUN::LogDefault(ZUN::kLogWarning, "%s %s is the engine's own, read from %s; %s %s passed over, as no file of a "
+                  "search path may stand in for one of the engine's", typeText.c_str(), nameText.c_str(),
+                  engineFile.c_str(), list.c_str(), passedOver.size() == 1 ? "is" : "are");
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/resources/ShadowedFiles.h"
+#include "core/vEngineData.h"
 #include "kernel/vAllocationWatch.h"
 #include "kernel/vFormat.h"
 #include "kernel/vLog.h"
@@ -146,8 +147,9 @@ vStatus vResourceManager::Load(const char* type, const char* name) {
   const ResourceType* record = _FindLoadableType(type, name);
   if (!record) return kStatusFail;
 
-  const std::optional<std::string> path = _Resolve(name, *record);
-  if (!_CheckExtension(name, *record) && !IsAbsolute(Text(name)))
+  const std::optional<Resolution> resolution = _Resolve(type, name, *record);
+  const std::optional<std::string> path = resolution ? std::optional(resolution->path) : std::nullopt;
+  if (!_CheckExtension(name, *record) && !IsAbsolute(Text(name)) && !(resolution && resolution->isEngineData))
     TellShadowedFiles(Text(type), Text(name), path, record->searchPaths, record->extensions);
   if (!path || (_CheckExtension(name, *record) && !IsAbsolute(*path))) return kStatusFail;
 
@@ -170,6 +172,8 @@ vResource* vResourceManager::Instantiate(const char* type, const char* name) {
   const ResourceType* record = _FindLoadableType(type, name);
   if (!record) return nullptr;
 
+  if (const std::optional<std::string> engineFile = _FindEngineFile(type, Text(name), *record))
+    return Exists(*engineFile) ? record->loader->Load(engineFile->c_str()) : nullptr;
   for (const std::string& searchPath : record->searchPaths) {
     const auto path = FindWithExtension(searchPath + std::string(Text(name)), record->extensions);
     if (path) return record->loader->Load(path->c_str());
@@ -180,9 +184,9 @@ vResource* vResourceManager::Instantiate(const char* type, const char* name) {
 vStatus vResourceManager::FindResourceW(const char* type, const char* name, ZUN::vString& outPath) const {
   if (!type || !name) return kStatusFail;
   const ResourceType* record = _FindType(type);
-  const std::optional<std::string> path = record ? _Resolve(name, *record) : std::nullopt;
-  outPath = path ? path->c_str() : "";
-  return ToStatus(path.has_value());
+  const std::optional<Resolution> resolution = record ? _Resolve(type, name, *record) : std::nullopt;
+  outPath = resolution ? resolution->path.c_str() : "";
+  return ToStatus(resolution.has_value());
 }
 
 void vResourceManager::GetResourcesList(const char* type, vArray<ZUN::vString>& names) const {
@@ -255,16 +259,29 @@ bool vResourceManager::_CheckExtension(std::string_view name, const ResourceType
   });
 }
 
-std::optional<std::string> vResourceManager::_Resolve(const std::string& name, const ResourceType& type) {
+std::optional<std::string> vResourceManager::_FindEngineFile(std::string_view typeName, std::string_view name,
+                                                             const ResourceType& type) {
+  std::optional<std::string> engineFile = vEngineData::Find(typeName, name);
+  if (engineFile) TellPassedOverFiles(typeName, name, *engineFile, type.searchPaths, type.extensions);
+  return engineFile;
+}
+
+std::optional<vResourceManager::Resolution> vResourceManager::_Resolve(const char* typeName, const std::string& name,
+                                                                       const ResourceType& type) {
+  if (std::optional<std::string> engineFile = _FindEngineFile(typeName, name, type)) {
+    if (!Exists(*engineFile)) return std::nullopt;
+    return Resolution{std::move(*engineFile), true};
+  }
   const bool hasExtension = _CheckExtension(name, type);
-  const auto find = [&](const std::string& candidate) -> std::optional<std::string> {
-    if (!hasExtension) return FindWithExtension(candidate, type.extensions);
-    return Exists(candidate) ? std::optional(candidate) : std::nullopt;
+  const auto find = [&](const std::string& candidate) -> std::optional<Resolution> {
+    std::optional<std::string> path = hasExtension ? (Exists(candidate) ? std::optional(candidate) : std::nullopt)
+                                                   : FindWithExtension(candidate, type.extensions);
+    return path ? std::optional(Resolution{std::move(*path), false}) : std::nullopt;
   };
 
   if (IsAbsolute(name)) return find(name);
   for (const std::string& searchPath : type.searchPaths) {
-    if (auto path = find(searchPath + name)) return path;
+    if (auto resolution = find(searchPath + name)) return resolution;
   }
   return std::nullopt;
 }

@@ -16,10 +16,14 @@ vStatus vShaderLibraryDisk::GetSource(const char* name, std::string& resolvedNam
     ZUN::LogQova(ZUN::kLogError, "\n\n<----------- SHADER FILE NOT FOUND : %s----------->\n\n", name ? name : "");
     return kStatusFail;
   }
-  resolvedName = path.View();
-  std::optional<std::string> contents = ZUN::ReadWholeFile(path.GetString());
+  return ReadFile(std::string(path.View()), resolvedName, text);
+}
+
+vStatus vShaderLibraryDisk::ReadFile(const std::string& path, std::string& resolvedName, std::string& text) {
+  resolvedName = path;
+  std::optional<std::string> contents = ZUN::ReadWholeFile(path.c_str());
   if (!contents) {
-    ZUN::LogQova(ZUN::kLogError, "Could not read the shader file %s", path.GetString());
+    ZUN::LogQova(ZUN::kLogError, "Could not read the shader file %s", path.c_str());
     return kStatusFail;
   }
   EndAtFirstNul(*contents);

@@ -18,17 +18,20 @@ class vShaderSources {
   struct Source {
     std::string resolvedName;
     std::string text;
+    bool isEngineData = false;  ///< The engine's own file, read from its data folder and from no provider.
   };
 
   struct Restrictions {
     std::set<std::string> forbiddenWords;  ///< They also match inside longer words.
     std::set<std::string> privateShaders;  ///< These may use any word.
     /// The engine's sources that read through addresses. In a client effect's program, only they may turn integers
-    /// into references, and the client's code may not call their functions.
+    /// into references, and the client's code may not call their functions. The right goes with the engine's own
+    /// file, never with another of the same name.
     std::set<std::string> addressingShaders;
   };
 
-  /// Providers are asked in the order in which they were added.
+  /// Providers are asked in the order in which they were added, after the engine's own data, which holds the
+  /// engine's sources and which no provider can stand in for.
   void AddProvider(std::unique_ptr<vShaderLibrary> provider) { m_providers.push_back(std::move(provider)); }
   bool HasProvider() const { return !m_providers.empty(); }
   void SetRestrictions(Restrictions restrictions) { m_restrictions = std::move(restrictions); }
@@ -42,6 +45,9 @@ class vShaderSources {
   void ClearCache() { m_cache.clear(); }
 
  private:
+  /// Tells, once, the providers' copies of one of the engine's sources, which are never read.
+  void _TellPassedOverCopies(const char* name, const Source& engineSource);
+
   std::vector<std::unique_ptr<vShaderLibrary>> m_providers;
   std::unordered_map<std::string, Source> m_cache;  // by requested name
   Restrictions m_restrictions;

@@ -1,6 +1,5 @@
 #include "graphics/vulkan/compiler/CompilerFence.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +17,7 @@
 
 #include "graphics/vulkan/compiler/CompilerLimits.h"
 #include "graphics/vulkan/compiler/CompilerProtocol.h"
+#include "host/vModuleFile.h"
 #include "kernel/vImmortal.h"
 
 extern char** environ;
@@ -43,21 +43,10 @@ FrontEndResult Unfinished(std::string why) {
   return {.outcome = FrontEndResult::Outcome::PassedLimit, .message = std::move(why)};
 }
 
-/// The file of the module that holds this code: the engine's library, or a program that links its objects.
-std::filesystem::path FindOwnModule() {
-  std::error_code error;
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&FindOwnModule), &info) && info.dli_fname) {
-    std::filesystem::path module = std::filesystem::canonical(info.dli_fname, error);
-    if (!error) return module;
-  }
-  return std::filesystem::canonical("/proc/self/exe", error);
-}
-
 /// Next to the module, as in a build tree; where the package installs it; or, for the programs of a build tree that
 /// lie one folder down, above it.
 std::optional<std::filesystem::path> FindCompiler() {
-  const std::filesystem::path folder = FindOwnModule().parent_path();
+  const std::filesystem::path folder = FindEngineModule().parent_path();
   if (folder.empty()) return std::nullopt;
   const std::filesystem::path candidates[] = {folder / kCompilerName,
                                               folder / VRENDER_COMPILER_FROM_LIBRARY / kCompilerName,

@@ -1,0 +1,201 @@
+// The engine's own files come from its own data, whatever folder a host searches first.
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "core/vEngineData.h"
+#include "core/vResourceManager.h"
+#include "effects/ClientEffectTest.h"
+#include "graphics/vCapabilitiesManager.h"
+#include "support/EngineDataCopy.h"
+
+namespace {
+
+using namespace test::pixels;
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+/// A file of one of the engine's names in the folder that the host searches first. Each would change the picture, or
+/// the messages, if it were read.
+struct Impostor {
+  const char* file;  ///< in the host's folder, or "" for a host that registers no engine data at all
+  const char* contents;
+  bool isLink = false;  ///< the file is a link to one of that contents elsewhere
+};
+
+const Impostor kImpostors[] = {
+    {"shaders/SBRayHit.glsl", "#error the host's own SBRayHit"},
+    {"shaders/SBTexture.glsl", "vec4 vTexture(sampler2D map, vec2 uv) { return vec4(1, 0, 1, 1); }"},
+    {"ClientBaseHit.glsl", "#error the host's own ClientBaseHit"},
+    {"shaders/SBTexture.GLSL", "#error a name that differs in letter case"},
+    {"shaders/SBRayHit.glsl", "#error a link to the host's own SBRayHit", true},
+    {"effects/error.xml", R"(<EFFECT xmlns="urn:qova0"/>)"},
+    {"client-effects/pqovaError.xml", R"(<PQOVA xmlns="urn:qova0"><VERSION>1</VERSION></PQOVA>)"},
+    {"schemas/PQOVA1.xsd", "not a schema"},
+    {"config/ShaderBuilder.js", R"({"ShaderLibrary": "Disk", "Keywords": ["void"]})"},
+    {"config/PQOVA1Config.js", R"({"BlacklistedWords": [)"},
+    {"constant-buffers/CameraConstants.xml", R"(<CONSTANT_BUFFER xmlns="urn:qova0"><NAME>Camera</NAME>)"},
+    {"", ""},
+};
+
+class EngineFilesTest : public test::ClientEffectTest, public testing::WithParamInterface<Impostor> {
+ protected:
+  struct Pictures {
+    test::Picture rendered, traced;
+    bool operator==(const Pictures&) const = default;
+  };
+
+  void SetUp() override {
+    const Impostor& impostor = GetParam();
+    if (*impostor.file == '\0') m_dataDir = m_emptyFolder.Path();
+    if (impostor.isLink) {
+      const std::string target = m_files.Write("elsewhere/Impostor.glsl", impostor.contents);
+      fs::create_directories(fs::path(m_files.PathOf(impostor.file)).parent_path());
+      fs::create_symlink(target, m_files.PathOf(impostor.file));
+    } else if (*impostor.file != '\0') {
+      m_files.Write(impostor.file, impostor.contents);
+    }
+    ClientEffectTest::SetUp();
+    m_isTracing = vCapabilitiesManager::GetInstance()->IsFeatureSupported(
+        vCapabilitiesManager::Feature::RayTracingEXT);
+  }
+
+  /// A textured client effect on the left, traced too; the effect that stands for refused ones at the top right; and at
+  /// the bottom right, one whose stage does not compile, which draws the fallback and traces the error effect.
+  Pictures Draw() {
+    if (m_isTracing) TraceAndDraw();
+    m_files.Write("Dimmed.glsl", "void ClientSurface(inout SurfaceData s) { ModelSurface(s); s.color.g *= 0.5; }");
+    m_files.Write("client-effects/Dimmed.xml", test::Document("PQOVA", Inherit("EKomuPBR") + R"(
+      <TECHNIQUE><NAME>Default</NAME><PASS><COMMONS>Dimmed</COMMONS></PASS></TECHNIQUE>
+      <TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS><COMMONS>Dimmed</COMMONS></RAYTRACING_PASS></TECHNIQUE>)"));
+    WriteClient("Misspelt", Inherit("Basic"), "<FRAGMENT_STAGE>Misspelt</FRAGMENT_STAGE>",
+                "void ClientColor(SurfaceData s, inout vec4 color) { color = misspelt; }");
+
+    const Material dimmed = ClientMaterial("Dimmed");
+    dimmed->SetParameterFloat("u_Roughness", 1);
+    dimmed->EnableOption("UseTexture");
+    dimmed->SetParameterTexture("DiffuseMap", MakeTexture({kYellow, kYellow, kBlue, kBlue}, 2).Get());
+    AddQuad(dimmed, test::kLeftHalf);
+    AddQuad(ClientMaterial("pqovaError"), {.left = 0, .bottom = 0});
+    AddQuad(ClientMaterial("Misspelt"), {.left = 0, .top = 0});
+    Pictures pictures{.rendered = Render()};
+    if (m_isTracing) pictures.traced = ReadTarget("Traced");
+    return pictures;
+  }
+
+  /// Starts the engine again, on the shipped data and nothing that stands in for it.
+  void RestartWithoutImpostors() {
+    EngineTest::TearDown();
+    fs::remove_all(m_files.Path());
+    fs::create_directories(m_files.Path());
+    m_dataDir = test::DataDir();
+    EngineTest::SetUp();
+  }
+
+  /// The messages so far, which no longer fail the test.
+  std::vector<std::string> Messages() {
+    std::vector<std::string> texts;
+    for (const test::LogCapture::Message& message : m_log.Messages()) texts.push_back(message.text);
+    TakeLog();
+    return texts;
+  }
+
+  test::TempDir m_emptyFolder;
+  bool m_isTracing = false;
+};
+
+TEST_P(EngineFilesTest, AFileOfTheEnginesNameFirstOnTheSearchPathChangesNothingAndIsToldOnce) {
+  const Impostor& impostor = GetParam();
+  const Pictures withImpostor = Draw();
+  std::vector<std::string> messages = Messages();
+  const std::string passedOver = m_files.PathOf(impostor.file) + " is passed over";
+  const auto told = std::ranges::find_if(messages, [&](const std::string& text) {
+    return text.find(passedOver) != std::string::npos;
+  });
+  if (*impostor.file != '\0') {
+    EXPECT_NE(told, messages.end()) << "that the file is passed over";
+    if (told != messages.end()) {
+      EXPECT_THAT(*told, HasSubstr("is the engine's own, read from " + vEngineData::GetFolder()));
+      messages.erase(told);
+    }
+  }
+  const test::Picture& picture = withImpostor.rendered;
+  EXPECT_NE(picture.AtClip(-0.5, 0.5), picture.AtClip(-0.5, -0.5)) << "textured";
+  EXPECT_EQ(picture.AtClip(0.5, 0.5), kRed) << "the effect for refused client effects";
+  EXPECT_EQ(picture.AtClip(0.5, -0.5), kYellow) << "the fallback for a stage that does not compile";
+  if (m_isTracing) {
+    EXPECT_EQ(withImpostor.traced.AtClip(-0.5, 0.5), picture.AtClip(-0.5, 0.5));
+  }
+
+  RestartWithoutImpostors();
+  EXPECT_TRUE(Draw() == withImpostor);
+  EXPECT_EQ(Messages(), messages) << "nothing else is told";
+}
+
+INSTANTIATE_TEST_SUITE_P(Impostors, EngineFilesTest, testing::ValuesIn(kImpostors),
+                         [](const testing::TestParamInfo<Impostor>& info) {
+                           std::string name = *info.param.file ? info.param.file : "NoEngineDataRegistered";
+                           if (info.param.isLink) name += "Link";
+                           for (char& character : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(character))) character = '_';
+                           }
+                           return name;
+                         });
+
+/// What names are the engine's own: plain names of its data, with the type's extension or without it.
+TEST(EngineDataTest, OnlyPlainNamesOfItsOwnFilesAreTheEngines) {
+  const std::string folder = vEngineData::GetFolder();
+  ASSERT_EQ(folder, (fs::canonical(test::DataDir()) / "").string());
+  const std::string rayHit = folder + "shaders/SBRayHit.glsl";
+  const std::pair<const char*, std::optional<std::string>> names[] = {
+      {"SBRayHit", rayHit},
+      {"SBRayHit.glsl", rayHit},
+      {"SBRayHit.GLSL", rayHit},
+      {"sbrayhit", std::nullopt},
+      {"./SBRayHit", std::nullopt},
+      {"../shaders/SBRayHit", std::nullopt},
+      {"shaders/SBRayHit", std::nullopt},
+      {"shaders\\SBRayHit", std::nullopt},
+      {"C:SBRayHit", std::nullopt},
+      {"SBRayHit.glsl.glsl", std::nullopt},
+      {"SBRayHit.xml", std::nullopt},
+      {"Flat", std::nullopt},
+      {"", std::nullopt},
+      {"..", std::nullopt},
+  };
+  for (const auto& [name, file] : names) EXPECT_EQ(vEngineData::Find("Shader", name), file) << name;
+
+  EXPECT_EQ(vEngineData::Find("Config", "ShaderBuilder"), folder + "config/ShaderBuilder.js");
+  EXPECT_EQ(vEngineData::Find("Texture", "fontAtlas.dds"), folder + "textures/fontAtlas.dds");
+  EXPECT_EQ(vEngineData::Find("Effect", "SBRayHit"), std::nullopt) << "names belong to their type";
+  EXPECT_EQ(vEngineData::Find("PQOVA_0", "LegacyShaded"), std::nullopt) << "version 0 effects are the clients'";
+  EXPECT_EQ(vEngineData::Find("Unknown", "SBRayHit"), std::nullopt);
+}
+
+TEST(EngineDataTest, AnotherFolderCanBeTheEnginesAndAMissingFileHasNoStandIn) {
+  const test::EngineDataCopy copy;
+  copy.Remove("config/PQOVA1Config.js");
+  const std::string folder = (fs::canonical(copy.Path()) / "").string();
+  EXPECT_EQ(vEngineData::GetFolder(), folder);
+  EXPECT_EQ(vEngineData::Find("Config", "PQOVA1Config"), folder + "config/PQOVA1Config.js")
+      << "still the engine's name, though its file is gone";
+  EXPECT_EQ(vEngineData::SetFolder((copy.Path() / "nowhere").c_str()), kStatusFail);
+  EXPECT_EQ(vEngineData::GetFolder(), folder);
+
+  // The shipped file on the host's search path does not stand in for the one missing from the engine's data.
+  ASSERT_TRUE(vResourceManager::CreateInstance());
+  vResourceManager& resources = *vResourceManager::GetInstance();
+  resources.RegisterLoader("Config", nullptr);
+  resources.RegisterExtension("Config", ".js");
+  resources.RegisterPath("Config", (test::DataDir() / "config/").c_str());
+  ZUN::vString path;
+  EXPECT_EQ(resources.FindResourceW("Config", "PQOVA1Config", path), kStatusFail);
+  EXPECT_EQ(resources.FindResourceW("Config", "ShaderBuilder", path), kStatusOk);
+  EXPECT_EQ(path.View(), folder + "config/ShaderBuilder.js");
+  EXPECT_EQ(resources.FindResourceW("Config", "PQOVA0Config.js", path), kStatusOk);
+  EXPECT_EQ(path.View(), folder + "config/PQOVA0Config.js");
+  vResourceManager::DestroyInstance();
+}
+
+}  // namespace
