@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "kernel/vSmartPtr.h"
 #include "passes/vPassSystemUtils.h"
 #include "scene/vColorMode.h"
@@ -31,7 +33,8 @@ class VRENDER_API vPassMaterial {
   /// Null when it could not be loaded.
   vMaterial* Get() const;
 
-  /// Takes this frame's data-source parameters from the request.
+  /// Takes this frame's data-source parameters from the request. The first frame tells, once, the sources that the
+  /// request does not give.
   void UpdateFromSource(const vPushContext& frame) const;
   /// Does that, and appends a runtime material to the context.
   void Prepare(vExecuteContext& context, vColorMode::Type colorMode) const;
@@ -46,4 +49,7 @@ class VRENDER_API vPassMaterial {
   ZUN::vSmartPtr<vMaterial> m_base;  // held so that the next pass to name it finds it loaded
   ZUN::vSmartPtr<vMaterial> m_material;
   vMaterialParameterList m_fromSource;
+  std::string m_where;    // in the files, for what the first frame tells
+  std::string m_subject;  // the caller and the material
+  mutable bool m_isSourceChecked = false;
 };

@@ -77,6 +77,11 @@ class VRENDER_API vPassSystemUtils {
   /// the pass, and the material if it has one.
   static void TellUnreadOptions(const std::string& where, handletd<vShaderOptions> options,
                                 std::span<const vEffect* const> effects, const char* subject);
+  /// Tells, at `where`, each parameter of the list that the material's effect declares and whose source `options`
+  /// does not give; null options give none.
+  static void TellMissingSources(const std::string& where, const vMaterial& material,
+                                 const vMaterialParameterList& fromSource, const vRequestOptions* options,
+                                 const char* subject);
   /// A parameter whose source the request does not give, or gives out of bounds, stays as it is.
   static void UpdateMaterialParameters(vMaterial& material, const vMaterialParameterList& fromSource,
                                        const vRequestOptions& options);

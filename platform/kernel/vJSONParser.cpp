@@ -71,8 +71,6 @@ vStatus AssignString(const vJSONParser& parser, uint32_t object, std::string_vie
 }
 
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 /// A line and a column, from 1. Columns count characters, not bytes.
 struct TextPlace {
   size_t line = 1;
@@ -85,14 +83,6 @@ TextPlace FindPlace(std::string_view text, size_t offset) {
   const auto isCharacterStart = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; };
   return {.line = 1 + static_cast<size_t>(std::ranges::count(before, '\n')),
           .column = 1 + static_cast<size_t>(std::ranges::count_if(before.substr(lineStart), isCharacterStart))};
-}
-
-/// The encoding of a text that is not UTF-8 but has the NULs of a wider one; null otherwise. JSON text starts with
-/// ASCII, so in UTF-16 one of its first two bytes is 0.
-const char* FindWideEncoding(std::string_view text) {
-  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return "UTF-16 with a byte-order mark";
-  if (text.size() >= 2 && (text[0] == '\0' || text[1] == '\0')) return "UTF-16";
-  return nullptr;
 }
 
 struct ParseFault {
@@ -193,7 +183,7 @@ vStatus vJSONParser::ReadFile(const char* path, std::string_view lead) {
   }
   // Editors on Windows save one. JSON has none, and it is harmless to pass over; a file is told of it, so that the
   // next save can leave it out.
-  if (text->starts_with(kByteOrderMark)) {
+  if (text->starts_with(kUtf8ByteOrderMark)) {
     LogDefault(kLogWarning,
                "%s : the text starts with a UTF-8 byte-order mark, which JSON does not have; it is read without it "
                "(save the file as UTF-8 without one to silence this)",
@@ -205,7 +195,7 @@ vStatus vJSONParser::ReadFile(const char* path, std::string_view lead) {
 vStatus vJSONParser::ReadBuffer(std::string_view text) { return _Parse(text, "JSON text"); }
 
 vStatus vJSONParser::_Parse(std::string_view text, const std::string& source) {
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
 
   m_entries.clear();
   if (const char* encoding = FindWideEncoding(text)) {

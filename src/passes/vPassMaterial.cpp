@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "core/vResourceManager.h"
 #include "effects/vEffect.h"
@@ -107,6 +108,8 @@ void vPassMaterial::Create(const vPassCreationContext& context, const Header& he
   const vMaterialParameterList direct = vPassSystemUtils::CopyParameterList(context, header.direct);
   vPassSystemUtils::SetMaterialParameters(*m_material, direct, used);
   m_fromSource = vPassSystemUtils::CopyParameterList(context, header.fromSource);
+  m_where = context.where;
+  m_subject = ZUN::Format("%s, material %s", caller, name);
   const vMaterialParameterList* const lists[] = {&direct, &m_fromSource};
   vPassSystemUtils::TellUnreadParameters(context, *m_material, lists,
                                          ZUN::Format("%s, material %s", caller, name).c_str());
@@ -134,8 +137,10 @@ void vPassMaterial::_SetTechnique(const vPassCreationContext& context, const cha
 vMaterial* vPassMaterial::Get() const { return m_material.Get(); }
 
 void vPassMaterial::UpdateFromSource(const vPushContext& frame) const {
-  if (m_material && frame.options)
-    vPassSystemUtils::UpdateMaterialParameters(*m_material, m_fromSource, *frame.options);
+  if (!m_material) return;
+  if (!std::exchange(m_isSourceChecked, true))
+    vPassSystemUtils::TellMissingSources(m_where, *m_material, m_fromSource, frame.options, m_subject.c_str());
+  if (frame.options) vPassSystemUtils::UpdateMaterialParameters(*m_material, m_fromSource, *frame.options);
 }
 
 void vPassMaterial::Prepare(vExecuteContext& context, vColorMode::Type colorMode) const {

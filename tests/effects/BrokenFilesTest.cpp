@@ -299,6 +299,18 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        R"(part "Gone", which names no DST_STATE_GROUP; that part is left out)",
        kRed,
        2},
+      {{{"Marked.xml", Effect(Pass("Marked"))}, {"Marked.glsl", "\xEF\xBB\xBF" + red}},
+       {"Marked"},
+       {},
+       "Marked.glsl : the text starts with a UTF-8 byte-order mark, which GLSL does not have; it is read without it",
+       kRed,
+       1},
+      {{{"Wide.xml", Effect(Pass("Wide"))}, {"Wide.glsl", std::string("\xFF\xFE#\0i\0f\0", 8)}},
+       {"Wide"},
+       {},
+       "Wide.glsl : the text is UTF-16 with a byte-order mark, where shaders are read as UTF-8; save it as UTF-8",
+       kFallbackColor,
+       5},
       {{{"BadVertex.xml", Effect(Pass("BadVertex"))}, {"BadVertex.glsl", Source(" + misspelt", "vec4(0, 0, 1, 1)")}},
        {"BadVertex"},
        {},
@@ -348,12 +360,17 @@ TEST_F(BrokenFiles, ATextureThatNoSamplerOfTheMaterialDrawsIsTold) {
     m_files.Write(name, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
   };
   write("Green.dds", DDS{}.Encode({0, 255, 0, 255}));
+  write("maps/Lime.dds", DDS{}.Encode({0, 255, 0, 255}));
   std::vector<uint8_t> faces(6 * 4, 255);  // the first green, the others white
   faces[0] = faces[2] = 0;
   write("Sky.dds", DDS{.caps2 = DDS::kCube}.Encode(faces));
 
   const MaterialCase cases[] = {
       {R"("ShaderOptions": ["Textured"], "UserParameters": [{"Type": "Texture", "Name": "Map", "Value": "Green"}])",
+       "", kGreen},
+      // A path written on Windows.
+      {R"("ShaderOptions": ["Textured"],
+          "UserParameters": [{"Type": "Texture", "Name": "Map", "Value": "maps\\Lime"}])",
        "", kGreen},
       {R"("UserParameters": [{"Type": "Texture", "Name": "Map", "Value": "Green"}])",
        R"("UserParameters" entry 0 (Map) : Green: the effect samples Map only with the options Textured, which the )"

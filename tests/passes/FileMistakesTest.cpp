@@ -133,6 +133,11 @@ const Mistake kMistakes[] = {
     {File::Layers, R"("MaterialParameters": [)", R"("MaterialParameters": [{"Name": "Glow", "DataSource": "Exposure"}, )",
      R"("MaterialParameters" Glow names nothing that the effect Fill declares; nothing reads it or what its )"
      R"("DataSource" gives)"},
+    {File::Layers, R"({"Name": "Color", "Type": "Float4", "Value": [1, 0, 1, 1]})",
+     R"({"Name": "Color", "DataSource": "Paint"})",
+     R"("MaterialParameters" Color takes its value from the "DataSource" Paint, which the request does not give; the )"
+     "parameter keeps the value that the material gives it",
+     {Region::Tint}},
     {File::Layers,
      R"("MaterialName": "Copy",
    "Inputs": ["Stamp"])",

@@ -71,7 +71,10 @@ TEST_F(MaterialPassesTest, EachPassHasItsOwnParametersAndStates) {
 TEST_F(MaterialPassesTest, ADataSourceChangesAParameterEveryFrameUnlessItIsOutOfBounds) {
   SetPasses({Draw("RenderFullscreen",
                   R"("MaterialName": "Fill", "MaterialParameters": [{"Name": "Color", "DataSource": "Mood"}])")});
+  // Without the source the parameter keeps the material's value, which the first frame tells.
   EXPECT_TRUE(Render().IsFilledWith(kWhite));
+  EXPECT_THAT(TakeLog(),
+              HasSubstr(R"(Color takes its value from the "DataSource" Mood, which the request does not give)"));
 
   const float kColors[] = {1, 0, 0, 1, 0, 1, 0, 1};
   m_options.parameterData.Append(kColors, sizeof kColors);

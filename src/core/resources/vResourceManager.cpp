@@ -280,8 +280,15 @@ std::optional<vResourceManager::Resolution> vResourceManager::_Resolve(const cha
   };
 
   if (IsAbsolute(name)) return find(name);
+  // Files written on Windows separate folders with backslashes, which this system's paths do not: "textures\Grid"
+  // means the file Grid in the folder textures.
+  std::string slashed = name;
+  std::ranges::replace(slashed, '\\', '/');
   for (const std::string& searchPath : type.searchPaths) {
     if (auto resolution = find(searchPath + name)) return resolution;
+    if (slashed != name) {
+      if (auto resolution = find(searchPath + slashed)) return resolution;
+    }
   }
   return std::nullopt;
 }

@@ -176,18 +176,26 @@ void vPassSystemUtils::SetMaterialParameters(vMaterial& material, const vMateria
   }
 }
 
+namespace {
+
+bool IsDeclared(const vEffect& effect, const char* name) {
+  const vEffect::ParametersTable& declared = *effect.GetParametersTable();
+  const uint32_t hash = ZUN::HashName(name);
+  return declared.parameters.Find(hash) || declared.resources.Find(hash);
+}
+
+}  // namespace
+
 void vPassSystemUtils::TellUnreadParameters(const vPassCreationContext& context, const vMaterial& material,
                                             std::span<const vMaterialParameterList* const> lists,
                                             const char* subject) {
   const vEffect* effect = material.GetEffect();
   if (!effect) return;
-  const vEffect::ParametersTable& declared = *effect->GetParametersTable();
   for (const vMaterialParameterList* list : lists) {
     for (const vMaterialParameterEntry& entry : list->entries) {
       if (entry.name == kNoPoolOffset) continue;
       const char* name = GetText(*list, entry.name);
-      const uint32_t hash = ZUN::HashName(name);
-      if (declared.parameters.Find(hash) || declared.resources.Find(hash)) continue;
+      if (IsDeclared(*effect, name)) continue;
       context.Tell("%s : \"MaterialParameters\" %s names nothing that the effect %s declares; nothing reads it%s",
                    subject, name, effect->GetDesc().name.GetString(),
                    entry.dataSource != 0 ? " or what its \"DataSource\" gives" : "");
@@ -207,6 +215,22 @@ void vPassSystemUtils::TellUnreadOptions(const std::string& where, handletd<vSha
     if (std::ranges::any_of(effects, reads)) continue;
     TellAt(where, "%s : \"ShaderOptions\" %s names an option that nothing of the effect%s %s reads; it changes nothing",
            subject, option.name.GetString(), effects.size() == 1 ? "" : "s", names.c_str());
+  }
+}
+
+void vPassSystemUtils::TellMissingSources(const std::string& where, const vMaterial& material,
+                                          const vMaterialParameterList& fromSource, const vRequestOptions* options,
+                                          const char* subject) {
+  const vEffect* effect = material.GetEffect();
+  if (!effect) return;
+  for (const vMaterialParameterEntry& entry : fromSource.entries) {
+    if (entry.name == kNoPoolOffset || (options && options->parameters.Find(entry.dataSource))) continue;
+    const char* name = GetText(fromSource, entry.name);
+    if (!IsDeclared(*effect, name)) continue;  // told as a name that nothing reads
+    TellAt(where,
+           "%s : \"MaterialParameters\" %s takes its value from the \"DataSource\" %s, which the request does not "
+           "give; the parameter keeps the value that the material gives it",
+           subject, name, RecallResourceName(entry.dataSource).c_str());
   }
 }
 

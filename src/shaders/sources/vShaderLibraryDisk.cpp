@@ -26,6 +26,19 @@ vStatus vShaderLibraryDisk::ReadFile(const std::string& path, std::string& resol
     ZUN::LogQova(ZUN::kLogError, "Could not read the shader file %s", path.c_str());
     return kStatusFail;
   }
+  // Told here, as the compiler would blame the stage that includes the file, and not the file.
+  if (const char* encoding = ZUN::FindWideEncoding(*contents)) {
+    ZUN::LogQova(ZUN::kLogError, "%s : the text is %s, where shaders are read as UTF-8; save it as UTF-8",
+                 path.c_str(), encoding);
+    return kStatusFail;
+  }
+  if (contents->starts_with(ZUN::kUtf8ByteOrderMark)) {
+    contents->erase(0, ZUN::kUtf8ByteOrderMark.size());
+    ZUN::LogQova(ZUN::kLogWarning,
+                 "%s : the text starts with a UTF-8 byte-order mark, which GLSL does not have; it is read without it "
+                 "(save the file as UTF-8 without one to silence this)",
+                 path.c_str());
+  }
   EndAtFirstNul(*contents);
   text = std::move(*contents);
   return kStatusOk;

@@ -32,12 +32,14 @@ const vShaderSources::Source* vShaderSources::FindShaderSource(const char* name)
     _TellPassedOverCopies(name, source);
     return &m_cache.emplace(name, std::move(source)).first->second;
   }
+  if (m_unusable.contains(name)) return nullptr;
   for (const auto& provider : m_providers) {
     Source source;
     if (Succeeded(provider->GetSource(name, source.resolvedName, source.text))) {
       return &m_cache.emplace(name, std::move(source)).first->second;
     }
   }
+  if (Exists(name)) m_unusable.emplace(name);
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kernel/vStatus.h"
@@ -42,7 +43,10 @@ class vShaderSources {
   const Source* FindShaderSource(const char* name);
   /// Appends nothing, and fails, when the shader is missing or contains a forbidden word.
   vStatus AppendClientShader(const char* name, vShaderConcatenation& target);
-  void ClearCache() { m_cache.clear(); }
+  void ClearCache() {
+    m_cache.clear();
+    m_unusable.clear();
+  }
 
  private:
   /// Tells, once, the providers' copies of one of the engine's sources, which are never read.
@@ -50,5 +54,6 @@ class vShaderSources {
 
   std::vector<std::unique_ptr<vShaderLibrary>> m_providers;
   std::unordered_map<std::string, Source> m_cache;  // by requested name
+  std::unordered_set<std::string> m_unusable;        // found, and not read: told once
   Restrictions m_restrictions;
 };
