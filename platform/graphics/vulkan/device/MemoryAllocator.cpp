@@ -117,12 +117,19 @@ MemoryBlock* MemoryAllocator::AddBlock(vk::DeviceSize size, uint32_t type, bool 
   auto memory = m_device->allocateMemoryUnique({size, type, forImage ? nullptr : &addressable});
   if (memory.result != vk::Result::eSuccess) return nullptr;
 
+  // The software device reports success for memory that it could not map into the process, for lack of address
+  // space; its own mapping then points nowhere, and so does every resource bound to the memory. Memory that can be
+  // mapped is therefore checked, that of images too.
+  using enum vk::MemoryPropertyFlagBits;
   void* mapped = nullptr;
-  if (!forImage && (memoryType.propertyFlags & vk::MemoryPropertyFlagBits::eHostCoherent)) {
+  if (memoryType.propertyFlags & eHostVisible) {
     mapped = Checked(m_device->mapMemory(*memory.value, 0, VK_WHOLE_SIZE), "map memory");
-    // The software device reports success with an address where nothing is mapped when the process has no address
-    // space left for the block.
     if (!mapped || !ZUN::IsMapped(mapped, size)) return nullptr;
+    // Only buffers whose writes need no flush are written through their mapping.
+    if (forImage || !(memoryType.propertyFlags & eHostCoherent)) {
+      m_device->unmapMemory(*memory.value);
+      mapped = nullptr;
+    }
   }
   return &m_blocks.emplace_back(MemoryBlock{.memory = std::move(memory.value),
                                             .mapped = static_cast<std::byte*>(mapped),
