@@ -17,6 +17,8 @@ namespace {
 
 /// Merged draws have a pipeline of their own, which a shorter run is not worth making or switching to.
 constexpr size_t kMinMergedDraws = 8;
+/// Once that pipeline is bound, as between the runs of a material in several shared pages, two draws are worth it.
+constexpr size_t kMinDrawsOnMergedPipeline = 2;
 /// Instancing a run of one range saves a cost for each draw and adds one for each vertex, so it is for small draws.
 /// Larger ones of one range become a multi-draw, which finds their constants the same way.
 constexpr uint32_t kMaxInstancedVertices = 256;
@@ -228,7 +230,8 @@ void BatchExecutor::FlushRun() {
   // A run of one small range becomes the instances of one draw, any other run of indexed draws a multi-draw.
   const bool isInstanced = m_run.isUniform && CountVertices(m_run.draw) <= kMaxInstancedVertices;
   const bool isMultiDraw = !isInstanced && IsIndexed(m_run.draw.type) && m_multiDraw.maxDraws != 0;
-  const bool mayMerge = count >= kMinMergedDraws && m_programs.CanMerge() && m_run.drawsOnce &&
+  const auto minMerged = [&] { return m_programs.IsMergedBound() ? kMinDrawsOnMergedPipeline : kMinMergedDraws; };
+  const bool mayMerge = count >= minMerged() && m_programs.CanMerge() && m_run.drawsOnce &&
                         (isInstanced || isMultiDraw);
   while (!rest.empty()) {
     size_t size = mayMerge ? m_programs.CountMergeable(rest) : rest.size();
@@ -237,7 +240,7 @@ void BatchExecutor::FlushRun() {
     const auto ranges = actions.first(size);
     rest = rest.subspan(size);
     actions = actions.subspan(size);
-    const bool merges = mayMerge && size >= kMinMergedDraws;
+    const bool merges = mayMerge && size >= minMerged();
     const std::optional<MultiDraw> multiDraw = merges && isMultiDraw ? PlaceMultiDraw(ranges) : std::nullopt;
     if (merges && (isInstanced || multiDraw) && m_programs.SetMergedConstants(draws, m_view)) {
       if (multiDraw) {

@@ -31,6 +31,7 @@ bool ProgramBinder::BindGraphics(const vxRenderState& state, const RenderStates&
       m_commands.bindVertexBuffers(GraphicsPipeline::kZeroStream, zeros->storage->Get(), vk::DeviceSize{0});
     }
     m_singlePipeline = *pipeline.pipeline;
+    m_mergedPipeline = nullptr;
     m_canMerge = AllowsMerging(m_program->GetLinked(), input);
     m_isMultiview = target.formats.viewMask != 0;
     m_choice = choice;
@@ -71,6 +72,7 @@ bool ProgramBinder::SetMergedConstants(ConstantsSets draws, uint32_t view) {
   const vk::Pipeline pipeline =
       *m_program->GetGraphicsPipeline(*m_choice.states, *m_choice.input, *m_choice.target, true).pipeline;
   if (!pipeline) return false;
+  m_mergedPipeline = pipeline;
 
   const PushLayout& layout = m_program->GetLinked().pushLayout;
   ConstantsPool& pool = m_backend.programs->constants;

@@ -44,6 +44,8 @@ class ProgramBinder {
   /// In place of SetConstants, before a draw that has one instance for each of `draws`. When it returns false, they
   /// can still be drawn one by one.
   bool SetMergedConstants(ConstantsSets draws, uint32_t view);
+  /// Whether the pipeline of merged draws is the one bound, so that merging a few more costs no switch.
+  bool IsMergedBound() const { return m_mergedPipeline && m_graphicsPipeline == m_mergedPipeline; }
 
   /// The whole of a trace command, outside any render pass.
   void TraceRays(const vxRenderState& state, handletd<vConstantsBlockSet> constants, uint32_t view,
@@ -80,6 +82,7 @@ class ProgramBinder {
   GraphicsChoice m_choice;
   vk::Pipeline m_singlePipeline;    // of that choice; null for a program that does not draw
   vk::Pipeline m_graphicsPipeline;  // the one that is bound
+  vk::Pipeline m_mergedPipeline;    // of merged draws of that choice, once made
   bool m_canMerge = false;
   bool m_isMultiview = false;
   std::array<handletd<vDescriptorSet>, kStateDescriptorSets> m_sets{};
