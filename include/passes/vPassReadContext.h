@@ -64,7 +64,10 @@ struct VRENDER_API vPassReadContext {
     ZUN::vString name;
     if (!Read(key, name)) return false;
     if (ZUN::LookupEnum(name.View(), &value)) return true;
-    _TellUnknownName(key, name.GetString(), _Kept(ZUN::GetEnumMap<Enum>(), value));
+    const std::string* variant = ZUN::FindEnumNameIgnoringCase<Enum>(name.View());
+    _TellUnknownName(key, name.GetString(),
+                     (variant ? "names are case-sensitive: \"" + *variant + "\"; " : std::string()) +
+                         _Kept(ZUN::GetEnumMap<Enum>(), value));
     return false;
   }
 

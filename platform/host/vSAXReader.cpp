@@ -1,10 +1,12 @@
 #include "host/vSAXReader.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/Locator.hpp>
@@ -33,12 +35,32 @@ bool IsFile(const fs::path& path) {
   return fs::is_regular_file(path, ignored);
 }
 
-/// Files are handed to Xerces as bytes, because it would take some paths for URLs.
-std::unique_ptr<xercesc::InputSource> OpenSource(const fs::path& path) {
+/// What Xerces would tell of the file only as "invalid document structure": that it is empty, or that it is UTF-16
+/// while its declaration says UTF-8, as a file saved as "Unicode" by an editor keeps it. Null when neither.
+const char* FindStructureFault(const std::string& bytes) {
+  if (bytes.find_first_not_of(" \t\r\n") == std::string::npos) return "the file is empty";
+  if (!bytes.starts_with("\xFF\xFE") && !bytes.starts_with("\xFE\xFF")) return nullptr;
+  constexpr size_t kDeclarationBytes = 200;  // of UTF-16: the declaration is on the first line
+  std::string declaration;
+  for (const char byte : std::string_view(bytes).substr(2, kDeclarationBytes)) {
+    if (byte == '>') break;
+    if (byte != '\0') declaration += static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
+  }
+  const bool saysUtf8 = declaration.find("encoding=\"utf-8\"") != std::string::npos ||
+                        declaration.find("encoding='utf-8'") != std::string::npos;
+  return saysUtf8 ? "the text is UTF-16 (it starts with a UTF-16 byte-order mark), and its XML declaration says "
+                    "encoding=\"UTF-8\"; save the file as UTF-8"
+                  : nullptr;
+}
+
+/// Files are handed to Xerces as bytes, because it would take some paths for URLs. Null when the file cannot be read,
+/// or `fault` says why it cannot be parsed.
+std::unique_ptr<xercesc::InputSource> OpenSource(const fs::path& path, const char** fault = nullptr) {
   if (!IsFile(path)) return nullptr;
   std::ifstream file(path, std::ios::binary);
   if (!file) return nullptr;
   const std::string bytes(std::istreambuf_iterator<char>(file), {});
+  if (fault && (*fault = FindStructureFault(bytes))) return nullptr;
   auto owned = std::make_unique<XMLByte[]>(bytes.size());
   std::copy(bytes.begin(), bytes.end(), owned.get());
   const xercesc::TranscodeFromStr id(reinterpret_cast<const XMLByte*>(path.c_str()), path.native().size(),
@@ -154,10 +176,11 @@ class EventBridge final : public xercesc::DefaultHandler {
   template <class Read>
   bool _Run(const std::string& path, const Read& read) {
     try {
-      if (const auto source = OpenSource(path)) {
+      const char* fault = nullptr;
+      if (const auto source = OpenSource(path, &fault)) {
         read(*source);
       } else {
-        _Fail({path, 0, "the file cannot be read"});
+        _Fail({path, fault ? 1u : 0u, fault ? fault : "the file cannot be read"});
       }
     } catch (const xercesc::SAXException& exception) {
       if (m_content.HasStopped()) return false;  // the handler has told why

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kernel/vExport.h"
+#include "kernel/vString.h"
 
 namespace ZUN {
 
@@ -49,6 +50,16 @@ bool LookupEnum(const vEnumMap<Enum>& names, std::string_view name, Enum* value)
 template <class Enum>
 bool LookupEnum(std::string_view name, Enum* value) {
   return LookupEnum(GetEnumMap<Enum>(), name, value);
+}
+
+/// For a message: the registered name that `name` is but for letter case, as in "Texture" for "texture"; null when
+/// there is none.
+template <class Enum>
+const std::string* FindEnumNameIgnoringCase(std::string_view name) {
+  for (const auto& entry : GetEnumMap<Enum>()) {
+    if (EqualsIgnoringCase(entry.first, name)) return &entry.first;
+  }
+  return nullptr;
 }
 
 }  // namespace ZUN

@@ -116,6 +116,10 @@ TEST_F(BrokenFiles, MaterialsTellEveryMistakeOnceAndKeepWhatIsSound) {
       {R"("UserParameters": [{"Type": "Float", "Name": "r", "Value": "1"}, {"Type": "Float", "Name": "b", "Value": 1}])",
        R"("UserParameters" entry 0 (r) : "Value" is a string where a number belongs; the parameter keeps its value)",
        kBlue},
+      {R"("UserParameters": [{"Type": "float", "Name": "r", "Value": 1}])",
+       R"(entry 0 has the type "float", which names no parameter type (names are case-sensitive: "Float"); the )"
+       "entry is skipped",
+       kBlack},
       {R"("UserParameters": [{"Type": "Flaot", "Name": "r", "Value": 1}])",
        R"(entry 0 has the type "Flaot", which names no parameter type; the entry is skipped)", kBlack},
       {R"("UserParameters": [{"Type": "Float", "Name": "b", "Value": 1}, {"Type": 3, "Name": "r", "Value": 1}])",
@@ -162,6 +166,13 @@ struct EffectCase {
 };
 
 std::string Effect(const std::string& content) { return R"(<EFFECT xmlns="urn:qova0">)" + content + "</EFFECT>"; }
+
+/// ASCII text as an editor saves it in "Unicode": UTF-16, little-endian, after a byte-order mark.
+std::string Utf16(const std::string& text) {
+  std::string wide = "\xFF\xFE";
+  for (const char character : text) wide += {character, '\0'};
+  return wide;
+}
 
 /// A technique of one pass, "Default", whose stages run `shader`; `states` are the pass's state references.
 std::string Pass(const std::string& shader, const std::string& states = "", const std::string& technique = "Default") {
@@ -217,6 +228,22 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        "Same.xml : The name specified in the xml file must be different from the file name (both are Same)",
        kRed,
        1},
+      {{{"Empty.xml", "\r\n"}}, {"Empty"}, {}, "Empty.xml:1: error: the file is empty", std::nullopt, 3},
+      {{{"Unicode.xml", Utf16(R"(<?xml version="1.0" encoding="UTF-8"?>)" + Effect(Pass("Red")))},
+        {"Red.glsl", red}},
+       {"Unicode"},
+       {},
+       R"(Unicode.xml:1: error: the text is UTF-16 (it starts with a UTF-16 byte-order mark), and its XML )"
+       R"(declaration says encoding="UTF-8"; save the file as UTF-8)",
+       std::nullopt,
+       3},
+      {{{"Declared.xml", Utf16(R"(<?xml version="1.0" encoding="UTF-16"?>)" + Effect(Pass("Red")))},
+        {"Red.glsl", red}},
+       {"Declared"},
+       {},
+       "",
+       kRed,
+       0},  // UTF-16 that says so is XML as well
       {{{"Twins.xml", Effect(Pass("Red") + Pass("Red"))}, {"Red.glsl", red}},
        {"Twins"},
        {},
@@ -337,7 +364,9 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
       material->SetOptions(vShaderOptions::Create(broken.options));
       EXPECT_EQ(m_runner->Draw(*material), *broken.drawn);
     }
-    EXPECT_EQ(m_log.Count(broken.message), 1u) << m_log.Text();
+    if (!broken.message.empty()) {
+      EXPECT_EQ(m_log.Count(broken.message), 1u) << m_log.Text();
+    }
     EXPECT_EQ(m_log.Count("missing #endif"), 0u);
     EXPECT_LE(m_log.Messages().size(), broken.maxLines) << m_log.Text();
   }

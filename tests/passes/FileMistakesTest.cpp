@@ -190,6 +190,8 @@ const Mistake kMistakes[] = {
      R"("File": "Stmap")",
      R"(the texture "Stmap" cannot be loaded)",
      {Region::Stamp}},
+    {File::Resources, R"("Type": "Texture")", R"("Type": "texture")",
+     R"("Type" "texture" is not a name it takes; names are case-sensitive: "Texture"; )", {Region::Stamp}},
     {File::Resources,
      R"("Type": "Texture")",
      R"("Type": "Textur")",

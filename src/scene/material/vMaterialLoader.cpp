@@ -58,8 +58,10 @@ std::string ForEachParameter(const MaterialFileReport& report, uint32_t object, 
       if (Type named{}; ZUN::LookupEnum(parser.GetString(given), &named)) {
         type = named;
       } else {
+        const std::string* variant = ZUN::FindEnumNameIgnoringCase<Type>(parser.GetString(given));
         report.Tell(where,
-                    ZUN::Format("has the type \"%s\", which names no parameter type; %s", parser.GetString(given),
+                    ZUN::Format("has the type \"%s\", which names no parameter type%s; %s", parser.GetString(given),
+                                variant ? (" (names are case-sensitive: \"" + *variant + "\")").c_str() : "",
                                 type ? ("the type of the entry before, " + NameOf(*type) + ", is used").c_str()
                                      : "the entry is skipped"));
       }
