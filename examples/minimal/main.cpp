@@ -22,7 +22,7 @@
 #include "scene/vNode3D.h"
 #include "scene/vPrimitive.h"
 
-// Tells the engine where the host's own files of a type lie. The engine finds its own in the data it was installed with.
+// Tells the engine where the host's files of a type lie; it finds its own in the data it was installed with.
 static void AddType(const char* type, vResourceLoader* loader, const char* extension) {
   vResourceManager& manager = *vResourceManager::GetInstance();
   manager.RegisterLoader(type, loader);

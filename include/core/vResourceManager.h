@@ -117,17 +117,11 @@ class VRENDER_API vResourceManager {
   /// Removes the resource's name, unless that has passed to another resource.
   void _Forget(const vResource& resource);
 
-  /// A file that a name resolves to, and whether it is one of the engine's own.
-  struct Resolution {
-    std::string path;
-    bool isEngineData = false;
-  };
-
   static bool _CheckExtension(std::string_view name, const ResourceType& type);
   /// The engine's own file of the name, which no search path can stand in for (see vEngineData).
   static std::optional<std::string> _FindEngineFile(std::string_view typeName, std::string_view name,
                                                     const ResourceType& type);
-  static std::optional<Resolution> _Resolve(const char* typeName, const std::string& name, const ResourceType& type);
+  static std::optional<std::string> _Resolve(const char* typeName, const std::string& name, const ResourceType& type);
 
   static vResourceManager* s_pInstance;
 

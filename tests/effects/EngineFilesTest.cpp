@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "core/vEngineData.h"
 #include "core/vResourceManager.h"
@@ -57,8 +58,7 @@ class EngineFilesTest : public test::ClientEffectTest, public testing::WithParam
       m_files.Write(impostor.file, impostor.contents);
     }
     ClientEffectTest::SetUp();
-    m_isTracing = vCapabilitiesManager::GetInstance()->IsFeatureSupported(
-        vCapabilitiesManager::Feature::RayTracingEXT);
+    m_isTracing = vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT);
   }
 
   /// A textured client effect on the left, traced too; the effect that stands for refused ones at the top right; and at
@@ -110,9 +110,8 @@ TEST_P(EngineFilesTest, AFileOfTheEnginesNameFirstOnTheSearchPathChangesNothingA
   const Pictures withImpostor = Draw();
   std::vector<std::string> messages = Messages();
   const std::string passedOver = m_files.PathOf(impostor.file) + " is passed over";
-  const auto told = std::ranges::find_if(messages, [&](const std::string& text) {
-    return text.find(passedOver) != std::string::npos;
-  });
+  const auto told = std::ranges::find_if(
+      messages, [&](const std::string& text) { return text.find(passedOver) != std::string::npos; });
   if (*impostor.file != '\0') {
     EXPECT_NE(told, messages.end()) << "that the file is passed over";
     if (told != messages.end()) {
@@ -142,6 +141,16 @@ INSTANTIATE_TEST_SUITE_P(Impostors, EngineFilesTest, testing::ValuesIn(kImpostor
                            }
                            return name;
                          });
+
+/// A loader that no lookup of these tests may reach.
+class RefusingLoader : public vResourceLoader {
+ public:
+  vResource* Load(const char* path) const override {
+    ADD_FAILURE() << path << " is read";
+    return nullptr;
+  }
+  vStatus Unload(vResource*) const override { return kStatusOk; }
+};
 
 /// What names are the engine's own: plain names of its data, with the type's extension or without it.
 TEST(EngineDataTest, OnlyPlainNamesOfItsOwnFilesAreTheEngines) {
@@ -183,19 +192,31 @@ TEST(EngineDataTest, AnotherFolderCanBeTheEnginesAndAMissingFileHasNoStandIn) {
   EXPECT_EQ(vEngineData::SetFolder((copy.Path() / "nowhere").c_str()), kStatusFail);
   EXPECT_EQ(vEngineData::GetFolder(), folder);
 
-  // The shipped file on the host's search path does not stand in for the one missing from the engine's data.
+  // The shipped files on the host's search paths do not stand in for those missing from the engine's data.
+  copy.Remove("effects/error.xml");
+  const test::LogCapture log;
   ASSERT_TRUE(vResourceManager::CreateInstance());
   vResourceManager& resources = *vResourceManager::GetInstance();
-  resources.RegisterLoader("Config", nullptr);
-  resources.RegisterExtension("Config", ".js");
-  resources.RegisterPath("Config", (test::DataDir() / "config/").c_str());
+  for (const auto& [type, loader, extension, subFolder] :
+       {std::tuple("Config", ZUN::vRefPtr<vResourceLoader>(), ".js", "config/"),
+        std::tuple("Effect", ZUN::vRefPtr<vResourceLoader>(ZUN::MakeRefPtr<RefusingLoader>()), ".xml", "effects/")}) {
+    resources.RegisterLoader(type, loader.Get());
+    resources.RegisterExtension(type, extension);
+    resources.RegisterPath(type, (test::DataDir() / subFolder).c_str());
+  }
   ZUN::vString path;
   EXPECT_EQ(resources.FindResourceW("Config", "PQOVA1Config", path), kStatusFail);
   EXPECT_EQ(resources.FindResourceW("Config", "ShaderBuilder", path), kStatusOk);
   EXPECT_EQ(path.View(), folder + "config/ShaderBuilder.js");
   EXPECT_EQ(resources.FindResourceW("Config", "PQOVA0Config.js", path), kStatusOk);
   EXPECT_EQ(path.View(), folder + "config/PQOVA0Config.js");
+  EXPECT_EQ(resources.Load("Effect", "error"), kStatusFail);
   vResourceManager::DestroyInstance();
+
+  ASSERT_EQ(log.Messages().size(), 2u) << "each passed-over file, and nothing about letter case";
+  for (const char* file : {"config/PQOVA1Config.js is passed over", "effects/error.xml is passed over"}) {
+    EXPECT_EQ(log.Count((test::DataDir() / file).string()), 1u) << file;
+  }
 }
 
 }  // namespace

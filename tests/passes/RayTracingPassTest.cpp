@@ -13,10 +13,10 @@
 #include "passes/vPassRuntimeResource.h"
 #include "passes/vPassSystemRuntime.h"
 #include "shaders/vShaderBuilder.h"
+#include "support/EngineDataCopy.h"
 #include "support/EngineTest.h"
 #include "vPrimitiveCaches.h"
 #include "vShaderBindingTable.h"
-#include "support/EngineDataCopy.h"
 
 namespace test {
 namespace {

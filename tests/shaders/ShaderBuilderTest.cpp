@@ -6,8 +6,8 @@
 #include "graphics/vBackendManager.h"
 #include "graphics/vRasterizerManager.h"
 #include "graphics/vRenderEngineConfig.h"
-#include "support/Paths.h"
 #include "support/EngineDataCopy.h"
+#include "support/Paths.h"
 
 namespace {
 

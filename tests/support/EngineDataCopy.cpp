@@ -9,7 +9,8 @@ namespace test {
 
 EngineDataCopy::EngineDataCopy() {
   std::filesystem::copy(DataDir(), Path(), std::filesystem::copy_options::recursive);
-  if (Failed(vEngineData::SetFolder(Path().c_str()))) throw std::runtime_error("the copy of the engine's data is no folder");
+  if (Failed(vEngineData::SetFolder(Path().c_str())))
+    throw std::runtime_error("the copy of the engine's data is no folder");
 }
 
 EngineDataCopy::~EngineDataCopy() { vEngineData::SetFolder(nullptr); }

@@ -155,7 +155,8 @@ void TellPassedOverFiles(std::string_view type, std::string_view name, const std
   std::vector<fs::path> passedOver;
   for (const std::string& searchPath : searchPaths) {
     for (const fs::path& file : registry.FindCandidates(FolderOf(searchPath), stem, extensions)) {
-      const bool isKnown = std::ranges::any_of(passedOver, [&](const fs::path& other) { return IsSameFile(file, other); });
+      const bool isKnown =
+          std::ranges::any_of(passedOver, [&](const fs::path& other) { return IsSameFile(file, other); });
       if (!isKnown && !IsSameFile(file, engineFile) && !isCopy(file)) passedOver.push_back(file);
     }
   }
@@ -165,7 +166,9 @@ void TellPassedOverFiles(std::string_view type, std::string_view name, const std
   const std::string typeText(type);
   const std::string nameText(name);
   if (!registry.IsFirstTime(typeText + '\n' + nameText + '\n' + engineFile + '\n' + list)) return;
-  ZUN::LogDefault(ZUN::kLogWarning, "%s %s is the engine's own, read from %s; %s %s passed over, as no file of a "
-                  "search path may stand in for one of the engine's", typeText.c_str(), nameText.c_str(),
-                  engineFile.c_str(), list.c_str(), passedOver.size() == 1 ? "is" : "are");
+  ZUN::LogDefault(ZUN::kLogWarning,
+                  "%s %s is the engine's own, read from %s; %s %s passed over, as no file of a "
+                  "search path may stand in for one of the engine's",
+                  typeText.c_str(), nameText.c_str(), engineFile.c_str(), list.c_str(),
+                  passedOver.size() == 1 ? "is" : "are");
 }

@@ -147,9 +147,9 @@ vStatus vResourceManager::Load(const char* type, const char* name) {
   const ResourceType* record = _FindLoadableType(type, name);
   if (!record) return kStatusFail;
 
-  const std::optional<Resolution> resolution = _Resolve(type, name, *record);
-  const std::optional<std::string> path = resolution ? std::optional(resolution->path) : std::nullopt;
-  if (!_CheckExtension(name, *record) && !IsAbsolute(Text(name)) && !(resolution && resolution->isEngineData))
+  const std::optional<std::string> path = _Resolve(type, name, *record);
+  // What stands beside one of the engine's own files has been told as passed over.
+  if (!_CheckExtension(name, *record) && !IsAbsolute(Text(name)) && !vEngineData::Find(type, name))
     TellShadowedFiles(Text(type), Text(name), path, record->searchPaths, record->extensions);
   if (!path || (_CheckExtension(name, *record) && !IsAbsolute(*path))) return kStatusFail;
 
@@ -184,9 +184,9 @@ vResource* vResourceManager::Instantiate(const char* type, const char* name) {
 vStatus vResourceManager::FindResourceW(const char* type, const char* name, ZUN::vString& outPath) const {
   if (!type || !name) return kStatusFail;
   const ResourceType* record = _FindType(type);
-  const std::optional<Resolution> resolution = record ? _Resolve(type, name, *record) : std::nullopt;
-  outPath = resolution ? resolution->path.c_str() : "";
-  return ToStatus(resolution.has_value());
+  const std::optional<std::string> path = record ? _Resolve(type, name, *record) : std::nullopt;
+  outPath = path ? path->c_str() : "";
+  return ToStatus(path.has_value());
 }
 
 void vResourceManager::GetResourcesList(const char* type, vArray<ZUN::vString>& names) const {
@@ -266,17 +266,15 @@ std::optional<std::string> vResourceManager::_FindEngineFile(std::string_view ty
   return engineFile;
 }
 
-std::optional<vResourceManager::Resolution> vResourceManager::_Resolve(const char* typeName, const std::string& name,
-                                                                       const ResourceType& type) {
-  if (std::optional<std::string> engineFile = _FindEngineFile(typeName, name, type)) {
-    if (!Exists(*engineFile)) return std::nullopt;
-    return Resolution{std::move(*engineFile), true};
-  }
+std::optional<std::string> vResourceManager::_Resolve(const char* typeName, const std::string& name,
+                                                      const ResourceType& type) {
+  // Nothing stands in for one of the engine's own files, even where it is missing.
+  if (std::optional<std::string> engineFile = _FindEngineFile(typeName, name, type))
+    return Exists(*engineFile) ? engineFile : std::nullopt;
   const bool hasExtension = _CheckExtension(name, type);
-  const auto find = [&](const std::string& candidate) -> std::optional<Resolution> {
-    std::optional<std::string> path = hasExtension ? (Exists(candidate) ? std::optional(candidate) : std::nullopt)
-                                                   : FindWithExtension(candidate, type.extensions);
-    return path ? std::optional(Resolution{std::move(*path), false}) : std::nullopt;
+  const auto find = [&](const std::string& candidate) -> std::optional<std::string> {
+    if (!hasExtension) return FindWithExtension(candidate, type.extensions);
+    return Exists(candidate) ? std::optional(candidate) : std::nullopt;
   };
 
   if (IsAbsolute(name)) return find(name);
@@ -285,9 +283,9 @@ std::optional<vResourceManager::Resolution> vResourceManager::_Resolve(const cha
   std::string slashed = name;
   std::ranges::replace(slashed, '\\', '/');
   for (const std::string& searchPath : type.searchPaths) {
-    if (auto resolution = find(searchPath + name)) return resolution;
+    if (auto path = find(searchPath + name)) return path;
     if (slashed != name) {
-      if (auto resolution = find(searchPath + slashed)) return resolution;
+      if (auto path = find(searchPath + slashed)) return path;
     }
   }
   return std::nullopt;

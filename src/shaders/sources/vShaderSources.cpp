@@ -74,8 +74,9 @@ void vShaderSources::_TellPassedOverCopies(const char* name, const Source& engin
     if (Failed(provider->GetSource(name, copy.resolvedName, copy.text)) || copy.text == engineSource.text) continue;
     const std::lock_guard lock(s_mutex);
     if (!s_told.insert(std::string(name) + '\n' + copy.resolvedName + '\n' + copy.text).second) continue;
-    ZUN::LogQova(ZUN::kLogWarning, "Shader %s is the engine's own, read from %s; %s of the shader library is passed "
-                 "over, as no provider may stand in for one of the engine's sources", name,
-                 engineSource.resolvedName.c_str(), copy.resolvedName.c_str());
+    ZUN::LogQova(ZUN::kLogWarning,
+                 "Shader %s is the engine's own, read from %s; %s of the shader library is passed "
+                 "over, as no provider may stand in for one of the engine's sources",
+                 name, engineSource.resolvedName.c_str(), copy.resolvedName.c_str());
   }
 }
