@@ -27,7 +27,7 @@ struct vSemanticContext;
 /// A renderable adds a run of packets with `AddPacket` and sends it off under one key with `AddSortKey`, or does both
 /// for one packet with `PushPacket`. Lists belong to the cache behind `vGraphicsCore::GetDisplayListCache`.
 /// Frame thread only.
-class VRENDER_API vDisplayList : private vGraphicsCore::vDrawNamer {
+class VRENDER_API vDisplayList final : private vGraphicsCore::vDrawNamer {
  public:
   /// Addresses of destroyed materials, whose records the material tables have yet to drop.
   using RecycleBin = vArray<const vMaterial*>;
