@@ -1,5 +1,6 @@
 #include <tiny_obj_loader.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "demo/Stage.h"
@@ -23,6 +24,13 @@ bool IsFinite(const float* vector) { return std::isfinite(vector[0] + vector[1] 
 /// finite, or there is no face.
 Mesh ReadTriangles(const std::string& path) {
   tinyobj::ObjReader reader;
+  if (std::error_code error; !std::filesystem::is_regular_file(path, error)) {
+    const std::string from = std::filesystem::path(path).is_relative()
+                                 ? " (a relative path is taken from the folder the demo runs in, " +
+                                       std::filesystem::current_path(error).string() + ")"
+                                 : "";
+    Refuse(path, ("there is no such file" + from).c_str());
+  }
   if (!reader.ParseFromFile(path)) Refuse(path, "it is no OBJ file that can be read");
   Mesh mesh;
   bool hasNormals = true;

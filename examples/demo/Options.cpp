@@ -66,8 +66,12 @@ Options Options::Parse(std::span<char* const> arguments) {
     else
       throw std::runtime_error("unexpected argument " + argument + "; see --help");
   }
-  if (std::filesystem::path(options.output).extension() != ".png")
+  const std::filesystem::path output(options.output);
+  if (output.extension() != ".png")
     throw std::runtime_error("--out " + options.output + ": the picture is written as PNG, so its name ends in .png");
+  // Told before the frame is made, not after.
+  if (output.has_parent_path() && !std::filesystem::is_directory(output.parent_path()))
+    throw std::runtime_error("--out " + options.output + ": there is no folder " + output.parent_path().string());
   if (!options.dataFolder.empty() && !std::filesystem::is_directory(options.dataFolder))
     throw std::runtime_error(options.dataFolder + " is not a folder");
   return options;

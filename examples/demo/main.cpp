@@ -10,6 +10,7 @@
 #include "host/ZEKPixelImage.h"
 #include "host/vWindow.h"
 #include "kernel/vProfiler.h"
+#include "kernel/vString.h"
 
 namespace example {
 namespace {
@@ -17,9 +18,13 @@ namespace {
 constexpr char kNoDisplay[] = "cannot open a window; is there a display?";
 
 const ShowcaseEntry& FindShowcase(const std::string& name) {
-  for (const ShowcaseEntry& entry : GetShowcases())
+  std::string variant;
+  for (const ShowcaseEntry& entry : GetShowcases()) {
     if (name.empty() || name == entry.name) return entry;
-  throw std::runtime_error("there is no showcase " + name + "; see --list");
+    if (ZUN::EqualsIgnoringCase(name, entry.name)) variant = entry.name;
+  }
+  const std::string hint = variant.empty() ? "" : " (names are case-sensitive: " + variant + ")";
+  throw std::runtime_error("there is no showcase " + name + hint + "; see --list");
 }
 
 Folders GetFolders(const Options& options, const char* showcase) {

@@ -56,8 +56,11 @@ void ReportUndeclaredResources(const vPassBase& pass, const vPassCreationContext
   if (!context.areResourcesParsed) return;  // the parser has told why nothing is declared
   for (const uint32_t id : pass.GetResources().GetResourceIds()) {
     if (vPassResourceManager::IsDeclared(id)) continue;
-    context.Tell("%s : pass %s uses the undeclared resource %s", kCreateInternal, pass.GetName().GetString(),
-                 RecallResourceName(id).c_str());
+    const std::string name = RecallResourceName(id);
+    const std::string variant = vPassResourceManager::FindNameIgnoringCase(name);
+    context.Tell("%s : pass %s uses the undeclared resource %s%s%s%s", kCreateInternal, pass.GetName().GetString(),
+                 name.c_str(), variant.empty() ? "" : " (names are case-sensitive: \"", variant.c_str(),
+                 variant.empty() ? "" : "\")");
   }
 }
 

@@ -165,8 +165,10 @@ TEST_F(Examples, TheDataFolderIsSearchedFirst) {
 TEST_F(Examples, BadArgumentsGiveOneLineAndNoPicture) {
   const std::pair<std::string, const char*> cases[] = {
       {"nonsense", "nonsense"},
+      {"Forward", "there is no showcase Forward (names are case-sensitive: forward)"},
       {"--size 0x10", "0x10"},
-      {"--model absent.obj", "absent.obj"},
+      {"--model absent.obj", "absent.obj: there is no such file (a relative path is taken from the folder the demo "
+                             "runs in, "},
       {"--model " + m_directory.Write("words.obj", "not a model"), "words.obj"},
       {"--model " + m_directory.Write("stray.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n"), "stray.obj"},
       {"--model " + m_directory.Write("points.obj", "v 0 0 0\nv 1 0 0\n"), "points.obj: it has no faces"},
@@ -174,7 +176,7 @@ TEST_F(Examples, BadArgumentsGiveOneLineAndNoPicture) {
       {"--model " + m_directory.Write("nan.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 1e999 0 1\nf 1//1 2//1 3//1\n"),
        "nan.obj: a face names a normal that is not finite"},
       {"--size 8x8 --out frame.jpg", "--out frame.jpg: the picture is written as PNG"},
-      {"--size 8x8 --out absent/frame.png", "absent/frame.png"}};
+      {"--size 8x8 --out absent/frame.png", "--out absent/frame.png: there is no folder absent"}};
   for (const auto& [arguments, culprit] : cases) {
     EXPECT_EQ(Run("demo", "--out " + m_picture + " " + arguments), 1) << arguments;
     EXPECT_THAT(Errors(), HasSubstr(culprit));

@@ -89,6 +89,8 @@ const Mistake kMistakes[] = {
      R"(the option has no "Name"; it is left out)"},
     {File::Layers, R"("MaterialName": "Fill",)", R"("MaterialName": "Fill", "ShaderOptions": [{"Name": "Glow"}],)",
      R"("ShaderOptions" Glow names an option that nothing of the effect Fill reads; it changes nothing)"},
+    {File::Layers, R"("Inputs": ["Stamp"])", R"("Inputs": ["stamp"])",
+     R"(pass Stamp uses the undeclared resource stamp (names are case-sensitive: "Stamp"))", {Region::Stamp}},
     {File::Layers, R"("Name": "Left",)", R"("Name": "Left", "ShaderOptions": [{"Name": "Shiny"}],)",
      R"("ShaderOptions" Shiny names an option that nothing of the effect)"},
     {File::Layers,

@@ -1,9 +1,14 @@
 #include "passes/vPassResourceManager.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
 
 #include "graphics/vGraphicsCore.h"
+#include "kernel/MurmurHash3.h"
 #include "kernel/vLog.h"
+#include "kernel/vString.h"
 #include "passes/description/Reports.h"
 #include "passes/description/ResourceNames.h"
 #include "passes/resources/PassResourceTables.h"
@@ -109,18 +114,36 @@ const vPassSystemResourceDesc* vPassResourceManager::GetDesc(uint32_t id, vPassS
   return declared && declared->desc.type == type ? &declared->desc : nullptr;
 }
 
+namespace {
+
+constexpr std::pair<std::string_view, vStereoType::Type> kBackBuffers[] = {
+    {"BackBuffer", vStereoType::Mono},           {"BackBuffer.1", vStereoType::Mono},
+    {"BackBufferZ.1", vStereoType::Mono},        {"BackBufferLeft", vStereoType::Left},
+    {"BackBufferLeft.1", vStereoType::Left},     {"BackBufferLeftZ.1", vStereoType::Left},
+    {"BackBufferRight", vStereoType::Right},     {"BackBufferRight.1", vStereoType::Right},
+    {"BackBufferRightZ.1", vStereoType::Right},
+};
+
+}  // namespace
+
+std::string vPassResourceManager::FindNameIgnoringCase(std::string_view name) {
+  for (const auto& [backBuffer, stereoType] : kBackBuffers)
+    if (ZUN::EqualsIgnoringCase(backBuffer, name)) return std::string(backBuffer);
+  for (const auto& entry : Tables().resourceDescs) {
+    const std::string declared = RecallResourceName(entry.key);
+    if (ZUN::EqualsIgnoringCase(declared, name)) return declared;
+  }
+  return {};
+}
+
 bool vPassResourceManager::IsBackBuffer(uint32_t id, vStereoType::Type* stereoType) {
-  static const std::pair<uint32_t, vStereoType::Type> s_backBuffers[] = {
-      {ZUN::HashName("BackBuffer"), vStereoType::Mono},
-      {ZUN::HashName("BackBuffer.1"), vStereoType::Mono},
-      {ZUN::HashName("BackBufferZ.1"), vStereoType::Mono},
-      {ZUN::HashName("BackBufferLeft"), vStereoType::Left},
-      {ZUN::HashName("BackBufferLeft.1"), vStereoType::Left},
-      {ZUN::HashName("BackBufferLeftZ.1"), vStereoType::Left},
-      {ZUN::HashName("BackBufferRight"), vStereoType::Right},
-      {ZUN::HashName("BackBufferRight.1"), vStereoType::Right},
-      {ZUN::HashName("BackBufferRightZ.1"), vStereoType::Right},
-  };
+  static const auto s_backBuffers = [] {
+    std::array<std::pair<uint32_t, vStereoType::Type>, std::size(kBackBuffers)> ids;
+    std::ranges::transform(kBackBuffers, ids.begin(), [](const auto& entry) {
+      return std::pair(ZUN::HashName(entry.first), entry.second);
+    });
+    return ids;
+  }();
   const auto found = std::ranges::find_if(s_backBuffers, [id](const auto& entry) { return entry.first == id; });
   const bool isBackBuffer = found != std::end(s_backBuffers);
   if (stereoType) *stereoType = isBackBuffer ? found->second : vStereoType::Mono;
