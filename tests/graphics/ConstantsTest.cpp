@@ -56,15 +56,17 @@ TEST_F(ConstantsTest, EveryDrawOfAFrameReadsItsOwnBlocks) {
     for (uint32_t draw = 0; draw < kDraws; ++draw) {
       const uint32_t pixel = draw % (kSize * kSize);
       const auto place = MakeBlock(PixelCentre(pixel));
-      const auto tint = MakeBlock(Vec4{pixel / 255.0f, frame / 255.0f, 0, 1});
+      const auto tint = MakeBlock(Vec4{pixel % 256 / 255.0f, frame / 255.0f, pixel / 256 / 255.0f, 1});
       offsets.insert(vConstantsBlock::GetOffset(tint));
       Draw({.program = program, .constants = MakeBlockSet({{1, place}, {3, tint}}), .mesh = points}, 1);
     }
     Commit(frame, false);
   }
   const std::vector<Pixel> pixels = ReadTexture(m_target, kSize * kSize);
-  for (size_t pixel = 0; pixel < pixels.size(); ++pixel)
-    EXPECT_EQ(pixels[pixel], (Pixel{static_cast<uint8_t>(pixel), kFrames - 1, 0, 255}));
+  for (size_t pixel = 0; pixel < pixels.size(); ++pixel) {
+    const Pixel drawn{static_cast<uint8_t>(pixel % 256), kFrames - 1, static_cast<uint8_t>(pixel / 256), 255};
+    EXPECT_EQ(pixels[pixel], pixel < kDraws ? drawn : kTransparent) << pixel;
+  }
   EXPECT_LE(offsets.size(), 3 * kDraws) << "per-frame blocks are recycled";
 }
 

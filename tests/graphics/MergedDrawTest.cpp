@@ -34,6 +34,8 @@ class MergedDrawTest : public ProgramFixture {
     bool large = false;
     /// Indexed draws only: where their indices count from. One past the mesh's vertices drops the draw.
     uint32_t vertexOffset = 0;
+    /// Indexed draws only: of a second mesh of the same layout, in buffers of its own, which ends a run.
+    bool otherMesh = false;
 
     bool IsDropped() const { return vertexOffset >= kTags.size(); }
   };
@@ -67,27 +69,33 @@ class MergedDrawTest : public ProgramFixture {
     // Indexed points name the vertex whose tag is its number, over and over.
     std::array<uint16_t, kTags.size() + kLargeIndices> indices;
     for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint16_t>(i % kTags.size());
-    CreateBuffer(nullptr,
-                 {.size = sizeof indices,
-                  .type = vBuffer::Type::Index,
-                  .initialData = indices.data(),
-                  .initialDataSize = sizeof indices},
-                 &m_indices);
-    CreateBuffer(nullptr, {.size = sizeof kTags, .initialData = kTags.data(), .initialDataSize = sizeof kTags},
-                 &m_tags);
-    vRstMesh::Desc desc = {.topology = vGeometryTopology::Points,
-                           .indexBuffer = {m_indices, 0, sizeof(uint16_t)},
-                           .vertexBufferCount = 1,
-                           .vertexBuffers = {{{m_tags, 0, sizeof(float)}}}};
-    CreateLayout(nullptr, {.attributeCount = 1, .attributes = {{{"tag", vAttribFormat::Float1}}}}, &desc.layout.layout);
-    CreateMesh(nullptr, desc, &m_indexedPoints);
-    DeleteLayout(nullptr, desc.layout.layout);
+    handletd<vLayout> layout;
+    CreateLayout(nullptr, {.attributeCount = 1, .attributes = {{{"tag", vAttribFormat::Float1}}}}, &layout);
+    for (IndexedMesh& mesh : m_indexedMeshes) {
+      CreateBuffer(nullptr,
+                   {.size = sizeof indices,
+                    .type = vBuffer::Type::Index,
+                    .initialData = indices.data(),
+                    .initialDataSize = sizeof indices},
+                   &mesh.indices);
+      CreateBuffer(nullptr, {.size = sizeof kTags, .initialData = kTags.data(), .initialDataSize = sizeof kTags},
+                   &mesh.tags);
+      vRstMesh::Desc desc = {.topology = vGeometryTopology::Points,
+                             .indexBuffer = {mesh.indices, 0, sizeof(uint16_t)},
+                             .vertexBufferCount = 1,
+                             .vertexBuffers = {{{mesh.tags, 0, sizeof(float)}}}};
+      desc.layout.layout = layout;
+      CreateMesh(nullptr, desc, &mesh.mesh);
+    }
+    DeleteLayout(nullptr, layout);
   }
 
   void TearDown() override {
-    DeleteMesh(nullptr, m_indexedPoints);
-    DeleteBuffer(nullptr, m_indices);
-    DeleteBuffer(nullptr, m_tags);
+    for (const IndexedMesh& mesh : m_indexedMeshes) {
+      DeleteMesh(nullptr, mesh.mesh);
+      DeleteBuffer(nullptr, mesh.indices);
+      DeleteBuffer(nullptr, mesh.tags);
+    }
     ProgramFixture::TearDown();
   }
 
@@ -114,7 +122,7 @@ class MergedDrawTest : public ProgramFixture {
         material = MakeBlock<float>(variation.material);
       Call call{.program = m_program,
                 .constants = MakeConstants(draw, material),
-                .mesh = variation.indexed ? m_indexedPoints : m_points,
+                .mesh = variation.indexed ? m_indexedMeshes[variation.otherMesh].mesh : m_points,
                 .frameBuffer = frameBuffer,
                 .eye = eye};
       const float uniform = variation.uniform;
@@ -133,7 +141,7 @@ class MergedDrawTest : public ProgramFixture {
   }
 
   std::vector<Pixel> Expected(const Vary& vary, uint32_t eye) const {
-    std::vector<Pixel> pixels(kPixels);
+    std::vector<Pixel> pixels(kPixels, kTransparent);
     for (uint32_t draw = 0; draw < kDraws; ++draw) {
       const Variation variation = vary(draw);
       if (variation.IsDropped()) continue;
@@ -150,9 +158,12 @@ class MergedDrawTest : public ProgramFixture {
   uint32_t m_eyeRun = 1;
   vConstantsBlock::Handle m_perEye;
   handletd<vRstMesh> m_points;
-  handletd<vBuffer> m_indices;
-  handletd<vBuffer> m_tags;
-  handletd<vRstMesh> m_indexedPoints;
+  /// Indexed points that name the vertex whose tag is its number, over and over: two alike, in buffers of their own.
+  struct IndexedMesh {
+    handletd<vBuffer> indices, tags;
+    handletd<vRstMesh> mesh;
+  };
+  std::array<IndexedMesh, 2> m_indexedMeshes;
 };
 
 TEST_F(MergedDrawTest, MergedAndSingleDrawsGiveTheSamePixels) {
@@ -173,6 +184,11 @@ TEST_F(MergedDrawTest, MergedAndSingleDrawsGiveTheSamePixels) {
                           .firstVertex = static_cast<uint8_t>(draw % 7 % 4),
                           .indexed = true,
                           .large = draw % 5 < 2};
+       }},
+      {"indexed runs of two and three in the buffers of two meshes, after one long enough to merge", [](uint32_t draw) {
+         const uint32_t run = draw / 5 * 2 + (draw % 5 >= 2);
+         return Variation{.firstVertex = static_cast<uint8_t>(draw % 4), .indexed = true,
+                          .otherMesh = draw >= 16 && run % 2 == 1};
        }}};
   // A device without direct multi-draws reads the ranges from a buffer. The back-end holds its device as const.
   gfx::DeviceFeatures& features = const_cast<gfx::Device&>(gfx::Backend::Get()->device).LowerFeatures();
@@ -232,7 +248,7 @@ TEST_F(MergedDrawTest, ABlockThatChangesOnlyWithTheViewIsSharedAndEndsARunWhereI
 
 TEST_F(MergedDrawTest, ALongBatchRunsByKeyAndEqualKeysInTheOrderPushed) {
   const auto material = MakeBlock(0.0f);
-  std::vector<Pixel> expected(kPixels);
+  std::vector<Pixel> expected(kPixels, kTransparent);
   std::vector<std::pair<uint64_t, uint64_t>> lastKeys(kPixels);
   for (uint32_t draw = 0; draw < kDraws; ++draw) {
     const std::pair<uint64_t, uint64_t> key{uint64_t{draw % 3} << 60, draw % 5 * 100};

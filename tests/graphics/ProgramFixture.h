@@ -27,7 +27,7 @@ class ProgramFixture : public GraphicsTest {
   using Program = handletd<vShaderPipeline>;
   using Vec4 = std::array<float, 4>;
 
-  static constexpr uint32_t kSize = 8;
+  static constexpr uint32_t kSize = 34;
   /// Covers the target with one triangle, from three vertices without attributes.
   static constexpr const char* kFullScreen =
       "void main() { gl_Position = vec4(gl_VertexID == 1 ? 3 : -1, gl_VertexID == 2 ? 3 : -1, 0, 1); }";
