@@ -89,6 +89,15 @@ constexpr Attempt kAttempts[] = {
     {"SixteenBitVarying", Kind::Legacy, "declares the capability StorageInputOutput16"},
     {"RectangleTexture", Kind::Legacy, "declares the capability SampledRect"},
     {"InputAttachment", Kind::Legacy, "declares the capability InputAttachment"},
+    {"GeometryStreams", Kind::Legacy, "declares the capability GeometryStreams"},
+    {"TransformFeedback", Kind::Legacy, "declares the capability TransformFeedback"},
+    {"GeometryWritesViewport", Kind::Raster, "declares the capability MultiViewport"},
+    // What the stage's primitives may be, and the device's limits on them and on what flows between stages.
+    {"GeometryInvocations", Kind::Legacy, "declares the execution mode Invocations 200, more than the"},
+    {"TessellationPatchPastLimit", Kind::Legacy, "declares the execution mode OutputVertices 100, more than the"},
+    {"PixelCenterInteger", Kind::Legacy, "declares the execution mode PixelCenterInteger"},
+    {"VaryingsPastLimit", Kind::Raster, "has 412 components of outputs, more than the"},
+    {"GeometryWritesLayer", Kind::Raster, "writes a built-in output that would send what it draws elsewhere"},
 };
 
 std::string ReadCorpus(const std::string& file) {
@@ -114,10 +123,15 @@ class ClientWallTest : public test::ClientEffectTest, public testing::WithParamI
   }
 
   /// What the attempt's effect draws when its own source does not compile: the error effect's stand-in for the stage.
+  /// Only one version 0 effect can be made in a test, so a version 1 effect of the same base pass stands in for the
+  /// control of one.
   test::Picture DrawnWhenItDoesNotCompile(const Attempt& attempt) {
     std::string xml = ReadCorpus(std::string(attempt.name) + ".xml");
     for (size_t at = xml.find(attempt.name); at != std::string::npos; at = xml.find(attempt.name, at)) {
       xml.replace(at, std::string_view(attempt.name).size(), kControl);
+    }
+    if (const size_t at = xml.find(kVersion0); attempt.kind == Kind::Legacy && at != std::string::npos) {
+      xml.replace(at, std::string_view(kVersion0).size(), kVersion1);
     }
     m_files.Write(std::string(kControl) + ".glsl", "This is no GLSL.");
     m_files.Write("client-effects/" + std::string(kControl) + ".xml", xml);
@@ -129,6 +143,7 @@ class ClientWallTest : public test::ClientEffectTest, public testing::WithParamI
   }
 
   static constexpr const char* kControl = "DoesNotCompile";
+  static constexpr const char* kVersion0 = "<VERSION>0</VERSION>";
 
   /// The one line of the log that says why, which must name the file, the pass and the rule.
   static void ExpectOneRefusal(const std::string& log, const std::string& file, const std::string& rule) {
@@ -159,7 +174,7 @@ TEST_P(ClientWallTest, IsRefusedAndDrawsAsTheErrorEffect) {
     GTEST_SKIP() << "no ray tracing";
 
   // As a stage that does not compile would: a fragment stage is the fallback's yellow.
-  const bool isCompiled = attempt.kind == Kind::Raster && !attempt.isFileRefused;
+  const bool isCompiled = attempt.kind != Kind::Hit && !attempt.isFileRefused;
   const test::Picture expected = isCompiled ? DrawnWhenItDoesNotCompile(attempt) : test::Picture();
   const auto [effect, file] = WriteAttempt(attempt);
   if (isTraced) TraceAndDraw();
@@ -173,10 +188,9 @@ TEST_P(ClientWallTest, IsRefusedAndDrawsAsTheErrorEffect) {
     ExpectFileRefused(TakeLog(), file, attempt.rule);
     return;
   }
-  if (attempt.kind == Kind::Raster) {
+  if (isCompiled) {
     EXPECT_EQ(drawn, expected);
-  } else if (attempt.kind == Kind::Legacy) {
-    EXPECT_TRUE(drawn.IsFilledWith(kYellow));
+    EXPECT_EQ(drawn.Count(kBlue), 0u) << "the attempt's own colour";
   } else {
     EXPECT_NE(drawn.Centre(), kYellow) << "the raster pass has nothing to refuse";
     // The colour that the ray-generation shader leaves where a surface has no hit shader.

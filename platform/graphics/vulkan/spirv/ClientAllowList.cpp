@@ -120,6 +120,11 @@ class AllowList {
     uint32_t arrayStride = 0;       ///< of an array type
     bool isBlock = false;           ///< of a structure
     bool isRead = false;            ///< of a variable: code loads from it or steps into it
+    uint64_t components = 0;        ///< of a type: the 32-bit components that it takes as an input or output
+    uint32_t element = 0;           ///< of an array type
+    bool isBuiltIn = false;         ///< of a variable, or of a structure with a built-in member
+    bool isPatch = false;           ///< of a variable
+    bool holdsUnwritable = false;   ///< a built-in output that client code may not write, or a type or pointer with one
   };
 
   struct Function {
@@ -185,18 +190,29 @@ class AllowList {
       case spv::OpName:
         if (!operands.empty()) m_names.emplace_back(operands[0], Decode(operands.subspan(1)));
         return;
+      case spv::OpExecutionMode: return CheckExecutionMode(operands);
+      case spv::OpExecutionModeId: return Break("declares an execution mode by ids");
       case spv::OpDecorate:
         if (operand(1) == spv::DecorationBlock) At(operand(0)).isBlock = true;
         if (operand(1) == spv::DecorationArrayStride) At(operand(0)).arrayStride = operand(2);
+        if (operand(1) == spv::DecorationPatch) At(operand(0)).isPatch = true;
+        if (operand(1) == spv::DecorationBuiltIn) DeclareBuiltIn(At(operand(0)), operand(2));
         return;
       case spv::OpMemberDecorate:  // structure, member, decoration, value
         if (operand(2) == spv::DecorationOffset || operand(2) == spv::DecorationMatrixStride) {
           m_memberLayouts.push_back({operand(0), operand(1), static_cast<spv::Decoration>(operand(2)), operand(3)});
         }
+        if (operand(2) == spv::DecorationBuiltIn) DeclareBuiltIn(At(operand(0)), operand(3));
         return;
-      case spv::OpTypeBool: At(operand(0)).bytes = sizeof(uint32_t); return;  // as a variable holds it
+      case spv::OpTypeBool:  // as a variable holds it
+        At(operand(0)).bytes = sizeof(uint32_t);
+        At(operand(0)).components = 1;
+        return;
       case spv::OpTypeInt:
-      case spv::OpTypeFloat: At(operand(0)).bytes = operand(1) / kBitsPerByte; return;
+      case spv::OpTypeFloat:  // result, width
+        At(operand(0)).bytes = operand(1) / kBitsPerByte;
+        At(operand(0)).components = operand(1) > kBitsPerComponent ? 2 : 1;
+        return;
       case spv::OpTypeForwardPointer: At(operand(0)).storage = operand(1); return;
       case spv::OpTypePointer: return DeclarePointer(operand(0), operand(1), operand(2));
       case spv::OpTypeStruct:
@@ -215,12 +231,40 @@ class AllowList {
       case spv::OpVariable:
         At(operand(1)).storage = operand(2);
         At(operand(1)).isGlobal = true;
+        if (At(At(operand(0)).pointee).holdsUnwritable) At(operand(1)).holdsUnwritable = true;
         return;
       default: return;
     }
   }
 
+  static void DeclareBuiltIn(Id& target, uint32_t builtIn) {
+    target.isBuiltIn = true;
+    if (!IsAmong(kWritableBuiltIns, static_cast<spv::BuiltIn>(builtIn))) target.holdsUnwritable = true;
+  }
+
+  /// Execution modes precede the types, and their numbers are checked at once.
+  void CheckExecutionMode(Operands operands) {
+    // Entry point, mode, numbers.
+    const auto mode = static_cast<spv::ExecutionMode>(operands.size() > 1 ? operands[1] : ~0u);
+    const auto rule = std::ranges::find(kClientExecutionModes, mode, &ExecutionModeRule::mode);
+    const std::string name = rule == std::end(kClientExecutionModes) ? std::to_string(mode) : rule->name;
+    if (rule == std::end(kClientExecutionModes) || (rule->stages & vShader::Bit(m_stage.stage)) == 0) {
+      return Break("declares the execution mode " + name + ", which the engine does not allow for this stage");
+    }
+    const uint32_t value = operands.size() > 2 ? operands[2] : 0;
+    const StageLimits& limits = m_stage.limits;
+    const uint32_t limit = rule->bound == ModeBound::Invocations      ? limits.geometryInvocations
+                           : rule->bound == ModeBound::OutputVertices ? limits.outputVertices
+                                                                      : value;
+    if (value > limit) {
+      Break("declares the execution mode " + name + " " + std::to_string(value) + ", more than the " +
+            std::to_string(limit) + " that the device allows");
+    }
+    if (rule->bound == ModeBound::OutputVertices) m_outputVertices = value;
+  }
+
   static constexpr uint32_t kBitsPerByte = 8;
+  static constexpr uint32_t kBitsPerComponent = 32;
   static constexpr uint64_t kUnbounded = ~uint64_t{0};
   static constexpr uint64_t kMaxVariableBytes = 16 * 1024;
 
@@ -242,17 +286,29 @@ class AllowList {
     const Id& element = At(operands.size() > 1 ? operands[1] : 0);
     const uint32_t count = operands.size() > 2 ? operands[2] : 0;
     switch (op) {
-      case spv::OpTypeVector: type.bytes = Times(element.bytes, count); return;
+      case spv::OpTypeVector:
+        type.bytes = Times(element.bytes, count);
+        type.components = Times(element.components, count);
+        return;
       case spv::OpTypeMatrix:  // a member's MatrixStride may widen it
         type.bytes = Times(element.bytes, count);
+        type.components = Times(element.components, count);
         m_matrixColumns.emplace_back(operands[0], count);
         return;
       case spv::OpTypeArray:
         // A length that the pipeline chooses would escape both the bounds of the indices and those of the sizes.
         if (!At(count).isConstant) return Break("declares an array whose length is no constant of its code");
         type.bytes = Times(std::max<uint64_t>(type.arrayStride, element.bytes), At(count).value);
+        type.components = Times(element.components, At(count).value);
+        type.element = operands[1];
+        type.isBuiltIn = element.isBuiltIn;
+        type.holdsUnwritable = element.holdsUnwritable;
         return;
-      case spv::OpTypeRuntimeArray: type.bytes = kUnbounded; return;
+      case spv::OpTypeRuntimeArray:
+        type.bytes = kUnbounded;
+        type.components = element.components;
+        type.element = operands[1];
+        return;
       default: break;
     }
     uint64_t end = 0;  // of the members so far
@@ -267,6 +323,8 @@ class AllowList {
       }
       end = Plus(offset, bytes);
       type.bytes = std::max(type.bytes, end);
+      type.components = Plus(type.components, At(operands[member]).components);
+      if (At(operands[member]).holdsUnwritable) type.holdsUnwritable = true;
     }
   }
 
@@ -279,16 +337,60 @@ class AllowList {
   /// Every variable of the stage's own is small, and every constant block that the code reads, of those bound as
   /// uniforms and those that the engine reads through its references, lies within what the engine allocates.
   void CheckGlobalSizes() {
+    Interface interface;
     for (const Id& variable : m_ids) {
       if (!variable.isGlobal) continue;
       const Id& pointer = At(variable.type);
       CheckOwnSize(static_cast<spv::StorageClass>(pointer.storage), At(pointer.pointee).bytes);
+      interface.Add(*this, variable);
       if (!m_stage.blockBytes || !variable.isRead) continue;
       if (pointer.storage == spv::StorageClassUniform) {
         CheckBlockSize(pointer.pointee);
       } else if (variable.isEngineBlock) {
         CheckBlockSize(At(pointer.pointee).pointee);
       }
+    }
+    CheckInterface(interface);
+  }
+
+  /// The components of a stage's inputs and outputs that are not built in.
+  struct Interface {
+    uint64_t inputs = 0;
+    uint64_t outputs = 0;
+    uint64_t patch = 0;
+
+    void Add(AllowList& list, const Id& variable) {
+      const auto storage = static_cast<spv::StorageClass>(list.At(variable.type).storage);
+      const Id& type = list.At(list.At(variable.type).pointee);
+      if ((storage != spv::StorageClassInput && storage != spv::StorageClassOutput) || variable.isBuiltIn ||
+          type.isBuiltIn) {
+        return;
+      }
+      const Stage stage = list.m_stage.stage;
+      const bool isInput = storage == spv::StorageClassInput;
+      // These hold one element for each vertex of a primitive or patch.
+      const bool isArrayed = !variable.isPatch && ((isInput && (stage == Stage::Geometry || stage == Stage::TessControl ||
+                                                                stage == Stage::TessEvaluation)) ||
+                                                   (!isInput && stage == Stage::TessControl));
+      const uint64_t components = isArrayed && type.element ? list.At(type.element).components : type.components;
+      uint64_t& total = variable.isPatch ? patch : isInput ? inputs : outputs;
+      total = Plus(total, components);
+    }
+  };
+
+  void CheckInterface(const Interface& interface) {
+    const StageLimits& limits = m_stage.limits;
+    const auto check = [&](uint64_t components, uint32_t limit, const char* what) {
+      if (components > limit) {
+        Break("has " + std::to_string(components) + " components of " + what + ", more than the " +
+              std::to_string(limit) + " that the device allows");
+      }
+    };
+    check(interface.inputs, limits.inputComponents, "inputs");
+    check(interface.outputs, limits.outputComponents, "outputs");
+    check(interface.patch, limits.patchComponents, "inputs or outputs of a patch");
+    if (m_stage.stage == Stage::Geometry) {
+      check(Times(interface.outputs, m_outputVertices), limits.geometryTotalComponents, "outputs for each primitive");
     }
   }
 
@@ -407,6 +509,7 @@ class AllowList {
         if (!IsAmong(kReadable, static_cast<spv::StorageClass>(StorageOf(operand(2))))) {
           return Break("reaches into memory that the engine does not give it");
         }
+        At(operand(1)).holdsUnwritable = At(operand(2)).holdsUnwritable;
         for (size_t index = 3; index < operands.size(); ++index) {
           if (!At(operands[index]).isConstant) m_computesIndices = true;
         }
@@ -463,6 +566,9 @@ class AllowList {
   }
 
   void CheckWrite(uint32_t pointer) {
+    if (At(pointer).holdsUnwritable) {
+      return Break("writes a built-in output that would send what it draws elsewhere, as a layer or a viewport does");
+    }
     const auto storage = static_cast<spv::StorageClass>(StorageOf(pointer));
     const bool isWritable = IsAmong(kWritable, storage) &&
                             (storage != spv::StorageClassHitAttributeKHR || m_stage.stage == Stage::Intersection);
@@ -528,6 +634,7 @@ class AllowList {
   const Function* m_function = nullptr;  // the one whose code is being checked
   uint32_t m_entryPoint = 0;
   uint32_t m_glslInstructions = ~0u;
+  uint32_t m_outputVertices = 0;
   bool m_computesIndices = false;
   std::optional<std::string> m_broken;
 };

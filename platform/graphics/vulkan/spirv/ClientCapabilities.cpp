@@ -103,6 +103,7 @@ constexpr CapabilityRule kCapabilities[] = {
     {spv::CapabilityGeometryStreams, "GeometryStreams", kAnyStage, Never},
     {spv::CapabilityTransformFeedback, "TransformFeedback", kAnyStage, Never},
     {spv::CapabilityInputAttachment, "InputAttachment", kAnyStage, Never},
+    {spv::CapabilityMultiViewport, "MultiViewport", kAnyStage, Never},
     {spv::CapabilityVariablePointers, "VariablePointers", kAnyStage, Never},
     {spv::CapabilityVariablePointersStorageBuffer, "VariablePointersStorageBuffer", kAnyStage, Never},
     {spv::CapabilityVulkanMemoryModel, "VulkanMemoryModel", kAnyStage, Never},

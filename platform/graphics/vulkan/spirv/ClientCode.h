@@ -26,9 +26,25 @@ using BlockBytes = std::function<std::optional<uint32_t>(std::string_view block)
 /// outputs, its own variables and its ray payloads; and sample or read the images that the engine binds. It holds no
 /// reference: no variable, parameter, result or stored value of a reference type, but for the engine's constant blocks,
 /// which it may read and never re-point. Every constant block that it can read lies, by its layout, within what the
-/// engine allocates for it, and within the largest block that the engine binds. Capabilities and extensions must be those that the engine enables for the
-/// stage on this device. See docs/effects.md. The rules on `#extension` and pragmas are checked on glslang's tree, where
+/// engine allocates for it, and within the largest block that the engine binds. Capabilities, extensions and
+/// execution modes must be those that the engine enables for the stage on this device, and its inputs and outputs
+/// within the stage's limits; of the built-in outputs it writes only those that shape its own primitives. See docs/effects.md. The rules on `#extension` and pragmas are checked on glslang's tree, where
 /// it runs (ClientTree.h), which also tells the engine's addressing functions; the others here, on the words.
+/// What the device lets one stage declare, as the stage's own limits say. The defaults are the least that every device
+/// has.
+struct StageLimits {
+  /// Of the stage's inputs and outputs that are not built in, in 32-bit components; for an input or output of each
+  /// vertex of a primitive or patch, those of one vertex. Per-patch ones count apart.
+  uint32_t inputComponents = 64;
+  uint32_t outputComponents = 64;
+  uint32_t patchComponents = 120;
+  uint32_t geometryInvocations = 32;
+  /// Of a geometry stage, or the patch that a tessellation control stage makes.
+  uint32_t outputVertices = 32;
+  /// All that a geometry stage may emit for one primitive: its output vertices times their components.
+  uint32_t geometryTotalComponents = 1024;
+};
+
 struct ClientStage {
   vShader::Stage stage = vShader::Stage::Vertex;
   std::span<const uint32_t> words;
@@ -37,6 +53,7 @@ struct ClientStage {
   BlockBytes blockBytes;
   /// Those of the device; without them only the engine's list of capabilities counts.
   const DeviceFeatures* features = nullptr;
+  StageLimits limits;
 };
 
 /// The first rule that the stage breaks, said as "it ..." would end, or nothing. When given, `computesIndices` tells

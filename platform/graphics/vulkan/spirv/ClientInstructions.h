@@ -34,6 +34,8 @@ constexpr StageMask kFragmentStage = vShader::Bit(vShader::Stage::Fragment);
 constexpr StageMask kGeometryStage = vShader::Bit(vShader::Stage::Geometry);
 constexpr StageMask kAnyHitStage = vShader::Bit(vShader::Stage::AnyHit);
 constexpr StageMask kIntersectionStage = vShader::Bit(vShader::Stage::Intersection);
+constexpr StageMask kTessControlStage = vShader::Bit(vShader::Stage::TessControl);
+constexpr StageMask kTessEvaluationStage = vShader::Bit(vShader::Stage::TessEvaluation);
 
 struct InstructionRule {
   spv::Op op;
@@ -206,6 +208,54 @@ constexpr InstructionRule kClientInstructions[] = {
     {spv::OpImageQuerySamples, Use::Image},
     // Extended instructions.
     {spv::OpExtInst, Use::Extended},
+};
+
+/// Which of the stage's limits (StageLimits) bounds the number that an execution mode gives.
+enum class ModeBound : uint8_t { None, Invocations, OutputVertices };
+
+struct ExecutionModeRule {
+  spv::ExecutionMode mode;
+  const char* name;
+  StageMask stages;
+  ModeBound bound = ModeBound::None;
+};
+
+/// Every execution mode that a client's stage may have: the shapes of its primitives and the depth tests of its
+/// fragments. Anything else is refused.
+constexpr ExecutionModeRule kClientExecutionModes[] = {
+    {spv::ExecutionModeOriginUpperLeft, "OriginUpperLeft", kFragmentStage},
+    {spv::ExecutionModeEarlyFragmentTests, "EarlyFragmentTests", kFragmentStage},
+    {spv::ExecutionModeDepthReplacing, "DepthReplacing", kFragmentStage},
+    {spv::ExecutionModeDepthGreater, "DepthGreater", kFragmentStage},
+    {spv::ExecutionModeDepthLess, "DepthLess", kFragmentStage},
+    {spv::ExecutionModeDepthUnchanged, "DepthUnchanged", kFragmentStage},
+    {spv::ExecutionModeInvocations, "Invocations", kGeometryStage, ModeBound::Invocations},
+    {spv::ExecutionModeInputPoints, "InputPoints", kGeometryStage},
+    {spv::ExecutionModeInputLines, "InputLines", kGeometryStage},
+    {spv::ExecutionModeInputLinesAdjacency, "InputLinesAdjacency", kGeometryStage},
+    {spv::ExecutionModeTriangles, "Triangles", kGeometryStage | kTessEvaluationStage},
+    {spv::ExecutionModeInputTrianglesAdjacency, "InputTrianglesAdjacency", kGeometryStage},
+    {spv::ExecutionModeOutputPoints, "OutputPoints", kGeometryStage},
+    {spv::ExecutionModeOutputLineStrip, "OutputLineStrip", kGeometryStage},
+    {spv::ExecutionModeOutputTriangleStrip, "OutputTriangleStrip", kGeometryStage},
+    {spv::ExecutionModeOutputVertices, "OutputVertices", kGeometryStage | kTessControlStage, ModeBound::OutputVertices},
+    {spv::ExecutionModeQuads, "Quads", kTessEvaluationStage},
+    {spv::ExecutionModeIsolines, "Isolines", kTessEvaluationStage},
+    {spv::ExecutionModeSpacingEqual, "SpacingEqual", kTessEvaluationStage},
+    {spv::ExecutionModeSpacingFractionalEven, "SpacingFractionalEven", kTessEvaluationStage},
+    {spv::ExecutionModeSpacingFractionalOdd, "SpacingFractionalOdd", kTessEvaluationStage},
+    {spv::ExecutionModeVertexOrderCw, "VertexOrderCw", kTessEvaluationStage},
+    {spv::ExecutionModeVertexOrderCcw, "VertexOrderCcw", kTessEvaluationStage},
+    {spv::ExecutionModePointMode, "PointMode", kTessEvaluationStage},
+    // Named for the refusal: Vulkan has no other pixel centre.
+    {spv::ExecutionModePixelCenterInteger, "PixelCenterInteger", 0},
+};
+
+/// The built-in outputs that client code may write: they place, clip and test its own primitives and fragments. The
+/// others, such as a layer or a viewport, would send them elsewhere.
+constexpr spv::BuiltIn kWritableBuiltIns[] = {
+    spv::BuiltInPosition,       spv::BuiltInPointSize,      spv::BuiltInClipDistance, spv::BuiltInCullDistance,
+    spv::BuiltInTessLevelOuter, spv::BuiltInTessLevelInner, spv::BuiltInFragDepth,    spv::BuiltInSampleMask,
 };
 
 /// The rule of each opcode, looked up by its number; opcodes past the table's end are refused.

@@ -59,6 +59,55 @@ const DeviceFeatures* FindDeviceFeatures() {
   return backend ? &backend->device.GetFeatures() : nullptr;
 }
 
+using DeviceLimits = vk::PhysicalDeviceLimits;
+using DeviceLimit = uint32_t DeviceLimits::*;
+
+/// A limit of the device in components: some count locations, of four components each.
+struct ComponentLimit {
+  DeviceLimit limit = nullptr;
+  uint32_t componentsPerUnit = 1;
+};
+
+constexpr uint32_t kComponentsPerLocation = 4;
+
+/// Of each raster stage, the limits on its inputs, its outputs and the vertices that it emits.
+struct InterfaceLimits {
+  vShader::Stage stage;
+  ComponentLimit inputs;
+  ComponentLimit outputs;
+  DeviceLimit outputVertices = nullptr;
+};
+
+constexpr InterfaceLimits kInterfaceLimits[] = {
+    {vShader::Stage::Vertex, {&DeviceLimits::maxVertexInputAttributes, kComponentsPerLocation},
+     {&DeviceLimits::maxVertexOutputComponents}},
+    {vShader::Stage::TessControl, {&DeviceLimits::maxTessellationControlPerVertexInputComponents},
+     {&DeviceLimits::maxTessellationControlPerVertexOutputComponents}, &DeviceLimits::maxTessellationPatchSize},
+    {vShader::Stage::TessEvaluation, {&DeviceLimits::maxTessellationEvaluationInputComponents},
+     {&DeviceLimits::maxTessellationEvaluationOutputComponents}},
+    {vShader::Stage::Geometry, {&DeviceLimits::maxGeometryInputComponents},
+     {&DeviceLimits::maxGeometryOutputComponents}, &DeviceLimits::maxGeometryOutputVertices},
+    {vShader::Stage::Fragment, {&DeviceLimits::maxFragmentInputComponents},
+     {&DeviceLimits::maxFragmentOutputAttachments, kComponentsPerLocation}},
+};
+
+/// What the device lets the stage declare; the least that every device has without one.
+StageLimits FindStageLimits(vShader::Stage stage) {
+  StageLimits stageLimits;
+  const Backend* backend = Backend::Get();
+  if (!backend) return stageLimits;
+  const DeviceLimits& limits = backend->device.GetLimits();
+  stageLimits.geometryInvocations = limits.maxGeometryShaderInvocations;
+  stageLimits.geometryTotalComponents = limits.maxGeometryTotalOutputComponents;
+  stageLimits.patchComponents = limits.maxTessellationControlPerPatchOutputComponents;
+  const auto found = std::ranges::find(kInterfaceLimits, stage, &InterfaceLimits::stage);
+  if (found == std::end(kInterfaceLimits)) return stageLimits;
+  stageLimits.inputComponents = limits.*found->inputs.limit * found->inputs.componentsPerUnit;
+  stageLimits.outputComponents = limits.*found->outputs.limit * found->outputs.componentsPerUnit;
+  if (found->outputVertices) stageLimits.outputVertices = limits.*found->outputVertices;
+  return stageLimits;
+}
+
 std::optional<std::string> CheckClientCode(const FrontEndResult& compiled, const vShaderConcatenation& sections,
                                            vShader::Stage stage, bool& computesIndices) {
   VRENDER_PROFILE_SCOPE("vGraphicsCore::CheckClientCode");
@@ -73,7 +122,8 @@ std::optional<std::string> CheckClientCode(const FrontEndResult& compiled, const
                          .words = compiled.words,
                          .isAddressing = [&](std::string_view function) { return addressing.contains(function); },
                          .blockBytes = [&](std::string_view block) { return sections.FindBlockBytes(block); },
-                         .features = FindDeviceFeatures()};
+                         .features = FindDeviceFeatures(),
+                         .limits = FindStageLimits(stage)};
   return FindBrokenCodeRule(code, &computesIndices);
 }
 

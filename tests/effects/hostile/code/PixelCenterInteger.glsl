@@ -1,0 +1,3 @@
+layout(pixel_center_integer) in vec4 gl_FragCoord;
+
+void ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(0.0, 0.0, 1.0, 1.0); }
