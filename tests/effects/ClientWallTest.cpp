@@ -213,6 +213,22 @@ TEST_F(ClientWallTest, AnIndexPastWhatTheCodeNamesReadsItsLastElement) {
   EXPECT_EQ(drawn, Render());
 }
 
+// Refused after it compiles, when the device cannot make it: its loose uniforms take more push constants than the
+// device has. The whole program is then the error effect's.
+TEST_F(ClientWallTest, AProgramThatTheDeviceCannotMakeDrawsAsTheErrorEffect) {
+  m_files.Write("LooseUniforms.glsl",
+                "uniform vec4 loose[100];\n"
+                "void ClientColor(SurfaceData surface, inout vec4 color) { color = loose[int(gl_FragCoord.x)]; }\n");
+  m_files.Write("legacy-effects/LegacyShaded.xml",
+                test::Document("PQOVA", "<VERSION>0</VERSION><TECHNIQUE><NAME>Default</NAME><PASS>"
+                                        "<FRAGMENT_STAGE>LooseUniforms</FRAGMENT_STAGE>"
+                                        "<SHADER_OPTION><NAME>_HAS_CLIENT_COLOR</NAME></SHADER_OPTION>"
+                                        "</PASS></TECHNIQUE>"));
+  AddQuad(ClientMaterial("LegacyShaded"));
+  EXPECT_TRUE(Render().IsFilledWith(kCyan));
+  EXPECT_THAT(TakeLog(), HasSubstr("cannot be made: its loose uniforms and constant buffers are too many"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Hostile, ClientWallTest, testing::ValuesIn(kAttempts),
                          [](const testing::TestParamInfo<Attempt>& info) { return std::string(info.param.name); });
 
