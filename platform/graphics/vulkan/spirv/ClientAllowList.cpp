@@ -199,7 +199,8 @@ class AllowList {
         if (operand(1) == spv::DecorationBuiltIn) DeclareBuiltIn(At(operand(0)), operand(2));
         return;
       case spv::OpMemberDecorate:  // structure, member, decoration, value
-        if (operand(2) == spv::DecorationOffset || operand(2) == spv::DecorationMatrixStride) {
+        if (operand(2) == spv::DecorationOffset || operand(2) == spv::DecorationMatrixStride ||
+            operand(2) == spv::DecorationRowMajor) {
           m_memberLayouts.push_back({operand(0), operand(1), static_cast<spv::Decoration>(operand(2)), operand(3)});
         }
         if (operand(2) == spv::DecorationBuiltIn) DeclareBuiltIn(At(operand(0)), operand(3));
@@ -268,6 +269,12 @@ class AllowList {
   static constexpr uint64_t kUnbounded = ~uint64_t{0};
   static constexpr uint64_t kMaxVariableBytes = 16 * 1024;
 
+  struct Matrix {
+    uint32_t type;
+    uint32_t columns;
+    uint32_t rows;
+  };
+
   struct MemberLayout {
     uint32_t structure;
     uint32_t member;
@@ -293,7 +300,7 @@ class AllowList {
       case spv::OpTypeMatrix:  // a member's MatrixStride may widen it
         type.bytes = Times(element.bytes, count);
         type.components = Times(element.components, count);
-        m_matrixColumns.emplace_back(operands[0], count);
+        m_matrices.push_back({operands[0], count, static_cast<uint32_t>(element.components)});
         return;
       case spv::OpTypeArray:
         // A length that the pipeline chooses would escape both the bounds of the indices and those of the sizes.
@@ -314,12 +321,18 @@ class AllowList {
     uint64_t end = 0;  // of the members so far
     for (size_t member = 1; member < operands.size(); ++member) {
       uint64_t offset = end;  // where no Offset places the member, it follows the one before
-      uint64_t bytes = At(operands[member]).bytes;
+      uint32_t matrixStride = 0;
+      bool isRowMajor = false;
       for (const MemberLayout& layout : m_memberLayouts) {
         if (layout.structure != operands[0] || layout.member != member - 1) continue;
         if (layout.decoration == spv::DecorationOffset) offset = layout.value;
-        const std::optional<uint32_t> columns = MatrixColumns(operands[member]);
-        if (layout.decoration == spv::DecorationMatrixStride && columns) bytes = uint64_t{layout.value} * *columns;
+        if (layout.decoration == spv::DecorationMatrixStride) matrixStride = layout.value;
+        if (layout.decoration == spv::DecorationRowMajor) isRowMajor = true;
+      }
+      uint64_t bytes = At(operands[member]).bytes;
+      // The stride sets apart a matrix's columns, or its rows where it is stored by rows.
+      if (const Matrix* matrix = FindMatrix(operands[member]); matrix && matrixStride != 0) {
+        bytes = Times(matrixStride, isRowMajor ? matrix->rows : matrix->columns);
       }
       end = Plus(offset, bytes);
       type.bytes = std::max(type.bytes, end);
@@ -328,10 +341,10 @@ class AllowList {
     }
   }
 
-  /// Of a matrix type: its columns, which a member's MatrixStride sets apart. An array's stride covers its matrices.
-  std::optional<uint32_t> MatrixColumns(uint32_t type) {
-    const auto found = std::ranges::find(m_matrixColumns, type, &std::pair<uint32_t, uint32_t>::first);
-    return found == m_matrixColumns.end() ? std::nullopt : std::optional(found->second);
+  /// Of a matrix type, which a member's MatrixStride lays out. An array's stride covers its matrices.
+  const Matrix* FindMatrix(uint32_t type) const {
+    const auto found = std::ranges::find(m_matrices, type, &Matrix::type);
+    return found == m_matrices.end() ? nullptr : &*found;
   }
 
   /// Every variable of the stage's own is small, and every constant block that the code reads, of those bound as
@@ -627,7 +640,7 @@ class AllowList {
   Id m_outOfBounds;
   std::vector<std::pair<uint32_t, std::string>> m_names;
   std::vector<MemberLayout> m_memberLayouts;
-  std::vector<std::pair<uint32_t, uint32_t>> m_matrixColumns;  // by matrix type, or array of matrices
+  std::vector<Matrix> m_matrices;
   std::vector<Function> m_functions;
   bool m_isInCode = false;
   std::vector<Instruction> m_code;
