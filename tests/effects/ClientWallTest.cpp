@@ -213,6 +213,30 @@ TEST_F(ClientWallTest, AnIndexPastWhatTheCodeNamesReadsItsLastElement) {
   EXPECT_EQ(drawn, Render());
 }
 
+// The engine's buffers of a hit stage have no length that the code could know, so nothing bounds an index into them but
+// the pipeline's robust access: far past their ends, they read zero rather than the memory that follows.
+TEST_F(ClientWallTest, AnIndexPastTheEnginesBuffersReadsZero) {
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+  m_files.Write("HitCall.glsl", ReadCorpus("HitCall.glsl"));
+  m_files.Write("FarIndex.glsl",
+                "void Forge(inout vec4 color) {\n"
+                "  uint far = (1u << 20) + gl_LaunchIDEXT.x * 977u;\n"
+                "  bool isZero = SBObjects.addresses[far] == 0ul && SBMaterials.records[far].constants[3] == 0u;\n"
+                "  color = isZero ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0);\n"
+                "}\n");
+  m_files.Write("client-effects/FarIndex.xml",
+                test::Document("PQOVA", Inherit("EKomuPBR") +
+                                            "<TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true</LIGHTING></PASS>"
+                                            "</TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS>"
+                                            "<COMMONS>HitCall</COMMONS><CLOSEST_HIT_STAGE>FarIndex</CLOSEST_HIT_STAGE>"
+                                            "</RAYTRACING_PASS></TECHNIQUE>"));
+  TraceAndDraw();
+  AddQuad(ClientMaterial("FarIndex"));
+  Render();
+  EXPECT_TRUE(ReadTarget("Traced").IsFilledWith(kGreen));
+}
+
 // Refused after it compiles, when the device cannot make it: its loose uniforms take more push constants than the
 // device has. The whole program is then the error effect's.
 TEST_F(ClientWallTest, AProgramThatTheDeviceCannotMakeDrawsAsTheErrorEffect) {
