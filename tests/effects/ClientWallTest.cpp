@@ -86,6 +86,7 @@ constexpr Attempt kAttempts[] = {
     // What a ray carries into a hit stage, and past which lies the tracing stage's stack.
     {"HitPayloadPastRay", Kind::Hit, "takes a ray payload of 4096 bytes, more than the 16 that the engine's rays carry"},
     {"HitAttributesPastTriangle", Kind::Hit, "declares hit attributes of 256 bytes, more than the 8 of a triangle's"},
+    {"HitOwnRayPayloads", Kind::Hit, "declares a global variable where client code has no use for one"},
     {"SixteenBitVarying", Kind::Legacy, "declares the capability StorageInputOutput16"},
     {"RectangleTexture", Kind::Legacy, "declares the capability SampledRect"},
     {"InputAttachment", Kind::Legacy, "declares the capability InputAttachment"},

@@ -50,6 +50,21 @@ constexpr spv::StorageClass kWritable[] = {
     spv::StorageClassCallableDataKHR,
     spv::StorageClassIncomingCallableDataKHR,
 };
+/// Where a stage's own globals may lie: the engine's bindings and interfaces, and memory of each invocation that client
+/// code can use. A ray payload or callable data of its own would be of use only to a ray that it traced or a shader that
+/// it called, which it may not, and the driver would keep any number of them for every invocation.
+constexpr spv::StorageClass kDeclarable[] = {
+    spv::StorageClassInput,
+    spv::StorageClassOutput,
+    spv::StorageClassUniform,
+    spv::StorageClassUniformConstant,
+    spv::StorageClassPushConstant,
+    spv::StorageClassPrivate,
+    spv::StorageClassStorageBuffer,
+    spv::StorageClassShaderRecordBufferKHR,
+    spv::StorageClassIncomingRayPayloadKHR,
+    spv::StorageClassHitAttributeKHR,
+};
 /// Where a pointer that a function takes or is given may point: glslang passes `inout` arguments through variables of
 /// the caller's own, and images and samplers as they are declared.
 constexpr spv::StorageClass kPassable[] = {spv::StorageClassFunction, spv::StorageClassPrivate,
@@ -233,6 +248,9 @@ class AllowList {
         At(operand(1)).storage = operand(2);
         At(operand(1)).isGlobal = true;
         if (At(At(operand(0)).pointee).holdsUnwritable) At(operand(1)).holdsUnwritable = true;
+        if (!IsAmong(kDeclarable, static_cast<spv::StorageClass>(operand(2)))) {
+          Break("declares a global variable where client code has no use for one, as a ray payload or callable data");
+        }
         return;
       default: return;
     }
@@ -414,10 +432,7 @@ class AllowList {
 
   void CheckOwnSize(spv::StorageClass storage, uint64_t bytes) {
     switch (storage) {
-      case spv::StorageClassPrivate:
-      case spv::StorageClassRayPayloadKHR:
-      case spv::StorageClassCallableDataKHR:
-      case spv::StorageClassIncomingCallableDataKHR: return CheckVariableSize(bytes);
+      case spv::StorageClassPrivate: return CheckVariableSize(bytes);
       case spv::StorageClassIncomingRayPayloadKHR:
         if (bytes > kMaxPayloadBytes) {
           Break("takes a ray payload of " + std::to_string(bytes) + " bytes, more than the " +
