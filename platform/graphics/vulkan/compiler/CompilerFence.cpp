@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,13 +152,21 @@ class CompilerProcess {
     return IsAlive();
   }
 
-  FrontEndResult Compile(std::string_view request) {
+  /// The result, or why there is none. `wasRead` tells whether the process took in the whole request before it ended:
+  /// one that ended before cannot have been ended by it.
+  FrontEndResult Compile(std::string_view request, bool& wasRead) {
     const Clock::time_point deadline = Clock::now() + limits::kWaitTime;
-    if (!WriteFrame(m_requests.Get(), FrameKind::Request, request)) return End("");
+    wasRead = true;
+    if (!WriteFrame(m_requests.Get(), FrameKind::Request, request)) {
+      wasRead = false;
+      return End("");
+    }
     std::string payload;
     switch (ReadFrame(m_results.Get(), FrameKind::Result, payload, deadline)) {
       case FrameRead::Whole: break;
-      case FrameRead::Ended: return End("");
+      case FrameRead::Ended:
+        wasRead = IsRequestTaken();
+        return End("");
       case FrameRead::TimedOut:
         kill(m_pid, SIGKILL);
         return End("passes the compiler's time limit: the host waited " + std::to_string(limits::kWaitTime.count()) +
@@ -175,6 +184,12 @@ class CompilerProcess {
  private:
   CompilerProcess(pid_t pid, FileDescriptor requests, FileDescriptor results)
       : m_pid(pid), m_owner(getpid()), m_requests(std::move(requests)), m_results(std::move(results)) {}
+
+  /// Whether nothing that was written to the process waits in its pipe.
+  bool IsRequestTaken() const {
+    int waiting = 0;
+    return ioctl(m_requests.Get(), FIONREAD, &waiting) == 0 && waiting == 0;
+  }
 
   FrontEndResult Kill() {
     kill(m_pid, SIGKILL);
@@ -250,11 +265,19 @@ namespace CompilerFence {
 FrontEndResult Compile(const FrontEndRequest& request) {
   const std::string encoded = EncodeRequest(request);
   if (encoded.size() > kMaxFrameSize) return Unfinished("is larger than the compiler takes");
-  std::string fault;
-  std::unique_ptr<CompilerProcess> process = GetPool().Take(fault);
-  if (!process) return Unfinished(std::move(fault));
-  FrontEndResult result = process->Compile(encoded);
-  GetPool().Give(std::move(process));
+  FrontEndResult result;
+  // A process can end while it waits, of a cause of its own or of another's: a request that it never took in is
+  // given once more to another.
+  constexpr int kTries = 2;
+  for (int tried = 1;; ++tried) {
+    std::string fault;
+    std::unique_ptr<CompilerProcess> process = GetPool().Take(fault);
+    if (!process) return Unfinished(std::move(fault));
+    bool wasRead = true;
+    result = process->Compile(encoded, wasRead);
+    GetPool().Give(std::move(process));
+    if (wasRead || tried == kTries) break;
+  }
   if (result.outcome == FrontEndResult::Outcome::PassedLimit && s_limitWitness) s_limitWitness(result.message);
   return result;
 }

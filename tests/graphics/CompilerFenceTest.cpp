@@ -1,0 +1,117 @@
+// The compiler's own process, as the host sees it: processes that end before, during and after a request.
+
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "graphics/vulkan/compiler/CompilerFence.h"
+
+namespace {
+
+using gfx::FrontEndRequest;
+using gfx::FrontEndResult;
+using testing::HasSubstr;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kCompilerName = "vrender-compile";  // as the kernel shortens it
+
+/// The compiler processes that this process started.
+std::vector<pid_t> FindCompilers() {
+  std::vector<pid_t> compilers;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t nameStart = line.find('('), nameEnd = line.rfind(')');
+    if (nameStart == std::string::npos || nameEnd == std::string::npos) continue;
+    if (line.substr(nameStart + 1, nameEnd - nameStart - 1) != kCompilerName) continue;
+    char state = 0;
+    pid_t parent = 0;
+    if (std::sscanf(line.c_str() + nameEnd + 1, " %c %d", &state, &parent) != 2) continue;
+    if (parent == getpid() && state != 'Z') compilers.push_back(std::stoi(entry.path().filename()));
+  }
+  return compilers;
+}
+
+FrontEndRequest Fragment(std::string name, std::string text) {
+  return {.stage = vShader::Stage::Fragment, .name = std::move(name), .text = std::move(text)};
+}
+
+const FrontEndRequest kSound = Fragment("Sound", "layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1); }");
+
+/// Takes a process that waits for work and kills it after `delay`, from a thread of its own.
+class DelayedKill {
+ public:
+  explicit DelayedKill(std::chrono::milliseconds delay) {
+    gfx::CompilerFence::Prewarm();
+    const std::vector<pid_t> compilers = FindCompilers();
+    EXPECT_EQ(compilers.size(), 1u);
+    if (compilers.empty()) return;
+    m_victim = compilers.front();
+    m_thread = std::thread([this, delay] {
+      std::this_thread::sleep_for(delay);
+      kill(m_victim, SIGKILL);
+    });
+  }
+  ~DelayedKill() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+  pid_t Victim() const { return m_victim; }
+
+ private:
+  pid_t m_victim = 0;
+  std::thread m_thread;
+};
+
+TEST(CompilerFence, GivesARequestThatAnEndedProcessNeverTookToAnother) {
+  DelayedKill kill(300ms);
+  // Stopped, the process takes nothing in; it ends while the request waits in its pipe.
+  ::kill(kill.Victim(), SIGSTOP);
+  const FrontEndResult result = gfx::CompilerFence::Compile(kSound);
+  EXPECT_EQ(result.outcome, FrontEndResult::Outcome::Compiled) << result.message;
+  EXPECT_FALSE(result.words.empty());
+}
+
+TEST(CompilerFence, NeverGivesARequestThatMayHaveEndedItsProcessToAnother) {
+  // Takes the compiler seconds: ended while it works, the stage is refused, and not tried again.
+  std::string bomb = "#define T0 x\n";
+  for (int i = 0; i < 40; ++i) {
+    bomb += "#define T" + std::to_string(i + 1) + " T" + std::to_string(i) + " + T" + std::to_string(i) + "\n";
+  }
+  bomb += "void main() { float x = 1.0; x = T40; }\n";
+  ASSERT_EQ(gfx::CompilerFence::Compile(kSound).outcome, FrontEndResult::Outcome::Compiled);  // one process, waiting
+  const auto start = std::chrono::steady_clock::now();
+  DelayedKill kill(300ms);
+  const FrontEndResult result = gfx::CompilerFence::Compile(Fragment("Bomb", bomb));
+  EXPECT_EQ(result.outcome, FrontEndResult::Outcome::PassedLimit);
+  EXPECT_THAT(result.message, HasSubstr("ends the compiler with the signal KILL"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+  EXPECT_EQ(gfx::CompilerFence::Compile(kSound).outcome, FrontEndResult::Outcome::Compiled);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Under a sanitizer, which cannot run in a bounded address space, the compiler is watched for the memory it uses
+// instead, and stopped without an answer.
+TEST(CompilerFence, RefusesWhatRunsItsMemoryOutInsideTheCompilerAndCompilesOn) {
+  std::string calls = "#define F(x) x\nvoid main() { float a = ";
+  constexpr int kDepth = 50'000;
+  for (int i = 0; i < kDepth; ++i) calls += "F(";
+  calls += "1.0" + std::string(kDepth, ')') + "; }\n";
+  const FrontEndResult result = gfx::CompilerFence::Compile(Fragment("Calls", calls));
+  EXPECT_EQ(result.outcome, FrontEndResult::Outcome::PassedLimit);
+  // On a machine too busy to give it the processor, the host stops waiting first.
+  EXPECT_THAT(result.message, testing::AnyOf(HasSubstr("passes the compiler's memory limit of 1024 MB"),
+                                             HasSubstr("the host waited")));
+  EXPECT_EQ(gfx::CompilerFence::Compile(kSound).outcome, FrontEndResult::Outcome::Compiled);
+}
+#endif
+
+}  // namespace
