@@ -18,3 +18,7 @@ pkg_check_modules(spirv_cross REQUIRED IMPORTED_TARGET spirv-cross-c-shared)
 add_library(vrender_shader_compiler INTERFACE)
 target_link_libraries(vrender_shader_compiler INTERFACE
   glslang::glslang glslang::SPIRV glslang::glslang-default-resource-limits PkgConfig::spirv_cross)
+# glslang's calls of its global lock go through wrappers that count what each thread holds, to release it where
+# memory ran out inside glslang (platform/graphics/vulkan/spirv/GlslangProcess.cpp).
+target_link_options(vrender_shader_compiler INTERFACE
+  LINKER:--wrap=_ZN7glslang13GetGlobalLockEv LINKER:--wrap=_ZN7glslang17ReleaseGlobalLockEv)

@@ -12,6 +12,13 @@
 namespace {
 
 constinit std::atomic<int64_t> s_bytesInUse = 0;
+constexpr int64_t kNoFailure = -1;
+constinit std::atomic<int64_t> s_newsUntilFailure = kNoFailure;
+
+bool IsNewRefused() {
+  return s_newsUntilFailure.load(std::memory_order_relaxed) != kNoFailure &&
+         s_newsUntilFailure.fetch_sub(1, std::memory_order_relaxed) == 0;
+}
 
 void* Count(void* block) {
   s_bytesInUse += static_cast<int64_t>(malloc_usable_size(block));
@@ -34,7 +41,9 @@ class MeteredAllocator : public ZUN::vAllocator {
 
 }  // namespace
 
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return Count(std::malloc(size ? size : 1)); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  return IsNewRefused() ? nullptr : Count(std::malloc(size ? size : 1));
+}
 void* operator new(size_t size) {
   if (void* block = operator new(size, std::nothrow)) return block;
   throw std::bad_alloc();
@@ -53,5 +62,9 @@ HeapMeter::HeapMeter() {
 HeapMeter::~HeapMeter() { ZUN::SetDefaultAllocator(nullptr); }
 
 int64_t HeapMeter::Read() const { return s_bytesInUse; }
+
+void FailNewAfter(uint64_t count) { s_newsUntilFailure = static_cast<int64_t>(count); }
+
+void LetNewSucceed() { s_newsUntilFailure = kNoFailure; }
 
 }  // namespace test

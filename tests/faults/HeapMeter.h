@@ -17,4 +17,8 @@ class HeapMeter {
   int64_t Read() const;
 };
 
+/// Has one `new` fail, in any thread, once `count` more have succeeded, unless `LetNewSucceed` comes first.
+void FailNewAfter(uint64_t count);
+void LetNewSucceed();
+
 }  // namespace test

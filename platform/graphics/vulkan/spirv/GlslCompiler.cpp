@@ -136,6 +136,15 @@ std::vector<uint32_t> KeepIndicesInBounds(std::span<const uint32_t> words) {
   return module.Assemble();
 }
 
+/// An engine's own program. Where memory runs out inside glslang, this one does not compile; the next may.
+FrontEndResult CompileInHost(const FrontEndRequest& request) {
+  try {
+    return CompileFrontEnd(request);
+  } catch (const std::bad_alloc&) {
+    return {.outcome = FrontEndResult::Outcome::DoesNotCompile, .message = "memory ran out while it compiled"};
+  }
+}
+
 }  // namespace
 
 std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
@@ -150,7 +159,7 @@ std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
 
   // glslang was not written for hostile input: only the engine's own programs are compiled in the host.
   const FrontEndRequest request = ToRequest(source);
-  FrontEndResult compiled = request.isClient ? CompilerFence::Compile(request) : CompileFrontEnd(request);
+  FrontEndResult compiled = request.isClient ? CompilerFence::Compile(request) : CompileInHost(request);
   if (compiled.outcome != FrontEndResult::Outcome::Compiled) {
     const bool passedLimit = compiled.outcome == FrontEndResult::Outcome::PassedLimit;
     Refuse(passedLimit ? "%s%s \"%s\" is refused: it %s" : "%s%s \"%s\" does not compile: %s", prefix.c_str(),

@@ -1,6 +1,7 @@
 #include "graphics/vulkan/spirv/GlslFrontEnd.h"
 
 #include <cstdio>
+#include <new>
 #include <sstream>
 
 #include <glslang/Public/ResourceLimits.h>
@@ -10,6 +11,7 @@
 #include "graphics/vulkan/compiler/CompilerLimits.h"
 #include "graphics/vulkan/spirv/ClientTree.h"
 #include "graphics/vulkan/spirv/GlslDialect.h"
+#include "graphics/vulkan/spirv/GlslangProcess.h"
 #include "graphics/vulkan/spirv/TreeDepth.h"
 
 namespace gfx {
@@ -24,12 +26,6 @@ constexpr auto kMessages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulka
 constexpr EShLanguage kLanguages[vShader::kStageCount] = {
     EShLangVertex, EShLangFragment, EShLangGeometry,   EShLangTessControl, EShLangTessEvaluation, EShLangCompute,
     EShLangRayGen, EShLangAnyHit,   EShLangClosestHit, EShLangMiss,        EShLangIntersect,      EShLangCallable};
-
-/// glslang builds its symbol tables once and keeps them while one of these lives.
-struct GlslangProcess {
-  GlslangProcess() { glslang::InitializeProcess(); }
-  ~GlslangProcess() { glslang::FinalizeProcess(); }
-};
 
 /// The errors of a glslang log on one line, those in the body located by their section.
 std::string DescribeErrors(const char* log, std::span<const Section> sections) {
@@ -79,12 +75,7 @@ std::optional<FrontEndResult> CheckNesting(const glslang::TIntermediate& tree, s
       .message = "nests expressions and statements more than " + std::to_string(kDepth) + " deep, at " + where};
 }
 
-}  // namespace
-
-void InitializeFrontEnd() { static const GlslangProcess s_process; }
-
-FrontEndResult CompileFrontEnd(const FrontEndRequest& request) {
-  InitializeFrontEnd();
+FrontEndResult Compile(const FrontEndRequest& request) {
   const uint32_t stage = vShader::Index(request.stage);
   if (stage >= vShader::kStageCount) {
     return {.outcome = FrontEndResult::Outcome::DoesNotCompile, .message = std::to_string(stage) + " is no stage"};
@@ -113,6 +104,22 @@ FrontEndResult CompileFrontEnd(const FrontEndRequest& request) {
     result.treeRule = std::move(verdict.broken);
     result.addressingFunctions = std::move(verdict.addressingFunctions);
   }
+  return result;
+}
+
+}  // namespace
+
+void InitializeFrontEnd() {
+  try {
+    GlslangProcess::Run([] {});
+  } catch (const std::bad_alloc&) {
+    // The first compilation tries again.
+  }
+}
+
+FrontEndResult CompileFrontEnd(const FrontEndRequest& request) {
+  FrontEndResult result;
+  GlslangProcess::Run([&] { result = Compile(request); });
   return result;
 }
 

@@ -51,10 +51,11 @@ struct FrontEndResult {
 /// Parses, links and translates one stage with glslang. Raster and compute stages may be in the OpenGL dialect.
 /// Bindings and locations stay as the source gave them, or absent, until the stage is linked. Any thread.
 /// glslang was not written for hostile input: client text goes through the compiler's own process, which calls this
-/// behind its limits.
+/// behind its limits. Where memory runs out inside glslang, this raises std::bad_alloc and leaves glslang able to
+/// compile again (GlslangProcess.h).
 FrontEndResult CompileFrontEnd(const FrontEndRequest& request);
 
-/// Builds glslang's tables of built-in names once for the process. Any thread; later calls do nothing.
+/// Starts glslang for the process, ahead of the first compilation. Any thread; later calls do nothing.
 void InitializeFrontEnd();
 
 }  // namespace gfx
