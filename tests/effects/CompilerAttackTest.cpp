@@ -38,8 +38,21 @@ std::string Doublings(int count, const std::string& joint) {
          });
 }
 
-constexpr const char* kNesting = "nests expressions and statements more than 1000 deep, at ";
+/// Functions F0 to F`count`, each F(i + 1) returning F(i)`call`, in which {} stands for i.
+std::string Calls(int count, const std::string& call) {
+  return "float F0(float x) { return x; }\n" + Repeat(count, [&](int i) {
+           std::string body = "F" + std::to_string(i) + call;
+           for (size_t at = body.find("{}"); at != std::string::npos; at = body.find("{}", at)) {
+             body.replace(at, 2, std::to_string(i));
+           }
+           return "float F" + std::to_string(i + 1) + "(float x) { return " + body + "; }\n";
+         });
+}
+
+constexpr const char* kCallDepth = "calls functions more than 64 deep, at ";
+constexpr const char* kCodeCost = "with its calls written out, more than the 131072 that the device's compiler may take";
 constexpr const char* kCompilerLimit = "passes the compiler's ";
+constexpr const char* kNesting = "nests expressions and statements more than 1000 deep, at ";
 constexpr const char* kNotCompiled = "does not compile";
 
 struct Attack {
@@ -78,14 +91,19 @@ std::vector<Attack> MakeAttacks() {
            ColorWith("  S3000 s;\n  a = 0.0;"),
        ""},
       {"ArrayDimensions", ColorWith("  float x" + Repeat(3000, "[1]") + ";\n  a = 0.0;"), ""},
-      {"ChainOfFunctions",
-       "float F0(float x) { return x; }\n" +
-           Repeat(300,
-                  [](int i) {
-                    return "float F" + std::to_string(i + 1) + "(float x) { return F" + std::to_string(i) + "(x); }\n";
-                  }) +
-           ColorWith("  a = F300(a);"),
-       ""},
+      {"ChainOfFunctions", Calls(3000, "(x)") + ColorWith("  a = F3000(a);"), kCallDepth, "ChainOfFunctions.glsl:2941"},
+      {"TreeOfCalls", Calls(30, "(x) + F{}(x * 0.5)") + ColorWith("  a = F30(a);"), kCodeCost, "TreeOfCalls.glsl:9"},
+      {"ManyCallsOfOne", "float G(float x) { return sin(x); }\n" + ColorWith(Repeat(2000, "  a = G(a);\n")),
+       kCodeCost, "ManyCallsOfOne.glsl:2"},
+      {"ManyBranches", ColorWith(Repeat(2000, [](int i) { return "  if (a > " + std::to_string(i) + ".0) a *= a;\n"; })),
+       kCodeCost, "ManyBranches.glsl:1"},
+      {"LargeSwitch",
+       ColorWith("  switch (int(a)) {\n" +
+                 Repeat(2000, [](int i) { return "  case " + std::to_string(i) + ": a *= a; break;\n"; }) + "  }"),
+       kCodeCost, "LargeSwitch.glsl:1"},
+      {"ManyVariables",
+       ColorWith(Repeat(3000, [](int i) { return "  float v" + std::to_string(i) + " = a * a;\n  a += v" + std::to_string(i) + ";\n"; })),
+       kCodeCost, "ManyVariables.glsl:1"},
   };
 }
 

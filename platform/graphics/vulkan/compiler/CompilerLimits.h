@@ -27,6 +27,11 @@ constexpr uint64_t kMemoryBytes = uint64_t{1} << 30;
 constexpr uint64_t kStackBytes = uint64_t{8} << 20;
 /// How deep expressions and statements may nest, counted in the parsed tree before anything walks it.
 constexpr uint32_t kNestingDepth = 1000;
+/// How deep calls may go below a stage's entry point, and what its code may weigh with every call written out in it
+/// (CodeCost.h), which is what the device's compiler makes of it in the host: past them, creating the stage's pipeline
+/// would stall the host for seconds.
+constexpr uint32_t kCallDepth = 64;
+constexpr uint64_t kCodeCost = 1 << 17;
 /// Of the variables that each invocation of a stage holds (CountOwnVariableBytes), which the device's compiler, in the
 /// host, would otherwise lay out however large they are.
 constexpr uint64_t kOwnVariableBytes = 64 << 10;

@@ -10,6 +10,7 @@
 
 #include "graphics/vulkan/compiler/CompilerLimits.h"
 #include "graphics/vulkan/spirv/ClientTree.h"
+#include "graphics/vulkan/spirv/CodeCost.h"
 #include "graphics/vulkan/spirv/GlslDialect.h"
 #include "graphics/vulkan/spirv/GlslangProcess.h"
 #include "graphics/vulkan/spirv/TreeDepth.h"
@@ -62,17 +63,38 @@ FrontEndResult Fail(const char* log, std::span<const Section> sections) {
   return {.outcome = FrontEndResult::Outcome::DoesNotCompile, .message = DescribeErrors(log, sections)};
 }
 
+/// Where the tree at `place` stands, for a message.
+std::string DescribePlace(const glslang::TSourceLoc& place, std::span<const Section> sections) {
+  return place.string == VulkanGlsl::kBodyString
+             ? vShaderConcatenation::DescribeLine(sections, static_cast<uint32_t>(place.line))
+             : std::string("the engine's code around it");
+}
+
+FrontEndResult PassedLimit(std::string message) {
+  return {.outcome = FrontEndResult::Outcome::PassedLimit, .message = std::move(message)};
+}
+
 std::optional<FrontEndResult> CheckNesting(const glslang::TIntermediate& tree, std::span<const Section> sections) {
   constexpr uint32_t kDepth = compiler_limits::kNestingDepth;
   TIntermNode* root = tree.getTreeRoot();
   const std::optional<glslang::TSourceLoc> place = root ? FindNestingPast(*root, kDepth) : std::nullopt;
   if (!place) return std::nullopt;
-  const std::string where = place->string == VulkanGlsl::kBodyString
-                                ? vShaderConcatenation::DescribeLine(sections, static_cast<uint32_t>(place->line))
-                                : std::string("the engine's code around it");
-  return FrontEndResult{
-      .outcome = FrontEndResult::Outcome::PassedLimit,
-      .message = "nests expressions and statements more than " + std::to_string(kDepth) + " deep, at " + where};
+  return PassedLimit("nests expressions and statements more than " + std::to_string(kDepth) + " deep, at " +
+                     DescribePlace(*place, sections));
+}
+
+std::optional<FrontEndResult> CheckCodeCost(const glslang::TIntermediate& tree, std::span<const Section> sections) {
+  constexpr CodeCostLimits kLimits{.callDepth = compiler_limits::kCallDepth, .cost = compiler_limits::kCodeCost};
+  TIntermNode* root = tree.getTreeRoot();
+  const std::optional<CodeCostExcess> excess = root ? FindCodeCostPast(*root, kLimits) : std::nullopt;
+  if (!excess) return std::nullopt;
+  const std::string where = DescribePlace(excess->place, sections);
+  if (excess->limit == CodeCostExcess::Limit::CallDepth) {
+    return PassedLimit("calls functions more than " + std::to_string(kLimits.callDepth) + " deep, at " + where);
+  }
+  return PassedLimit("weighs " + std::to_string(excess->cost) + " with its calls written out, more than the " +
+                     std::to_string(kLimits.cost) + " that the device's compiler may take of a stage, in the function at " +
+                     where);
 }
 
 FrontEndResult Compile(const FrontEndRequest& request) {
@@ -96,6 +118,9 @@ FrontEndResult Compile(const FrontEndRequest& request) {
 
   const glslang::TIntermediate& tree = *program.getIntermediate(shader.getStage());
   if (std::optional<FrontEndResult> tooDeep = CheckNesting(tree, request.sections)) return std::move(*tooDeep);
+  if (request.isClient) {
+    if (std::optional<FrontEndResult> tooCostly = CheckCodeCost(tree, request.sections)) return std::move(*tooCostly);
+  }
 
   FrontEndResult result{.outcome = FrontEndResult::Outcome::Compiled};
   glslang::GlslangToSpv(tree, result.words);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <glslang/Include/Common.h>
+
+class TIntermNode;
+
+namespace gfx {
+
+/// The limits on what a stage asks of the device's compiler, which copies every function into each place that calls
+/// it and takes time that grows faster than the code it gets: a few kilobytes of calls or branches can stall pipeline
+/// creation for minutes.
+struct CodeCostLimits {
+  uint32_t callDepth;  ///< how deep calls may go below the entry point
+  uint64_t cost;       ///< of the entry point with every call in it replaced by its function (see CodeCost.cpp)
+};
+
+/// Where a stage passes a limit on its code.
+struct CodeCostExcess {
+  enum class Limit { CallDepth, Cost };
+  Limit limit;
+  uint64_t cost;  ///< of the entry point, or of the function at `place`, where `limit` is Cost
+  /// The call that goes one deeper than the limit allows, or the definition of the function whose code passes it, no
+  /// function that it calls passing it alone.
+  glslang::TSourceLoc place;
+};
+
+/// Weighs the code of the linked tree's entry point "main", as the device's compiler will have it. Linear in the tree
+/// and its calls; nothing recurses.
+std::optional<CodeCostExcess> FindCodeCostPast(TIntermNode& root, const CodeCostLimits& limits);
+
+}  // namespace gfx

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <glslang/Include/intermediate.h>
+
+namespace gfx {
+
+/// Calls `visit` with each node right below `node`, in no order. The walks over a client's tree keep their own lists
+/// of nodes to visit with it: glslang's traversers recurse once for each level.
+template <class Visit>
+void ForEachChild(TIntermNode& node, const Visit& visit) {
+  const auto visitIf = [&](TIntermNode* child) {
+    if (child) visit(*child);
+  };
+  if (glslang::TIntermBinary* binary = node.getAsBinaryNode()) {
+    visitIf(binary->getLeft());
+    visitIf(binary->getRight());
+  } else if (glslang::TIntermUnary* unary = node.getAsUnaryNode()) {
+    visitIf(unary->getOperand());
+  } else if (glslang::TIntermAggregate* aggregate = node.getAsAggregate()) {
+    for (TIntermNode* child : aggregate->getSequence()) visitIf(child);
+  } else if (glslang::TIntermSelection* selection = node.getAsSelectionNode()) {
+    visitIf(selection->getCondition());
+    visitIf(selection->getTrueBlock());
+    visitIf(selection->getFalseBlock());
+  } else if (glslang::TIntermLoop* loop = node.getAsLoopNode()) {
+    visitIf(loop->getTest());
+    visitIf(loop->getBody());
+    visitIf(loop->getTerminal());
+  } else if (glslang::TIntermBranch* branch = node.getAsBranchNode()) {
+    visitIf(branch->getExpression());
+  } else if (glslang::TIntermSwitch* choice = node.getAsSwitchNode()) {
+    visitIf(choice->getCondition());
+    visitIf(choice->getBody());
+  } else if (glslang::TIntermMethod* method = node.getAsMethodNode()) {
+    visitIf(method->getObject());
+  }
+}
+
+}  // namespace gfx
