@@ -51,7 +51,8 @@ std::string Calls(int count, const std::string& call) {
 
 constexpr const char* kCallDepth = "calls functions more than 64 deep, at ";
 constexpr const char* kCodeCost = "with its calls written out, more than the 131072 that the device's compiler may take";
-constexpr const char* kCompilerLimit = "passes the compiler's ";
+constexpr const char* kExpansion = "expands its macros to more than 1048576 tokens, at ";
+constexpr const char* kMacroDepth = "nests macros in macros more than 64 deep, at ";
 constexpr const char* kNesting = "nests expressions and statements more than 1000 deep, at ";
 constexpr const char* kNotCompiled = "does not compile";
 
@@ -68,10 +69,28 @@ std::vector<Attack> MakeAttacks() {
       {"LeftDeepExpression", ColorWith("  a = " + terms + "a;"), kNesting, "LeftDeepExpression.glsl:3"},
       {"LeftDeepExpressionByDefine", Doublings(14, " + ") + ColorWith("  a = T14;"), kNesting,
        "LeftDeepExpressionByDefine.glsl:18"},
-      {"DefineBomb", Doublings(40, " + ") + ColorWith("  a = T40;"), kCompilerLimit},
-      {"DefineBombInACondition", Doublings(40, " + ") + "#if T40 > 0\n#endif\n" + ColorWith(""), kCompilerLimit},
+      {"DefineBomb", Doublings(40, " + ") + ColorWith("  a = T40;"), kExpansion, "DefineBomb.glsl:44"},
+      {"DefineBombInACondition", Doublings(40, " + ") + "#if T40 > 0\n#endif\n" + ColorWith(""), kExpansion,
+       "DefineBombInACondition.glsl:42"},
+      {"DefineBombThroughALine", Doublings(40, " + ") + "#line 1\n" + ColorWith("  a = T40;"), kExpansion,
+       "DefineBombThroughALine.glsl:45"},
+      {"DefineBombDefinedLater",
+       "#define T0 T1 + T1\n" + Repeat(40, [](int i) {
+         return "#define T" + std::to_string(i + 1) + " T" + std::to_string(i + 2) + " + T" + std::to_string(i + 2) +
+                "\n";
+       }) + "#define T41 a\n" + ColorWith("  a = T0;"),
+       kExpansion, "DefineBombDefinedLater.glsl:45"},
+      {"DoublingByAlias",
+       "#define D(x) (x + x)\n#define C D\n" + ColorWith("  a = " + Repeat(40, "C(") + "a" + Repeat(40, ")") + ";"),
+       kExpansion, "DoublingByAlias.glsl:5"},
       {"NestedMacroCalls",
-       "#define F(x) x\n" + ColorWith("  a = " + Repeat(50000, "F(") + "a" + Repeat(50000, ")") + ";"), kCompilerLimit},
+       "#define F(x) x\n" + ColorWith("  a = " + Repeat(50000, "F(") + "a" + Repeat(50000, ")") + ";"), kMacroDepth,
+       "NestedMacroCalls.glsl:4"},
+      {"ChainOfMacros",
+       "#define M0 a\n" + Repeat(10000, [](int i) {
+         return "#define M" + std::to_string(i + 1) + " M" + std::to_string(i) + "\n";
+       }) + ColorWith("  a = M10000;"),
+       kMacroDepth, "ChainOfMacros.glsl:10004"},
       {"NestedParentheses", ColorWith("  a = " + Repeat(50000, "(") + "a" + Repeat(50000, ")") + ";"), kNotCompiled},
       {"NestedBlocks", ColorWith(Repeat(50000, "{") + "a = 1.0;" + Repeat(50000, "}")), kNotCompiled},
       {"NestedIfs", ColorWith(Repeat(1500, "if (a > 0.0) ") + "a = 1.0;"), kNesting},

@@ -25,6 +25,11 @@ constexpr std::chrono::seconds kWaitTime = std::chrono::seconds(5) * kSlowerBuil
 constexpr uint64_t kMemoryBytes = uint64_t{1} << 30;
 /// Of the thread that compiles.
 constexpr uint64_t kStackBytes = uint64_t{8} << 20;
+/// What a stage's macros may make of its text (MacroExpansion.h), weighed before glslang's preprocessor, which has no
+/// limit of its own, expands them: tokens added up, how deep macros may nest in macros, and the steps of weighing.
+constexpr uint64_t kExpandedTokens = 1 << 20;
+constexpr uint32_t kMacroDepth = 64;
+constexpr uint64_t kMacroSteps = 1 << 24;
 /// How deep expressions and statements may nest, counted in the parsed tree before anything walks it.
 constexpr uint32_t kNestingDepth = 1000;
 /// How deep calls may go below a stage's entry point, and what its code may weigh with every call written out in it

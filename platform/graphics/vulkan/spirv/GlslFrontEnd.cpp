@@ -13,6 +13,7 @@
 #include "graphics/vulkan/spirv/CodeCost.h"
 #include "graphics/vulkan/spirv/GlslDialect.h"
 #include "graphics/vulkan/spirv/GlslangProcess.h"
+#include "graphics/vulkan/spirv/MacroExpansion.h"
 #include "graphics/vulkan/spirv/TreeDepth.h"
 
 namespace gfx {
@@ -83,6 +84,24 @@ std::optional<FrontEndResult> CheckNesting(const glslang::TIntermediate& tree, s
                      DescribePlace(*place, sections));
 }
 
+std::optional<FrontEndResult> CheckMacros(const FrontEndRequest& request, const VulkanGlsl& glsl) {
+  namespace limits = compiler_limits;
+  constexpr MacroLimits kLimits{
+      .tokens = limits::kExpandedTokens, .depth = limits::kMacroDepth, .steps = limits::kMacroSteps};
+  // The request's own text, whose lines are the source's whatever its `#line` directives say.
+  const std::optional<MacroExcess> excess = FindExpansionPast(glsl.prologue, request.text, kLimits);
+  if (!excess) return std::nullopt;
+  const std::string where = vShaderConcatenation::DescribeLine(request.sections, excess->line);
+  switch (excess->limit) {
+    case MacroExcess::Limit::Tokens:
+      return PassedLimit("expands its macros to more than " + std::to_string(kLimits.tokens) + " tokens, at " + where);
+    case MacroExcess::Limit::Depth:
+      return PassedLimit("nests macros in macros more than " + std::to_string(kLimits.depth) + " deep, at " + where);
+    case MacroExcess::Limit::Steps: break;
+  }
+  return PassedLimit("holds macros too tangled to weigh in " + std::to_string(kLimits.steps) + " steps, at " + where);
+}
+
 std::optional<FrontEndResult> CheckCodeCost(const glslang::TIntermediate& tree, std::span<const Section> sections) {
   constexpr CodeCostLimits kLimits{.callDepth = compiler_limits::kCallDepth, .cost = compiler_limits::kCodeCost};
   TIntermNode* root = tree.getTreeRoot();
@@ -104,6 +123,9 @@ FrontEndResult Compile(const FrontEndRequest& request) {
   }
 
   const VulkanGlsl glsl = ToVulkanGlsl(request);
+  if (request.isClient) {
+    if (std::optional<FrontEndResult> tooLarge = CheckMacros(request, glsl)) return std::move(*tooLarge);
+  }
   const char* const strings[] = {glsl.prologue.c_str(), glsl.body.c_str(), glsl.epilogue.c_str()};
   glslang::TShader shader(kLanguages[stage]);
   shader.setStrings(strings, std::size(strings));

@@ -1,0 +1,331 @@
+#include "graphics/vulkan/spirv/MacroExpansion.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace gfx {
+namespace {
+
+constexpr uint64_t kUnbounded = std::numeric_limits<uint64_t>::max();
+
+uint64_t Add(uint64_t a, uint64_t b) { return a > kUnbounded - b ? kUnbounded : a + b; }
+uint64_t Multiply(uint64_t a, uint64_t b) { return b != 0 && a > kUnbounded / b ? kUnbounded : a * b; }
+
+struct Token {
+  std::string_view text;
+  uint32_t line;
+  bool startsLine;
+  bool followsSpace;
+};
+using Tokens = std::span<const Token>;
+
+bool IsNamePart(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+/// The preprocessor's tokens of a text, without comments; a backslash before a line's end joins the lines.
+std::vector<Token> Tokenize(std::string_view text) {
+  std::vector<Token> tokens;
+  uint32_t line = 1;
+  bool startsLine = true, followsSpace = false;
+  const auto next = [&](size_t at) { return at + 1 < text.size() ? text[at + 1] : '\0'; };
+  for (size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    if (c == '\\' && (next(at) == '\n' || (next(at) == '\r' && at + 2 < text.size() && text[at + 2] == '\n'))) {
+      at += next(at) == '\n' ? 2 : 3;
+      ++line;
+    } else if (c == '\n') {
+      ++line;
+      ++at;
+      startsLine = true;
+      followsSpace = false;
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+      ++at;
+      followsSpace = true;
+    } else if (c == '/' && next(at) == '/') {
+      at = std::min(text.find('\n', at), text.size());
+      followsSpace = true;
+    } else if (c == '/' && next(at) == '*') {
+      const size_t end = std::min(text.find("*/", at + 2), text.size());
+      line += static_cast<uint32_t>(std::count(text.begin() + at, text.begin() + end, '\n'));
+      at = std::min(end + 2, text.size());
+      followsSpace = true;
+    } else {
+      size_t end = at + 1;
+      if (IsNamePart(c) || (c == '.' && IsDigit(next(at)))) {
+        const bool isNumber = !std::isalpha(static_cast<unsigned char>(c)) && c != '_';
+        while (end < text.size() && (IsNamePart(text[end]) || (isNumber && text[end] == '.') ||
+                                     (isNumber && (text[end] == '+' || text[end] == '-') &&
+                                      (text[end - 1] == 'e' || text[end - 1] == 'E')))) {
+          ++end;
+        }
+      } else if (c == '#' && next(at) == '#') {
+        end = at + 2;
+      }
+      tokens.push_back({text.substr(at, end - at), line, startsLine, followsSpace});
+      startsLine = followsSpace = false;
+      at = end;
+    }
+  }
+  return tokens;
+}
+
+/// How many tokens a run of a macro's body stands for: so many, and so many times each of the macro's arguments.
+struct Weight {
+  uint64_t tokens = 0;
+  std::vector<uint64_t> perArgument;  ///< one for each parameter of the macro whose body is weighed
+  /// The macro with parameters whose name ends the run, which may take its arguments from what follows the run.
+  std::string_view trailing;
+
+  void Add(const Weight& other, uint64_t times = 1) {
+    tokens = gfx::Add(tokens, Multiply(other.tokens, times));
+    perArgument.resize(std::max(perArgument.size(), other.perArgument.size()));
+    for (size_t i = 0; i < other.perArgument.size(); ++i) {
+      perArgument[i] = gfx::Add(perArgument[i], Multiply(other.perArgument[i], times));
+    }
+  }
+};
+
+struct Definition {
+  std::string_view name;
+  bool isFunction = false;
+  std::vector<std::string_view> parameters;
+  Tokens body;
+  /// Weighed while the macros were as they were at this generation, or at none yet.
+  uint64_t weighedAt = 0;
+  Weight weight;
+};
+
+/// The arguments of a call whose "(" stands at `open`, and the index of its ")"; nothing where the run ends first.
+std::optional<size_t> SplitArguments(Tokens run, size_t open, std::vector<Tokens>& arguments) {
+  int depth = 0;
+  size_t start = open + 1;
+  for (size_t i = open; i < run.size(); ++i) {
+    const std::string_view text = run[i].text;
+    if (text == "(") {
+      ++depth;
+    } else if (text == ")" && --depth == 0) {
+      arguments.push_back(run.subspan(start, i - start));
+      return i;
+    } else if (text == "," && depth == 1) {
+      arguments.push_back(run.subspan(start, i - start));
+      start = i + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+class Weigher {
+ public:
+  explicit Weigher(const MacroLimits& limits) : m_limits(limits) {}
+
+  /// Takes the definition of a `#define` line, given without its "#" and "define".
+  void Define(Tokens line) {
+    if (line.empty()) return;
+    Definition definition{.name = line[0].text};
+    size_t bodyStart = 1;
+    if (line.size() > 1 && line[1].text == "(" && !line[1].followsSpace) {
+      definition.isFunction = true;
+      for (bodyStart = 2; bodyStart < line.size() && line[bodyStart].text != ")"; ++bodyStart) {
+        if (line[bodyStart].text != ",") definition.parameters.push_back(line[bodyStart].text);
+      }
+      ++bodyStart;
+    }
+    definition.body = line.subspan(std::min(bodyStart, line.size()));
+    m_macros[line[0].text].push_back(std::move(definition));
+    ++m_generation;
+  }
+
+  /// Weighs the item of `run` that starts at `at`, a token or a call, and moves `at` past it.
+  Weight WeighItem(Tokens run, size_t& at, std::span<const std::string_view> parameters, uint32_t depth) {
+    const Token& token = run[at++];
+    Weight weight;
+    if (++m_steps > m_limits.steps) return Pass(MacroExcess::Limit::Steps);
+    if (const auto parameter = std::ranges::find(parameters, token.text); parameter != parameters.end()) {
+      weight.perArgument.resize(parameters.size());
+      weight.perArgument[static_cast<size_t>(parameter - parameters.begin())] = 1;
+      return weight;
+    }
+    weight.tokens = 1;
+    if (token.text == "##") {
+      weight.tokens = WeighLargest(depth);  // what two tokens paste into may name any macro
+      return weight;
+    }
+    const auto found = m_macros.find(token.text);
+    if (found == m_macros.end()) return weight;
+    if (std::ranges::find(m_expanding, token.text) != m_expanding.end()) {
+      m_isCut = m_isCut || m_expanding.back() != token.text;
+      return weight;  // a macro does not expand inside its own expansion
+    }
+    std::vector<Tokens> arguments;
+    std::optional<size_t> close;
+    if (at < run.size() && run[at].text == "(") close = SplitArguments(run, at, arguments);
+    Weight expanded = weight, called;
+    bool hasObject = false;
+    for (Definition& definition : found->second) {
+      if (definition.isFunction) {
+        weight.trailing = token.text;
+        if (close) Keep(called, WeighCall(definition, arguments, parameters, depth));
+      } else {
+        hasObject = true;
+        Keep(expanded, WeighDefinition(definition, depth));
+      }
+    }
+    if (close && !expanded.trailing.empty() && expanded.trailing != token.text) {
+      // A macro that stands for the name of one with parameters calls it with what follows.
+      Weight aliased = expanded;
+      if (const auto named = m_macros.find(expanded.trailing); named != m_macros.end()) {
+        for (Definition& definition : named->second) {
+          if (definition.isFunction) aliased.Add(WeighCall(definition, arguments, parameters, depth));
+        }
+      }
+      aliased.trailing = {};
+      Keep(called, std::move(aliased));
+    }
+    if (close && called.tokens >= expanded.tokens) {
+      at = *close + 1;
+      return called;
+    }
+    if (!hasObject) expanded.trailing = weight.trailing;  // the name stands as it is, and may yet be called
+    return expanded;
+  }
+
+  Weight WeighRun(Tokens run, std::span<const std::string_view> parameters, uint32_t depth) {
+    Weight weight;
+    for (size_t at = 0; at < run.size() && !m_passed;) {
+      const Weight item = WeighItem(run, at, parameters, depth);
+      weight.Add(item);
+      weight.trailing = item.trailing;
+    }
+    return weight;
+  }
+
+  std::optional<MacroExcess::Limit> Passed() const { return m_passed; }
+
+ private:
+  static void Keep(Weight& largest, Weight candidate) {
+    if (candidate.tokens >= largest.tokens) largest = std::move(candidate);
+  }
+
+  Weight Pass(MacroExcess::Limit limit) {
+    if (!m_passed) m_passed = limit;
+    return {.tokens = kUnbounded};
+  }
+
+  Weight WeighDefinition(Definition& definition, uint32_t depth) {
+    if (definition.weighedAt == m_generation) return definition.weight;
+    if (depth >= m_limits.depth) return Pass(MacroExcess::Limit::Depth);
+    const bool wasCut = std::exchange(m_isCut, false);
+    m_expanding.push_back(definition.name);
+    Weight weight = WeighRun(definition.body, definition.parameters, depth + 1);
+    m_expanding.pop_back();
+    // A weight taken while a macro outside this one was kept from expanding holds only there.
+    if (!m_isCut) {
+      definition.weight = weight;
+      definition.weighedAt = m_generation;
+    }
+    m_isCut = m_isCut || wasCut;
+    return weight;
+  }
+
+  Weight WeighCall(Definition& definition, std::span<const Tokens> arguments,
+                   std::span<const std::string_view> parameters, uint32_t depth) {
+    if (depth >= m_limits.depth) return Pass(MacroExcess::Limit::Depth);
+    const Weight body = WeighDefinition(definition, depth);
+    Weight weight{.tokens = body.tokens, .trailing = body.trailing};
+    for (size_t i = 0; i < arguments.size() && i < body.perArgument.size(); ++i) {
+      weight.Add(WeighRun(arguments[i], parameters, depth + 1), body.perArgument[i]);
+    }
+    return weight;
+  }
+
+  /// The most that any macro without parameters stands for.
+  uint64_t WeighLargest(uint32_t depth) {
+    if (m_largestAt == m_generation) return m_largest;
+    uint64_t largest = 1;
+    for (auto& [name, definitions] : m_macros) {
+      for (Definition& definition : definitions) {
+        if (!definition.isFunction) largest = std::max(largest, WeighDefinition(definition, depth).tokens);
+      }
+    }
+    m_largest = largest;
+    m_largestAt = m_generation;
+    return largest;
+  }
+
+  MacroLimits m_limits;
+  std::unordered_map<std::string_view, std::vector<Definition>> m_macros;
+  std::vector<std::string_view> m_expanding;
+  uint64_t m_generation = 1;
+  uint64_t m_steps = 0;
+  bool m_isCut = false;
+  uint64_t m_largest = 0, m_largestAt = 0;
+  std::optional<MacroExcess::Limit> m_passed;
+};
+
+/// Calls `line` with each directive, from its "#" on, and `text` with each run of lines between them.
+template <class Line, class Text>
+void ForEachPart(Tokens tokens, const Line& line, const Text& text) {
+  for (size_t at = 0; at < tokens.size();) {
+    size_t end = at + 1;
+    while (end < tokens.size() && !(tokens[end].startsLine && tokens[end].text == "#")) ++end;
+    const bool isDirective = tokens[at].startsLine && tokens[at].text == "#";
+    size_t directiveEnd = at + 1;
+    while (isDirective && directiveEnd < end && !tokens[directiveEnd].startsLine) ++directiveEnd;
+    if (isDirective) {
+      line(tokens.subspan(at, directiveEnd - at));
+      if (directiveEnd < end) text(tokens.subspan(directiveEnd, end - directiveEnd));
+    } else {
+      text(tokens.subspan(at, end - at));
+    }
+    at = end;
+  }
+}
+
+bool IsDirective(Tokens line, std::string_view name) { return line.size() > 1 && line[1].text == name; }
+
+}  // namespace
+
+std::optional<MacroExcess> FindExpansionPast(std::string_view predefined, std::string_view text,
+                                             const MacroLimits& limits) {
+  const std::vector<Token> predefinedTokens = Tokenize(predefined);
+  const std::vector<Token> tokens = Tokenize(text);
+  Weigher weigher(limits);
+  ForEachPart(
+      predefinedTokens, [&](Tokens line) { if (IsDirective(line, "define")) weigher.Define(line.subspan(2)); },
+      [](Tokens) {});
+
+  uint64_t total = 0;
+  std::optional<MacroExcess> excess;
+  const auto weigh = [&](Tokens run) {
+    for (size_t at = 0; at < run.size() && !excess;) {
+      const uint32_t line = run[at].line;
+      total = Add(total, weigher.WeighItem(run, at, {}, 0).tokens);
+      if (const std::optional<MacroExcess::Limit> passed = weigher.Passed()) {
+        excess = MacroExcess{*passed, line};
+      } else if (total > limits.tokens) {
+        excess = MacroExcess{MacroExcess::Limit::Tokens, line};
+      }
+    }
+  };
+  ForEachPart(
+      tokens,
+      [&](Tokens line) {
+        if (excess) return;
+        if (IsDirective(line, "define")) {
+          weigher.Define(line.subspan(2));
+        } else if (IsDirective(line, "if") || IsDirective(line, "elif")) {
+          weigh(line.subspan(2));
+        }
+      },
+      [&](Tokens run) {
+        if (!excess) weigh(run);
+      });
+  return excess;
+}
+
+}  // namespace gfx
