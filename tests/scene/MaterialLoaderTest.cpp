@@ -112,6 +112,7 @@ TEST_F(MaterialLoaderTest, ABadFileGivesNoMaterial) {
       {R"({"Effect": )", "Unable to load material at path : "},
       {"[]", "Error while loading material "},
       {R"({"Effect": "missing"})", "Unable to create material of effect missing"},
+      {R"({"UserParameters": []})", R"(effect (the file has no "Effect", and no default effect is registered))"},
   };
   for (const auto& [json, message] : cases) {
     EXPECT_FALSE(Load(json)) << json;

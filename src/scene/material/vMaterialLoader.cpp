@@ -366,8 +366,10 @@ vResource* vMaterialLoader::Load(const char* path) const {
   vResourceManager* resources = vResourceManager::GetInstance();
   auto* effect = resources ? dynamic_cast<vEffect*>(resources->Get("Effect", effectName.c_str(), true)) : nullptr;
   if (!effect) {
+    const bool namesNone = parser.GetValueForKey(Parser::kRoot, "Effect") == Parser::kNone;
     ZUN::LogDefault(ZUN::kLogWarning, "%s : Unable to create material of effect %s%s", path, effectName.c_str(),
-                    DescribeOtherResource(effectName).c_str());
+                    namesNone ? "(the file has no \"Effect\", and no default effect is registered)"
+                              : DescribeOtherResource(effectName).c_str());
     return nullptr;
   }
   if (!effectName.empty() && !resources->IsLoaded("Effect", effectName.c_str())) {
