@@ -9,6 +9,7 @@
 #include "graphics/vulkan/spirv/ClientCapabilities.h"
 #include "graphics/vulkan/spirv/ClientCode.h"
 #include "graphics/vulkan/spirv/ClientInstructions.h"
+#include "graphics/vulkan/spirv/SaturatingCount.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
 
 namespace gfx {
@@ -284,7 +285,6 @@ class AllowList {
 
   static constexpr uint32_t kBitsPerByte = 8;
   static constexpr uint32_t kBitsPerComponent = 32;
-  static constexpr uint64_t kUnbounded = ~uint64_t{0};
   static constexpr uint64_t kMaxVariableBytes = 16 * 1024;
 
   struct Matrix {
@@ -300,10 +300,6 @@ class AllowList {
     uint32_t value;
   };
 
-  /// Saturates at kUnbounded, which a huge array must not wrap around.
-  static uint64_t Times(uint64_t a, uint64_t b) { return b != 0 && a > kUnbounded / b ? kUnbounded : a * b; }
-  static uint64_t Plus(uint64_t a, uint64_t b) { return a > kUnbounded - b ? kUnbounded : a + b; }
-
   /// How far a type reaches as a block lays it out, or as it is declared where nothing lays it out. Decorations precede
   /// types, and a type its users.
   void MeasureType(spv::Op op, Operands operands) {
@@ -312,19 +308,19 @@ class AllowList {
     const uint32_t count = operands.size() > 2 ? operands[2] : 0;
     switch (op) {
       case spv::OpTypeVector:
-        type.bytes = Times(element.bytes, count);
-        type.components = Times(element.components, count);
+        type.bytes = SaturatingMultiply(element.bytes, count);
+        type.components = SaturatingMultiply(element.components, count);
         return;
       case spv::OpTypeMatrix:  // a member's MatrixStride may widen it
-        type.bytes = Times(element.bytes, count);
-        type.components = Times(element.components, count);
+        type.bytes = SaturatingMultiply(element.bytes, count);
+        type.components = SaturatingMultiply(element.components, count);
         m_matrices.push_back({operands[0], count, static_cast<uint32_t>(element.components)});
         return;
       case spv::OpTypeArray:
         // A length that the pipeline chooses would escape both the bounds of the indices and those of the sizes.
         if (!At(count).isConstant) return Break("declares an array whose length is no constant of its code");
-        type.bytes = Times(std::max<uint64_t>(type.arrayStride, element.bytes), At(count).value);
-        type.components = Times(element.components, At(count).value);
+        type.bytes = SaturatingMultiply(std::max<uint64_t>(type.arrayStride, element.bytes), At(count).value);
+        type.components = SaturatingMultiply(element.components, At(count).value);
         type.element = operands[1];
         type.isBuiltIn = element.isBuiltIn;
         type.holdsUnwritable = element.holdsUnwritable;
@@ -350,11 +346,11 @@ class AllowList {
       uint64_t bytes = At(operands[member]).bytes;
       // The stride sets apart a matrix's columns, or its rows where it is stored by rows.
       if (const Matrix* matrix = FindMatrix(operands[member]); matrix && matrixStride != 0) {
-        bytes = Times(matrixStride, isRowMajor ? matrix->rows : matrix->columns);
+        bytes = SaturatingMultiply(matrixStride, isRowMajor ? matrix->rows : matrix->columns);
       }
-      end = Plus(offset, bytes);
+      end = SaturatingAdd(offset, bytes);
       type.bytes = std::max(type.bytes, end);
-      type.components = Plus(type.components, At(operands[member]).components);
+      type.components = SaturatingAdd(type.components, At(operands[member]).components);
       if (At(operands[member]).holdsUnwritable) type.holdsUnwritable = true;
     }
   }
@@ -405,7 +401,7 @@ class AllowList {
                                                    (!isInput && stage == Stage::TessControl));
       const uint64_t components = isArrayed && type.element ? list.At(type.element).components : type.components;
       uint64_t& total = variable.isPatch ? patch : isInput ? inputs : outputs;
-      total = Plus(total, components);
+      total = SaturatingAdd(total, components);
     }
   };
 
@@ -421,7 +417,8 @@ class AllowList {
     check(interface.outputs, limits.outputComponents, "outputs");
     check(interface.patch, limits.patchComponents, "inputs or outputs of a patch");
     if (m_stage.stage == Stage::Geometry) {
-      check(Times(interface.outputs, m_outputVertices), limits.geometryTotalComponents, "outputs for each primitive");
+      check(SaturatingMultiply(interface.outputs, m_outputVertices), limits.geometryTotalComponents,
+            "outputs for each primitive");
     }
   }
 

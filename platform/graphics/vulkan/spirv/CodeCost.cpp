@@ -1,12 +1,12 @@
 #include "graphics/vulkan/spirv/CodeCost.h"
 
 #include <algorithm>
-#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "graphics/vulkan/spirv/SaturatingCount.h"
 #include "graphics/vulkan/spirv/TreeWalk.h"
 
 namespace gfx {
@@ -24,9 +24,6 @@ constexpr uint64_t kLocal = 64;       ///< a variable of a function, a parameter
 }  // namespace weight
 
 constexpr std::string_view kEntryPoint = "main(";
-constexpr uint64_t kUnbounded = std::numeric_limits<uint64_t>::max();
-
-uint64_t Add(uint64_t a, uint64_t b) { return a > kUnbounded - b ? kUnbounded : a + b; }
 
 /// The built-in functions from `radians` to `inversesqrt`, trigonometry, powers and roots among them, and sampling.
 bool IsExpensive(const glslang::TIntermOperator& node) {
@@ -88,18 +85,18 @@ Function WeighOwnCode(glslang::TIntermAggregate& definition) {
   while (!pending.empty()) {
     TIntermNode& node = *pending.back();
     pending.pop_back();
-    function.ownCost = Add(function.ownCost, WeighNode(node));
+    function.ownCost = SaturatingAdd(function.ownCost, WeighNode(node));
     if (const glslang::TIntermSymbol* symbol = node.getAsSymbolNode(); symbol && IsLocal(*symbol)) {
       locals.insert(symbol->getId());
     }
     if (glslang::TIntermAggregate* aggregate = node.getAsAggregate();
         aggregate && aggregate->getOp() == glslang::EOpFunctionCall) {
       function.calls.push_back({aggregate, aggregate->getName().c_str()});
-      function.ownCost = Add(function.ownCost, aggregate->getSequence().size() * weight::kLocal);
+      function.ownCost = SaturatingAdd(function.ownCost, aggregate->getSequence().size() * weight::kLocal);
     }
     ForEachChild(node, [&](TIntermNode& child) { pending.push_back(&child); });
   }
-  function.ownCost = Add(function.ownCost, locals.size() * weight::kLocal);
+  function.ownCost = SaturatingAdd(function.ownCost, locals.size() * weight::kLocal);
   return function;
 }
 
@@ -141,10 +138,10 @@ class CallGraph {
       for (const Call& call : function.calls) {
         const Function* callee = Find(call.callee);
         if (!callee || callee->state != Function::State::Weighed) {
-          function.cost = Add(function.cost, weight::kExpensive);
+          function.cost = SaturatingAdd(function.cost, weight::kExpensive);
           continue;
         }
-        function.cost = Add(function.cost, callee->cost);
+        function.cost = SaturatingAdd(function.cost, callee->cost);
         function.depth = std::max(function.depth, callee->depth + 1);
       }
       function.state = Function::State::Weighed;

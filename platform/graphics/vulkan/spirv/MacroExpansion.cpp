@@ -2,19 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <limits>
 #include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "graphics/vulkan/spirv/SaturatingCount.h"
 namespace gfx {
 namespace {
-
-constexpr uint64_t kUnbounded = std::numeric_limits<uint64_t>::max();
-
-uint64_t Add(uint64_t a, uint64_t b) { return a > kUnbounded - b ? kUnbounded : a + b; }
-uint64_t Multiply(uint64_t a, uint64_t b) { return b != 0 && a > kUnbounded / b ? kUnbounded : a * b; }
 
 struct Token {
   std::string_view text;
@@ -82,10 +77,10 @@ struct Weight {
   std::string_view trailing;
 
   void Add(const Weight& other, uint64_t times = 1) {
-    tokens = gfx::Add(tokens, Multiply(other.tokens, times));
+    tokens = SaturatingAdd(tokens, SaturatingMultiply(other.tokens, times));
     perArgument.resize(std::max(perArgument.size(), other.perArgument.size()));
     for (size_t i = 0; i < other.perArgument.size(); ++i) {
-      perArgument[i] = gfx::Add(perArgument[i], Multiply(other.perArgument[i], times));
+      perArgument[i] = SaturatingAdd(perArgument[i], SaturatingMultiply(other.perArgument[i], times));
     }
   }
 };
@@ -304,7 +299,7 @@ std::optional<MacroExcess> FindExpansionPast(std::string_view predefined, std::s
   const auto weigh = [&](Tokens run) {
     for (size_t at = 0; at < run.size() && !excess;) {
       const uint32_t line = run[at].line;
-      total = Add(total, weigher.WeighItem(run, at, {}, 0).tokens);
+      total = SaturatingAdd(total, weigher.WeighItem(run, at, {}, 0).tokens);
       if (const std::optional<MacroExcess::Limit> passed = weigher.Passed()) {
         excess = MacroExcess{*passed, line};
       } else if (total > limits.tokens) {
