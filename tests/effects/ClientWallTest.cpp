@@ -5,9 +5,15 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <optional>
+#include <tuple>
+#include <type_traits>
+#include <vector>
 
 #include "effects/ClientEffectTest.h"
+#include "faults/VulkanEntries.h"
 #include "graphics/vCapabilitiesManager.h"
+#include "graphics/vulkan/Backend.h"
 #include "support/Paths.h"
 
 namespace {
@@ -238,6 +244,125 @@ TEST_F(ClientWallTest, AnIndexPastTheEnginesBuffersReadsZero) {
   EXPECT_TRUE(ReadTarget("Traced").IsFilledWith(kGreen));
 }
 
+/// What each pipeline that the back-end makes asks of robust access, as the device is told at the pipeline's creation.
+class PipelineRobustness {
+ public:
+  /// The behaviours asked for storage buffers, uniform buffers, vertex inputs and images.
+  using Behaviours = std::tuple<vk::PipelineRobustnessBufferBehaviorEXT, vk::PipelineRobustnessBufferBehaviorEXT,
+                                vk::PipelineRobustnessBufferBehaviorEXT, vk::PipelineRobustnessImageBehaviorEXT>;
+  using Asked = std::optional<Behaviours>;
+
+  static void Install() {
+    Recording<&test::VulkanTable::vkCreateGraphicsPipelines>::Install();
+    Recording<&test::VulkanTable::vkCreateComputePipelines>::Install();
+    Recording<&test::VulkanTable::vkCreateRayTracingPipelinesKHR>::Install();
+  }
+
+  /// What the pipelines made since the last call asked, in the order they were made.
+  static std::vector<Asked> Take() { return std::exchange(s_asked, {}); }
+
+  /// The strongest access that the device offers pipelines, or nothing when a pipeline cannot ask for any.
+  static Asked Strongest() {
+    using BufferBehaviour = vk::PipelineRobustnessBufferBehaviorEXT;
+    using ImageBehaviour = vk::PipelineRobustnessImageBehaviorEXT;
+    const auto features = gfx::Backend::Get()->device.GetPhysical().getFeatures2<
+        vk::PhysicalDeviceFeatures2, vk::PhysicalDeviceVulkan13Features, vk::PhysicalDeviceRobustness2FeaturesEXT,
+        vk::PhysicalDevicePipelineRobustnessFeaturesEXT>();
+    if (!features.get<vk::PhysicalDevicePipelineRobustnessFeaturesEXT>().pipelineRobustness) return std::nullopt;
+    const auto& robustness2 = features.get<vk::PhysicalDeviceRobustness2FeaturesEXT>();
+    const BufferBehaviour buffers = robustness2.robustBufferAccess2 ? BufferBehaviour::eRobustBufferAccess2
+                                    : features.get<vk::PhysicalDeviceFeatures2>().features.robustBufferAccess
+                                        ? BufferBehaviour::eRobustBufferAccess
+                                        : BufferBehaviour::eDeviceDefault;
+    const ImageBehaviour images = robustness2.robustImageAccess2 ? ImageBehaviour::eRobustImageAccess2
+                                  : features.get<vk::PhysicalDeviceVulkan13Features>().robustImageAccess
+                                      ? ImageBehaviour::eRobustImageAccess
+                                      : ImageBehaviour::eDeviceDefault;
+    return Behaviours(buffers, buffers, buffers, images);
+  }
+
+ private:
+  template <auto entry>
+  struct Recording;
+
+  /// Has the entry record its create infos, which follow their count, before it makes the pipelines.
+  template <class... Arguments, VkResult (*test::VulkanTable::*entry)(Arguments...)>
+  struct Recording<entry> {
+    static void Install() {
+      static const auto s_original = VULKAN_HPP_DEFAULT_DISPATCHER.*entry;
+      VULKAN_HPP_DEFAULT_DISPATCHER.*entry = [](Arguments... arguments) {
+        uint32_t count = 0;
+        const auto see = [&](auto argument) {
+          using Argument = decltype(argument);
+          if constexpr (std::is_same_v<Argument, uint32_t>) count = argument;
+          if constexpr (IsCreateInfo<Argument>) Record(std::span(argument, count));
+        };
+        (see(arguments), ...);
+        return s_original(arguments...);
+      };
+    }
+  };
+
+  template <class Argument>
+  static constexpr bool IsCreateInfo = std::is_same_v<Argument, const VkGraphicsPipelineCreateInfo*> ||
+                                       std::is_same_v<Argument, const VkComputePipelineCreateInfo*> ||
+                                       std::is_same_v<Argument, const VkRayTracingPipelineCreateInfoKHR*>;
+
+  template <class Info>
+  static void Record(std::span<const Info> infos) {
+    for (const Info& info : infos) {
+      Asked& asked = s_asked.emplace_back();
+      for (auto* link = static_cast<const VkBaseInStructure*>(info.pNext); link; link = link->pNext) {
+        if (link->sType != VK_STRUCTURE_TYPE_PIPELINE_ROBUSTNESS_CREATE_INFO_EXT) continue;
+        const auto& robustness = *reinterpret_cast<const vk::PipelineRobustnessCreateInfoEXT*>(link);
+        asked = Behaviours(robustness.storageBuffers, robustness.uniformBuffers, robustness.vertexInputs,
+                           robustness.images);
+      }
+    }
+  }
+
+  static inline std::vector<Asked> s_asked;
+};
+
+// Robust access is the second fence, past the proof that every read is in bounds: client pipelines ask for the
+// strongest that the device offers, and the engine's own keep the device's default. The software device reads zero
+// past a buffer either way, so only what the pipelines ask for can show it.
+TEST_F(ClientWallTest, ClientPipelinesAndOnlyTheyAskForTheStrongestRobustAccess) {
+  const PipelineRobustness::Asked strongest = PipelineRobustness::Strongest();
+  if (!strongest) GTEST_SKIP() << "pipelines cannot ask for robust access";
+  const bool traces =
+      vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT);
+  PipelineRobustness::Install();
+  if (traces) TraceAndDraw();
+  AddQuad(FlatMaterial(kRed));
+  Render();
+  TakeLog();  // that the engine's material has no hit shader
+  const std::vector<PipelineRobustness::Asked> engines = PipelineRobustness::Take();
+  EXPECT_FALSE(engines.empty());
+  for (const PipelineRobustness::Asked& asked : engines) EXPECT_FALSE(asked) << "an engine's pipeline";
+
+  WriteClient("Blue", Inherit("Basic"), "<FRAGMENT_STAGE>Blue</FRAGMENT_STAGE>",
+              "void ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(0.0, 0.0, 1.0, 1.0); }");
+  m_files.Write("HitCall.glsl", ReadCorpus("HitCall.glsl"));
+  m_files.Write("BlueHit.glsl", "void Forge(inout vec4 color) { color = vec4(0.0, 0.0, 1.0, 1.0); }\n");
+  m_files.Write("client-effects/BlueHit.xml",
+                test::Document("PQOVA", Inherit("EKomuPBR") +
+                                            "<TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true</LIGHTING></PASS>"
+                                            "</TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS>"
+                                            "<COMMONS>HitCall</COMMONS><CLOSEST_HIT_STAGE>BlueHit</CLOSEST_HIT_STAGE>"
+                                            "</RAYTRACING_PASS></TECHNIQUE>"));
+  AddQuad(ClientMaterial("Blue"), test::kLeftHalf);
+  AddQuad(ClientMaterial("BlueHit"), test::kRightHalf);
+  Render();
+  TakeLog();
+  const std::vector<PipelineRobustness::Asked> clients = PipelineRobustness::Take();
+  // The raster pipeline of each client material, and the rays' pipeline with the client's hit group.
+  EXPECT_EQ(std::ranges::count(clients, strongest), traces ? 3 : 2);
+  EXPECT_EQ(std::ranges::count(clients, PipelineRobustness::Asked()) + std::ranges::count(clients, strongest),
+            std::ssize(clients))
+      << "a pipeline that asks for other access";
+}
+
 // Refused after it compiles, when the device cannot make it: its loose uniforms take more push constants than the
 // device has. The whole program is then the error effect's.
 TEST_F(ClientWallTest, AProgramThatTheDeviceCannotMakeDrawsAsTheErrorEffect) {
@@ -251,10 +376,13 @@ TEST_F(ClientWallTest, AProgramThatTheDeviceCannotMakeDrawsAsTheErrorEffect) {
                                         "</PASS></TECHNIQUE>"));
   AddQuad(ClientMaterial("LegacyShaded"));
   EXPECT_TRUE(Render().IsFilledWith(kCyan));
-  EXPECT_THAT(TakeLog(), HasSubstr("cannot be made: its loose uniforms and constant buffers are too many"));
+  EXPECT_THAT(TakeLog(), HasSubstr("client effect " + m_files.PathOf("legacy-effects/LegacyShaded.xml") +
+                                   ", pass Default, FRAGMENT_SHADER: program \"LegacyShaded\" cannot be made: its "
+                                   "loose uniforms and constant buffers are too many"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, ClientWallTest, testing::ValuesIn(kAttempts),
                          [](const testing::TestParamInfo<Attempt>& info) { return std::string(info.param.name); });
 
 }  // namespace
+

@@ -173,7 +173,7 @@ GraphicsPipeline GraphicsPipeline::Create(const Device& device, const Program& p
   const LinkedProgram& linked = program.GetLinked();
   const Topology topology = ToVulkan(input.topology);
   if (const char* misfit = FindMisfit(device, linked, topology, target)) {
-    Refuse("program \"%s\" cannot draw: %s", program.GetName().c_str(), misfit);
+    Refuse("%s cannot draw: %s", program.Describe().c_str(), misfit);
     return {};
   }
 

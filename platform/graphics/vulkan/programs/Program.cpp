@@ -41,7 +41,7 @@ std::unique_ptr<Program> Program::Create(Backend& backend, const vShaderPipeline
   std::optional<LinkedProgram> linked = LinkStages(shaders, desc, capacity);
   if (!linked) return nullptr;
   program->m_linked = std::move(*linked);
-  program->m_linked.isClient = std::ranges::any_of(shaders, &CompiledShader::isClient);
+  program->m_linked.isClient = !program->m_clientOrigin.empty();
   const bool made = program->FitsDevice() && program->CreateLayout() && program->CreatePipeline(desc, shaders);
   return made ? std::move(program) : nullptr;
 }
@@ -70,8 +70,20 @@ const GraphicsPipeline& Program::GetGraphicsPipeline(const RenderStates& states,
   return m_variants.back().pipeline;
 }
 
-bool Program::Fail(const char* problem) const {
-  Refuse("program \"%s\" cannot be made: %s", m_name.c_str(), problem);
+std::string Program::Describe(uint32_t stageMask) const {
+  const std::string program = "program \"" + m_name + "\"";
+  if (m_clientOrigin.empty()) return program;
+  // The client's stages that the fault lies in, or all of them.
+  const uint32_t named = stageMask & m_clientStages ? stageMask & m_clientStages : m_clientStages;
+  std::string stages;
+  for (uint32_t stage = 0; stage < vShader::kStageCount; ++stage) {
+    if (named & 1u << stage) stages.append(stages.empty() ? "" : " and ").append(vShader::ShaderNames[stage]);
+  }
+  return m_clientOrigin + ", " + stages + ": " + program;
+}
+
+bool Program::Fail(const char* problem, uint32_t stageMask) const {
+  Refuse("%s cannot be made: %s", Describe(stageMask).c_str(), problem);
   return false;
 }
 
@@ -101,11 +113,17 @@ bool Program::SelectShaders(const vShaderPipeline::Desc& desc, Shaders& shaders)
   return addHitGroups() && (!shaders.empty() || Fail("it has no vertex, compute, ray-generation or hit shader"));
 }
 
-bool Program::AddShader(handletd<vShader> handle, Stage stage, Shaders& shaders) const {
+bool Program::AddShader(handletd<vShader> handle, Stage stage, Shaders& shaders) {
   if (!handle) return true;
   const CompiledShader* shader = m_backend.programs->shaders.FindLive(handle);
   if (!shader || shader->reflection.stage != stage) return Fail("one of its shaders is deleted or of another stage");
-  if (std::ranges::count(shaders, shader) == 0) shaders.push_back(shader);
+  if (std::ranges::count(shaders, shader) != 0) return true;
+  shaders.push_back(shader);
+  if (shader->IsClient()) {
+    m_clientOrigin = shader->clientOrigin;
+    m_clientStages |= vShader::Bit(stage);
+  }
+  if (!shader->reflection.pushConstants.empty()) m_uniformStages |= vShader::Bit(stage);
   return true;
 }
 
@@ -136,14 +154,20 @@ void Program::RecordBindings(const vShaderPipeline::Desc& desc, const Shaders& s
 bool Program::FitsDevice() const {
   const Device& device = m_backend.device;
   const vk::PhysicalDeviceFeatures& features = device.GetFeatures().core;
-  if (m_linked.Has(Stage::Geometry) && !features.geometryShader) return Fail("the device has no geometry stage");
-  if (m_linked.Has(Stage::TessControl) && !features.tessellationShader) return Fail("the device cannot tessellate");
-  if (m_linked.Has(Stage::RayGeneration) && !device.HasRayTracing()) return Fail("the device cannot trace rays");
-  const auto usesDoubles = [](const LinkedStage& stage) { return stage.module.HasCapability(spv::CapabilityFloat64); };
-  if (!features.shaderFloat64 && std::ranges::any_of(m_linked.stages, usesDoubles))
-    return Fail("the device has no doubles");
+  if (m_linked.Has(Stage::Geometry) && !features.geometryShader)
+    return Fail("the device has no geometry stage", vShader::Bit(Stage::Geometry));
+  if (m_linked.Has(Stage::TessControl) && !features.tessellationShader)
+    return Fail("the device cannot tessellate", vShader::Bit(Stage::TessControl) | vShader::Bit(Stage::TessEvaluation));
+  if (m_linked.Has(Stage::RayGeneration) && !device.HasRayTracing())
+    return Fail("the device cannot trace rays", vShader::Bit(Stage::RayGeneration));
+  uint32_t usingDoubles = 0;
+  for (const LinkedStage& stage : m_linked.stages) {
+    if (stage.module.HasCapability(spv::CapabilityFloat64)) usingDoubles |= vShader::Bit(stage.stage);
+  }
+  if (!features.shaderFloat64 && usingDoubles) return Fail("the device has no doubles", usingDoubles);
   if (m_linked.pushLayout.Size() > std::min(kMaxPushBytes, device.GetLimits().maxPushConstantsSize)) {
-    return Fail("its loose uniforms and constant buffers are too many for the device's push constants");
+    return Fail("its loose uniforms and constant buffers are too many for the device's push constants",
+                m_uniformStages);
   }
   return true;
 }

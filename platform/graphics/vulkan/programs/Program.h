@@ -30,6 +30,9 @@ class Program {
   Program(Backend& backend, std::string name) : m_backend(backend), m_name(std::move(name)) {}
 
   const std::string& GetName() const { return m_name; }
+  /// How messages name the program: of a client's, also the effect's file and pass, and the client stages of
+  /// `stageMask`, or all of them when it has none.
+  std::string Describe(uint32_t stageMask = 0) const;
   /// The engine's number for a resource that the program declares, whether or not its code uses it.
   std::optional<uint32_t> FindBinding(vDescriptorSet::Kind kind, std::string_view name) const;
   /// The bytes of a uniform block that the stages of a raster program read, in no order; null when unknown. Other
@@ -64,9 +67,9 @@ class Program {
     GraphicsPipeline pipeline;
   };
 
-  bool Fail(const char* problem) const;
+  bool Fail(const char* problem, uint32_t stageMask = 0) const;
   bool SelectShaders(const vShaderPipeline::Desc& desc, Shaders& shaders);
-  bool AddShader(handletd<vShader> handle, vShader::Stage stage, Shaders& shaders) const;
+  bool AddShader(handletd<vShader> handle, vShader::Stage stage, Shaders& shaders);
   void RecordBindings(const vShaderPipeline::Desc& desc, const Shaders& shaders);
   bool FitsDevice() const;
   bool CreateLayout();
@@ -74,6 +77,9 @@ class Program {
 
   Backend& m_backend;
   std::string m_name;
+  std::string m_clientOrigin;  // of its client stages, all from one pass
+  uint32_t m_clientStages = 0;
+  uint32_t m_uniformStages = 0;  // that declare loose uniforms
   std::map<std::pair<vDescriptorSet::Kind, std::string>, uint32_t> m_bindings;
   std::map<std::string, std::vector<ShaderReflection::ByteRange>, std::less<>> m_blockReads;
   std::optional<vk::PipelineBindPoint> m_bindPoint;

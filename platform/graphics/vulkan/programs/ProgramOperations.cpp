@@ -21,8 +21,8 @@ std::optional<CompiledShader> Compile(const vShader::Desc& desc) {
     Refuse("shader \"%s\" is no SPIR-V module of the stage that its description names", desc.name.GetString());
     return std::nullopt;
   }
-  const bool isClient = desc.concatenation && !desc.concatenation->GetClientOrigin().empty();
-  return CompiledShader{desc.name.GetString(), std::move(*words), std::move(*reflection), isClient};
+  std::string origin = desc.concatenation ? desc.concatenation->GetClientOrigin() : std::string();
+  return CompiledShader{desc.name.GetString(), std::move(*words), std::move(*reflection), std::move(origin)};
 }
 
 /// For the frame thread's calls, which take no lock.

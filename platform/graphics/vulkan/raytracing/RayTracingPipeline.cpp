@@ -65,7 +65,7 @@ RayTracingPipeline RayTracingPipeline::Create(Backend& backend, const vShaderPip
           .setGroups(groups.distinct)
           .setMaxPipelineRayRecursionDepth(std::min(RecursionDepth(desc, shaders), properties.maxRecursionDepth))
           .setLayout(layout)
-          .setPNext(std::ranges::any_of(shaders, &CompiledShader::isClient) ? backend.device.GetClientRobustness()
+          .setPNext(std::ranges::any_of(shaders, &CompiledShader::IsClient) ? backend.device.GetClientRobustness()
                                                                                : nullptr);
   RayTracingPipeline result{
       Checked(backend.device->createRayTracingPipelineKHRUnique({}, {}, info), "create a ray-tracing pipeline")};

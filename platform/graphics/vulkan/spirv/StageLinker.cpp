@@ -88,7 +88,10 @@ class Linker {
 
  private:
   bool Fail(const char* problem, const std::string& name) const {
-    Refuse("program \"%s\" does not link: \"%s\" %s", m_desc.name.c_str(), name.c_str(), problem);
+    // A client's program is named by its effect's file and pass, which its host knows.
+    const auto client = std::ranges::find_if(m_shaders, &CompiledShader::IsClient);
+    const std::string origin = client != m_shaders.end() ? (*client)->clientOrigin + ": " : std::string();
+    Refuse("%sprogram \"%s\" does not link: \"%s\" %s", origin.c_str(), m_desc.name.c_str(), name.c_str(), problem);
     return false;
   }
 

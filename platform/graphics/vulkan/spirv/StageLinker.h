@@ -17,7 +17,11 @@ struct CompiledShader {
   std::string name;
   SpirvWords words;
   ShaderReflection reflection;
-  bool isClient = false;  ///< A client effect's code, whose pipelines read with the strictest bounds.
+  /// What messages call the client effect's pass whose code this is ("client effect FILE, pass NAME"); empty for the
+  /// engine's own. A client's pipelines read with the strictest bounds.
+  std::string clientOrigin;
+
+  bool IsClient() const { return !clientOrigin.empty(); }
 };
 
 /// A descriptor of a program. The engine's binding numbers repeat from kind to kind and differ between the shaders of
