@@ -120,6 +120,22 @@ std::vector<Attack> MakeAttacks() {
        ColorWith("  switch (int(a)) {\n" +
                  Repeat(2000, [](int i) { return "  case " + std::to_string(i) + ": a *= a; break;\n"; }) + "  }"),
        kCodeCost, "LargeSwitch.glsl:1"},
+      // Arrays, which the device keeps in memory and moves a component at a time: each took the host 15 to 60 s and
+      // 500 to 750 MB.
+      {"ArrayCopies",
+       ColorWith("  float x[4000];\n  float y[4000];\n  x[int(a)] = a;" + Repeat(10, "\n  y = x;\n  x = y;") +
+                 "\n  a = x[int(a) + 1];"),
+       kCodeCost, "ArrayCopies.glsl:1"},
+      {"ArraysCompared", ColorWith("  float x[4000];\n  float y[4000];\n  x[int(a)] = a;\n  if (x == y) a = 0.0;"),
+       kCodeCost, "ArraysCompared.glsl:1"},
+      {"ConstantArrayIndexed",
+       "const float T[4000] = float[4000](" + Repeat(3999, "1.0, ") + "1.0);\n" + ColorWith("  a = T[int(a)];"),
+       kCodeCost, "ConstantArrayIndexed.glsl:2"},
+      {"StructureOfAnArrayCopied",
+       "struct Big { vec4 v[800]; };\n" + ColorWith("  Big b;\n  b.v[int(a)] = vec4(a);\n  Big c = b;\n  a = c.v[1].x;"),
+       kCodeCost, "StructureOfAnArrayCopied.glsl:2"},
+      {"GlobalArray", "float G[4000];\n" + ColorWith("  G[int(a)] = a;\n  a = G[int(a) + 1];"), kCodeCost,
+       "GlobalArray.glsl:4"},
       {"ManyVariables",
        ColorWith(Repeat(3000, [](int i) { return "  float v" + std::to_string(i) + " = a * a;\n  a += v" + std::to_string(i) + ";\n"; })),
        kCodeCost, "ManyVariables.glsl:1"},

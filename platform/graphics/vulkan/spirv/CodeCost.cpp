@@ -21,6 +21,10 @@ constexpr uint64_t kBranch = 128;    ///< a choice, a loop, a case, a jump, or a
 constexpr uint64_t kExpensive = 384;  ///< a built-in function that the device writes out as a long series, or a texture
 constexpr uint64_t kBuiltIn = 8;      ///< any other built-in function
 constexpr uint64_t kLocal = 64;       ///< a variable of a function, a parameter or a copy of an argument
+/// Each component of an array, where a variable holds one and where a value of one is made, copied or compared: the
+/// device keeps arrays in memory and writes each of their components out as a load or a store of its own, and about
+/// 500 of those take it a second.
+constexpr uint64_t kArrayComponent = 256;
 }  // namespace weight
 
 constexpr std::string_view kEntryPoint = "main(";
@@ -53,6 +57,83 @@ bool IsLocal(const glslang::TIntermSymbol& symbol) {
   return std::ranges::find(kLocalStorage, symbol.getQualifier().storage) != std::end(kLocalStorage);
 }
 
+/// Steps into an aggregate, which move none of it.
+constexpr glslang::TOperator kSteps[] = {glslang::EOpIndexDirect, glslang::EOpIndexIndirect,
+                                         glslang::EOpIndexDirectStruct};
+
+/// The scalar components of types that lie in arrays, all of an array's and none of a vector's. Each structure is
+/// counted once, however many types hold it, and nothing recurses.
+class ArrayComponents {
+ public:
+  explicit ArrayComponents(uint64_t largest) : m_largest(largest) {}
+
+  /// None for an array larger than `largest`.
+  uint64_t Of(const glslang::TType& type) {
+    const uint64_t components = InArrays(type);
+    return components > m_largest ? 0 : components;
+  }
+
+ private:
+  uint64_t InArrays(const glslang::TType& type) {
+    if (type.isArray())
+      return SaturatingMultiply(ElementsOf(type), type.isStruct() ? Count(*type.getStruct()).all : ScalarsOf(type));
+    return type.isStruct() ? Count(*type.getStruct()).inArrays : 0;
+  }
+
+  struct Components {
+    uint64_t all = 0;
+    uint64_t inArrays = 0;
+  };
+
+  static uint64_t ElementsOf(const glslang::TType& type) {
+    uint64_t elements = 1;
+    const glslang::TArraySizes& sizes = *type.getArraySizes();
+    for (int dimension = 0; dimension < sizes.getNumDims(); ++dimension) {
+      elements = SaturatingMultiply(elements, static_cast<uint32_t>(std::max(sizes.getDimSize(dimension), 0)));
+    }
+    return elements;
+  }
+
+  static uint64_t ScalarsOf(const glslang::TType& type) {
+    const auto count = [](int number) { return static_cast<uint64_t>(std::max(number, 0)); };
+    return type.isMatrix() ? count(type.getMatrixCols()) * count(type.getMatrixRows()) : count(type.getVectorSize());
+  }
+
+  /// Of a structure, once every structure among its members is counted.
+  Components Count(const glslang::TTypeList& root) {
+    std::vector<const glslang::TTypeList*> pending{&root};
+    while (!pending.empty()) {
+      const glslang::TTypeList& structure = *pending.back();
+      if (m_structures.contains(&structure)) {
+        pending.pop_back();
+        continue;
+      }
+      const size_t waiting = pending.size();
+      for (const glslang::TTypeLoc& member : structure) {
+        if (member.type->isStruct() && !m_structures.contains(member.type->getStruct())) {
+          pending.push_back(member.type->getStruct());
+        }
+      }
+      if (pending.size() != waiting) continue;
+      Components components;
+      for (const glslang::TTypeLoc& member : structure) {
+        const glslang::TType& type = *member.type;
+        const Components element = type.isStruct() ? m_structures.at(type.getStruct()) : Components{ScalarsOf(type)};
+        const uint64_t copies = type.isArray() ? ElementsOf(type) : 1;
+        components.all = SaturatingAdd(components.all, SaturatingMultiply(element.all, copies));
+        components.inArrays = SaturatingAdd(
+            components.inArrays, type.isArray() ? SaturatingMultiply(element.all, copies) : element.inArrays);
+      }
+      m_structures.emplace(&structure, components);
+      pending.pop_back();
+    }
+    return m_structures.at(&root);
+  }
+
+  uint64_t m_largest;
+  std::unordered_map<const glslang::TTypeList*, Components> m_structures;
+};
+
 struct Call {
   const glslang::TIntermAggregate* site;
   std::string_view callee;
@@ -78,16 +159,45 @@ uint64_t WeighNode(TIntermNode& node) {
   return IsBuiltIn(*operation) ? weight::kBuiltIn : weight::kNode;
 }
 
-Function WeighOwnCode(glslang::TIntermAggregate& definition) {
+/// What a node moves of arrays: a constant or a value of an array that it makes, copies or compares whole.
+uint64_t WeighArraysMoved(TIntermNode& node, ArrayComponents& arrays) {
+  if (const glslang::TIntermConstantUnion* constant = node.getAsConstantUnion()) {
+    return SaturatingMultiply(arrays.Of(constant->getType()), weight::kArrayComponent);
+  }
+  const glslang::TIntermOperator* operation = node.getAsOperator();
+  if (!operation || std::ranges::find(kSteps, operation->getOp()) != std::end(kSteps)) return 0;
+  const glslang::TIntermBinary* binary = node.getAsBinaryNode();
+  const bool isComparison = binary && (binary->getOp() == glslang::EOpEqual || binary->getOp() == glslang::EOpNotEqual);
+  const glslang::TType& moved = isComparison ? binary->getLeft()->getType() : operation->getType();
+  return SaturatingMultiply(arrays.Of(moved), weight::kArrayComponent);
+}
+
+/// A global variable of the stage's own that holds arrays.
+struct GlobalArray {
+  uint64_t weight;
+  glslang::TSourceLoc place;
+};
+
+Function WeighOwnCode(glslang::TIntermAggregate& definition, ArrayComponents& arrays,
+                      std::unordered_map<long long, GlobalArray>& globals) {
   Function function{.definition = &definition};
   std::unordered_set<long long> locals;
   std::vector<TIntermNode*> pending{&definition};
   while (!pending.empty()) {
     TIntermNode& node = *pending.back();
     pending.pop_back();
-    function.ownCost = SaturatingAdd(function.ownCost, WeighNode(node));
-    if (const glslang::TIntermSymbol* symbol = node.getAsSymbolNode(); symbol && IsLocal(*symbol)) {
-      locals.insert(symbol->getId());
+    function.ownCost = SaturatingAdd(function.ownCost, SaturatingAdd(WeighNode(node), WeighArraysMoved(node, arrays)));
+    if (const glslang::TIntermSymbol* symbol = node.getAsSymbolNode()) {
+      const uint64_t ownArrays = SaturatingMultiply(arrays.Of(symbol->getType()), weight::kArrayComponent);
+      if (IsLocal(*symbol) && locals.insert(symbol->getId()).second) {
+        function.ownCost = SaturatingAdd(function.ownCost, ownArrays);
+      } else if (symbol->getQualifier().storage == glslang::EvqGlobal && ownArrays != 0) {
+        // Placed where the text first uses it.
+        const glslang::TSourceLoc& place = symbol->getLoc();
+        const auto [global, isNew] = globals.try_emplace(symbol->getId(), GlobalArray{ownArrays, place});
+        const glslang::TSourceLoc& first = global->second.place;
+        if (std::pair(place.string, place.line) < std::pair(first.string, first.line)) global->second.place = place;
+      }
     }
     if (glslang::TIntermAggregate* aggregate = node.getAsAggregate();
         aggregate && aggregate->getOp() == glslang::EOpFunctionCall) {
@@ -102,15 +212,29 @@ Function WeighOwnCode(glslang::TIntermAggregate& definition) {
 
 class CallGraph {
  public:
-  explicit CallGraph(TIntermNode& root) {
+  CallGraph(TIntermNode& root, uint64_t largestArray) {
     glslang::TIntermAggregate* globals = root.getAsAggregate();
     if (!globals) return;
+    ArrayComponents arrays(largestArray);
     for (TIntermNode* node : globals->getSequence()) {
       glslang::TIntermAggregate* definition = node ? node->getAsAggregate() : nullptr;
       if (definition && definition->getOp() == glslang::EOpFunction) {
-        m_functions.emplace(definition->getName().c_str(), WeighOwnCode(*definition));
+        m_functions.emplace(definition->getName().c_str(), WeighOwnCode(*definition, arrays, m_globalArrays));
       }
     }
+  }
+
+  /// The stage's own global variables, which its entry point holds once whichever functions use them, and the place
+  /// of the heaviest.
+  GlobalArray WeighGlobalArrays() const {
+    GlobalArray all{0, {}};
+    uint64_t heaviest = 0;
+    for (const auto& [id, global] : m_globalArrays) {
+      all.weight = SaturatingAdd(all.weight, global.weight);
+      if (global.weight > heaviest) all.place = global.place;
+      heaviest = std::max(heaviest, global.weight);
+    }
+    return all;
   }
 
   Function* Find(std::string_view name) {
@@ -162,15 +286,18 @@ class CallGraph {
 
  private:
   std::unordered_map<std::string_view, Function> m_functions;
+  std::unordered_map<long long, GlobalArray> m_globalArrays;  // by symbol
 };
 
 }  // namespace
 
 std::optional<CodeCostExcess> FindCodeCostPast(TIntermNode& root, const CodeCostLimits& limits) {
-  CallGraph graph(root);
+  CallGraph graph(root, limits.arrayComponents);
   Function* function = graph.Find(kEntryPoint);
   if (!function) return std::nullopt;
   graph.Weigh(*function);
+  const GlobalArray globals = graph.WeighGlobalArrays();
+  function->cost = SaturatingAdd(function->cost, globals.weight);
 
   if (function->depth > limits.callDepth) {
     // Down the deepest calls, to the first that is one too deep.
@@ -185,7 +312,11 @@ std::optional<CodeCostExcess> FindCodeCostPast(TIntermNode& root, const CodeCost
   for (;;) {
     const auto [callee, call] = graph.FindGreatestCallee(*function, [](const Function& f) { return f.cost; });
     if (!callee || callee->cost <= limits.cost) {
-      return CodeCostExcess{CodeCostExcess::Limit::Cost, function->cost, function->definition->getLoc()};
+      // Where the stage's own globals weigh more than the code that its entry point holds, they are the place.
+      const bool isGlobals = std::string_view(function->definition->getName().c_str()) == kEntryPoint &&
+                             globals.weight > function->ownCost;
+      return CodeCostExcess{CodeCostExcess::Limit::Cost, function->cost,
+                            isGlobals ? globals.place : function->definition->getLoc()};
     }
     function = callee;
   }

@@ -15,6 +15,9 @@ namespace gfx {
 struct CodeCostLimits {
   uint32_t callDepth;  ///< how deep calls may go below the entry point
   uint64_t cost;       ///< of the entry point with every call in it replaced by its function (see CodeCost.cpp)
+  /// The most components of an array that the weight counts: one larger cannot be held by the stage's variables, and
+  /// the limit on them refuses it, by its size, once it is compiled.
+  uint64_t arrayComponents;
 };
 
 /// Where a stage passes a limit on its code.

@@ -103,7 +103,9 @@ std::optional<FrontEndResult> CheckMacros(const FrontEndRequest& request, const 
 }
 
 std::optional<FrontEndResult> CheckCodeCost(const glslang::TIntermediate& tree, std::span<const Section> sections) {
-  constexpr CodeCostLimits kLimits{.callDepth = compiler_limits::kCallDepth, .cost = compiler_limits::kCodeCost};
+  constexpr CodeCostLimits kLimits{.callDepth = compiler_limits::kCallDepth,
+                                   .cost = compiler_limits::kCodeCost,
+                                   .arrayComponents = compiler_limits::kOwnVariableBytes / sizeof(float)};
   TIntermNode* root = tree.getTreeRoot();
   const std::optional<CodeCostExcess> excess = root ? FindCodeCostPast(*root, kLimits) : std::nullopt;
   if (!excess) return std::nullopt;
