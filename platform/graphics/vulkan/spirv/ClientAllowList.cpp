@@ -138,6 +138,7 @@ class AllowList {
     bool isRead = false;            ///< of a variable: code loads from it or steps into it
     uint64_t components = 0;        ///< of a type: the 32-bit components that it takes as an input or output
     uint32_t element = 0;           ///< of an array type
+    uint32_t length = 0;            ///< of an array type of constant length
     bool isBuiltIn = false;         ///< of a variable, or of a structure with a built-in member
     bool isPatch = false;           ///< of a variable
     bool holdsUnwritable = false;   ///< a built-in output that client code may not write, or a type or pointer with one
@@ -212,14 +213,20 @@ class AllowList {
         if (operand(1) == spv::DecorationBlock) At(operand(0)).isBlock = true;
         if (operand(1) == spv::DecorationArrayStride) At(operand(0)).arrayStride = operand(2);
         if (operand(1) == spv::DecorationPatch) At(operand(0)).isPatch = true;
-        if (operand(1) == spv::DecorationBuiltIn) DeclareBuiltIn(At(operand(0)), operand(2));
+        if (operand(1) == spv::DecorationBuiltIn) {
+          DeclareBuiltIn(At(operand(0)), operand(2));
+          m_builtIns.push_back({operand(0), kWholeVariable, static_cast<spv::BuiltIn>(operand(2))});
+        }
         return;
       case spv::OpMemberDecorate:  // structure, member, decoration, value
         if (operand(2) == spv::DecorationOffset || operand(2) == spv::DecorationMatrixStride ||
             operand(2) == spv::DecorationRowMajor) {
           m_memberLayouts.push_back({operand(0), operand(1), static_cast<spv::Decoration>(operand(2)), operand(3)});
         }
-        if (operand(2) == spv::DecorationBuiltIn) DeclareBuiltIn(At(operand(0)), operand(3));
+        if (operand(2) == spv::DecorationBuiltIn) {
+          DeclareBuiltIn(At(operand(0)), operand(3));
+          m_builtIns.push_back({operand(0), operand(1), static_cast<spv::BuiltIn>(operand(3))});
+        }
         return;
       case spv::OpTypeBool:  // as a variable holds it
         At(operand(0)).bytes = sizeof(uint32_t);
@@ -233,6 +240,12 @@ class AllowList {
       case spv::OpTypeForwardPointer: At(operand(0)).storage = operand(1); return;
       case spv::OpTypePointer: return DeclarePointer(operand(0), operand(1), operand(2));
       case spv::OpTypeStruct:
+        for (const BuiltInUse& builtIn : m_builtIns) {
+          if (builtIn.target == operand(0) && builtIn.member + 1 < operands.size()) {
+            CheckBuiltInLength(builtIn.builtIn, operands[builtIn.member + 1]);
+          }
+        }
+        [[fallthrough]];
       case spv::OpTypeArray:
       case spv::OpTypeRuntimeArray:
       case spv::OpTypeVector:
@@ -248,12 +261,41 @@ class AllowList {
       case spv::OpVariable:
         At(operand(1)).storage = operand(2);
         At(operand(1)).isGlobal = true;
+        for (const BuiltInUse& builtIn : m_builtIns) {
+          if (builtIn.target == operand(1) && builtIn.member == kWholeVariable) {
+            CheckBuiltInLength(builtIn.builtIn, At(operand(0)).pointee);
+          }
+        }
         if (At(At(operand(0)).pointee).holdsUnwritable) At(operand(1)).holdsUnwritable = true;
         if (!IsAmong(kDeclarable, static_cast<spv::StorageClass>(operand(2)))) {
           Break("declares a global variable where client code has no use for one, as a ray payload or callable data");
         }
         return;
       default: return;
+    }
+  }
+
+  static constexpr uint32_t kWholeVariable = ~0u;
+
+  /// A built-in that decorates a variable, or a member of a structure.
+  struct BuiltInUse {
+    uint32_t target;
+    uint32_t member;  ///< kWholeVariable for a variable
+    spv::BuiltIn builtIn;
+  };
+
+  /// The built-in arrays that the device passes hold no more elements than it allows: glslang sizes them by the largest
+  /// index that the code names.
+  void CheckBuiltInLength(spv::BuiltIn builtIn, uint32_t type) {
+    const StageLimits& limits = m_stage.limits;
+    const auto rule = std::ranges::find(kBuiltInArrays, builtIn, &BuiltInArray::builtIn);
+    if (rule == std::end(kBuiltInArrays)) return;
+    // An input or output of each vertex of a primitive or patch is an array of such arrays.
+    const Id* array = &At(type);
+    if (At(array->element).length != 0) array = &At(array->element);
+    if (array->length > limits.*rule->limit) {
+      Break(std::string("declares ") + rule->name + " of " + std::to_string(array->length) +
+            " elements, more than the " + std::to_string(limits.*rule->limit) + " that the device allows");
     }
   }
 
@@ -322,6 +364,7 @@ class AllowList {
         type.bytes = SaturatingMultiply(std::max<uint64_t>(type.arrayStride, element.bytes), At(count).value);
         type.components = SaturatingMultiply(element.components, At(count).value);
         type.element = operands[1];
+        type.length = At(count).value;
         type.isBuiltIn = element.isBuiltIn;
         type.holdsUnwritable = element.holdsUnwritable;
         return;
@@ -652,6 +695,7 @@ class AllowList {
   Id m_outOfBounds;
   std::vector<std::pair<uint32_t, std::string>> m_names;
   std::vector<MemberLayout> m_memberLayouts;
+  std::vector<BuiltInUse> m_builtIns;
   std::vector<Matrix> m_matrices;
   std::vector<Function> m_functions;
   bool m_isInCode = false;

@@ -6,6 +6,7 @@
 #include <glslang/SPIRV/spirv.hpp>
 
 #include "graphics/vShader.h"
+#include "graphics/vulkan/spirv/ClientCode.h"
 
 namespace gfx {
 
@@ -256,6 +257,19 @@ constexpr ExecutionModeRule kClientExecutionModes[] = {
 constexpr spv::BuiltIn kWritableBuiltIns[] = {
     spv::BuiltInPosition,       spv::BuiltInPointSize,      spv::BuiltInClipDistance, spv::BuiltInCullDistance,
     spv::BuiltInTessLevelOuter, spv::BuiltInTessLevelInner, spv::BuiltInFragDepth,    spv::BuiltInSampleMask,
+};
+
+/// The built-in arrays whose lengths the device bounds, with the limit of StageLimits that bounds each.
+struct BuiltInArray {
+  spv::BuiltIn builtIn;
+  const char* name;
+  uint32_t StageLimits::*limit;
+};
+
+constexpr BuiltInArray kBuiltInArrays[] = {
+    {spv::BuiltInSampleMask, "a sample mask", &StageLimits::sampleMaskWords},
+    {spv::BuiltInClipDistance, "clip distances", &StageLimits::clipDistances},
+    {spv::BuiltInCullDistance, "cull distances", &StageLimits::cullDistances},
 };
 
 /// The rule of each opcode, looked up by its number; opcodes past the table's end are refused.

@@ -100,6 +100,9 @@ StageLimits FindStageLimits(vShader::Stage stage) {
   stageLimits.geometryInvocations = limits.maxGeometryShaderInvocations;
   stageLimits.geometryTotalComponents = limits.maxGeometryTotalOutputComponents;
   stageLimits.patchComponents = limits.maxTessellationControlPerPatchOutputComponents;
+  stageLimits.sampleMaskWords = limits.maxSampleMaskWords;
+  stageLimits.clipDistances = limits.maxClipDistances;
+  stageLimits.cullDistances = limits.maxCullDistances;
   const auto found = std::ranges::find(kInterfaceLimits, stage, &InterfaceLimits::stage);
   if (found == std::end(kInterfaceLimits)) return stageLimits;
   stageLimits.inputComponents = limits.*found->inputs.limit * found->inputs.componentsPerUnit;
