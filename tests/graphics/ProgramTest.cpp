@@ -83,7 +83,11 @@ TEST_F(ProgramTest, VaryingsMeetByNameWhateverTheirOrderLocationAndQualifiers) {
                                 {Stage::Fragment, R"(
       in Block { mat2 m; } given; flat in int blue; in vec3 unwritten; layout(location = 0) invariant in float red;
       out vec4 color;
-      void main() { color = vec4(red, given.m[1][1] + unwritten.y, blue / 255.0, 1); })"}});
+      void main() {
+        // What no stage writes is zero, however it is interpolated.
+        float zero = interpolateAtCentroid(unwritten).x + interpolateAtOffset(unwritten, vec2(0.25)).z;
+        color = vec4(red, given.m[1][1] + unwritten.y + zero, blue / 255.0, 1);
+      })"}});
   EXPECT_EQ(Shade({program}), (Pixel{255, 102, 51, 255}));
 }
 

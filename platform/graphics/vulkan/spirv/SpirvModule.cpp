@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <unordered_set>
+
+#include <glslang/SPIRV/GLSL.std.450.h>
 #include <utility>
 
 namespace gfx {
@@ -30,6 +33,17 @@ bool IsDecoration(spv::Op op) {
 bool StartsGlobals(spv::Op op) { return op >= spv::OpTypeVoid && op <= spv::OpTypeForwardPointer; }
 
 bool IsAccessChain(spv::Op op) { return op == spv::OpAccessChain || op == spv::OpInBoundsAccessChain; }
+
+/// Of GLSL's extended instructions, those that interpolate an input: result type, result, set, instruction, input.
+constexpr uint32_t kInterpolations[] = {GLSLstd450InterpolateAtCentroid, GLSLstd450InterpolateAtSample,
+                                        GLSLstd450InterpolateAtOffset};
+constexpr size_t kInterpolantOperand = 4;
+
+bool IsInterpolation(const Instruction& instruction, SpirvId glslInstructions) {
+  const std::vector<uint32_t>& operands = instruction.operands;
+  return instruction.op == spv::OpExtInst && operands.size() > kInterpolantOperand && operands[2] == glslInstructions &&
+         std::ranges::find(kInterpolations, operands[3]) != std::end(kInterpolations);
+}
 
 /// An entry point's variables follow its execution model, its function and its zero-terminated name.
 std::vector<uint32_t>::iterator InterfaceBegin(Instruction& entryPoint) {
@@ -183,6 +197,7 @@ void SpirvModule::RetypeAccesses(SpirvId root, spv::StorageClass storage,
                                  const std::function<void(Instruction&)>& onLoad) {
   // Both kinds of instruction read: result type, result, pointer.
   std::unordered_set<SpirvId> pointers{root};
+  const SpirvId glslInstructions = FindGlslInstructions();
   for (Instruction& instruction : m_code) {
     std::vector<uint32_t>& operands = instruction.operands;
     if (IsAccessChain(instruction.op) && pointers.contains(operands[2])) {
@@ -190,8 +205,24 @@ void SpirvModule::RetypeAccesses(SpirvId root, spv::StorageClass storage,
       pointers.insert(operands[1]);
     } else if (onLoad && instruction.op == spv::OpLoad && pointers.contains(operands[2])) {
       onLoad(instruction);
+    } else if (storage != spv::StorageClassInput && IsInterpolation(instruction, glslInstructions) &&
+               pointers.contains(operands[kInterpolantOperand])) {
+      // Only an input can be interpolated. What is no longer one holds the same value everywhere, which a load reads.
+      instruction = {spv::OpLoad, {operands[0], operands[1], operands[kInterpolantOperand]}};
     }
   }
+}
+
+SpirvId SpirvModule::FindGlslInstructions() const {
+  constexpr char kName[] = "GLSL.std.450";
+  for (const auto& [op, operands] : m_preamble) {
+    const size_t nameBytes = operands.empty() ? 0 : (operands.size() - 1) * sizeof(uint32_t);  // after the result
+    if (op == spv::OpExtInstImport && nameBytes >= sizeof(kName) &&
+        std::memcmp(operands.data() + 1, kName, sizeof(kName)) == 0) {
+      return operands[0];
+    }
+  }
+  return 0;
 }
 
 void SpirvModule::ClampIndices(SpirvId variable, uint32_t last) {

@@ -70,7 +70,7 @@ class SpirvModule {
   Instructions& Code() { return m_code; }
   bool Executes(spv::Op op) const;
   /// Gives the access chains that start at `root` pointer types of `storage`, and calls `onLoad` for each load
-  /// through `root` or one of them.
+  /// through `root` or one of them. Where `storage` is no input, what interpolated one of them loads it instead.
   void RetypeAccesses(SpirvId root, spv::StorageClass storage, const std::function<void(Instruction&)>& onLoad = {});
   /// Makes every index into the array `variable` that is above `last` read element `last`.
   void ClampIndices(SpirvId variable, uint32_t last);
@@ -83,6 +83,8 @@ class SpirvModule {
   SpirvId AddConstant(spv::Op op, SpirvId type, std::initializer_list<uint32_t> arguments);
   Instructions::iterator FindGlobal(SpirvId id);
   Instruction& Preamble(spv::Op op);
+  /// The id of GLSL's extended instructions, or 0 where the module imports none.
+  SpirvId FindGlslInstructions() const;
   void RemoveDecorations(SpirvId target);
 
   SpirvWords m_header;
