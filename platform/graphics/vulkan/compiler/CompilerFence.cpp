@@ -39,6 +39,7 @@ constexpr uint32_t kSpirvMagic = 0x07230203;
 #endif
 
 CompilerFence::LimitWitness s_limitWitness = nullptr;
+CompilerFence::Takeover s_takeover = nullptr;
 
 FrontEndResult Unfinished(std::string why) {
   return {.outcome = FrontEndResult::Outcome::PassedLimit, .message = std::move(why)};
@@ -279,10 +280,13 @@ FrontEndResult Compile(const FrontEndRequest& request) {
     if (wasRead || tried == kTries) break;
   }
   if (result.outcome == FrontEndResult::Outcome::PassedLimit && s_limitWitness) s_limitWitness(result.message);
+  if (s_takeover) s_takeover(request, result);
   return result;
 }
 
 void SetLimitWitness(LimitWitness witness) { s_limitWitness = witness; }
+
+void SetTakeover(Takeover takeover) { s_takeover = takeover; }
 
 void Prewarm() {
   std::string fault;

@@ -22,6 +22,11 @@ FrontEndResult Compile(const FrontEndRequest& request);
 using LimitWitness = void (*)(std::string_view why);
 void SetLimitWitness(LimitWitness witness);
 
+/// Plays a process taken over, for tests of the host's checks: it may change each result of a process before the host
+/// sees it. Set it before anything compiles.
+using Takeover = void (*)(const FrontEndRequest& request, FrontEndResult& result);
+void SetTakeover(Takeover takeover);
+
 /// Starts a process ahead of the first client stage, so that the stage does not wait for it. Any thread.
 void Prewarm();
 

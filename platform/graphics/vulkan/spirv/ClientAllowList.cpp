@@ -81,19 +81,6 @@ bool IsAmong(const T (&table)[N], T value) {
   return std::ranges::find(table, value) != std::end(table);
 }
 
-/// SPIR-V packs a string four characters to a word, the first in the lowest byte.
-std::string Decode(Operands words) {
-  std::string text;
-  for (const uint32_t word : words) {
-    for (uint32_t byte = 0; byte < sizeof(uint32_t); ++byte) {
-      const auto character = static_cast<char>(word >> (byte * 8) & 0xFF);
-      if (character == '\0') return text;
-      text += character;
-    }
-  }
-  return text;
-}
-
 /// A function's name as its source wrote it.
 std::string_view ShortName(std::string_view name) { return name.substr(0, name.find('(')); }
 
@@ -190,12 +177,12 @@ class AllowList {
         return;
       }
       case spv::OpExtension: {
-        const std::string extension = Decode(operands);
+        const std::string extension = SpirvModule::DecodeString(operands);
         if (!IsExtensionAllowed(extension, m_stage.stage)) Break("declares the SPIR-V extension " + extension);
         return;
       }
       case spv::OpExtInstImport:
-        if (Decode(operands.subspan(1)) == kGlslInstructions) m_glslInstructions = operand(0);
+        if (SpirvModule::DecodeString(operands.subspan(1)) == kGlslInstructions) m_glslInstructions = operand(0);
         return;
       case spv::OpMemoryModel:
         if (operand(1) != spv::MemoryModelGLSL450 ||
@@ -205,7 +192,7 @@ class AllowList {
         return;
       case spv::OpEntryPoint: m_entryPoint = operand(1); return;
       case spv::OpName:
-        if (!operands.empty()) m_names.emplace_back(operands[0], Decode(operands.subspan(1)));
+        if (!operands.empty()) m_names.emplace_back(operands[0], SpirvModule::DecodeString(operands.subspan(1)));
         return;
       case spv::OpExecutionMode: return CheckExecutionMode(operands);
       case spv::OpExecutionModeId: return Break("declares an execution mode by ids");

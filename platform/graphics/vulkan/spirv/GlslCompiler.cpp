@@ -14,6 +14,7 @@
 #include "graphics/vulkan/compiler/CompilerFence.h"
 #include "graphics/vulkan/compiler/CompilerLimits.h"
 #include "graphics/vulkan/spirv/ClientCode.h"
+#include "graphics/vulkan/spirv/EngineAddressing.h"
 #include "graphics/vulkan/spirv/GlslFrontEnd.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
 #include "graphics/vulkan/spirv/VariableSize.h"
@@ -111,13 +112,19 @@ StageLimits FindStageLimits(vShader::Stage stage) {
   return stageLimits;
 }
 
-std::optional<std::string> CheckClientCode(const FrontEndResult& compiled, const vShaderConcatenation& sections,
-                                           vShader::Stage stage, bool& computesIndices) {
+std::optional<std::string> CheckClientCode(const FrontEndRequest& request, const FrontEndResult& compiled,
+                                           const vShaderConcatenation& sections, bool& computesIndices) {
   VRENDER_PROFILE_SCOPE("vGraphicsCore::CheckClientCode");
+  const vShader::Stage stage = request.stage;
   if (compiled.treeRule) return compiled.treeRule;
   if (const uint64_t bytes = CountOwnVariableBytes(compiled.words); bytes > compiler_limits::kOwnVariableBytes) {
     return "declares " + std::to_string(bytes) + " bytes of variables, more than the " +
            std::to_string(compiler_limits::kOwnVariableBytes) + " that a stage may hold";
+  }
+  // The process names the engine's addressing functions, which alone the allow-list exempts; the host takes its word
+  // for none of them.
+  if (std::optional<std::string> forged = ProveEngineAddressing(request, sections.GetClientTextStart(), compiled)) {
+    return forged;
   }
   const std::unordered_set<std::string_view> addressing(compiled.addressingFunctions.begin(),
                                                         compiled.addressingFunctions.end());
@@ -172,7 +179,7 @@ std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
   if (origin.empty()) return std::move(compiled.words);
 
   bool computesIndices = false;
-  const std::optional<std::string> rule = CheckClientCode(compiled, *source.sections, source.stage, computesIndices);
+  const std::optional<std::string> rule = CheckClientCode(request, compiled, *source.sections, computesIndices);
   WitnessClientCode(source.stage, compiled.words, !rule);
   if (!rule) return computesIndices ? KeepIndicesInBounds(compiled.words) : std::move(compiled.words);
   Refuse("%s%s is refused: it %s", prefix.c_str(), vShader::ShaderNames[stage], rule->c_str());

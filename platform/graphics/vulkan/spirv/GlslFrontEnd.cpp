@@ -1,7 +1,10 @@
 #include "graphics/vulkan/spirv/GlslFrontEnd.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <new>
+#include <set>
 #include <sstream>
 
 #include <glslang/Public/ResourceLimits.h>
@@ -15,6 +18,7 @@
 #include "graphics/vulkan/spirv/GlslangProcess.h"
 #include "graphics/vulkan/spirv/MacroExpansion.h"
 #include "graphics/vulkan/spirv/TreeDepth.h"
+#include "graphics/vulkan/spirv/TreeWalk.h"
 
 namespace gfx {
 namespace {
@@ -118,7 +122,7 @@ std::optional<FrontEndResult> CheckCodeCost(const glslang::TIntermediate& tree, 
                      where);
 }
 
-FrontEndResult Compile(const FrontEndRequest& request) {
+FrontEndResult Compile(const FrontEndRequest& request, bool keepsUncalled) {
   const uint32_t stage = vShader::Index(request.stage);
   if (stage >= vShader::kStageCount) {
     return {.outcome = FrontEndResult::Outcome::DoesNotCompile, .message = std::to_string(stage) + " is no stage"};
@@ -138,7 +142,8 @@ FrontEndResult Compile(const FrontEndRequest& request) {
 
   glslang::TProgram program;
   program.addShader(&shader);
-  if (!program.link(kMessages)) return Fail(program.getInfoLog(), request.sections);
+  const auto linking = keepsUncalled ? static_cast<EShMessages>(kMessages | EShMsgKeepUncalled) : kMessages;
+  if (!program.link(linking)) return Fail(program.getInfoLog(), request.sections);
 
   const glslang::TIntermediate& tree = *program.getIntermediate(shader.getStage());
   if (std::optional<FrontEndResult> tooDeep = CheckNesting(tree, request.sections)) return std::move(*tooDeep);
@@ -156,7 +161,45 @@ FrontEndResult Compile(const FrontEndRequest& request) {
   return result;
 }
 
+/// The user functions that the tree calls and does not define.
+std::vector<std::string> ListUndefinedCalls(TIntermNode& root) {
+  std::set<std::string> called, defined;
+  std::vector<TIntermNode*> nodes{&root};
+  while (!nodes.empty()) {
+    TIntermNode& node = *nodes.back();
+    nodes.pop_back();
+    if (const glslang::TIntermAggregate* aggregate = node.getAsAggregate()) {
+      if (aggregate->getOp() == glslang::EOpFunctionCall) called.insert(aggregate->getName().c_str());
+      if (aggregate->getOp() == glslang::EOpFunction) defined.insert(aggregate->getName().c_str());
+    }
+    ForEachChild(node, [&](TIntermNode& child) { nodes.push_back(&child); });
+  }
+  std::vector<std::string> undefined;
+  std::ranges::set_difference(called, defined, std::back_inserter(undefined));
+  return undefined;
+}
+
 }  // namespace
+
+std::vector<std::string> FindUndefinedFunctions(const FrontEndRequest& request) {
+  std::vector<std::string> undefined;
+  GlslangProcess::Run([&] {
+    const VulkanGlsl glsl = ToVulkanGlsl(request);
+    const char* const strings[] = {glsl.prologue.c_str(), glsl.body.c_str(), glsl.epilogue.c_str()};
+    glslang::TShader shader(kLanguages[vShader::Index(request.stage)]);
+    shader.setStrings(strings, std::size(strings));
+    Configure(shader, request.stage);
+    if (!shader.parse(GetDefaultResources(), kGlslVersion, false, kMessages)) return;
+    if (TIntermNode* root = shader.getIntermediate()->getTreeRoot()) undefined = ListUndefinedCalls(*root);
+  });
+  return undefined;
+}
+
+FrontEndResult CompileEngineFrontEnd(const FrontEndRequest& request) {
+  FrontEndResult result;
+  GlslangProcess::Run([&] { result = Compile(request, /*keepsUncalled=*/true); });
+  return result;
+}
 
 void InitializeFrontEnd() {
   try {
@@ -168,7 +211,7 @@ void InitializeFrontEnd() {
 
 FrontEndResult CompileFrontEnd(const FrontEndRequest& request) {
   FrontEndResult result;
-  GlslangProcess::Run([&] { result = Compile(request); });
+  GlslangProcess::Run([&] { result = Compile(request, /*keepsUncalled=*/false); });
   return result;
 }
 

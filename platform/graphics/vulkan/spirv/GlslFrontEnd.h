@@ -55,6 +55,15 @@ struct FrontEndResult {
 /// compile again (GlslangProcess.h).
 FrontEndResult CompileFrontEnd(const FrontEndRequest& request);
 
+/// For the engine's part of a client stage, which the host compiles itself to compare with what the compiler's process
+/// returns (EngineAddressing.h): as CompileFrontEnd, but keeping the functions that nothing calls. Every function that
+/// the text calls must have a body, called or not.
+FrontEndResult CompileEngineFrontEnd(const FrontEndRequest& request);
+
+/// The functions that a stage's text calls and does not define, by their names in SPIR-V; parsed, not linked. For the
+/// engine's text alone.
+std::vector<std::string> FindUndefinedFunctions(const FrontEndRequest& request);
+
 /// Starts glslang for the process, ahead of the first compilation. Any thread; later calls do nothing.
 void InitializeFrontEnd();
 

@@ -76,6 +76,20 @@ SpirvWords SpirvModule::Assemble() const {
   return words;
 }
 
+std::string SpirvModule::DecodeString(std::span<const uint32_t> words) {
+  constexpr uint32_t kBitsPerCharacter = 8;
+  constexpr uint32_t kCharacterMask = 0xFF;
+  std::string text;
+  for (const uint32_t word : words) {
+    for (uint32_t byte = 0; byte < sizeof(uint32_t); ++byte) {
+      const auto character = static_cast<char>(word >> (byte * kBitsPerCharacter) & kCharacterMask);
+      if (character == '\0') return text;
+      text += character;
+    }
+  }
+  return text;
+}
+
 bool SpirvModule::HasCapability(spv::Capability capability) const {
   return std::ranges::any_of(m_preamble, [&](const Instruction& instruction) {
     return instruction.op == spv::OpCapability && instruction.operands[0] == capability;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <glslang/SPIRV/spirv.hpp>
@@ -33,6 +34,8 @@ class SpirvModule {
   template <class Visit>
   static bool ForEachInstruction(std::span<const uint32_t> words, Visit&& visit);
   SpirvWords Assemble() const;
+  /// A literal string: four characters to a word, the first in the lowest byte, up to the first zero.
+  static std::string DecodeString(std::span<const uint32_t> words);
 
   SpirvId NewId() { return m_idBound++; }
   bool HasCapability(spv::Capability capability) const;

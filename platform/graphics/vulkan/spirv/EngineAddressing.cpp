@@ -1,0 +1,164 @@
+#include "graphics/vulkan/spirv/EngineAddressing.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+#include "graphics/vulkan/spirv/FunctionMatch.h"
+#include "graphics/vulkan/spirv/GlslDialect.h"
+#include "kernel/vProfiler.h"
+
+namespace gfx {
+namespace {
+
+using Section = vShaderConcatenation::Section;
+
+/// What the host made of the engine's part of a stage.
+struct Reference {
+  std::optional<ParsedModule> module;
+  /// Its functions that the engine's addressing sections define.
+  std::vector<std::string> functions;
+  /// Why there is no module.
+  std::string fault;
+};
+
+/// Engine texts differ by effect and options; a host has a few dozen at most.
+constexpr size_t kMostReferences = 64;
+constexpr std::string_view kStandInSection = "the engine's stand-ins for client functions";
+
+std::string_view Trim(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+bool IsIdentifierCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+/// A body for each declaration of one of `names` that stands on a line of its own at the start of a line of `text`,
+/// outside any function: the engine declares the client functions that it calls so, and none of their bodies matters
+/// to the engine's own functions.
+std::string WriteStandIns(std::string_view text, std::span<const std::string> names) {
+  std::vector<std::string> standIns;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = Trim(text.substr(start, end - start));
+    const bool isIndented = start < text.size() && line.data() != text.data() + start;
+    start = end + 1;
+    if (isIndented || !line.ends_with(");")) continue;
+    for (const std::string& name : names) {
+      const size_t at = line.find(name + "(");
+      if (at == std::string_view::npos || at == 0 || IsIdentifierCharacter(line[at - 1])) continue;
+      const std::string_view type = Trim(line.substr(0, at));
+      if (type.empty() || type == "return" || !std::ranges::all_of(type, IsIdentifierCharacter)) continue;
+      const std::string head(line.substr(0, line.size() - 1));
+      standIns.push_back(type == "void" ? head + " {}"
+                                        : head + " { " + std::string(type) + " vrStandIn; return vrStandIn; }");
+    }
+  }
+  std::sort(standIns.begin(), standIns.end());
+  standIns.erase(std::unique(standIns.begin(), standIns.end()), standIns.end());
+  std::string joined;
+  for (const std::string& standIn : standIns) joined += standIn + "\n";
+  return joined;
+}
+
+FrontEndResult CompileEngineText(const FrontEndRequest& request) {
+  try {
+    return CompileEngineFrontEnd(request);
+  } catch (const std::bad_alloc&) {
+    return {.outcome = FrontEndResult::Outcome::DoesNotCompile, .message = "memory ran out while it compiled"};
+  }
+}
+
+/// The engine's part of the stage, as a client stage of its own: the same prologue, macros and markers, and the
+/// engine's sections, followed by stand-ins where the client's text would define what the engine calls.
+Reference CompileReference(const FrontEndRequest& request, uint64_t clientTextStart) {
+  VRENDER_PROFILE_SCOPE("vGraphicsCore::CompileEngineAddressing");
+  FrontEndRequest engine{.stage = request.stage, .name = request.name, .macros = request.macros, .isClient = true};
+  engine.text = request.text.substr(0, std::min<uint64_t>(clientTextStart, request.text.size()));
+  if (!engine.text.empty() && engine.text.back() != '\n') engine.text += '\n';
+  const auto standInLine = static_cast<uint32_t>(std::ranges::count(engine.text, '\n') + 1);
+  for (const Section& section : request.sections) {
+    if (section.firstLine < standInLine) engine.sections.push_back(section);
+  }
+  engine.sections.push_back({.name = std::string(kStandInSection), .firstLine = standInLine});
+
+  // Every function is kept, as the engine's text defines it, whether or not the client's code would call it; glslang
+  // would fail on one that calls a function without a body, called or not.
+  std::vector<std::string> undefined;
+  try {
+    undefined = FindUndefinedFunctions(engine);
+  } catch (const std::bad_alloc&) {
+    return {.fault = "memory ran out while it compiled"};
+  }
+  for (std::string& name : undefined) name = name.substr(0, name.find('('));
+  const std::string standIns = WriteStandIns(ToVulkanGlsl(engine).prologue + engine.text, undefined);
+  for (const std::string& name : undefined) {
+    if (standIns.find(" " + name + "(") == std::string::npos) {
+      return {.fault = "it calls " + name + ", which it neither defines nor declares on a line of its own"};
+    }
+  }
+  engine.text += standIns;
+  const FrontEndResult compiled = CompileEngineText(engine);
+  if (compiled.outcome != FrontEndResult::Outcome::Compiled) return {.fault = compiled.message};
+  std::optional<ParsedModule> module = ParsedModule::Parse(compiled.words);
+  if (!module) return {.fault = "glslang made no module that can be read"};
+  return {.module = std::move(module), .functions = std::move(compiled.addressingFunctions)};
+}
+
+std::string ReferenceKey(const FrontEndRequest& request, uint64_t clientTextStart) {
+  std::string key = std::to_string(vShader::Index(request.stage)) + '\n';
+  for (const FrontEndRequest::Macro& macro : request.macros) key += macro.name + '=' + macro.value + '\n';
+  key += '\0';
+  key.append(request.text, 0, std::min<uint64_t>(clientTextStart, request.text.size()));
+  return key;
+}
+
+std::shared_ptr<const Reference> FindReference(const FrontEndRequest& request, uint64_t clientTextStart) {
+  static std::mutex s_mutex;
+  static std::unordered_map<std::string, std::shared_ptr<const Reference>> s_references;
+  std::string key = ReferenceKey(request, clientTextStart);
+  {
+    const std::lock_guard lock(s_mutex);
+    if (const auto found = s_references.find(key); found != s_references.end()) return found->second;
+  }
+  // Outside the lock: two threads may compile one text, and keep either.
+  auto reference = std::make_shared<const Reference>(CompileReference(request, clientTextStart));
+  const std::lock_guard lock(s_mutex);
+  if (s_references.size() >= kMostReferences) s_references.clear();
+  return s_references.try_emplace(std::move(key), std::move(reference)).first->second;
+}
+
+std::string_view ShortName(std::string_view name) { return name.substr(0, name.find('(')); }
+
+}  // namespace
+
+std::optional<std::string> ProveEngineAddressing(const FrontEndRequest& request, uint64_t clientTextStart,
+                                                 const FrontEndResult& compiled) {
+  if (compiled.addressingFunctions.empty()) return std::nullopt;
+  const std::shared_ptr<const Reference> reference = FindReference(request, clientTextStart);
+  if (!reference->module) {
+    return "has functions that its compiler says are the engine's addressing code, which the host could not compile "
+           "to compare them with: " +
+           reference->fault;
+  }
+  const std::optional<ParsedModule> module = ParsedModule::Parse(compiled.words);
+  if (!module) return "is no SPIR-V module that can be read";
+
+  FunctionMatcher matcher(*reference->module, *module);
+  for (const std::string& name : compiled.addressingFunctions) {
+    const std::vector<uint32_t> engines = reference->module->FunctionsNamed(name);
+    const std::vector<uint32_t> claimed = module->FunctionsNamed(name);
+    const bool isProven = std::ranges::count(reference->functions, name) != 0 && engines.size() == 1 &&
+                          claimed.size() == 1 && matcher.Matches(engines.front(), claimed.front());
+    if (!isProven) {
+      return "has a function " + std::string(ShortName(name)) +
+             " that its compiler passed off as the engine's addressing code";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace gfx

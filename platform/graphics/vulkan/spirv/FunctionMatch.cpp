@@ -1,0 +1,240 @@
+#include "graphics/vulkan/spirv/FunctionMatch.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <spirv-tools/libspirv.h>
+#include <glslang/SPIRV/spirv.hpp>
+
+#include "graphics/vulkan/spirv/SpirvModule.h"
+
+namespace gfx {
+namespace {
+
+/// Types nest no deeper than this in any code that we compile; a module whose do is refused rather than followed.
+constexpr uint32_t kMaxTypeDepth = 64;
+
+bool IsIdOperand(spv_operand_type_t type) {
+  switch (type) {
+    case SPV_OPERAND_TYPE_ID:
+    case SPV_OPERAND_TYPE_TYPE_ID:
+    case SPV_OPERAND_TYPE_RESULT_ID:
+    case SPV_OPERAND_TYPE_MEMORY_SEMANTICS_ID:
+    case SPV_OPERAND_TYPE_SCOPE_ID: return true;
+    default: return false;
+  }
+}
+
+/// What names or decorates its first operand, and is compared with it.
+bool IsAnnotation(uint32_t op) {
+  switch (op) {
+    case spv::OpName:
+    case spv::OpMemberName:
+    case spv::OpDecorate:
+    case spv::OpMemberDecorate:
+    case spv::OpDecorateString:
+    case spv::OpMemberDecorateString: return true;
+    default: return false;
+  }
+}
+
+spv_const_context ParserContext() {
+  static const std::unique_ptr<spv_context_t, decltype(&spvContextDestroy)> s_context(
+      spvContextCreate(SPV_ENV_UNIVERSAL_1_6), &spvContextDestroy);
+  return s_context.get();
+}
+
+}  // namespace
+
+std::optional<ParsedModule> ParsedModule::Parse(std::span<const uint32_t> words) {
+  struct Reader {
+    ParsedModule module;
+    size_t maxId = 0;
+    bool isInFunction = false;
+    size_t functionStart = 0;
+
+    /// False for an id past any that a module of its words could define.
+    bool Add(const spv_parsed_instruction_t& parsed) {
+      if (parsed.result_id >= maxId) return false;
+      Instruction instruction{.op = parsed.opcode, .words = {parsed.words, parsed.words + parsed.num_words}};
+      for (const spv_parsed_operand_t& operand : std::span(parsed.operands, parsed.num_operands)) {
+        instruction.operands.push_back({.offset = operand.offset,
+                                        .count = operand.num_words,
+                                        .isId = IsIdOperand(operand.type),
+                                        .isResult = operand.type == SPV_OPERAND_TYPE_RESULT_ID});
+      }
+      const size_t index = module.m_instructions.size();
+      if (parsed.opcode == spv::OpFunction) {
+        isInFunction = true;
+        functionStart = index;
+      }
+      instruction.isInFunction = isInFunction;
+      if (parsed.result_id != 0) {
+        if (module.m_definitions.size() <= parsed.result_id) module.m_definitions.resize(parsed.result_id + 1);
+        module.m_definitions[parsed.result_id] = index + 1;
+      }
+      const bool hasTarget = parsed.num_words > 1;
+      if (IsAnnotation(parsed.opcode) && hasTarget) module.m_annotations[parsed.words[1]].push_back(index);
+      if (parsed.opcode == spv::OpName && hasTarget && parsed.num_operands > 1) {
+        const spv_parsed_operand_t& name = parsed.operands[1];
+        module.m_firstNames.try_emplace(
+            parsed.words[1], SpirvModule::DecodeString(std::span(parsed.words + name.offset, name.num_words)));
+      }
+      if (parsed.opcode == spv::OpDecorateId || parsed.opcode == spv::OpGroupDecorate ||
+          parsed.opcode == spv::OpGroupMemberDecorate) {
+        for (size_t word = 1; word < parsed.num_words; ++word) module.m_oddlyDecorated.insert(parsed.words[word]);
+      }
+      if (parsed.opcode == spv::OpFunctionEnd && isInFunction) {
+        const uint32_t id =
+            module.m_instructions[functionStart].words.size() > 2 ? module.m_instructions[functionStart].words[2] : 0;
+        module.m_functions.push_back({.id = id, .begin = functionStart, .end = index + 1});
+        isInFunction = false;
+      }
+      module.m_instructions.push_back(std::move(instruction));
+      return true;
+    }
+  };
+
+  Reader reader{.maxId = words.size()};
+  const auto onInstruction = [](void* user, const spv_parsed_instruction_t* parsed) -> spv_result_t {
+    return static_cast<Reader*>(user)->Add(*parsed) ? SPV_SUCCESS : SPV_ERROR_INVALID_ID;
+  };
+  const spv_result_t result =
+      spvBinaryParse(ParserContext(), &reader, words.data(), words.size(), nullptr, onInstruction, nullptr);
+  if (result != SPV_SUCCESS || reader.isInFunction) return std::nullopt;
+  return std::move(reader.module);
+}
+
+std::vector<uint32_t> ParsedModule::FunctionsNamed(std::string_view name) const {
+  std::vector<uint32_t> ids;
+  for (const Function& function : m_functions) {
+    if (FirstName(function.id) == name) ids.push_back(function.id);
+  }
+  return ids;
+}
+
+const ParsedModule::Instruction* ParsedModule::Definition(uint32_t id) const {
+  const size_t index = id < m_definitions.size() ? m_definitions[id] : 0;
+  return index == 0 ? nullptr : &m_instructions[index - 1];
+}
+
+std::vector<std::vector<uint32_t>> ParsedModule::Annotations(uint32_t id) const {
+  std::vector<std::vector<uint32_t>> annotations;
+  if (const auto found = m_annotations.find(id); found != m_annotations.end()) {
+    for (const size_t index : found->second) {
+      const Instruction& instruction = m_instructions[index];
+      std::vector<uint32_t>& annotation =
+          annotations.emplace_back(instruction.words.begin() + 1, instruction.words.end());
+      annotation.front() = instruction.op;  // in place of the target
+    }
+  }
+  std::ranges::sort(annotations);
+  return annotations;
+}
+
+const std::string& ParsedModule::FirstName(uint32_t id) const {
+  static const std::string s_none;
+  const auto found = m_firstNames.find(id);
+  return found == m_firstNames.end() ? s_none : found->second;
+}
+
+bool FunctionMatcher::Matches(uint32_t referenceFunction, uint32_t otherFunction) {
+  const auto find = [](const ParsedModule& module, uint32_t id) {
+    return std::ranges::find(module.m_functions, id, &ParsedModule::Function::id);
+  };
+  const auto reference = find(m_reference, referenceFunction);
+  const auto other = find(m_other, otherFunction);
+  if (reference == m_reference.m_functions.end() || other == m_other.m_functions.end()) return false;
+  if (reference->end - reference->begin != other->end - other->begin) return false;
+
+  m_locals.clear();
+  m_localsBack.clear();
+  const auto collectResults = [](const ParsedModule& module, const ParsedModule::Function& function) {
+    std::set<uint32_t> results;
+    for (size_t index = function.begin; index < function.end; ++index) {
+      for (const ParsedModule::Operand& operand : module.m_instructions[index].operands) {
+        if (operand.isResult) results.insert(module.m_instructions[index].words[operand.offset]);
+      }
+    }
+    return results;
+  };
+  m_referenceLocals = collectResults(m_reference, *reference);
+  m_otherLocals = collectResults(m_other, *other);
+  for (size_t index = 0; index < reference->end - reference->begin; ++index) {
+    if (!MatchInstructions(m_reference.m_instructions[reference->begin + index],
+                           m_other.m_instructions[other->begin + index], 0)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool FunctionMatcher::MatchInstructions(const Instruction& reference, const Instruction& other, uint32_t depth) {
+  if (reference.op != other.op || reference.words.size() != other.words.size() ||
+      reference.operands.size() != other.operands.size()) {
+    return false;
+  }
+  for (size_t index = 0; index < reference.operands.size(); ++index) {
+    const ParsedModule::Operand& operand = reference.operands[index];
+    const ParsedModule::Operand& otherOperand = other.operands[index];
+    if (operand.offset != otherOperand.offset || operand.count != otherOperand.count ||
+        operand.isId != otherOperand.isId || operand.isResult != otherOperand.isResult) {
+      return false;
+    }
+    for (uint32_t word = operand.offset; word < operand.offset + operand.count; ++word) {
+      const bool isSame = operand.isId ? MatchId(reference.words[word], other.words[word], depth)
+                                       : reference.words[word] == other.words[word];
+      if (!isSame) return false;
+    }
+  }
+  return true;
+}
+
+bool FunctionMatcher::MatchId(uint32_t reference, uint32_t other, uint32_t depth) {
+  const bool isLocal = m_referenceLocals.contains(reference);
+  if (isLocal != m_otherLocals.contains(other)) return false;
+  return isLocal ? MatchLocal(reference, other) : MatchGlobal(reference, other, depth);
+}
+
+bool FunctionMatcher::MapOneToOne(std::unordered_map<uint32_t, uint32_t>& forth,
+                                  std::unordered_map<uint32_t, uint32_t>& back, uint32_t reference, uint32_t other,
+                                  bool& isNew) {
+  const auto [there, isNewForth] = forth.try_emplace(reference, other);
+  const auto [here, isNewBack] = back.try_emplace(other, reference);
+  isNew = isNewForth && isNewBack;
+  return there->second == other && here->second == reference;
+}
+
+bool FunctionMatcher::MatchLocal(uint32_t reference, uint32_t other) {
+  bool isNew = false;
+  if (!MapOneToOne(m_locals, m_localsBack, reference, other, isNew)) return false;
+  return !isNew || MatchAnnotations(reference, other);
+}
+
+bool FunctionMatcher::MatchGlobal(uint32_t reference, uint32_t other, uint32_t depth) {
+  if (depth > kMaxTypeDepth) return false;
+  const Instruction* referenceDefinition = m_reference.Definition(reference);
+  const Instruction* otherDefinition = m_other.Definition(other);
+  if (!referenceDefinition || !otherDefinition || referenceDefinition->op != otherDefinition->op) return false;
+  const uint32_t op = referenceDefinition->op;
+
+  const bool isFunction = op == spv::OpFunction;
+  if (isFunction || op == spv::OpVariable) {
+    // What it is, not what is like it: each stands for one of the other module.
+    bool isNew = false;
+    if (!MapOneToOne(m_globals, m_globalsBack, reference, other, isNew)) return false;
+    if (!isNew) return true;
+  } else if (!m_sameValues.emplace(reference, other).second) {
+    return true;  // proven, or being proven further up
+  }
+  if (otherDefinition->isInFunction != isFunction || referenceDefinition->isInFunction != isFunction) return false;
+  if (isFunction && m_reference.FirstName(reference) != m_other.FirstName(other)) return false;
+  return MatchInstructions(*referenceDefinition, *otherDefinition, depth + 1) && MatchAnnotations(reference, other);
+}
+
+bool FunctionMatcher::MatchAnnotations(uint32_t reference, uint32_t other) const {
+  if (m_reference.IsOddlyDecorated(reference) || m_other.IsOddlyDecorated(other)) return false;
+  return m_reference.Annotations(reference) == m_other.Annotations(other);
+}
+
+}  // namespace gfx

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace gfx {
+
+/// A SPIR-V module read by SPIRV-Tools' parser, whose grammar tells every operand that is an id from one that is not,
+/// for comparing its functions with those of another module. Owns a copy of what it needs of the words.
+class ParsedModule {
+ public:
+  /// Nothing for words that the parser refuses.
+  static std::optional<ParsedModule> Parse(std::span<const uint32_t> words);
+
+  /// The ids of the functions whose first debug name is `name`.
+  std::vector<uint32_t> FunctionsNamed(std::string_view name) const;
+
+ private:
+  friend class FunctionMatcher;
+
+  struct Operand {
+    uint16_t offset = 0;  ///< in words from the start of the instruction
+    uint16_t count = 0;
+    bool isId = false;
+    bool isResult = false;
+  };
+
+  struct Instruction {
+    uint32_t op = 0;
+    std::vector<uint32_t> words;  ///< the whole instruction
+    std::vector<Operand> operands;
+    bool isInFunction = false;  ///< from OpFunction to OpFunctionEnd
+  };
+
+  struct Function {
+    uint32_t id = 0;
+    size_t begin = 0;  ///< the index of its OpFunction
+    size_t end = 0;    ///< past its OpFunctionEnd
+  };
+
+  const Instruction* Definition(uint32_t id) const;
+  /// What names and decorates an id: each instruction's opcode and its words after the target.
+  std::vector<std::vector<uint32_t>> Annotations(uint32_t id) const;
+  const std::string& FirstName(uint32_t id) const;
+  bool IsOddlyDecorated(uint32_t id) const { return m_oddlyDecorated.contains(id); }
+
+  std::vector<Instruction> m_instructions;
+  std::vector<size_t> m_definitions;                                // by id: the index of its instruction plus 1, or 0
+  std::unordered_map<uint32_t, std::vector<size_t>> m_annotations;  // by target id
+  std::unordered_map<uint32_t, std::string> m_firstNames;
+  /// Targets of decorations that name ids or groups, which glslang does not write and this does not compare.
+  std::set<uint32_t> m_oddlyDecorated;
+  std::vector<Function> m_functions;
+};
+
+/// Tells whether a function of one module is instruction for instruction a function of another: the results of the one
+/// mapped one to one onto those of the other, in order; the types and constants that they use the same by their
+/// definitions, decorations and debug names; global variables and called functions mapped one to one between the
+/// modules, variables by what they are and functions by name and type. The code of a called function is not compared:
+/// a caller compares it on its own. Every pair that one matcher compares shares its map of variables and functions.
+class FunctionMatcher {
+ public:
+  FunctionMatcher(const ParsedModule& reference, const ParsedModule& other) : m_reference(reference), m_other(other) {}
+
+  bool Matches(uint32_t referenceFunction, uint32_t otherFunction);
+
+ private:
+  using Instruction = ParsedModule::Instruction;
+
+  bool MatchInstructions(const Instruction& reference, const Instruction& other, uint32_t depth);
+  bool MatchId(uint32_t reference, uint32_t other, uint32_t depth);
+  bool MatchLocal(uint32_t reference, uint32_t other);
+  bool MatchGlobal(uint32_t reference, uint32_t other, uint32_t depth);
+  bool MatchAnnotations(uint32_t reference, uint32_t other) const;
+  static bool MapOneToOne(std::unordered_map<uint32_t, uint32_t>& forth, std::unordered_map<uint32_t, uint32_t>& back,
+                          uint32_t reference, uint32_t other, bool& isNew);
+
+  const ParsedModule& m_reference;
+  const ParsedModule& m_other;
+  std::unordered_map<uint32_t, uint32_t> m_globals, m_globalsBack;  // variables and functions
+  std::set<std::pair<uint32_t, uint32_t>> m_sameValues;             // types and constants, proven or being proven
+  std::unordered_map<uint32_t, uint32_t> m_locals, m_localsBack;    // of the pair being compared
+  std::set<uint32_t> m_referenceLocals, m_otherLocals;
+};
+
+}  // namespace gfx

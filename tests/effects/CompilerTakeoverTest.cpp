@@ -1,0 +1,216 @@
+// A compiler process taken over through a fault in glslang can return any module, and say that any of its functions
+// are the engine's addressing code, which the allow-list does not check. The host takes its word for none: each
+// forgery of a real client hit stage below is refused with one message, and the rays draw as for a refused stage.
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "effects/ClientEffectTest.h"
+#include "graphics/vCapabilitiesManager.h"
+#include "graphics/vulkan/compiler/CompilerFence.h"
+#include "graphics/vulkan/spirv/SpirvModule.h"
+
+namespace {
+
+using namespace test::pixels;
+using ::testing::HasSubstr;
+
+/// A client hit stage that draws green, through a function of its own that the engine's code never calls.
+constexpr const char* kHonest =
+    "vec4 g_colour = vec4(0.0);\n"
+    "void Paint() { g_colour = vec4(0.0, 1.0, 0.0, 1.0); }\n"
+    "void Forge(inout vec4 color) { Paint(); color = g_colour; }\n";
+/// One that reads memory through an address of its own making, which the allow-list refuses unless its function is
+/// exempt.
+constexpr const char* kReading =
+    "void Forge(inout vec4 color) { color = vec4(0.0, float(SBWord(uint64_t(4096u)).value), 0.0, 1.0); }\n";
+
+/// A module as a list of instructions, each with its first word, to forge.
+class Forgery {
+ public:
+  explicit Forgery(gfx::FrontEndResult& result) : m_result(result) {
+    const std::vector<uint32_t>& words = result.words;
+    constexpr size_t kHeaderWords = 5;
+    m_header.assign(words.begin(), words.begin() + kHeaderWords);
+    for (size_t at = kHeaderWords; at < words.size(); at += words[at] >> spv::WordCountShift) {
+      m_instructions.emplace_back(words.begin() + at, words.begin() + at + (words[at] >> spv::WordCountShift));
+    }
+  }
+  ~Forgery() {
+    m_result.words = m_header;
+    for (const std::vector<uint32_t>& instruction : m_instructions) {
+      m_result.words.insert(m_result.words.end(), instruction.begin(), instruction.end());
+    }
+  }
+
+  /// The full name of the function whose name starts with `prefix`, and its id.
+  std::pair<std::string, uint32_t> Function(std::string_view prefix) const {
+    for (const std::vector<uint32_t>& instruction : m_instructions) {
+      if (Op(instruction) != spv::OpName) continue;
+      const std::string name = gfx::SpirvModule::DecodeString(std::span(instruction).subspan(2));
+      if (name.starts_with(prefix) && IsFunction(instruction[1])) return {name, instruction[1]};
+    }
+    ADD_FAILURE() << "no function " << prefix;
+    return {};
+  }
+
+  void Rename(uint32_t id, const std::string& name) {
+    for (std::vector<uint32_t>& instruction : m_instructions) {
+      if (Op(instruction) != spv::OpName || instruction[1] != id) continue;
+      instruction.resize(2);
+      for (size_t at = 0; at <= name.size(); at += sizeof(uint32_t)) {
+        uint32_t word = 0;
+        for (size_t byte = 0; byte < sizeof(uint32_t) && at + byte < name.size(); ++byte) {
+          word |= static_cast<uint32_t>(static_cast<unsigned char>(name[at + byte])) << (byte * 8);
+        }
+        instruction.push_back(word);
+      }
+      instruction[0] = static_cast<uint32_t>(instruction.size()) << spv::WordCountShift | spv::OpName;
+    }
+  }
+
+  /// The instructions of a function's body, in order.
+  std::vector<std::vector<uint32_t>*> Body(uint32_t function) {
+    std::vector<std::vector<uint32_t>*> body;
+    bool isInside = false;
+    for (std::vector<uint32_t>& instruction : m_instructions) {
+      if (Op(instruction) == spv::OpFunction) isInside = instruction[2] == function;
+      if (isInside) body.push_back(&instruction);
+    }
+    return body;
+  }
+
+  static spv::Op Op(const std::vector<uint32_t>& instruction) {
+    return static_cast<spv::Op>(instruction[0] & spv::OpCodeMask);
+  }
+
+ private:
+  bool IsFunction(uint32_t id) const {
+    return std::ranges::any_of(m_instructions, [&](const std::vector<uint32_t>& instruction) {
+      return Op(instruction) == spv::OpFunction && instruction[2] == id;
+    });
+  }
+
+  gfx::FrontEndResult& m_result;
+  std::vector<uint32_t> m_header;
+  std::vector<std::vector<uint32_t>> m_instructions;
+};
+
+struct Takeover {
+  const char* name;
+  const char* source;
+  void (*forge)(Forgery& module, std::vector<std::string>& claims);
+  /// The function that the one message names, or none where the stage draws.
+  const char* refused;
+};
+
+const Takeover kTakeovers[] = {
+    {"None", kHonest, [](Forgery&, std::vector<std::string>&) {}, nullptr},
+    // The client's own function, which reads through an address, under the name of one of the engine's that this
+    // stage does not call.
+    {"ClientCodeUnderEngineName", kReading,
+     [](Forgery& module, std::vector<std::string>& claims) {
+       const auto [name, forge] = module.Function("Forge(");
+       module.Rename(forge, "SBGetFloat3(u1;");
+       claims.push_back("SBGetFloat3(u1;");
+     },
+     "SBGetFloat3"},
+    // One instruction of the engine's code, which finds the vertices of the triangle that was hit.
+    {"AlteredInstruction", kHonest,
+     [](Forgery& module, std::vector<std::string>&) {
+       for (std::vector<uint32_t>* instruction : module.Body(module.Function("SBVertexAt(").second)) {
+         if (Forgery::Op(*instruction) != spv::OpIMul) continue;
+         (*instruction)[0] = ((*instruction)[0] & ~spv::OpCodeMask) | spv::OpIAdd;
+         return;
+       }
+       ADD_FAILURE() << "SBVertexAt multiplies nothing";
+     },
+     "SBVertexAt"},
+    // The engine's function that calls the client's, and the client's own, so that the engine's addressing code calls
+    // the reading function through nothing but exempt functions.
+    {"ExtraClaims", kReading,
+     [](Forgery& module, std::vector<std::string>& claims) {
+       for (const char* prefix : {"BaseShade(", "ClientColor(", "Forge("})
+         claims.push_back(module.Function(prefix).first);
+     },
+     "BaseShade"},
+    // The engine's hit shader calls the client's function where it should point the material's blocks.
+    {"CallPointedAtClient", kHonest,
+     [](Forgery& module, std::vector<std::string>&) {
+       const uint32_t initialiser = module.Function("SBInitMaterial(").second;
+       const uint32_t paint = module.Function("Paint(").second;
+       constexpr size_t kCallee = 3;  // after the result type and id
+       for (std::vector<uint32_t>* instruction : module.Body(module.Function("vrSourceMain(").second)) {
+         if (Forgery::Op(*instruction) == spv::OpFunctionCall && (*instruction)[kCallee] == initialiser) {
+           (*instruction)[kCallee] = paint;
+         }
+       }
+     },
+     "vrSourceMain"},
+};
+
+const Takeover* s_takeover = nullptr;
+
+void PlayTakenOver(const gfx::FrontEndRequest& request, gfx::FrontEndResult& result) {
+  if (!s_takeover || request.stage != vShader::Stage::ClosestHit ||
+      result.outcome != gfx::FrontEndResult::Outcome::Compiled) {
+    return;
+  }
+  Forgery module(result);
+  s_takeover->forge(module, result.addressingFunctions);
+}
+
+class CompilerTakeoverTest : public test::ClientEffectTest, public testing::WithParamInterface<Takeover> {
+ protected:
+  void SetUp() override {
+    ClientEffectTest::SetUp();
+    gfx::CompilerFence::SetTakeover(PlayTakenOver);
+  }
+  void TearDown() override {
+    s_takeover = nullptr;
+    ClientEffectTest::TearDown();
+  }
+};
+
+TEST_P(CompilerTakeoverTest, ForgedAddressingCodeIsRefused) {
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+  const Takeover& takeover = GetParam();
+  s_takeover = &takeover;
+  m_files.Write("HitCall.glsl",
+                "void Forge(inout vec4 color);\n"
+                "void ClientColor(SurfaceData surface, inout vec4 color) { Forge(color); }\n");
+  m_files.Write("Forged.glsl", takeover.source);
+  m_files.Write("client-effects/Forged.xml",
+                test::Document("PQOVA", Inherit("EKomuPBR") +
+                                            "<TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true</LIGHTING></PASS>"
+                                            "</TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS>"
+                                            "<COMMONS>HitCall</COMMONS><CLOSEST_HIT_STAGE>Forged</CLOSEST_HIT_STAGE>"
+                                            "</RAYTRACING_PASS></TECHNIQUE>"));
+  TraceAndDraw();
+  AddQuad(ClientMaterial("Forged"));
+  Render();
+
+  const test::Picture traced = ReadTarget("Traced");
+  if (!takeover.refused) {
+    EXPECT_TRUE(traced.IsFilledWith(kGreen));
+    return;
+  }
+  // The colour that the ray-generation shader leaves where a surface has no hit shader.
+  EXPECT_TRUE(traced.IsFilledWith(kWhite));
+  const std::string log = TakeLog();
+  const std::string rule = "has a function " + std::string(takeover.refused) +
+                           " that its compiler passed off as the engine's addressing code";
+  const size_t at = log.find(rule);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(rule, at + 1), std::string::npos) << "said more than once:\n" << log;
+  EXPECT_THAT(log, HasSubstr("Forged.xml, pass Default"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forgeries, CompilerTakeoverTest, testing::ValuesIn(kTakeovers),
+                         [](const testing::TestParamInfo<Takeover>& info) { return std::string(info.param.name); });
+
+}  // namespace
