@@ -72,6 +72,11 @@ class Forgery {
     }
   }
 
+  void SetIdBound(uint32_t bound) {
+    constexpr size_t kIdBoundWord = 3;
+    m_header[kIdBoundWord] = bound;
+  }
+
   /// The instructions of a function's body, in order.
   std::vector<std::vector<uint32_t>*> Body(uint32_t function) {
     std::vector<std::vector<uint32_t>*> body;
@@ -103,8 +108,8 @@ struct Takeover {
   const char* name;
   const char* source;
   void (*forge)(Forgery& module, std::vector<std::string>& claims);
-  /// The function that the one message names, or none where the stage draws.
-  const char* refused;
+  /// What the one message says, or nothing where the stage draws.
+  const char* rule;
 };
 
 const Takeover kTakeovers[] = {
@@ -117,7 +122,7 @@ const Takeover kTakeovers[] = {
        module.Rename(forge, "SBGetFloat3(u1;");
        claims.push_back("SBGetFloat3(u1;");
      },
-     "SBGetFloat3"},
+     "has a function SBGetFloat3 that its compiler passed off as the engine's addressing code"},
     // One instruction of the engine's code, which finds the vertices of the triangle that was hit.
     {"AlteredInstruction", kHonest,
      [](Forgery& module, std::vector<std::string>&) {
@@ -128,7 +133,7 @@ const Takeover kTakeovers[] = {
        }
        ADD_FAILURE() << "SBVertexAt multiplies nothing";
      },
-     "SBVertexAt"},
+     "has a function SBVertexAt that its compiler passed off as the engine's addressing code"},
     // The engine's function that calls the client's, and the client's own, so that the engine's addressing code calls
     // the reading function through nothing but exempt functions.
     {"ExtraClaims", kReading,
@@ -136,7 +141,7 @@ const Takeover kTakeovers[] = {
        for (const char* prefix : {"BaseShade(", "ClientColor(", "Forge("})
          claims.push_back(module.Function(prefix).first);
      },
-     "BaseShade"},
+     "has a function BaseShade that its compiler passed off as the engine's addressing code"},
     // The engine's hit shader calls the client's function where it should point the material's blocks.
     {"CallPointedAtClient", kHonest,
      [](Forgery& module, std::vector<std::string>&) {
@@ -149,7 +154,10 @@ const Takeover kTakeovers[] = {
          }
        }
      },
-     "vrSourceMain"},
+     "has a function vrSourceMain that its compiler passed off as the engine's addressing code"},
+    // More ids than the module has words, for each of which the host's checks would set room aside.
+    {"IdBoundPastModule", kHonest, [](Forgery& module, std::vector<std::string>&) { module.SetIdBound(~0u); },
+     "is no SPIR-V module that can be read"},
 };
 
 const Takeover* s_takeover = nullptr;
@@ -195,15 +203,14 @@ TEST_P(CompilerTakeoverTest, ForgedAddressingCodeIsRefused) {
   Render();
 
   const test::Picture traced = ReadTarget("Traced");
-  if (!takeover.refused) {
+  if (!takeover.rule) {
     EXPECT_TRUE(traced.IsFilledWith(kGreen));
     return;
   }
   // The colour that the ray-generation shader leaves where a surface has no hit shader.
   EXPECT_TRUE(traced.IsFilledWith(kWhite));
   const std::string log = TakeLog();
-  const std::string rule = "has a function " + std::string(takeover.refused) +
-                           " that its compiler passed off as the engine's addressing code";
+  const std::string rule = takeover.rule;
   const size_t at = log.find(rule);
   ASSERT_NE(at, std::string::npos) << log;
   EXPECT_EQ(log.find(rule, at + 1), std::string::npos) << "said more than once:\n" << log;

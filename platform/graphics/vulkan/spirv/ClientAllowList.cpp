@@ -143,9 +143,11 @@ class AllowList {
     size_t function;
   };
 
+  /// Of a module that can be read: each id of one takes words to define, and a bound past them, which the compiler's
+  /// process could give, would have the check set room aside for ids that do not exist.
   static size_t IdBound(Operands words) {
     constexpr size_t kIdBoundWord = 3;
-    return words.size() > kIdBoundWord ? words[kIdBoundWord] : 0;
+    return words.size() > kIdBoundWord && words[kIdBoundWord] <= words.size() ? words[kIdBoundWord] : 0;
   }
 
   Id& At(uint32_t id) { return id < m_ids.size() ? m_ids[id] : (m_outOfBounds = {}); }
