@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <unordered_map>
 
 #include "graphics/vulkan/spirv/FunctionMatch.h"
@@ -19,7 +20,7 @@ using Section = vShaderConcatenation::Section;
 struct Reference {
   std::optional<ParsedModule> module;
   /// Its functions that the engine's addressing sections define.
-  std::vector<std::string> functions;
+  std::set<std::string, std::less<>> functions;
   /// Why there is no module.
   std::string fault;
 };
@@ -105,7 +106,8 @@ Reference CompileReference(const FrontEndRequest& request, uint64_t clientTextSt
   if (compiled.outcome != FrontEndResult::Outcome::Compiled) return {.fault = compiled.message};
   std::optional<ParsedModule> module = ParsedModule::Parse(compiled.words);
   if (!module) return {.fault = "glslang made no module that can be read"};
-  return {.module = std::move(module), .functions = std::move(compiled.addressingFunctions)};
+  return {.module = std::move(module),
+          .functions = {compiled.addressingFunctions.begin(), compiled.addressingFunctions.end()}};
 }
 
 std::string ReferenceKey(const FrontEndRequest& request, uint64_t clientTextStart) {
@@ -148,15 +150,20 @@ std::optional<std::string> ProveEngineAddressing(const FrontEndRequest& request,
   if (!module) return "is no SPIR-V module that can be read";
 
   FunctionMatcher matcher(*reference->module, *module);
+  // Each name is compared once: a process could repeat one, to have the host compare its function again and again.
+  std::set<std::string_view> proven;
   for (const std::string& name : compiled.addressingFunctions) {
-    const std::vector<uint32_t> engines = reference->module->FunctionsNamed(name);
-    const std::vector<uint32_t> claimed = module->FunctionsNamed(name);
-    const bool isProven = std::ranges::count(reference->functions, name) != 0 && engines.size() == 1 &&
-                          claimed.size() == 1 && matcher.Matches(engines.front(), claimed.front());
+    if (proven.contains(name)) continue;
+    const bool isEngines = reference->functions.contains(name);
+    const std::vector<uint32_t> engines = isEngines ? reference->module->FunctionsNamed(name) : std::vector<uint32_t>();
+    const std::vector<uint32_t> claimed = isEngines ? module->FunctionsNamed(name) : std::vector<uint32_t>();
+    const bool isProven =
+        engines.size() == 1 && claimed.size() == 1 && matcher.Matches(engines.front(), claimed.front());
     if (!isProven) {
       return "has a function " + std::string(ShortName(name)) +
              " that its compiler passed off as the engine's addressing code";
     }
+    proven.insert(name);
   }
   return std::nullopt;
 }
