@@ -35,11 +35,19 @@ class vObjectPool {
     if (m_freeSlots) return std::exchange(m_freeSlots, m_freeSlots->nextFree);
     if (m_slotsLeft == 0) {
       std::unique_ptr<Slot[]> block(new (std::nothrow) Slot[kObjectsPerBlock]);
-      if (!block) return nullptr;
-      m_blocks.push_back(std::move(block));
+      if (!block || !_Keep(std::move(block))) return nullptr;
       m_slotsLeft = kObjectsPerBlock;
     }
     return &m_blocks.back()[kObjectsPerBlock - m_slotsLeft--];
+  }
+
+  bool _Keep(std::unique_ptr<Slot[]> block) {
+    try {
+      m_blocks.push_back(std::move(block));
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
   }
 
   std::vector<std::unique_ptr<Slot[]>> m_blocks;

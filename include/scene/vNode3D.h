@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <new>
 
 #include "scene/vNodeBaseTpl.h"
 
@@ -42,6 +44,11 @@ class VRENDER_API vNode3D final : public vNodeBaseTpl<vNode3DCS, vNode3D> {
 
   vNode3D() = default;
   ~vNode3D() { RemoveNode3D(); }
+
+  // Nodes lie side by side in blocks, in the order they were made, so that a frame's walk over them reads memory in
+  // order rather than waiting on each node. Only under the lock of the nodes' lives.
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* node) noexcept;
 
   void _Destroy() const { m_referenceWord |= kDeleting; }
   void _WaitForDeletion() const;

@@ -4,7 +4,9 @@
 #include <mutex>
 #include <thread>
 
+#include "core/vObjectPool.h"
 #include "frame/vNode3DCS.h"
+#include "kernel/vImmortal.h"
 
 template <class CullingSystem, class Node>
 void vNodeBaseTpl<CullingSystem, Node>::SetRenderable(vRenderable* renderable) {
@@ -26,11 +28,32 @@ template class vNodeBaseTpl<vNode3DCS, vNode3D>;
 
 namespace {
 
-// Several threads may each drop the last reference of a node, and all of them then reach the id table, the matrix pool
-// and a culling system. Recursive, because a host's renderable may hold nodes.
+// Several threads may each drop the last reference of a node, and all of them then reach the node pool, the id table,
+// the matrix pool and a culling system. Recursive, because a host's renderable may hold nodes.
 constinit std::recursive_mutex s_lifeMutex;
 
+struct alignas(vNode3D) NodeStorage {
+  std::byte bytes[sizeof(vNode3D)];
+};
+
+constexpr size_t kNodesPerBlock = 1024;
+using NodePool = vObjectPool<NodeStorage, kNodesPerBlock>;
+
+/// Outlives the nodes that a host keeps in static objects.
+NodePool& GetNodePool() {
+  static ZUN::vImmortal<NodePool> s_pool;
+  return *s_pool;
+}
+
 }  // namespace
+
+void* vNode3D::operator new(size_t size, const std::nothrow_t&) noexcept {
+  return size == sizeof(vNode3D) ? GetNodePool().Create() : nullptr;
+}
+
+void vNode3D::operator delete(void* node) noexcept {
+  if (node) GetNodePool().Destroy(static_cast<NodeStorage*>(node));
+}
 
 vNode3D* vNode3D::CreateInstance() {
   const std::lock_guard lock(s_lifeMutex);
