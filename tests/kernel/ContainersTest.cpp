@@ -8,6 +8,7 @@
 #include "kernel/vBlob.h"
 #include "kernel/vFrameAllocator.h"
 #include "kernel/vHash.h"
+#include "kernel/vKeySort.h"
 #include "kernel/vUInt128.h"
 
 namespace {
@@ -225,6 +226,44 @@ TEST(UInt128, CarriesAndOrdersAcrossItsWords) {
   ZUN::vUInt128 number = ZUN::vUInt128::Mask(64);
   EXPECT_LT(number++, (ZUN::vUInt128{1, 0} << 64));
   EXPECT_EQ(number, (ZUN::vUInt128{.low = 0, .high = 1}));
+}
+
+TEST(KeySort, OrdersAsAStableSortWhicheverBytesDiffer) {
+  struct Entry {
+    ZUN::vUInt128 key;
+    uint32_t pushed = 0;
+    bool operator==(const Entry&) const = default;
+  };
+  struct Case {
+    const char* name;
+    size_t count;
+    ZUN::vUInt128 varying;  // the bits that differ between keys
+  };
+  const Case cases[] = {
+      {"every bit", 5000, ~ZUN::vUInt128{}},
+      {"the high word only", 3000, {0, ~uint64_t{0}}},
+      {"a few bytes of both words, with many ties", 4000, {0x00FF0000000000F0, 0x0300000000000000}},
+      {"one bit", 1000, {0, uint64_t{1} << 63}},
+      {"no bit", 500, {}},
+      {"a single entry", 1, ~ZUN::vUInt128{}},
+  };
+  std::mt19937_64 random(7);
+  std::vector<Entry> scratch;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Entry> entries(c.count);
+    const ZUN::vUInt128 base{0x0123456789ABCDEF, 0xFEDCBA9876543210};
+    for (uint32_t i = 0; i < c.count; ++i) {
+      const ZUN::vUInt128 bits{random(), random()};
+      entries[i] = {{(base.low & ~c.varying.low) | (bits.low & c.varying.low),
+                     (base.high & ~c.varying.high) | (bits.high & c.varying.high)},
+                    i};
+    }
+    std::vector<Entry> expected = entries;
+    std::ranges::stable_sort(expected, [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    ASSERT_TRUE(ZUN::SortByKeyBytes(entries, scratch));
+    EXPECT_EQ(entries, expected);
+  }
 }
 
 TEST(FrameAllocator, AlignsSpillsOverAndReusesItsPages) {

@@ -1,10 +1,13 @@
 #include "graphics/vulkan/commands/RenderBatch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "graphics/vulkan/Backend.h"
+#include "kernel/vKeySort.h"
 
 using namespace gfx;
 
@@ -112,7 +115,11 @@ std::span<const vxRenderBatch::Entry> vxRenderBatch::Sort() {
     if (a.key.high != b.key.high) return a.key.high < b.key.high;
     return a.key.low != b.key.low ? a.key.low < b.key.low : a.sequence < b.sequence;
   };
-  if (!std::ranges::is_sorted(m_entries, isBefore)) std::ranges::sort(m_entries, isBefore);
+  if (std::ranges::is_sorted(m_entries, isBefore)) return m_entries;
+  // Below this many, comparing is cheaper than counting.
+  constexpr size_t kFewestCounted = 256;
+  if (m_entries.size() < kFewestCounted || !ZUN::SortByKeyBytes(m_entries, m_sortScratch))
+    std::ranges::sort(m_entries, isBefore);
   return m_entries;
 }
 
@@ -130,9 +137,8 @@ void vxRenderBatch::Reset() {
 }
 
 void vxRenderBatch::NameOrigin(const ZUN::vUInt128& first, const ZUN::vUInt128& last, const char* origin) {
-  const auto same = std::ranges::find_if(m_origins, [&](const Origin& named) {
-    return named.first == first && named.last == last;
-  });
+  const auto same =
+      std::ranges::find_if(m_origins, [&](const Origin& named) { return named.first == first && named.last == last; });
   if (same == m_origins.end())
     m_origins.push_back({first, last, origin});
   else if (same->origin != origin)

@@ -88,6 +88,7 @@ struct vxRenderBatch {
   gfx::Backend& m_backend;
   ZUN::vFrameAllocator m_memory;
   std::vector<Entry> m_entries;
+  std::vector<Entry> m_sortScratch;  // kept for the next frame's sort
   gfx::StateTable<gfx::TargetState> m_targetStates;
   gfx::StateTable<gfx::StateSelection> m_stateSelections;
   std::vector<gfx::Operation> m_operations;
