@@ -19,7 +19,7 @@ namespace {
 class ReadAhead {
  public:
   /// The nodes read ahead of the one pushed.
-  static constexpr uint32_t kDistance = 5;
+  static constexpr uint32_t kDistance = 6;
   /// While it does not read ahead, it looks at one node in this many, to learn whether it should.
   static constexpr uint32_t kSampling = 32;
 

@@ -126,7 +126,7 @@ void vGeometry::Push(vPushContext& context, const vPushParameters& parameters) c
 }
 
 void vGeometry::PrefetchPush(uint32_t depth) const {
-  enum Depth : uint32_t { kFilters = 1, kGroups, kPrimitives, kPrimitive };
+  enum Depth : uint32_t { kFilters = 1, kGroups, kPrimitives, kPrimitive, kDrawCommand };
   if (m_filters.IsEmpty()) return;
   const PrimitiveGroupFilter& filter = m_filters[0];
   if (depth == kFilters) return __builtin_prefetch(&filter);
@@ -135,7 +135,10 @@ void vGeometry::PrefetchPush(uint32_t depth) const {
   if (depth == kGroups) return __builtin_prefetch(&group);
   if (group.primitives.IsEmpty()) return;
   if (depth == kPrimitives) return __builtin_prefetch(group.primitives.Data());
-  if (depth == kPrimitive && group.primitives[0]) __builtin_prefetch(group.primitives[0].value);
+  const vPrimitive* primitive = group.primitives[0].value;
+  if (!primitive) return;
+  if (depth == kPrimitive) return __builtin_prefetch(primitive);
+  if (depth == kDrawCommand && primitive->GetDrawCommand()) __builtin_prefetch(primitive->GetDrawCommand().value);
 }
 
 void vGeometry_Base::PushGroup(vPushContext& context, const vPushParameters& parameters, uint32_t, vPacket& packet,
