@@ -6,6 +6,7 @@
 #include "graphics/ProgramFixture.h"
 #include "graphics/vulkan/Backend.h"
 #include "graphics/vulkan/Refusal.h"
+#include "graphics/vulkan/commands/BatchExecutor.h"
 
 namespace test {
 namespace {
@@ -41,24 +42,36 @@ class MergedDrawTest : public ProgramFixture {
   };
   using Vary = std::function<Variation(uint32_t draw)>;
 
-  static Program LinkProgram(vShaderPipeline::Desc desc) {
+  /// With `fill`, the vertex stage passes that many more varyings of a location each, zeros, to the fragment stage.
+  static Program LinkProgram(vShaderPipeline::Desc desc, uint32_t fill = 0) {
+    const auto declare = [&](const char* direction) {
+      return fill == 0 ? "" : std::string("flat ") + direction + " float fill[" + std::to_string(fill) + "];";
+    };
+    const std::string write = fill == 0 ? "" : "for (int i = 0; i < fill.length(); ++i) fill[i] = 0;";
+    const std::string read = fill == 0 ? "" : "for (int i = 0; i < fill.length(); ++i) color.x += fill[i];";
     return Link({{Stage::Vertex, R"(
         layout(std140, binding = 1) uniform Place { vec2 at; };
         layout(std140, binding = 4) uniform PerEye { float number; };
         layout(std140, binding = 3) uniform Material { float material; };
         uniform float loose;
         flat out vec3 seen;
+        )" + declare("out") + R"(
         vec2 Position() { return at; }
         in float tag;
         void main() {
           gl_Position = vec4(Position(), 0, 1);
           seen = vec3(number, gl_InstanceID + 4 * gl_VertexID + 16 * tag, loose + material);
+          )" + write + R"(
         })"},
                  {Stage::Fragment, R"(
         layout(std140, binding = 3) uniform Material { float material; };
         flat in vec3 seen;
+        )" + declare("in") + R"(
         out vec4 color;
-        void main() { color = vec4(seen, material) / 255.0; })"}},
+        void main() {
+          color = vec4(seen, material) / 255.0;
+          )" + read + R"(
+        })"}},
                 std::move(desc));
   }
 
@@ -98,6 +111,9 @@ class MergedDrawTest : public ProgramFixture {
     }
     ProgramFixture::TearDown();
   }
+
+  /// Different for neighbours, as the materials of a run of draws in one shared buffer are.
+  static uint8_t MaterialOf(uint32_t draw) { return static_cast<uint8_t>(1 + draw % 5 * 50); }
 
   uint8_t NumberOf(uint32_t draw, uint32_t eye) const { return (draw / m_eyeRun + 100 * eye) % 251; }
 
@@ -170,6 +186,7 @@ TEST_F(MergedDrawTest, MergedAndSingleDrawsGiveTheSamePixels) {
   const std::pair<const char*, Vary> cases[] = {
       {"one long run", [](uint32_t) { return Variation{.firstVertex = 2}; }},
       {"long and short runs of a material", [](uint32_t draw) { return Variation{.material = draw % 23 < 20}; }},
+      {"each draw of another material", [](uint32_t draw) { return Variation{.material = MaterialOf(draw)}; }},
       {"a uniform changes", [](uint32_t draw) { return Variation{.uniform = static_cast<uint8_t>(draw / 10)}; }},
       {"instanced draws among them", [](uint32_t draw) { return Variation{.instances = draw % 32 < 12 ? 3u : 1u}; }},
       {"indexed, one range", [](uint32_t) { return Variation{.firstVertex = 2, .indexed = true}; }},
@@ -181,6 +198,12 @@ TEST_F(MergedDrawTest, MergedAndSingleDrawsGiveTheSamePixels) {
        }},
       {"indexed ranges of every size, as the draws of meshes of every size in one buffer", [](uint32_t draw) {
          return Variation{.material = draw % 300 < 150,
+                          .firstVertex = static_cast<uint8_t>(draw % 7 % 4),
+                          .indexed = true,
+                          .large = draw % 5 < 2};
+       }},
+      {"indexed ranges of every size, each of another material", [](uint32_t draw) {
+         return Variation{.material = MaterialOf(draw),
                           .firstVertex = static_cast<uint8_t>(draw % 7 % 4),
                           .indexed = true,
                           .large = draw % 5 < 2};
@@ -205,6 +228,38 @@ TEST_F(MergedDrawTest, MergedAndSingleDrawsGiveTheSamePixels) {
     }
   }
   features.multiDraw.multiDraw = hasDirect;
+}
+
+TEST_F(MergedDrawTest, DrawsOfDifferentMaterialsMergeAndBothStagesReadEachDrawsOwn) {
+  const std::pair<const char*, Vary> cases[] = {
+      {"one range", [](uint32_t draw) { return Variation{.material = MaterialOf(draw)}; }},
+      {"indexed ranges of every size", [](uint32_t draw) {
+         return Variation{.material = MaterialOf(draw),
+                          .firstVertex = static_cast<uint8_t>(draw % 4),
+                          .indexed = true,
+                          .large = draw % 3 == 0};
+       }}};
+  for (const auto& [name, vary] : cases) {
+    const handletd<vTexture> target = MakeTarget();
+    DrawAll(vary, false, MakeFrameBuffer({target}));
+    EXPECT_EQ(ReadTexture(target, kPixels), Expected(vary, 0)) << name;
+    // Runs of as many draws as one call takes.
+    EXPECT_EQ(gfx::Backend::Get()->GetDrawCallCount(), (kDraws - 1) / gfx::BatchExecutor::kMaxRunDraws + 1) << name;
+  }
+}
+
+TEST_F(MergedDrawTest, AProgramWhoseVaryingsLeaveNoLocationForTheRowDrawsDifferentMaterialsOneByOne) {
+  const vk::PhysicalDeviceLimits& limits = gfx::Backend::Get()->device.GetLimits();
+  const uint32_t locations = std::min(limits.maxVertexOutputComponents, limits.maxFragmentInputComponents) / 4;
+  const Vary vary = [](uint32_t draw) { return Variation{.material = MaterialOf(draw)}; };
+  // Beside the location of what each draw saw. Two are kept for the row and the built-in outputs.
+  for (const uint32_t fill : {locations - 3, locations - 1}) {
+    DeleteShaderPipeline(nullptr, std::exchange(m_program, LinkProgram({}, fill)));
+    const handletd<vTexture> target = MakeTarget();
+    DrawAll(vary, false, MakeFrameBuffer({target}));
+    EXPECT_EQ(ReadTexture(target, kPixels), Expected(vary, 0)) << fill << " locations filled";
+    EXPECT_EQ(gfx::Backend::Get()->GetDrawCallCount(), fill == locations - 1 ? kDraws : 2) << fill;
+  }
 }
 
 TEST_F(MergedDrawTest, AnIndexedDrawWhoseVertexOffsetIsPastTheMeshIsDroppedAloneMergedOrNot) {

@@ -114,11 +114,17 @@ void Backend::ExecuteBatches(uint32_t frameId) {
   CommandContext context(*this, commands);
   context.InsertLabel(("Frame " + std::to_string(frameId)).c_str());
   timers.BeginCommit(context);
-  uint32_t drawCount = 0;
+  BatchExecutor::Counts counts;
   for (const auto& batch : m_batches) {
-    if (!batch->IsEmpty()) drawCount += BatchExecutor(context, *batch).Run();
+    if (batch->IsEmpty()) continue;
+    const BatchExecutor::Counts batchCounts = BatchExecutor(context, *batch).Run();
+    counts.draws += batchCounts.draws;
+    counts.calls += batchCounts.calls;
   }
-  if (drawCount != 0) m_drawCount = drawCount;
+  if (counts.draws != 0) {
+    m_drawCount = counts.draws;
+    m_drawCallCount = counts.calls;
+  }
   for (const auto& batch : m_batches) {
     for (const Operation& operation : batch->GetFinalOperations()) operation(context);
   }

@@ -56,7 +56,10 @@ class Backend {
 
   vxRenderBatch* GetRenderBatch(uint32_t deviceIndex);
   uint32_t CountObjects() const;
+  /// Of the last commit that drew.
   uint32_t GetDrawCount() const { return m_drawCount; }
+  /// The device's calls for those draws, fewer where draws were merged.
+  uint32_t GetDrawCallCount() const { return m_drawCallCount; }
 
   /// Executes and submits the batches, and returns the completions that are due.
   std::vector<std::function<void()>> Commit(uint32_t frameId, bool wait);
@@ -113,6 +116,7 @@ class Backend {
   DeferredDeleter m_deleter;
   bool m_waitRequested = false;
   uint32_t m_drawCount = 0;
+  uint32_t m_drawCallCount = 0;
 };
 
 /// What runs at the end of every commit, whichever back-end runs. Registered on the frame thread.

@@ -130,7 +130,7 @@ BatchExecutor::BatchExecutor(CommandContext& context, vxRenderBatch& batch)
       m_multiDraw(ChooseMultiDraw(m_backend.device)),
       m_renderStates(batch.GetStateSelections().size()) {}
 
-uint32_t BatchExecutor::Run() {
+BatchExecutor::Counts BatchExecutor::Run() {
   const CommandOriginScope origins(m_batch, m_key, m_drawState);
   for (const vxRenderBatch::Entry& entry : m_batch.Sort()) {
     m_key = &entry.key;
@@ -139,7 +139,7 @@ uint32_t BatchExecutor::Run() {
   }
   FlushRun();
   m_key = nullptr;
-  return m_drawCount;
+  return m_counts;
 }
 
 void BatchExecutor::Execute(const vxBatchRenderCommand& command) {
@@ -234,7 +234,9 @@ void BatchExecutor::FlushRun() {
   const bool mayMerge = count >= minMerged() && m_programs.CanMerge() && m_run.drawsOnce &&
                         (isInstanced || isMultiDraw);
   while (!rest.empty()) {
-    size_t size = mayMerge ? m_programs.CountMergeable(rest) : rest.size();
+    const ProgramBinder::Mergeable mergeable =
+        mayMerge ? m_programs.CountMergeable(rest) : ProgramBinder::Mergeable{.count = rest.size()};
+    size_t size = mergeable.count;
     if (isMultiDraw) size = std::min<size_t>(size, m_multiDraw.maxDraws);
     const auto draws = rest.first(size);
     const auto ranges = actions.first(size);
@@ -242,15 +244,15 @@ void BatchExecutor::FlushRun() {
     actions = actions.subspan(size);
     const bool merges = mayMerge && size >= minMerged();
     const std::optional<MultiDraw> multiDraw = merges && isMultiDraw ? PlaceMultiDraw(ranges) : std::nullopt;
-    if (merges && (isInstanced || multiDraw) && m_programs.SetMergedConstants(draws, m_view)) {
+    if (merges && (isInstanced || multiDraw) && m_programs.SetMergedConstants(draws, mergeable.merging, m_view)) {
       if (multiDraw) {
-        if (multiDraw->drawn != 0 && IssueMultiDraw(*multiDraw)) m_drawCount += multiDraw->drawn;
+        if (multiDraw->drawn != 0 && IssueMultiDraw(*multiDraw)) m_counts.draws += multiDraw->drawn;
       } else if (Issue(m_run.draw, static_cast<uint32_t>(size))) {
-        m_drawCount += static_cast<uint32_t>(size);
+        m_counts.draws += static_cast<uint32_t>(size);
       }
     } else {
       for (size_t i = 0; i < size; ++i) {
-        if (m_programs.SetConstants(draws[i], m_view) && Issue({m_run.draw.type, ranges[i]}, 1)) ++m_drawCount;
+        if (m_programs.SetConstants(draws[i], m_view) && Issue({m_run.draw.type, ranges[i]}, 1)) ++m_counts.draws;
       }
     }
   }
@@ -362,6 +364,7 @@ auto BatchExecutor::PlaceMultiDraw(std::span<const vRenderCommand::Action> actio
 bool BatchExecutor::IssueMultiDraw(const MultiDraw& multiDraw) {
   if (!m_multiDraw.isDirect) return IssueIndirect(multiDraw.indirect);
   m_commands.drawMultiIndexedEXT(multiDraw.count, m_ranges.data(), 1, 0, sizeof(vk::MultiDrawIndexedInfoEXT), nullptr);
+  ++m_counts.calls;
   return true;
 }
 
@@ -370,6 +373,7 @@ bool BatchExecutor::IssueDirect(const vCommandData_DrawInstanced& draw) {
   if (!m_meshes.HoldsVertices(draw.firstVertex, draw.vertexCount)) return RefuseRange("vertices");
   if (!m_meshes.HoldsInstances(draw.firstInstance, draw.instanceCount)) return RefuseRange("instances");
   m_commands.draw(draw.vertexCount, draw.instanceCount, draw.firstVertex, draw.firstInstance);
+  ++m_counts.calls;
   return true;
 }
 
@@ -380,6 +384,7 @@ bool BatchExecutor::IssueIndexed(const vCommandData_DrawIndexedInstanced& draw) 
   if (!m_meshes.HoldsInstances(draw.firstInstance, draw.instanceCount)) return RefuseRange("instances");
   m_commands.drawIndexed(draw.indexCount, draw.instanceCount, draw.firstIndex, static_cast<int32_t>(draw.firstVertex),
                          draw.firstInstance);
+  ++m_counts.calls;
   return true;
 }
 
@@ -405,6 +410,7 @@ bool BatchExecutor::IssueIndirect(const Indirect& draw) {
     } else {
       m_commands.drawIndirect(record->storage->Get(), draw.offset + done * kStride, count, kStride);
     }
+    ++m_counts.calls;
   }
   return true;
 }

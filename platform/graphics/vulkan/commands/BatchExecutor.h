@@ -33,10 +33,15 @@ class BatchExecutor {
   };
   static constexpr size_t kMaxRunDraws = 1024;
 
+  struct Counts {
+    uint32_t draws = 0;  ///< As the commands count them.
+    uint32_t calls = 0;  ///< Of the device, fewer where draws were merged.
+  };
+
   BatchExecutor(CommandContext& context, vxRenderBatch& batch);
 
-  /// Returns the number of draws made.
-  uint32_t Run();
+  /// Returns what was drawn.
+  Counts Run();
 
  private:
   /// What the command buffer is set up to draw with.
@@ -109,7 +114,7 @@ class BatchExecutor {
   uint32_t m_view = 0;
   vCommandData_PushConstants m_uniforms;  // of the entry being executed
   DrawRun m_run;
-  uint32_t m_drawCount = 0;
+  Counts m_counts;
   const ZUN::vUInt128* m_key = nullptr;  // of the command that runs, for the messages of what is refused
   const vxRenderState* m_drawState = nullptr;  // of m_setup, for the same; null outside draws
 };

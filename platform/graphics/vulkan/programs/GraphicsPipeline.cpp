@@ -168,7 +168,7 @@ class StageSwitches {
 
 GraphicsPipeline GraphicsPipeline::Create(const Device& device, const Program& program, const RenderStates& states,
                                           const VertexInput& input, const RenderTarget& renderTarget,
-                                          bool mergesDraws) {
+                                          DrawMerging merging) {
   const TargetFormats& target = renderTarget.formats;
   const LinkedProgram& linked = program.GetLinked();
   const Topology topology = ToVulkan(input.topology);
@@ -178,8 +178,12 @@ GraphicsPipeline GraphicsPipeline::Create(const Device& device, const Program& p
   }
 
   std::vector<LinkedStage> fitted = linked.stages;
-  fitted.front().mergesDraws = mergesDraws;
-  fitted.front().countsDraws = mergesDraws && device.GetFeatures().vulkan11.shaderDrawParameters;
+  fitted.front().merging = merging;
+  fitted.front().countsDraws = merging != DrawMerging::None && device.GetFeatures().vulkan11.shaderDrawParameters;
+  if (merging == DrawMerging::SharesViewWords && linked.FragmentReadsRows()) {
+    fitted.back().merging = merging;
+    fitted.front().rowLocation = fitted.back().rowLocation = linked.fragmentInputLocations;
+  }
   VertexFetch fetch(device, input);
   for (SpirvModule& module = fitted.front().module; const Variable& attribute : linked.vertexInputs) {
     if (!fetch.Feed(attribute))

@@ -4,6 +4,7 @@
 
 #include "graphics/vRstMesh.h"
 #include "graphics/vulkan/Vulkan.h"
+#include "graphics/vulkan/spirv/BlockAddressing.h"
 
 namespace gfx {
 
@@ -21,7 +22,7 @@ struct GraphicsPipeline {
   /// Without a pipeline, after a log line, when the four do not go together. The pipeline fits every target of the
   /// same formats; `target`'s attachments only name what is refused.
   static GraphicsPipeline Create(const Device& device, const Program& program, const RenderStates& states,
-                                 const VertexInput& input, const RenderTarget& target, bool mergesDraws);
+                                 const VertexInput& input, const RenderTarget& target, DrawMerging merging);
 
   vk::UniquePipeline pipeline;
   bool readsZeroStream = false;

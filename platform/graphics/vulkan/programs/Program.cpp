@@ -58,15 +58,15 @@ const std::vector<ShaderReflection::ByteRange>* Program::FindBlockReads(std::str
 }
 
 const GraphicsPipeline& Program::GetGraphicsPipeline(const RenderStates& states, const VertexInput& input,
-                                                     const RenderTarget& target, bool mergesDraws) {
+                                                     const RenderTarget& target, DrawMerging merging) {
   for (const Variant& variant : m_variants) {
     if (variant.states == &states && variant.input == &input && variant.target == target.formats &&
-        variant.mergesDraws == mergesDraws) {
+        variant.merging == merging) {
       return variant.pipeline;
     }
   }
-  m_variants.push_back({&states, &input, target.formats, mergesDraws,
-                        GraphicsPipeline::Create(m_backend.device, *this, states, input, target, mergesDraws)});
+  m_variants.push_back({&states, &input, target.formats, merging,
+                        GraphicsPipeline::Create(m_backend.device, *this, states, input, target, merging)});
   return m_variants.back().pipeline;
 }
 

@@ -54,7 +54,7 @@ class Program {
   /// Made at the first request and kept, as is a failure; one for each kind of target, which `target` only names in
   /// what is refused. `states` and `input` are interned objects.
   const GraphicsPipeline& GetGraphicsPipeline(const RenderStates& states, const VertexInput& input,
-                                              const RenderTarget& target, bool mergesDraws);
+                                              const RenderTarget& target, DrawMerging merging);
 
  private:
   using Shaders = std::vector<const CompiledShader*>;
@@ -63,7 +63,7 @@ class Program {
     const RenderStates* states;
     const VertexInput* input;
     TargetFormats target;
-    bool mergesDraws;
+    DrawMerging merging;
     GraphicsPipeline pipeline;
   };
 

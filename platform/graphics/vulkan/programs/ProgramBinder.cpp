@@ -9,12 +9,25 @@
 namespace gfx {
 namespace {
 
-/// Only the vertex stage knows its instance, and a per-instance attribute would advance from draw to draw.
-bool AllowsMerging(const LinkedProgram& program, const VertexInput& input) {
-  return program.pushLayout.WordsPerRow() != 0 && !program.Has(vShader::Stage::Geometry) &&
+/// Whether the vertex stage can pass the row's offset to the fragment stage, in a location after the varyings. The
+/// device's count of components holds the built-in outputs too: up to 7 components, which with the offset's make two
+/// locations.
+bool HasRoomForRow(const LinkedProgram& program, const vk::PhysicalDeviceLimits& limits) {
+  constexpr uint32_t kComponentsPerLocation = 4;
+  constexpr uint32_t kLocationsNeeded = 2;
+  const uint32_t components = std::min(limits.maxVertexOutputComponents, limits.maxFragmentInputComponents);
+  return (program.fragmentInputLocations + kLocationsNeeded) * kComponentsPerLocation <= components;
+}
+
+/// Only the vertex stage knows its instance, and a per-instance attribute would advance from draw to draw. Merged draws
+/// need a row of words.
+bool AllowsMerging(const LinkedProgram& program, const VertexInput& input, DrawMerging merging) {
+  return program.pushLayout.WordsPerRow(merging) != 0 && !program.Has(vShader::Stage::Geometry) &&
          !program.Has(vShader::Stage::TessEvaluation) &&
          std::ranges::none_of(input.bindings, &VertexInput::Binding::perInstance);
 }
+
+size_t MergedIndex(DrawMerging merging) { return merging == DrawMerging::SharesViewWords ? 1 : 0; }
 
 }  // namespace
 
@@ -23,7 +36,7 @@ bool ProgramBinder::BindGraphics(const vxRenderState& state, const RenderStates&
   if (!SelectProgram(state.shaderPipeline, vk::PipelineBindPoint::eGraphics)) return false;
 
   if (const GraphicsChoice choice{&states, &input, &target}; choice != m_choice) {
-    const GraphicsPipeline& pipeline = m_program->GetGraphicsPipeline(states, input, target, false);
+    const GraphicsPipeline& pipeline = m_program->GetGraphicsPipeline(states, input, target, DrawMerging::None);
     if (!pipeline.pipeline) return false;
     if (pipeline.readsZeroStream) {
       const BufferRecord* zeros = m_backend.programs->placeholders.GetBuffer(false);
@@ -31,8 +44,12 @@ bool ProgramBinder::BindGraphics(const vxRenderState& state, const RenderStates&
       m_commands.bindVertexBuffers(GraphicsPipeline::kZeroStream, zeros->storage->Get(), vk::DeviceSize{0});
     }
     m_singlePipeline = *pipeline.pipeline;
-    m_mergedPipeline = nullptr;
-    m_canMerge = AllowsMerging(m_program->GetLinked(), input);
+    m_mergedPipelines = {};
+    const LinkedProgram& linked = m_program->GetLinked();
+    m_sharesFragmentWords = AllowsMerging(linked, input, DrawMerging::SharesFragmentWords);
+    // Where the fragment stage reads no row, the two are one, and the first costs the rasteriser nothing.
+    m_sharesViewWords = AllowsMerging(linked, input, DrawMerging::SharesViewWords) && linked.FragmentReadsRows() &&
+                        HasRoomForRow(linked, m_backend.device.GetLimits());
     m_isMultiview = target.formats.viewMask != 0;
     m_choice = choice;
   }
@@ -52,45 +69,61 @@ bool ProgramBinder::SetConstants(handletd<vConstantsBlockSet> constants, uint32_
   return true;
 }
 
-size_t ProgramBinder::CountMergeable(ConstantsSets draws) const {
+auto ProgramBinder::CountMergeable(ConstantsSets draws) const -> Mergeable {
   const LinkedProgram& linked = m_program->GetLinked();
+  const PushLayout& layout = linked.pushLayout;
   const ConstantsPool& pool = m_backend.programs->constants;
-  const auto sharedSlots = std::span(linked.blockSlots).first(linked.pushLayout.sharedBlockCount);
+  const auto slots = std::span(linked.blockSlots);
+  const auto viewSlots = slots.first(layout.viewBlockCount);
+  const auto fragmentSlots = slots.subspan(layout.viewBlockCount, layout.sharedBlockCount - layout.viewBlockCount);
   const ConstantsPool::BlockSet first = pool.FindSet(draws.front());
-  const size_t maxRows = vConstantsBlock::kMaxSize / (linked.pushLayout.WordsPerRow() * sizeof(uint32_t));
+  const auto differs = [&](const ConstantsPool::BlockSet& next, std::span<const uint32_t> compared) {
+    return std::ranges::any_of(compared, [&](uint32_t slot) { return next.GetWord(slot) != first.GetWord(slot); });
+  };
+  const DrawMerging widest = m_sharesViewWords ? DrawMerging::SharesViewWords : DrawMerging::SharesFragmentWords;
+  const size_t maxRows = vConstantsBlock::kMaxSize / (layout.WordsPerRow(widest) * sizeof(uint32_t));
 
+  bool sharesFragment = true;
   size_t count = 1;
   for (; count < std::min(draws.size(), maxRows); ++count) {
     const ConstantsPool::BlockSet next = pool.FindSet(draws[count]);
-    if (std::ranges::any_of(sharedSlots, [&](uint32_t slot) { return next.GetWord(slot) != first.GetWord(slot); }))
-      break;
+    if (differs(next, viewSlots)) break;
+    if (sharesFragment && differs(next, fragmentSlots)) {
+      if (!m_sharesViewWords) break;
+      sharesFragment = false;
+    }
   }
-  return count;
+  return {count, sharesFragment && m_sharesFragmentWords ? DrawMerging::SharesFragmentWords : widest};
 }
 
-bool ProgramBinder::SetMergedConstants(ConstantsSets draws, uint32_t view) {
+bool ProgramBinder::SetMergedConstants(ConstantsSets draws, DrawMerging merging, uint32_t view) {
   const vk::Pipeline pipeline =
-      *m_program->GetGraphicsPipeline(*m_choice.states, *m_choice.input, *m_choice.target, true).pipeline;
+      *m_program->GetGraphicsPipeline(*m_choice.states, *m_choice.input, *m_choice.target, merging).pipeline;
   if (!pipeline) return false;
-  m_mergedPipeline = pipeline;
+  m_mergedPipelines[MergedIndex(merging)] = pipeline;
 
   const PushLayout& layout = m_program->GetLinked().pushLayout;
+  const uint32_t firstRowWord = layout.FirstRowWord(merging);
+  const uint32_t rowWords = layout.WordsPerRow(merging);
   ConstantsPool& pool = m_backend.programs->constants;
-  const auto table =
-      pool.CreateBlock({.size = static_cast<uint32_t>(draws.size() * layout.WordsPerRow() * sizeof(uint32_t))});
+  const auto table = pool.CreateBlock({.size = static_cast<uint32_t>(draws.size() * rowWords * sizeof(uint32_t))});
   auto* row = static_cast<uint32_t*>(pool.Map(table, 0));
   if (!row) return false;
   for (const handletd<vConstantsBlockSet> constants : draws) {
-    GetWords(constants, view, layout.sharedBlockCount, row);
-    row += layout.WordsPerRow();
+    GetWords(constants, view, firstRowWord, row);
+    row += rowWords;
   }
 
   BindPipeline(pipeline);
   Words words;
   GetWords(draws.front(), view, 0, words.data());
-  words[layout.sharedBlockCount] = vConstantsBlock::GetOffset(table);
-  PushWords(words, layout.sharedBlockCount + 1);
+  words[firstRowWord] = vConstantsBlock::GetOffset(table);
+  PushWords(words, firstRowWord + 1);
   return true;
+}
+
+bool ProgramBinder::IsMergedBound() const {
+  return m_graphicsPipeline && std::ranges::find(m_mergedPipelines, m_graphicsPipeline) != m_mergedPipelines.end();
 }
 
 void ProgramBinder::BindPipeline(vk::Pipeline pipeline) {
@@ -163,7 +196,7 @@ bool ProgramBinder::SelectProgram(handletd<vShaderPipeline> handle, vk::Pipeline
   m_program = program->get();
   m_choice = {};
   m_singlePipeline = nullptr;
-  m_canMerge = false;
+  m_sharesFragmentWords = m_sharesViewWords = false;
   m_isMultiview = false;
   m_descriptors = nullptr;
   m_hasPushed = false;

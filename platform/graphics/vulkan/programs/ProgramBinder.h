@@ -7,6 +7,7 @@
 #include "graphics/vConstantsBlock.h"
 #include "graphics/vRenderCommand.h"
 #include "graphics/vulkan/Vulkan.h"
+#include "graphics/vulkan/spirv/BlockAddressing.h"
 
 namespace gfx {
 
@@ -38,14 +39,19 @@ class ProgramBinder {
   bool SetConstants(handletd<vConstantsBlockSet> constants, uint32_t view);
 
   /// After BindGraphics: whether draws can become the instances of one, with this program and mesh.
-  bool CanMerge() const { return m_canMerge; }
-  /// How many draws from the first on, at least one, differ only in blocks that each instance can have of its own.
-  size_t CountMergeable(ConstantsSets draws) const;
-  /// In place of SetConstants, before a draw that has one instance for each of `draws`. When it returns false, they
-  /// can still be drawn one by one.
-  bool SetMergedConstants(ConstantsSets draws, uint32_t view);
-  /// Whether the pipeline of merged draws is the one bound, so that merging a few more costs no switch.
-  bool IsMergedBound() const { return m_mergedPipeline && m_graphicsPipeline == m_mergedPipeline; }
+  bool CanMerge() const { return m_sharesFragmentWords || m_sharesViewWords; }
+  /// Draws from the first on, at least one, that differ only in blocks that each instance can have of its own, and
+  /// the way that they can be merged.
+  struct Mergeable {
+    size_t count = 1;
+    DrawMerging merging = DrawMerging::SharesFragmentWords;
+  };
+  Mergeable CountMergeable(ConstantsSets draws) const;
+  /// In place of SetConstants, before a draw that has one instance for each of `draws`, which CountMergeable gave.
+  /// When it returns false, they can still be drawn one by one.
+  bool SetMergedConstants(ConstantsSets draws, DrawMerging merging, uint32_t view);
+  /// Whether a pipeline of merged draws is the one bound, so that merging a few more costs no switch.
+  bool IsMergedBound() const;
 
   /// The whole of a trace command, outside any render pass.
   void TraceRays(const vxRenderState& state, handletd<vConstantsBlockSet> constants, uint32_t view,
@@ -82,8 +88,11 @@ class ProgramBinder {
   GraphicsChoice m_choice;
   vk::Pipeline m_singlePipeline;    // of that choice; null for a program that does not draw
   vk::Pipeline m_graphicsPipeline;  // the one that is bound
-  vk::Pipeline m_mergedPipeline;    // of merged draws of that choice, once made
-  bool m_canMerge = false;
+  /// Of merged draws of that choice, by their way of merging, once made.
+  std::array<vk::Pipeline, 2> m_mergedPipelines;
+  // The ways in which draws of that choice can be merged.
+  bool m_sharesFragmentWords = false;
+  bool m_sharesViewWords = false;
   bool m_isMultiview = false;
   std::array<handletd<vDescriptorSet>, kStateDescriptorSets> m_sets{};
   vk::DescriptorSet m_descriptors;

@@ -35,6 +35,8 @@ uint32_t* SourcePointer(Instruction& instruction) {
   return reads ? &instruction.operands[2] : nullptr;
 }
 
+constexpr uint32_t kWordSize = sizeof(uint32_t);
+
 class BlockRewriter {
  public:
   BlockRewriter(SpirvModule& module, const BlockAddressing& addressing)
@@ -45,10 +47,14 @@ class BlockRewriter {
     m_pushBlock = addressing.pushBlock ? addressing.pushBlock : AddPushBlock();
     m_addressMember = AddPushMember(m_ulong, addressing.layout.addressOffset);
     if (addressing.multiview) m_viewIndex = ViewIndexVariable();
-    if (addressing.mergesDraws) {
-      m_tableMember = AddPushMember(m_uint, addressing.layout.SharedSize());
+    const bool merges = addressing.merging != DrawMerging::None;
+    if (merges && addressing.isFragmentStage) {
+      if (addressing.rowLocation) m_rowInput = RowOffsetVariable(spv::StorageClassInput);
+    } else if (merges) {
+      m_tableMember = AddPushMember(m_uint, addressing.layout.WordOffset(FirstRowWord()));
       m_rowIndex = TakeInstanceIndex();
       if (addressing.countsDraws) m_drawIndex = DrawIndexVariable();
+      if (addressing.rowLocation) PassRowOffset();
     }
   }
 
@@ -64,8 +70,8 @@ class BlockRewriter {
       load.operands.push_back(ScalarAlignment(m_module, load.operands[0]));
     });
     const PushLayout& layout = m_addressing.layout;
-    if (m_rowIndex && block.word >= layout.sharedBlockCount) {
-      ReplaceVariable(block.variable, type, [&] { return EmitRowLoad(block.word - layout.sharedBlockCount); });
+    if ((m_rowIndex || m_rowInput) && block.word >= FirstRowWord()) {
+      ReplaceVariable(block.variable, type, [&] { return EmitRowLoad(block.word - FirstRowWord()); });
     } else {
       const uint32_t member = AddPushMember(m_uint, layout.WordOffset(block.word));
       ReplaceVariable(block.variable, type, [&] { return EmitPushLoad(m_uint, member); });
@@ -74,6 +80,8 @@ class BlockRewriter {
   }
 
  private:
+  uint32_t FirstRowWord() const { return m_addressing.layout.FirstRowWord(m_addressing.merging); }
+
   SpirvId AddPushBlock() {
     const SpirvId type = m_module.AddStruct();
     m_module.Decorate(type, spv::DecorationBlock);
@@ -114,6 +122,32 @@ class BlockRewriter {
     return variable;
   }
 
+  /// A flat word that the vertex stage writes and the fragment stage reads.
+  SpirvId RowOffsetVariable(spv::StorageClass storage) {
+    const SpirvId variable = m_module.AddVariable(storage, m_uint);
+    m_module.Decorate(variable, spv::DecorationLocation, *m_addressing.rowLocation);
+    m_module.Decorate(variable, spv::DecorationFlat);
+    return variable;
+  }
+
+  /// Writes the row's offset first thing in the entry point.
+  void PassRowOffset() {
+    const SpirvId output = RowOffsetVariable(spv::StorageClassOutput);
+    const SpirvId offset = EmitRowOffset();
+    m_emitted.push_back({spv::OpStore, {output, offset}});
+    Instructions& code = m_module.Code();
+    const SpirvId entry = m_module.EntryFunction();
+    const auto function = std::ranges::find_if(code, [&](const Instruction& instruction) {
+      return instruction.op == spv::OpFunction && instruction.operands[1] == entry;
+    });
+    size_t bodyStart = function - code.begin();
+    while (code[bodyStart].op != spv::OpLabel) ++bodyStart;
+    while (code[++bodyStart].op == spv::OpVariable) {
+    }
+    code.insert(code.begin() + static_cast<std::ptrdiff_t>(bodyStart), m_emitted.begin(), m_emitted.end());
+    m_emitted.clear();
+  }
+
   /// Each function that uses the variable computes the block's pointer once, right after its local variables.
   void ReplaceVariable(SpirvId variable, SpirvId type, const std::function<SpirvId()>& emitWord) {
     Instructions& code = m_module.Code();
@@ -139,15 +173,19 @@ class BlockRewriter {
     return EmitPointer(type, m_viewIndex ? EmitSelectView(word) : word);
   }
 
-  /// A word of this instance's row.
-  SpirvId EmitRowLoad(uint32_t column) {
-    constexpr uint32_t kWordSize = sizeof(uint32_t);
-    const SpirvId rowSize = m_module.Constant(m_addressing.layout.WordsPerRow() * kWordSize);
+  /// Where this instance's row lies in the constants buffer.
+  SpirvId EmitRowOffset() {
+    if (m_rowInput) return Emit(spv::OpLoad, m_uint, {m_rowInput});
+    const SpirvId rowSize = m_module.Constant(m_addressing.layout.WordsPerRow(m_addressing.merging) * kWordSize);
     SpirvId rowIndex = Emit(spv::OpLoad, m_uint, {m_rowIndex});
     if (m_drawIndex) rowIndex = Emit(spv::OpIAdd, m_uint, {rowIndex, Emit(spv::OpLoad, m_uint, {m_drawIndex})});
     const SpirvId row = Emit(spv::OpIMul, m_uint, {rowIndex, rowSize});
-    const SpirvId cell = Emit(spv::OpIAdd, m_uint, {row, m_module.Constant(column * kWordSize)});
-    const SpirvId offset = Emit(spv::OpIAdd, m_uint, {EmitPushLoad(m_uint, m_tableMember), cell});
+    return Emit(spv::OpIAdd, m_uint, {EmitPushLoad(m_uint, m_tableMember), row});
+  }
+
+  /// A word of this instance's row.
+  SpirvId EmitRowLoad(uint32_t column) {
+    const SpirvId offset = Emit(spv::OpIAdd, m_uint, {EmitRowOffset(), m_module.Constant(column * kWordSize)});
     return Emit(spv::OpLoad, m_uint, {EmitPointer(m_uint, offset), spv::MemoryAccessAlignedMask, kWordSize});
   }
 
@@ -190,15 +228,16 @@ class BlockRewriter {
   uint32_t m_addressMember = 0;
   SpirvId m_viewIndex = 0;
   uint32_t m_tableMember = 0;
-  SpirvId m_rowIndex = 0;   // 0 unless draws are merged
+  SpirvId m_rowIndex = 0;   // 0 unless draws are merged, in a vertex stage
   SpirvId m_drawIndex = 0;  // 0 unless they may be multi-draws too
+  SpirvId m_rowInput = 0;   // 0 unless draws are merged, in a fragment stage that reads blocks of the row
   Instructions m_emitted;
 };
 
 }  // namespace
 
 void AddressBlocks(SpirvModule& module, const BlockAddressing& addressing) {
-  if (addressing.blocks.empty()) return;
+  if (addressing.blocks.empty() && !addressing.rowLocation) return;
   BlockRewriter rewriter(module, addressing);
   for (const AddressedBlock& block : addressing.blocks) rewriter.Rewrite(block);
 }

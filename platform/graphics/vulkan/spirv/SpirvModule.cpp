@@ -276,6 +276,10 @@ SpirvModule::Instructions::iterator SpirvModule::FindGlobal(SpirvId id) {
   return std::ranges::find(m_globals, id, ResultId);
 }
 
+SpirvId SpirvModule::EntryFunction() const {
+  return std::ranges::find(m_preamble, spv::OpEntryPoint, &Instruction::op)->operands[1];
+}
+
 Instruction& SpirvModule::Preamble(spv::Op op) { return *std::ranges::find(m_preamble, op, &Instruction::op); }
 
 void SpirvModule::RemoveDecorations(SpirvId target) {

@@ -71,6 +71,8 @@ class SpirvModule {
 
   // Code.
   Instructions& Code() { return m_code; }
+  /// The function of the entry point.
+  SpirvId EntryFunction() const;
   bool Executes(spv::Op op) const;
   /// Gives the access chains that start at `root` pointer types of `storage`, and calls `onLoad` for each load
   /// through `root` or one of them. Where `storage` is no input, what interpolated one of them loads it instead.

@@ -75,13 +75,14 @@ class Linker {
     }
     m_program.pushLayout = {.addressOffset = ZUN::AlignUp(m_pushEnd, sizeof(uint64_t)),
                             .blockCount = static_cast<uint32_t>(m_program.blockSlots.size())};
+    PutSlotsFirst(m_perViewSlots);
+    m_program.pushLayout.viewBlockCount = m_program.pushLayout.sharedBlockCount;
     for (const LinkedStage& stage : m_program.stages) {
       if (stage.stage != Stage::Fragment) continue;
       std::vector<uint32_t> slots;
       for (const AddressedBlock& block : stage.blocks) slots.push_back(m_program.blockSlots[block.word]);
       PutSlotsFirst(slots);
     }
-    PutSlotsFirst(m_perViewSlots);
     if (m_program.Has(Stage::Vertex) && !LinkRasterInterfaces()) return std::nullopt;
     return std::move(m_program);
   }
@@ -236,6 +237,7 @@ class Linker {
       location += input.locationCount;
       outputs.erase(outputs.begin() + (output - outputs.data()));
     }
+    if (consumer.stage == Stage::Fragment) m_program.fragmentInputLocations = location;
     for (const Variable& unread : outputs) {
       if (keepsOutputs) {
         Locate(producer.module, unread, std::exchange(location, location + unread.locationCount));
@@ -292,7 +294,7 @@ class Linker {
   LinkedProgram m_program;
   std::vector<ShaderReflection::PushConstant> m_pushConstants;
   uint32_t m_pushEnd = PushLayout::kDrawBytes;
-  std::vector<uint32_t> m_perViewSlots;  // of blocks that merged draws share though no fragment stage reads them
+  std::vector<uint32_t> m_perViewSlots;  // of blocks that merged draws share
 };
 
 }  // namespace
@@ -302,14 +304,22 @@ std::optional<LinkedProgram> LinkStages(std::span<const CompiledShader* const> s
   return Linker(shaders, desc, unsizedCapacity).Run();
 }
 
+bool LinkedProgram::FragmentReadsRows() const {
+  const auto readsRow = [&](const AddressedBlock& block) { return block.word >= pushLayout.viewBlockCount; };
+  return std::ranges::any_of(stages, [&](const LinkedStage& stage) {
+    return stage.stage == Stage::Fragment && std::ranges::any_of(stage.blocks, readsRow);
+  });
+}
+
 SpirvWords FinishStage(LinkedStage stage, const PushLayout& pushLayout, bool multiview) {
   AddressBlocks(stage.module, {.layout = pushLayout,
                                .blocks = stage.blocks,
                                .pushBlock = stage.pushBlock,
                                .multiview = multiview,
                                .isFragmentStage = stage.stage == Stage::Fragment,
-                               .mergesDraws = stage.mergesDraws,
-                               .countsDraws = stage.countsDraws});
+                               .merging = stage.merging,
+                               .countsDraws = stage.countsDraws,
+                               .rowLocation = stage.rowLocation});
   SpirvWords words = stage.module.Assemble();
   return ValidateSpirv(words, stage.name) ? words : SpirvWords();
 }

@@ -52,8 +52,10 @@ struct LinkedStage {
   SpirvModule module;
   std::vector<AddressedBlock> blocks;
   SpirvId pushBlock = 0;
-  bool mergesDraws = false;  ///< See BlockAddressing.
+  // See BlockAddressing.
+  DrawMerging merging = DrawMerging::None;
   bool countsDraws = false;
+  std::optional<uint32_t> rowLocation;
 };
 
 /// Stages that agree on bindings, push constants and varyings. What depends on mesh and target is still open.
@@ -69,8 +71,13 @@ struct LinkedProgram {
   bool emitsPoints = false;
   bool isClient = false;  ///< Some stage is a client's.
   uint32_t geometryInputVertexCount = 0;
+  /// The locations of the varyings that the fragment stage reads; the next is free.
+  uint32_t fragmentInputLocations = 0;
 
   bool Has(vShader::Stage stage) const { return (stageMask & vShader::Bit(stage)) != 0; }
+  /// Whether the fragment stage reads blocks that do not change with the view alone, which draws merged across
+  /// materials read from their rows.
+  bool FragmentReadsRows() const;
 };
 
 /// Links shaders, the raster stages among them given in the order they run. Logs why when it cannot. An array without a
