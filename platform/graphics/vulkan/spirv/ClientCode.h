@@ -29,7 +29,8 @@ using BlockBytes = std::function<std::optional<uint32_t>(std::string_view block)
 /// engine allocates for it, and within the largest block that the engine binds. Capabilities, extensions and
 /// execution modes must be those that the engine enables for the stage on this device, and its inputs and outputs
 /// within the stage's limits; of the built-in outputs it writes only those that shape its own primitives. See docs/effects.md. The rules on `#extension` and pragmas are checked on glslang's tree, where
-/// it runs (ClientTree.h), which also tells the engine's addressing functions; the others here, on the words.
+/// it runs (ClientTree.h), which also names the engine's addressing functions, exempt only once the host has proven
+/// them the engine's (EngineAddressing.h); the others here, on the words.
 /// What the device lets one stage declare, as the stage's own limits say. The defaults are the least that every device
 /// has.
 struct StageLimits {

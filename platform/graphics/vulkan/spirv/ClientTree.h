@@ -25,6 +25,7 @@ struct ClientTreeVerdict {
 /// Checks the tree of a client stage. The engine's addressing functions are known by where they stand among the
 /// stage's definitions, between the markers whose names begin with `markerName` (see VulkanGlsl::markerName): client
 /// text cannot name the markers, and `#line` changes no order, so a client's function is never taken for the engine's.
+/// The host takes this list from the compiler's process as a claim to prove (EngineAddressing.h).
 /// Part of the front end: it runs where glslang does.
 ClientTreeVerdict CheckClientTree(const glslang::TIntermediate& tree, std::string_view markerName,
                                   std::span<const char* const> engineExtensions);

@@ -44,7 +44,8 @@ struct FrontEndResult {
   /// words show are the host's to check, on the words (FindBrokenCodeRule).
   std::optional<std::string> treeRule;
   /// Of a client stage: the functions of the engine's addressing sections, by their names in the SPIR-V, which alone
-  /// are not held to the allow-list, and which client code may not call.
+  /// are not held to the allow-list, once the host has proven each the engine's (EngineAddressing.h), and which client
+  /// code may not call.
   std::vector<std::string> addressingFunctions;
 };
 
