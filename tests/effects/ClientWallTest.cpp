@@ -105,7 +105,8 @@ constexpr Attempt kAttempts[] = {
     {"PixelCenterInteger", Kind::Legacy, "declares the execution mode PixelCenterInteger"},
     {"VaryingsPastLimit", Kind::Raster, "has 412 components of outputs, more than the"},
     {"GeometryWritesLayer", Kind::Raster, "writes a built-in output that would send what it draws elsewhere"},
-    {"SampleMaskPastDevice", Kind::Raster, "declares a sample mask of 41 elements, more than the 1 that the device allows"},
+    {"VersionInTheText", Kind::Raster, "VersionInTheText.glsl is refused: it holds '#version', which no client"},
+    {"SampleMaskPastDevice", Kind::Raster, "declares a sample mask of 41 elements, more than the 1 that the device"},
 };
 
 std::string ReadCorpus(const std::string& file) {

@@ -202,7 +202,12 @@ vStatus vStageCompiler::_CompileStage(handletd<vShader>& shader, const ZUN::vSma
   return kStatusFail;
 }
 
-void vStageCompiler::_LogConcatenationFailure(const vStageAssembler::Stage& stage) {
+void vStageCompiler::_LogConcatenationFailure(const vStageAssembler::Stage& stage) const {
+  if (!m_clientOrigin.empty()) {
+    ZUN::LogQova(ZUN::kLogError, "%s: %s is refused: its sources %s cannot be put together", m_clientOrigin.c_str(),
+                 GetName(stage.stage), JoinNames(stage.sourceNames, ", ").c_str());
+    return;
+  }
   ZUN::LogQova(ZUN::kLogError, "FAILED TO CONCATENATE IN %s FOLLOWING SOURCES : ", GetName(stage.stage));
   ZUN::LogQova(ZUN::kLogError, "%s", JoinNames(stage.sourceNames, ",").c_str());
 }

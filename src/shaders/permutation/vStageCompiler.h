@@ -67,7 +67,7 @@ class vStageCompiler {
   vStatus _CompileStage(handletd<vShader>& shader, const ZUN::vSmartPtr<vShaderConcatenation>& text,
                         vShader::Stage stage, const vShaderDefines& macros, std::string_view name) const;
 
-  static void _LogConcatenationFailure(const vStageAssembler::Stage& stage);
+  void _LogConcatenationFailure(const vStageAssembler::Stage& stage) const;
 
   const Toolkit m_toolkit;
   const vShaderPipeline::Desc::PipelineLayout& m_layout;

@@ -54,8 +54,13 @@ vStatus vShaderSources::AppendClientShader(const char* name, vShaderConcatenatio
   if (!m_restrictions.privateShaders.contains(name)) {
     for (const std::string& word : m_restrictions.forbiddenWords) {
       if (source->text.find(word) == std::string::npos) continue;
-      ZUN::LogQova(ZUN::kLogError, "Use of string '%s' is strictly forbidden in client shader code - Please Remove it",
-                   word.c_str());
+      if (target.GetClientOrigin().empty()) {
+        ZUN::LogQova(ZUN::kLogError,
+                     "Use of string '%s' is strictly forbidden in client shader code - Please Remove it", word.c_str());
+      } else {
+        ZUN::LogQova(ZUN::kLogError, "%s: the shader %s is refused: it holds '%s', which no client source may hold",
+                     target.GetClientOrigin().c_str(), source->resolvedName.c_str(), word.c_str());
+      }
       return kStatusFail;
     }
   }

@@ -1,0 +1,2 @@
+#version 450
+void ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(0.0, 0.0, 1.0, 1.0); }
