@@ -136,6 +136,14 @@ std::vector<Attack> MakeAttacks() {
        kCodeCost, "StructureOfAnArrayCopied.glsl:2"},
       {"GlobalArray", "float G[4000];\n" + ColorWith("  G[int(a)] = a;\n  a = G[int(a) + 1];"), kCodeCost,
        "GlobalArray.glsl:4"},
+      // Operations on matrices, each of which the device writes out as tens or hundreds of its own: 4 to 10 s, and
+      // 450 to 820 MB.
+      {"MatrixInverses", ColorWith("  mat4 m = mat4(a);" + Repeat(2000, "\n  m = inverse(m);") + "\n  a = m[0][0];"),
+       kCodeCost, "MatrixInverses.glsl:1"},
+      {"Determinants", ColorWith(Repeat(3000, "\n  a += determinant(mat4(a));")), kCodeCost, "Determinants.glsl:1"},
+      {"MatrixProducts",
+       ColorWith("  mat4 m = mat4(a);\n  mat4 n = mat4(a);" + Repeat(5000, "\n  m = m * n;") + "\n  a = m[0][0];"),
+       kCodeCost, "MatrixProducts.glsl:1"},
       {"ManyVariables",
        ColorWith(Repeat(3000, [](int i) { return "  float v" + std::to_string(i) + " = a * a;\n  a += v" + std::to_string(i) + ";\n"; })),
        kCodeCost, "ManyVariables.glsl:1"},

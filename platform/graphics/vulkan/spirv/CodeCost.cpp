@@ -151,12 +151,52 @@ struct Function {
   uint32_t depth = 0;  ///< of the calls below it
 };
 
+/// The first two operands of an operation, where it has them.
+std::pair<const glslang::TType*, const glslang::TType*> OperandTypes(const glslang::TIntermOperator& operation) {
+  if (const glslang::TIntermBinary* binary = operation.getAsBinaryNode()) {
+    return {&binary->getLeft()->getType(), &binary->getRight()->getType()};
+  }
+  if (const glslang::TIntermUnary* unary = operation.getAsUnaryNode()) return {&unary->getOperand()->getType(), nullptr};
+  const glslang::TIntermAggregate* call = operation.getAsAggregate();
+  if (!call || call->getSequence().empty()) return {};
+  const auto typeOf = [](TIntermNode* operand) {
+    const glslang::TIntermTyped* typed = operand ? operand->getAsTyped() : nullptr;
+    return typed ? &typed->getType() : nullptr;
+  };
+  const glslang::TIntermSequence& operands = call->getSequence();
+  return {typeOf(operands[0]), operands.size() > 1 ? typeOf(operands[1]) : nullptr};
+}
+
+/// What an operation on matrices stands for, in the device's operations of four components: a product one multiply-add
+/// for each row of the one with each column of the other; an inverse or a determinant about as many as the cube of the
+/// matrix's order. On the software device, 2,000 inverses of a `mat4` took 10 s.
+uint64_t WeighMatrixOperation(const glslang::TIntermOperator& operation) {
+  const auto [first, second] = OperandTypes(operation);
+  if (!first) return 0;
+  const auto size = [](int count) { return static_cast<uint64_t>(std::max(count, 1)); };
+  const uint64_t columns = size(first->getMatrixCols()), rows = size(first->getMatrixRows());
+  switch (operation.getOp()) {
+    case glslang::EOpMatrixTimesMatrix:
+    case glslang::EOpMatrixTimesMatrixAssign:
+      return second ? weight::kNode * rows * columns * size(second->getMatrixCols()) / 2 : 0;
+    case glslang::EOpMatrixTimesVector:
+    case glslang::EOpOuterProduct: return weight::kNode * rows * columns / 2;
+    case glslang::EOpVectorTimesMatrix:
+    case glslang::EOpVectorTimesMatrixAssign:
+      return second ? weight::kNode * size(second->getMatrixRows()) * size(second->getMatrixCols()) / 2 : 0;
+    case glslang::EOpMatrixInverse: return 2 * weight::kNode * columns * columns * columns;
+    case glslang::EOpDeterminant: return weight::kNode * columns * columns * columns;
+    default: return 0;
+  }
+}
+
 uint64_t WeighNode(TIntermNode& node) {
   if (IsBranch(node)) return weight::kBranch;
   const glslang::TIntermOperator* operation = node.getAsOperator();
   if (!operation) return weight::kNode;
   if (IsExpensive(*operation)) return weight::kExpensive;
-  return IsBuiltIn(*operation) ? weight::kBuiltIn : weight::kNode;
+  const uint64_t plain = IsBuiltIn(*operation) ? weight::kBuiltIn : weight::kNode;
+  return std::max(plain, WeighMatrixOperation(*operation));
 }
 
 /// What a node moves of arrays: a constant or a value of an array that it makes, copies or compares whole.
