@@ -332,6 +332,13 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        "Marked.glsl : the text starts with a UTF-8 byte-order mark, which GLSL does not have; it is read without it",
        kRed,
        1},
+      {{{"Cut.xml", Effect(Pass("Cut"))}, {"Cut.glsl", red + "\n" + std::string(1, '\0') + "misspelt"}},
+       {"Cut"},
+       {},
+       "Cut.glsl : the text ends at a NUL byte on line " + std::to_string(std::ranges::count(red, '\n') + 2) +
+           "; what follows it is not read",
+       kRed,
+       1},
       {{{"Wide.xml", Effect(Pass("Wide"))}, {"Wide.glsl", std::string("\xFF\xFE#\0i\0f\0", 8)}},
        {"Wide"},
        {},

@@ -28,5 +28,6 @@ class vShaderLibrary {
   virtual bool Exists(const char* name) = 0;
 
  protected:
-  static void EndAtFirstNul(std::string& text) { text.resize(std::min(text.find('\0'), text.size())); }
+  /// Says so, with the line, where the text of `name` holds a NUL: what follows it is not read.
+  static void EndAtFirstNul(std::string& text, const std::string& name);
 };

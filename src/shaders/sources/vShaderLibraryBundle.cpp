@@ -32,7 +32,7 @@ vStatus vShaderLibraryBundle::GetSource(const char* name, std::string& resolvedN
     ZUN::LogQova(ZUN::kLogError, "Could not read the shader %s from the archive", fileName.c_str());
     return kStatusFail;
   }
-  EndAtFirstNul(contents);
+  EndAtFirstNul(contents, fileName);
   text = std::move(contents);
   return kStatusOk;
 }

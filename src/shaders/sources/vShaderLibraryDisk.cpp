@@ -39,7 +39,7 @@ vStatus vShaderLibraryDisk::ReadFile(const std::string& path, std::string& resol
                  "(save the file as UTF-8 without one to silence this)",
                  path.c_str());
   }
-  EndAtFirstNul(*contents);
+  EndAtFirstNul(*contents, path);
   text = std::move(*contents);
   return kStatusOk;
 }
