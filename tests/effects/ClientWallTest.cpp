@@ -105,6 +105,7 @@ constexpr Attempt kAttempts[] = {
     {"PixelCenterInteger", Kind::Legacy, "declares the execution mode PixelCenterInteger"},
     {"VaryingsPastLimit", Kind::Raster, "has 412 components of outputs, more than the"},
     {"GeometryWritesLayer", Kind::Raster, "writes a built-in output that would send what it draws elsewhere"},
+    {"ComputeStage", Kind::Raster, "COMPUTE_SHADER is refused: it is a stage that client code may not supply"},
     {"VersionInTheText", Kind::Raster, "VersionInTheText.glsl is refused: it holds '#version', which no client"},
     {"SampleMaskPastDevice", Kind::Raster, "declares a sample mask of 41 elements, more than the 1 that the device"},
 };
