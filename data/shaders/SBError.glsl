@@ -9,6 +9,13 @@ void main() {
   gl_Position = sbTransform * vec4(_SBPosition, 1.0);
 }
 
+#elif defined(CLOSEST_HIT_SHADER)
+
+// The engine's rays take the colour of what they hit in a payload of one vec4 at location 0.
+layout(location = 0) rayPayloadInEXT vec4 SBErrorRayColor;
+
+void main() { SBErrorRayColor = vec4(0.0, 1.0, 1.0, 1.0); }
+
 #else
 
 // Cyan, so that a refused program is never taken for client code that paints the customary magenta.

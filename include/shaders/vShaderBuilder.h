@@ -68,7 +68,7 @@ class VRENDER_API vShaderBuilder {
                                       const char* technique, const char* pass, handletd<vShaderOptions> options,
                                       handletd<vPassParameters> passParameters, bool introspection, bool bindless) = 0;
   /// The hit shaders of a pass, compiled against the declarations of the material's effect merged with those of
-  /// `effect`. With `kStatusErrorEffect`, `hitGroup` is left as it was.
+  /// `effect`. With `kStatusErrorEffect`, `hitGroup` is the error effect's, which answers rays in its one colour.
   virtual vStatus GetHitGroupShaders(vMaterial* material, vHitGroupShaders* hitGroup,
                                      vResourcesGenerationDescription* declarations, const char* effect,
                                      const char* technique, const char* pass, handletd<vShaderOptions> options,

@@ -67,6 +67,9 @@ struct vShaderPipeline {
 
     /// By stage. Ray generation wins over the raster stages, and those over compute.
     std::array<handletd<vShader>, vShader::kStageCount> shaders{};
+    /// Of a raster program: the error effect's raster shaders, which draw in its place where a draw's pipeline cannot
+    /// be made of `shaders`. They are linked with this description, so that they read the blocks of the same names.
+    std::array<handletd<vShader>, vShader::kStageCount> fallbackShaders{};
     /// Shader groups 2 and up of a ray-tracing program; 0 is ray generation and 1 is miss.
     vArray<vHitGroupShaders> hitGroups;
     uint32_t passParameters = 0;  ///< The value of the engine's handle.

@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kErrorName = "error";
 constexpr const char* kDefaultName = "Default";
+constexpr const char* kHitGroupTechnique = "RT";
 
 vPermutationRequest MakeRequest(const char* effect, const char* technique, const char* pass,
                                 vShaderOptions::Handle options, handletd<vPassParameters> passParameters,
@@ -73,7 +74,7 @@ vStatus vShaderBuilderImpl::GetHitGroupShaders(vMaterial* material, vHitGroupSha
   const std::string text = vShaderCacheKey::FormatHitGroupText(material->GetEffect()->GetDesc().name,
                                                                {request.effect, request.technique, request.pass});
   const auto [status, program] = _Answer({text, options, passParameters}, request, declarations);
-  if (status == kStatusOk) Store(hitGroup, program->hitGroups[0]);
+  if (program) Store(hitGroup, program->hitGroups[0]);
   return status;
 }
 
@@ -84,7 +85,9 @@ void vShaderBuilderImpl::ClearCache() {
 }
 
 vPermutationBuilder vShaderBuilderImpl::_GetPermutationBuilder() {
-  return {{m_sources, m_concatenation, m_openGLWriter.get(), m_vulkanWriter.get(), m_fallbackShader}, m_defaultOptions};
+  return {{m_sources, m_concatenation, m_openGLWriter.get(), m_vulkanWriter.get(), m_fallbackShader,
+           [this] { return _GetErrorShaders(); }},
+          m_defaultOptions};
 }
 
 vShaderBuilderImpl::Answer vShaderBuilderImpl::_Answer(const vShaderCacheKey& key, const vPermutationRequest& request,
@@ -109,9 +112,12 @@ vShaderBuilderImpl::Answer vShaderBuilderImpl::_Answer(const vShaderCacheKey& ke
 }
 
 const vShaderProgram* vShaderBuilderImpl::_GetErrorEffectProgram(const vPermutationRequest& failed) {
-  // Always with its pipeline, so that one program serves all three kinds of request.
-  const vPermutationRequest request =
-      MakeRequest(kErrorName, kDefaultName, kDefaultName, failed.options, failed.passParameters, failed.introspection);
+  // A raster program always with its pipeline, so that one serves both kinds of request that draw; a hit group joins
+  // the pipeline of the rays that it answers.
+  const bool isHitGroup = !failed.createPipeline;
+  vPermutationRequest request = MakeRequest(kErrorName, isHitGroup ? kHitGroupTechnique : kDefaultName, kDefaultName,
+                                            failed.options, failed.passParameters, failed.introspection);
+  request.createPipeline = !isHitGroup;
   const vShaderCacheKey key(FormatKeyText(request), request.options, request.passParameters);
   vShaderCacheMap::Entry* entry = m_errorEffectPrograms.Find(key);
   if (!entry) {
@@ -121,6 +127,17 @@ const vShaderProgram* vShaderBuilderImpl::_GetErrorEffectProgram(const vPermutat
   }
   entry->effects.emplace(failed.effect);
   return entry->program.get();
+}
+
+const vShaderProgram* vShaderBuilderImpl::_GetErrorShaders() {
+  // Of no option set: whatever a client program's options, the error effect only draws its surfaces in one colour.
+  if (!m_hasBuiltErrorShaders) {
+    vPermutationRequest request = MakeRequest(kErrorName, kDefaultName, kDefaultName, {}, {}, true);
+    request.createPipeline = false;
+    m_errorShaders = _GetPermutationBuilder().BuildPermutation(request);
+    m_hasBuiltErrorShaders = true;
+  }
+  return m_errorShaders.get();
 }
 
 void vShaderBuilderImpl::_CreateErrorPipeline() {

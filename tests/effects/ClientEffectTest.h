@@ -49,6 +49,24 @@ class ClientEffectTest : public EngineTest {
                   "SizeReference": "BackBuffer", "Width": 1, "Height": 1})");
   }
 
+  /// Two client effects: "Blue", which draws blue and has no ray-tracing technique, and "BlueHit", which is lit when
+  /// drawn and traces blue.
+  void WriteBlueEffects() {
+    WriteClient("Blue", Inherit("Basic"), "<FRAGMENT_STAGE>Blue</FRAGMENT_STAGE>",
+                "void ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(0.0, 0.0, 1.0, 1.0); }");
+    // Commons reach every stage of the pass, and the closest-hit source only that stage.
+    m_files.Write("BlueCall.glsl",
+                  "void BlueHit(inout vec4 color);\n"
+                  "void ClientColor(SurfaceData surface, inout vec4 color) { BlueHit(color); }\n");
+    m_files.Write("BlueHit.glsl", "void BlueHit(inout vec4 color) { color = vec4(0.0, 0.0, 1.0, 1.0); }\n");
+    m_files.Write("client-effects/BlueHit.xml",
+                  Document("PQOVA", Inherit("EKomuPBR") +
+                                        "<TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true</LIGHTING></PASS>"
+                                        "</TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS>"
+                                        "<COMMONS>BlueCall</COMMONS><CLOSEST_HIT_STAGE>BlueHit</CLOSEST_HIT_STAGE>"
+                                        "</RAYTRACING_PASS></TECHNIQUE>"));
+  }
+
   const vEffectPass& FirstPass() const { return m_desc.techniques[0].passes[0]; }
 
   static Material ClientMaterial(const char* name) {

@@ -203,8 +203,7 @@ TEST_P(ClientWallTest, IsRefusedAndDrawsAsTheErrorEffect) {
     EXPECT_EQ(drawn.Count(kBlue), 0u) << "the attempt's own colour";
   } else {
     EXPECT_NE(drawn.Centre(), kYellow) << "the raster pass has nothing to refuse";
-    // The colour that the ray-generation shader leaves where a surface has no hit shader.
-    EXPECT_TRUE(ReadTarget("Traced").IsFilledWith(kWhite)) << "the rays";
+    EXPECT_TRUE(ReadTarget("Traced").IsFilledWith(kCyan)) << "the rays, in the error effect's hit group";
   }
   ExpectOneRefusal(TakeLog(), file, attempt.rule);
 }
@@ -344,16 +343,7 @@ TEST_F(ClientWallTest, ClientPipelinesAndOnlyTheyAskForTheStrongestRobustAccess)
   EXPECT_FALSE(engines.empty());
   for (const PipelineRobustness::Asked& asked : engines) EXPECT_FALSE(asked) << "an engine's pipeline";
 
-  WriteClient("Blue", Inherit("Basic"), "<FRAGMENT_STAGE>Blue</FRAGMENT_STAGE>",
-              "void ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(0.0, 0.0, 1.0, 1.0); }");
-  m_files.Write("HitCall.glsl", ReadCorpus("HitCall.glsl"));
-  m_files.Write("BlueHit.glsl", "void Forge(inout vec4 color) { color = vec4(0.0, 0.0, 1.0, 1.0); }\n");
-  m_files.Write("client-effects/BlueHit.xml",
-                test::Document("PQOVA", Inherit("EKomuPBR") +
-                                            "<TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true</LIGHTING></PASS>"
-                                            "</TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS>"
-                                            "<COMMONS>HitCall</COMMONS><CLOSEST_HIT_STAGE>BlueHit</CLOSEST_HIT_STAGE>"
-                                            "</RAYTRACING_PASS></TECHNIQUE>"));
+  WriteBlueEffects();
   AddQuad(ClientMaterial("Blue"), test::kLeftHalf);
   AddQuad(ClientMaterial("BlueHit"), test::kRightHalf);
   Render();
@@ -384,8 +374,95 @@ TEST_F(ClientWallTest, AProgramThatTheDeviceCannotMakeDrawsAsTheErrorEffect) {
                                    "loose uniforms and constant buffers are too many"));
 }
 
+// A material whose effect has no ray-tracing technique is told, and traces as the error effect does.
+TEST_F(ClientWallTest, AMaterialWithoutARayTracingTechniqueTracesAsTheErrorEffect) {
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+  WriteBlueEffects();
+  TraceAndDraw();
+  AddQuad(ClientMaterial("Blue"), test::kLeftHalf);
+  AddQuad(ClientMaterial("BlueHit"), test::kRightHalf);
+  EXPECT_EQ(Render().AtClip(-0.5, 0), kBlue);
+  const test::Picture traced = ReadTarget("Traced");
+  EXPECT_EQ(traced.AtClip(-0.5, 0), kCyan);
+  EXPECT_EQ(traced.AtClip(0.5, 0), kBlue) << "a material of its own hit shader";
+  EXPECT_EQ(TakeLog(),
+            "Shader request E:RayCast:BlueT:RTP:Default : the effect has no technique RT; the error effect "
+            "draws in its place\n");
+}
+
+/// Draws whose pipelines cannot be made of a client program that compiled: each draws as the error effect, and the
+/// other materials as they would without it.
+class DrawRefusalTest : public test::ClientEffectTest {
+ protected:
+  /// An engine's material on the left; on the right, apart from it, points, or a quad, of the material.
+  test::Picture Draw(const Material& material, bool asPoints) {
+    const std::vector<vNode3D*> nodes = {AddQuad(FlatMaterial(kRed), test::kLeftHalf), AddRight(material, asPoints)};
+    const test::Picture picture = Render();
+    for (vNode3D* node : nodes) RemoveNode(node);
+    return picture;
+  }
+
+  vNode3D* AddRight(const Material& material, bool asPoints) {
+    vPrimitive* primitive = MakeQuad({.left = 0.25, .bottom = -0.5, .right = 0.75, .top = 0.5});
+    if (asPoints) primitive->SetTopology(vGeometryTopology::Points);
+    primitive->Prepare(true);
+    return AddNode(MakeGeometry(material, {primitive}));
+  }
+
+  /// The one message that tells it, which names the material and the effect's file, pass and stages, and why.
+  void ExpectOneRefusal(const std::string& effect, const std::string& stages, const std::string& why) {
+    const std::string log = TakeLog();
+    EXPECT_THAT(log, HasSubstr("vGraphicsCore : client effect " + m_files.PathOf("client-effects/" + effect + ".xml") +
+                               ", pass Default, " + stages + ": program \"" + effect + "\" cannot draw: " + why +
+                               "; the error effect draws in its place\n"));
+    EXPECT_THAT(log, HasSubstr("\n  drawing a material made by the host, of the effect " + effect + "\n"));
+    // A message's later lines are indented.
+    for (size_t line = log.find('\n'); line + 1 < log.size(); line = log.find('\n', line + 1))
+      EXPECT_EQ(log.compare(line + 1, 2, "  "), 0) << "one message:\n" << log;
+  }
+};
+
+// The engine's geometry stage of client effects takes triangles.
+TEST_F(DrawRefusalTest, AGeometryStageThatTakesOtherPrimitivesThanTheMeshDrawsTheErrorEffect) {
+  const test::Picture expected = Draw(FlatMaterial(kCyan), true);
+  ASSERT_EQ(expected.Count(kCyan), 4u) << "a point at each corner";
+  WriteClient("Widened", Inherit("Basic"), "<GEOMETRY_STAGE>Widened</GEOMETRY_STAGE>",
+              "void ClientGeometry(inout vec4 corners[3]) { corners[0].x -= 0.5; }");
+  const Material widened = ClientMaterial("Widened");
+  EXPECT_EQ(Draw(widened, true), expected);
+  ExpectOneRefusal("Widened", "GEOMETRY_SHADER", "its geometry stage takes other primitives than the mesh has");
+  EXPECT_EQ(Draw(widened, true), expected) << "the next frame";
+  EXPECT_EQ(TakeLog(), "");
+  // Of triangles it draws its own.
+  EXPECT_NE(Draw(widened, false).AtClip(0.5, 0), kCyan);
+}
+
+// The device may turn a pipeline down, when it runs out of memory say; here it turns down every one that robust access
+// is asked for, which only client code gets.
+TEST_F(DrawRefusalTest, APipelineThatTheDeviceTurnsDownDrawsTheErrorEffect) {
+  if (!PipelineRobustness::Strongest()) GTEST_SKIP() << "pipelines cannot ask for robust access";
+  const test::Picture expected = Draw(FlatMaterial(kCyan), false);
+  static bool s_refuses = false;
+  static const auto s_create = VULKAN_HPP_DEFAULT_DISPATCHER.vkCreateGraphicsPipelines;
+  VULKAN_HPP_DEFAULT_DISPATCHER.vkCreateGraphicsPipelines =
+      [](VkDevice device, VkPipelineCache cache, uint32_t count, const VkGraphicsPipelineCreateInfo* infos,
+         const VkAllocationCallbacks* allocator, VkPipeline* pipelines) {
+        bool isClient = false;
+        for (auto* link = static_cast<const VkBaseInStructure*>(infos->pNext); link; link = link->pNext)
+          isClient |= link->sType == VK_STRUCTURE_TYPE_PIPELINE_ROBUSTNESS_CREATE_INFO_EXT;
+        return s_refuses && isClient ? VK_ERROR_OUT_OF_DEVICE_MEMORY
+                                     : s_create(device, cache, count, infos, allocator, pipelines);
+      };
+  s_refuses = true;
+  WriteBlueEffects();
+  EXPECT_EQ(Draw(ClientMaterial("Blue"), false), expected);
+  s_refuses = false;
+  ExpectOneRefusal("Blue", "VERTEX_SHADER and FRAGMENT_SHADER",
+                   "could not create a graphics pipeline: out of device memory");
+}
+
 INSTANTIATE_TEST_SUITE_P(Hostile, ClientWallTest, testing::ValuesIn(kAttempts),
                          [](const testing::TestParamInfo<Attempt>& info) { return std::string(info.param.name); });
 
 }  // namespace
-

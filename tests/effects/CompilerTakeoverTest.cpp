@@ -207,8 +207,8 @@ TEST_P(CompilerTakeoverTest, ForgedAddressingCodeIsRefused) {
     EXPECT_TRUE(traced.IsFilledWith(kGreen));
     return;
   }
-  // The colour that the ray-generation shader leaves where a surface has no hit shader.
-  EXPECT_TRUE(traced.IsFilledWith(kWhite));
+  // The error effect's hit group, in place of the refused one.
+  EXPECT_TRUE(traced.IsFilledWith(kCyan));
   const std::string log = TakeLog();
   const std::string rule = takeover.rule;
   const size_t at = log.find(rule);

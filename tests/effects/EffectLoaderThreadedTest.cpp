@@ -29,7 +29,7 @@ TEST(EffectLoaderThreadedTest, ThreadsThatSwitchSchemasShareOneReader) {
       for (int round = 0; round < 20; ++round) {
         vEffectDesc desc;
         EXPECT_EQ(loader.ValidateEffect(effect.c_str(), &desc), kStatusOk);
-        EXPECT_EQ(desc.techniques.Count(), 1u);
+        EXPECT_EQ(desc.techniques.Count(), 2u);  // the raster one and the hit group
         EXPECT_EQ(loader.ValidateConstantBuffer(buffer.c_str()), kStatusOk);
       }
     });

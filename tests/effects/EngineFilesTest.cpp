@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <tuple>
 
 #include "core/vEngineData.h"
@@ -10,6 +12,7 @@
 #include "effects/ClientEffectTest.h"
 #include "graphics/vCapabilitiesManager.h"
 #include "support/EngineDataCopy.h"
+#include "support/Paths.h"
 
 namespace {
 
@@ -217,6 +220,80 @@ TEST(EngineDataTest, AnotherFolderCanBeTheEnginesAndAMissingFileHasNoStandIn) {
   for (const char* file : {"config/PQOVA1Config.js is passed over", "effects/error.xml is passed over"}) {
     EXPECT_EQ(log.Count((test::DataDir() / file).string()), 1u) << file;
   }
+}
+
+/// Set in the copy of this program that EngineDataMissingTest runs, where the test's second half runs instead.
+constexpr const char* kAwayFromData = "VRENDER_TEST_AWAY_FROM_DATA";
+
+class EngineDataMissingTest : public test::ClientEffectTest {
+ protected:
+  /// Runs this test in a copy of this program that lies where neither a package's data nor a build tree is, beside the
+  /// compiler, and returns its exit status; its output goes to `output`.
+  static int RunAwayFromData(const fs::path& folder, const fs::path& output) {
+    const fs::path self = fs::canonical("/proc/self/exe");
+    const fs::path program = folder / "bin" / self.filename();
+    fs::create_directories(program.parent_path());
+    std::error_code linked;
+    fs::create_hard_link(self, program, linked);
+    if (linked) fs::copy_file(self, program);
+    fs::create_symlink(test::BinaryDir() / "vrender-compiler", program.parent_path() / "vrender-compiler");
+    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+    const std::string command = std::string(kAwayFromData) + "=1 '" + program.string() +
+                                "' --gtest_filter=" + test.test_suite_name() + "." + test.name() + " > '" +
+                                output.string() + "' 2>&1";
+    return std::system(command.c_str());
+  }
+
+  /// A client effect drawn blue on the left, and one traced blue on the right.
+  void Draw() {
+    WriteBlueEffects();
+    m_traces = vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT);
+    if (m_traces) TraceAndDraw();
+    AddQuad(ClientMaterial("Blue"), test::kLeftHalf);
+    AddQuad(ClientMaterial("BlueHit"), test::kRightHalf);
+    EXPECT_EQ(Render().AtClip(-0.5, 0), kBlue);
+  }
+
+  bool m_traces = false;
+};
+
+// A program away from both finds no data of the engine. It is told once, with where the data was looked for; the
+// shipped files on the host's search paths then serve, but none of them may read through addresses.
+TEST_F(EngineDataMissingTest, IsToldOnceAndGivesNoFileAddressingRights) {
+  if (!std::getenv(kAwayFromData)) {
+    Draw();
+    TakeLog();  // that the effect on the left has no ray-tracing technique
+    if (m_traces) {
+      EXPECT_EQ(ReadTarget("Traced").AtClip(0.5, 0), kBlue) << "the hit shader, with the engine's data";
+    }
+
+    const test::TempDir away;
+    const fs::path output = away.Path() / "output.txt";
+    const int status = RunAwayFromData(away.Path(), output);
+    std::ifstream text(output);
+    const std::string said(std::istreambuf_iterator<char>(text), {});
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_THAT(said, HasSubstr("[  PASSED  ] 1 test.")) << "that the copy ran the test";
+    return;
+  }
+
+  std::vector<std::string> messages;
+  for (const test::LogCapture::Message& message : m_log.Messages()) messages.push_back(message.text);
+  TakeLog();
+  ASSERT_EQ(messages.size(), 1u) << testing::PrintToString(messages);
+  EXPECT_EQ(messages[0], "vEngineData : the engine's own data is not found beside " +
+                             fs::canonical("/proc/self/exe").string() +
+                             "; its files are looked for on the host's search paths, and none of its shaders may "
+                             "read through addresses");
+  EXPECT_EQ(vEngineData::GetFolder(), "");
+  EXPECT_EQ(vEngineData::Find("Shader", "SBRayHit"), std::nullopt);
+
+  // Raster programs read their constants through the engine's generated code, which needs no file's rights; a hit
+  // stage reads its surface through the addresses of SBRayHit.glsl, which is only the host's file here.
+  Draw();
+  if (!m_traces) return;
+  EXPECT_THAT(TakeLog(), HasSubstr("which reads through addresses"));
+  EXPECT_NE(ReadTarget("Traced").AtClip(0.5, 0), kBlue);
 }
 
 }  // namespace

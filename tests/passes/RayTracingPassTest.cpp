@@ -224,11 +224,12 @@ TEST_F(RayTracingPassTest, MaterialsThatCannotBeHitStillStopRays) {
   AddQuad(HitMaterial("Broken", "CLOSEST_HIT_STAGE", "no such thing"), kLeft);
   AddQuad(FlatMaterial(kRed), kMiddle);  // has no technique "RT"
   AddQuad(nullptr, kRight);
-  EXPECT_THAT(Columns(Trace()), testing::Each(kWhite));
+  // The first two trace as the error effect; the last has no hit record.
+  EXPECT_THAT(Columns(Trace()), testing::ElementsAre(kCyan, kCyan, kWhite));
   EXPECT_THAT(TakeLog(), HasSubstr("BrokenHit"));
 
   // A frame in which nothing changed does not try again; and without materials the table has no hit record at all.
-  EXPECT_THAT(Columns(Trace()), testing::Each(kWhite));
+  EXPECT_THAT(Columns(Trace()), testing::ElementsAre(kCyan, kCyan, kWhite));
   Configure({BuildPass("Scene", R"("RequireRTMaterial": false)"), TracePass()});
   EXPECT_THAT(Columns(Trace()), testing::Each(kWhite));
 }

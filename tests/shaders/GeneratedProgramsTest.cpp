@@ -276,7 +276,10 @@ TEST_F(RayTracingPrograms, HitShadersAreRebuiltForOtherSlotsAndAfterEitherEffect
 
   WriteShader("Rays", "not GLSL");
   Builder().Refresh(false);
-  EXPECT_EQ(AskHitGroup(vShaderBuilder::kStatusErrorEffect), vHitGroupShaders{});
+  // The error effect's, which has a closest-hit shader only.
+  const vHitGroupShaders error = AskHitGroup(vShaderBuilder::kStatusErrorEffect);
+  EXPECT_TRUE(error.closestHit && !error.anyHit && !error.intersection);
+  EXPECT_NE(error.closestHit, group.closestHit);
 }
 
 }  // namespace

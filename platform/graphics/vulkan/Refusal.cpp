@@ -42,6 +42,7 @@ LoggedTexts& GetLoggedTexts() {
 
 thread_local const char* t_origin = nullptr;
 thread_local const CommandOriginScope* t_commands = nullptr;
+thread_local RefusalCapture* t_capture = nullptr;
 
 }  // namespace
 
@@ -63,12 +64,20 @@ void Refuse(const char* format, ...) {
   std::vsnprintf(text.data(), text.size(), format, arguments);
   va_end(arguments);
   std::string message = text.data();
+  if (t_capture) {
+    t_capture->m_texts.push_back(std::move(message));
+    return;
+  }
   if (const char* origin = FindOrigin(); origin && *origin) message.append("\n  in ").append(origin);
   if (const std::string drawn = NameDraw(); !drawn.empty()) message.append("\n  drawing ").append(drawn);
   if (GetLoggedTexts().Add(message)) ZUN::LogDefault(ZUN::kLogWarning, "vGraphicsCore : %s", message.c_str());
 }
 
 void ForgetRefusals() { GetLoggedTexts().Clear(); }
+
+RefusalCapture::RefusalCapture() : m_previous(t_capture) { t_capture = this; }
+
+RefusalCapture::~RefusalCapture() { t_capture = m_previous; }
 
 CommandOriginScope::CommandOriginScope(const vxRenderBatch& batch, const ZUN::vUInt128* const& key,
                                        const vxRenderState* const& state)

@@ -4,6 +4,7 @@
 #include "kernel/vUInt128.h"
 
 #include <string>
+#include <vector>
 
 struct vxRenderBatch;
 struct vxRenderState;
@@ -22,6 +23,24 @@ void ForgetRefusals();
 const char* FindOrigin();
 /// What the draw that is refused now draws; "" when nobody has said.
 std::string NameDraw();
+
+/// While one lives on a thread, what is refused there is kept in it, as Refuse was given it, rather than logged: the
+/// caller then tells it as the outcome calls for, once, or as it stands with Refuse.
+class RefusalCapture {
+ public:
+  RefusalCapture();
+  ~RefusalCapture();
+  RefusalCapture(const RefusalCapture&) = delete;
+  RefusalCapture& operator=(const RefusalCapture&) = delete;
+
+  const std::vector<std::string>& GetTexts() const { return m_texts; }
+
+ private:
+  RefusalCapture* m_previous;
+  std::vector<std::string> m_texts;
+
+  friend void Refuse(const char* format, ...);
+};
 
 /// While a batch runs, what is refused on this thread comes from the origin of the command at `*key`, which the
 /// runner keeps pointing at the command it executes; and of a draw, from what the namers of the batch say `*state`

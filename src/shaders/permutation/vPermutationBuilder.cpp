@@ -166,6 +166,12 @@ std::unique_ptr<vShaderProgram> vPermutationBuilder::_BuildProgram(const vPermut
   program->declarations = vDeclarationSelector::Select(effect, defines, passSlots, pass.isRayTracing);
   FillPipelineBindings(desc.layout, effect, pass, program->declarations, passSlots);
 
+  // A client's program that compiles may still meet a mesh or a target that it cannot draw.
+  const bool mayFail =
+      !clientOrigin.empty() && request.createPipeline && stageMask & vShader::Bit(vShader::Stage::Vertex);
+  if (const vShaderProgram* error = mayFail && m_toolkit.errorShaders ? m_toolkit.errorShaders() : nullptr)
+    desc.fallbackShaders = error->shaders;
+
   vStageCompiler compiler(m_toolkit, desc.layout, request.effect, *program, _DescribeOptions(request.options));
   compiler.HoldToClientRules(std::move(clientOrigin));
   if (Failed(compiler.BuildStages(pass, stageMask, defines))) return nullptr;

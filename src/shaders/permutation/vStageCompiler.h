@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,8 @@ class vStageCompiler {
     const vGLSLDeclarationWriter* openGLWriter;  ///< For the raster and compute stages.
     const vGLSLDeclarationWriter* vulkanWriter;  ///< For the ray-tracing stages.
     const ZUN::vString& fallbackShader;
+    /// The error effect's raster shaders, which draw where a client program cannot; null when they do not build.
+    std::function<const vShaderProgram*()> errorShaders;
   };
 
   /// `effectName` and `options`, the permutation's option set as "name=value, ...", are for messages.

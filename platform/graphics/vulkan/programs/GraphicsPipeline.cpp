@@ -134,19 +134,29 @@ uint32_t FitFragmentOutputs(SpirvModule& module, std::span<const Variable> outpu
   return written;
 }
 
-const char* FindMisfit(const Device& device, const LinkedProgram& program, const Topology& topology,
-                       const TargetFormats& target) {
+/// Why the program cannot draw these, and in which of its stages.
+struct Misfit {
+  const char* why;
+  uint32_t stages;
+};
+
+std::optional<Misfit> FindMisfit(const Device& device, const LinkedProgram& program, const Topology& topology,
+                                 const TargetFormats& target) {
   const bool tessellates = program.Has(Stage::TessEvaluation);
   if (program.Has(Stage::Geometry) && !tessellates &&
       program.geometryInputVertexCount != topology.verticesPerPrimitive) {
-    return "its geometry stage takes other primitives than the mesh has";
+    return Misfit{"its geometry stage takes other primitives than the mesh has", vShader::Bit(Stage::Geometry)};
   }
   const auto& features = device.GetFeatures().vulkan11;
-  if (target.viewMask != 0 && ((program.Has(Stage::Geometry) && !features.multiviewGeometryShader) ||
-                               (tessellates && !features.multiviewTessellationShader))) {
-    return "the device cannot run its stages under multiview";
+  const uint32_t geometry =
+      program.Has(Stage::Geometry) && !features.multiviewGeometryShader ? vShader::Bit(Stage::Geometry) : 0;
+  const uint32_t tessellation = tessellates && !features.multiviewTessellationShader
+                                    ? vShader::Bit(Stage::TessControl) | vShader::Bit(Stage::TessEvaluation)
+                                    : 0;
+  if (target.viewMask != 0 && (geometry | tessellation)) {
+    return Misfit{"the device cannot run its stages under multiview", geometry | tessellation};
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 /// The values of StageSwitch for the last stage before the rasteriser.
@@ -172,9 +182,9 @@ GraphicsPipeline GraphicsPipeline::Create(const Device& device, const Program& p
   const TargetFormats& target = renderTarget.formats;
   const LinkedProgram& linked = program.GetLinked();
   const Topology topology = ToVulkan(input.topology);
-  if (const char* misfit = FindMisfit(device, linked, topology, target)) {
-    Refuse("%s cannot draw: %s", program.Describe().c_str(), misfit);
-    return {};
+  if (const std::optional<Misfit> misfit = FindMisfit(device, linked, topology, target)) {
+    Refuse("%s cannot draw: %s", program.Describe(misfit->stages).c_str(), misfit->why);
+    return {.refusedStages = misfit->stages};
   }
 
   std::vector<LinkedStage> fitted = linked.stages;
@@ -204,7 +214,8 @@ GraphicsPipeline GraphicsPipeline::Create(const Device& device, const Program& p
   ShaderStages stages(device, linked.pushLayout, target.viewMask != 0);
   for (LinkedStage& stage : fitted) {
     const vk::SpecializationInfo* stageSpecialization = &stage == lastBeforeRasterizer ? &specialization : nullptr;
-    if (!stages.Add(std::move(stage), stageSpecialization)) return {};
+    const uint32_t stageBit = vShader::Bit(stage.stage);
+    if (!stages.Add(std::move(stage), stageSpecialization)) return {.refusedStages = stageBit};
   }
 
   const FixedFunctionState fixed(device, states, target, topology, {tessellates, written, alphaToCoverage});

@@ -26,6 +26,8 @@ struct GraphicsPipeline {
 
   vk::UniquePipeline pipeline;
   bool readsZeroStream = false;
+  /// Without a pipeline: the stages at fault, or none when the device turned the whole down.
+  uint32_t refusedStages = 0;
 };
 
 }  // namespace gfx

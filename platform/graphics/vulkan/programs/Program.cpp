@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "graphics/vulkan/Backend.h"
+#include "graphics/vulkan/Refusal.h"
 #include "graphics/vulkan/programs/ProgramStore.h"
 #include "graphics/vulkan/programs/ShaderStages.h"
 #include "graphics/vulkan/programs/VulkanEnums.h"
@@ -22,6 +24,9 @@ constexpr Stage kRasterOrder[] = {Stage::Vertex, Stage::TessControl, Stage::Tess
 /// The elements of an array declared without a size. Ray tracing keeps the textures of a whole scene in one.
 constexpr uint32_t kRasterArrayCapacity = 256;
 constexpr uint32_t kRayTracingArrayCapacity = 4096;
+
+/// What messages call the program that draws in place of a client's.
+constexpr const char* kFallbackName = "error";
 
 }  // namespace
 
@@ -43,7 +48,16 @@ std::unique_ptr<Program> Program::Create(Backend& backend, const vShaderPipeline
   program->m_linked = std::move(*linked);
   program->m_linked.isClient = !program->m_clientOrigin.empty();
   const bool made = program->FitsDevice() && program->CreateLayout() && program->CreatePipeline(desc, shaders);
-  return made ? std::move(program) : nullptr;
+  if (!made) return nullptr;
+  // Linked with the same tables, the fallback's blocks are those of the same names in the draws' constants.
+  if (program->RunsAt(vk::PipelineBindPoint::eGraphics) && desc.fallbackShaders[vShader::Index(Stage::Vertex)]) {
+    vShaderPipeline::Desc fallback = desc;
+    fallback.shaders = std::exchange(fallback.fallbackShaders, {});
+    fallback.fragmentOutputs.clear();
+    fallback.name = kFallbackName;
+    program->m_fallback = Create(backend, fallback);
+  }
+  return program;
 }
 
 std::optional<uint32_t> Program::FindBinding(Kind kind, std::string_view name) const {
@@ -68,6 +82,31 @@ const GraphicsPipeline& Program::GetGraphicsPipeline(const RenderStates& states,
   m_variants.push_back({&states, &input, target.formats, merging,
                         GraphicsPipeline::Create(m_backend.device, *this, states, input, target, merging)});
   return m_variants.back().pipeline;
+}
+
+std::pair<Program*, const GraphicsPipeline*> Program::ChooseDrawing(const RenderStates& states,
+                                                                    const VertexInput& input,
+                                                                    const RenderTarget& target) {
+  if (!m_fallback) return {this, &GetGraphicsPipeline(states, input, target, DrawMerging::None)};
+  std::optional<RefusalCapture> capture(std::in_place);
+  const GraphicsPipeline& own = GetGraphicsPipeline(states, input, target, DrawMerging::None);
+  const std::vector<std::string> refused = capture->GetTexts();
+  capture.reset();
+  if (own.pipeline) {
+    for (const std::string& text : refused) Refuse("%s", text.c_str());
+    return {this, &own};
+  }
+
+  const GraphicsPipeline& fallback = m_fallback->GetGraphicsPipeline(states, input, target, DrawMerging::None);
+  if (!refused.empty()) {  // only when the variant was first asked for
+    const std::string prefix = Describe(own.refusedStages) + " cannot draw";
+    std::string reasons;
+    for (const std::string& text : refused) reasons.append(reasons.empty() ? "" : "; ").append(text);
+    if (!reasons.starts_with(prefix)) reasons = prefix + ": " + reasons;
+    Refuse("%s; %s", reasons.c_str(),
+           fallback.pipeline ? "the error effect draws in its place" : "nor can the error effect draw in its place");
+  }
+  return {fallback.pipeline ? m_fallback.get() : this, &fallback};
 }
 
 std::string Program::Describe(uint32_t stageMask) const {

@@ -55,6 +55,10 @@ class Program {
   /// what is refused. `states` and `input` are interned objects.
   const GraphicsPipeline& GetGraphicsPipeline(const RenderStates& states, const VertexInput& input,
                                               const RenderTarget& target, DrawMerging merging);
+  /// The program that draws with these, and its pipeline of single draws: this one, or where its own pipeline cannot
+  /// be made, its fallback, which is told once with why. The pipeline is null when neither can be made.
+  std::pair<Program*, const GraphicsPipeline*> ChooseDrawing(const RenderStates& states, const VertexInput& input,
+                                                             const RenderTarget& target);
 
  private:
   using Shaders = std::vector<const CompiledShader*>;
@@ -90,6 +94,7 @@ class Program {
   vk::UniquePipeline m_compute;
   RayTracingPipeline m_rayTracing;
   std::vector<Variant> m_variants;  // few, so they are searched in turn
+  std::unique_ptr<Program> m_fallback;  // of a raster program that has one
 };
 
 }  // namespace gfx

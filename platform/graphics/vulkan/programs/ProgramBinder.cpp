@@ -36,8 +36,14 @@ bool ProgramBinder::BindGraphics(const vxRenderState& state, const RenderStates&
   if (!SelectProgram(state.shaderPipeline, vk::PipelineBindPoint::eGraphics)) return false;
 
   if (const GraphicsChoice choice{&states, &input, &target}; choice != m_choice) {
-    const GraphicsPipeline& pipeline = m_program->GetGraphicsPipeline(states, input, target, DrawMerging::None);
+    const auto [drawing, chosen] = m_selected->ChooseDrawing(states, input, target);
+    const GraphicsPipeline& pipeline = *chosen;
     if (!pipeline.pipeline) return false;
+    if (drawing != m_program) {  // its layout differs
+      m_program = drawing;
+      m_descriptors = nullptr;
+      m_hasPushed = false;
+    }
     if (pipeline.readsZeroStream) {
       const BufferRecord* zeros = m_backend.programs->placeholders.GetBuffer(false);
       if (!zeros) return false;
@@ -180,12 +186,13 @@ void ProgramBinder::TraceRays(const vxRenderState& state, handletd<vConstantsBlo
 }
 
 void ProgramBinder::Invalidate() {
+  m_selected = nullptr;
   m_program = nullptr;
   m_graphicsPipeline = nullptr;
 }
 
 bool ProgramBinder::SelectProgram(handletd<vShaderPipeline> handle, vk::PipelineBindPoint bindPoint) {
-  if (m_program && handle == m_handle && m_program->RunsAt(bindPoint)) return true;
+  if (m_selected && handle == m_handle && m_selected->RunsAt(bindPoint)) return true;
 
   const auto* program = m_backend.programs->programs.Find(handle);
   if (!program || !(*program)->RunsAt(bindPoint)) {
@@ -193,7 +200,8 @@ bool ProgramBinder::SelectProgram(handletd<vShaderPipeline> handle, vk::Pipeline
     return false;
   }
   m_handle = handle;
-  m_program = program->get();
+  m_selected = program->get();
+  m_program = m_selected;
   m_choice = {};
   m_singlePipeline = nullptr;
   m_sharesFragmentWords = m_sharesViewWords = false;

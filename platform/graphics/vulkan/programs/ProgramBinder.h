@@ -84,7 +84,8 @@ class ProgramBinder {
   vk::CommandBuffer m_commands;
 
   handletd<vShaderPipeline> m_handle;
-  Program* m_program = nullptr;
+  Program* m_selected = nullptr;  // the handle's
+  Program* m_program = nullptr;   // the one that draws: that, or its fallback
   GraphicsChoice m_choice;
   vk::Pipeline m_singlePipeline;    // of that choice; null for a program that does not draw
   vk::Pipeline m_graphicsPipeline;  // the one that is bound
