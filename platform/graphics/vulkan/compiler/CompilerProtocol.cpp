@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -104,16 +105,27 @@ class NoBrokenPipeSignal {
   bool m_didBreak = false;
 };
 
-bool WriteAll(int fd, std::string_view bytes) {
+/// Drops `bytes` from the front of `parts`, and the parts that are then empty.
+std::span<iovec> Advance(std::span<iovec> parts, size_t bytes) {
+  for (; !parts.empty() && bytes >= parts.front().iov_len; parts = parts.subspan(1)) bytes -= parts.front().iov_len;
+  if (!parts.empty()) {
+    parts.front().iov_base = static_cast<char*>(parts.front().iov_base) + bytes;
+    parts.front().iov_len -= bytes;
+  }
+  return parts;
+}
+
+/// Writes the parts in one call where the pipe has room, so that the reader wakes once for a whole frame.
+bool WriteAll(int fd, std::span<iovec> parts) {
   NoBrokenPipeSignal guard;
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
+  for (parts = Advance(parts, 0); !parts.empty();) {
+    const ssize_t written = writev(fd, parts.data(), static_cast<int>(parts.size()));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       if (errno == EPIPE) guard.NoteBrokenPipe();
       return false;
     }
-    bytes.remove_prefix(static_cast<size_t>(written));
+    parts = Advance(parts, static_cast<size_t>(written));
   }
   return true;
 }
@@ -225,8 +237,10 @@ std::optional<FrontEndResult> DecodeResult(std::string_view bytes) {
 
 bool WriteFrame(int fd, FrameKind kind, std::string_view payload) {
   if (payload.size() > kMaxFrameSize) return false;
-  const FrameHeader header{kind, static_cast<uint32_t>(payload.size())};
-  return WriteAll(fd, {reinterpret_cast<const char*>(&header), sizeof header}) && WriteAll(fd, payload);
+  FrameHeader header{kind, static_cast<uint32_t>(payload.size())};
+  iovec parts[] = {{.iov_base = &header, .iov_len = sizeof header},
+                   {.iov_base = const_cast<char*>(payload.data()), .iov_len = payload.size()}};
+  return WriteAll(fd, parts);
 }
 
 FrameRead ReadFrame(int fd, FrameKind kind, std::string& payload, std::optional<Clock::time_point> deadline) {

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "graphics/vulkan/compiler/CompilerLimits.h"
@@ -115,42 +116,53 @@ void ApplyLimits() {
   sigaction(SIGPROF, &time, nullptr);
 }
 
-struct Job {
-  const gfx::FrontEndRequest* request = nullptr;
+/// Compiles one request behind the limits of time and memory.
+FrontEndResult Compile(const gfx::FrontEndRequest& request) {
+  CountTime(true);
   FrontEndResult result;
-  bool passedLimit = false;
-};
+  try {
+    result = gfx::CompileFrontEnd(request);
+  } catch (const std::bad_alloc&) {
+    result = PassedLimit("passes the compiler's memory limit of " + Megabytes(limits::kMemoryBytes));
+  }
+  CountTime(false);
+  return result;
+}
 
-void* Compile(void* argument) {
-  auto& job = *static_cast<Job*>(argument);
-  // The fault handler needs a stack when the thread's own has run out. A sanitizer gives each thread one of its own,
-  // which it takes back when the thread ends.
+/// Answers requests until the host closes its input or a stage passes a limit; the process's exit status.
+int Serve() {
+  // The tables of built-in names that the first stage builds take tens of milliseconds, while the host is still busy.
+  static_cast<void>(Compile({.name = "warming", .text = "void main() {}"}));
+  for (std::string payload;;) {
+    if (gfx::ReadFrame(STDIN_FILENO, gfx::FrameKind::Request, payload) != gfx::FrameRead::Whole) return EXIT_SUCCESS;
+    const std::optional<gfx::FrontEndRequest> request = gfx::DecodeRequest(payload);
+    if (!request) return EXIT_FAILURE;
+    const FrontEndResult result = Compile(*request);
+    if (!gfx::WriteFrame(STDOUT_FILENO, gfx::FrameKind::Result, gfx::EncodeResult(result))) return EXIT_SUCCESS;
+    if (result.outcome == FrontEndResult::Outcome::PassedLimit) return kExitAfterLimit;
+  }
+}
+
+void* ServeOnThread(void* status) {
+  // The fault handler needs a stack when the thread's own has run out. A sanitizer gives each thread one of its own.
   static char s_signalStack[kSignalStackBytes];
   stack_t current{};
   sigaltstack(nullptr, &current);
-  const bool hasOwn = (current.ss_flags & SS_DISABLE) != 0;
-  if (hasOwn) {
+  if ((current.ss_flags & SS_DISABLE) != 0) {
     const stack_t signalStack{.ss_sp = s_signalStack, .ss_flags = 0, .ss_size = sizeof s_signalStack};
     sigaltstack(&signalStack, nullptr);
   }
-  try {
-    job.result = gfx::CompileFrontEnd(*job.request);
-  } catch (const std::bad_alloc&) {
-    job.result = PassedLimit("passes the compiler's memory limit of " + Megabytes(limits::kMemoryBytes));
-  }
-  job.passedLimit = job.result.outcome == FrontEndResult::Outcome::PassedLimit;
-  if (hasOwn) {
-    const stack_t none{.ss_sp = nullptr, .ss_flags = SS_DISABLE, .ss_size = 0};
-    sigaltstack(&none, nullptr);
-  }
+  *static_cast<int*>(status) = Serve();
   return nullptr;
 }
 
-/// Compiles on a thread of a bounded stack, which lies just above its guard.
-bool CompileOnBoundedStack(Job& job) {
+/// Serves on one thread of a bounded stack, which lies just above its guard, for the life of the process: a thread
+/// that stays keeps its processor's caches warm between requests, where a new one would start on the idlest
+/// processor, cold. The exit status, or nothing if the thread cannot start.
+std::optional<int> ServeOnBoundedStack() {
   const size_t size = kGuardBytes + limits::kStackBytes;
   void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (memory == MAP_FAILED) return false;
+  if (memory == MAP_FAILED) return std::nullopt;
   s_stack = {static_cast<char*>(memory), static_cast<char*>(memory) + size};
   mprotect(memory, kGuardBytes, PROT_NONE);
 
@@ -158,11 +170,12 @@ bool CompileOnBoundedStack(Job& job) {
   pthread_attr_init(&attributes);
   pthread_attr_setstack(&attributes, s_stack.guard + kGuardBytes, limits::kStackBytes);
   pthread_t thread;
-  const bool started = pthread_create(&thread, &attributes, Compile, &job) == 0;
+  int status = EXIT_FAILURE;
+  const bool started = pthread_create(&thread, &attributes, ServeOnThread, &status) == 0;
   pthread_attr_destroy(&attributes);
-  if (started) pthread_join(thread, nullptr);
-  munmap(memory, size);
-  return started;
+  if (!started) return std::nullopt;
+  pthread_join(thread, nullptr);
+  return status;
 }
 
 }  // namespace
@@ -174,23 +187,5 @@ extern "C" const char* __tsan_default_options() { return kSanitizerOptions; }
 
 int main() {
   ApplyLimits();
-  // The tables of built-in names that the first stage builds take tens of milliseconds, while the host is still busy.
-  const gfx::FrontEndRequest warming{.name = "warming", .text = "void main() {}"};
-  Job warm{.request = &warming};
-  CompileOnBoundedStack(warm);
-  for (std::string payload;;) {
-    if (gfx::ReadFrame(STDIN_FILENO, gfx::FrameKind::Request, payload) != gfx::FrameRead::Whole) return EXIT_SUCCESS;
-    const std::optional<gfx::FrontEndRequest> request = gfx::DecodeRequest(payload);
-    if (!request) return EXIT_FAILURE;
-
-    Job job{.request = &*request};
-    CountTime(true);
-    if (!CompileOnBoundedStack(job)) {
-      job.result = PassedLimit("passes the compiler's memory limit of " + Megabytes(limits::kMemoryBytes));
-      job.passedLimit = true;
-    }
-    CountTime(false);
-    if (!gfx::WriteFrame(STDOUT_FILENO, gfx::FrameKind::Result, gfx::EncodeResult(job.result))) return EXIT_SUCCESS;
-    if (job.passedLimit) return kExitAfterLimit;
-  }
+  return ServeOnBoundedStack().value_or(EXIT_FAILURE);
 }
