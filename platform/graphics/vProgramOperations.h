@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "graphics/vConstantsBlock.h"
 #include "graphics/vDescriptorSet.h"
@@ -18,6 +19,10 @@ namespace vGraphicsCore {
 /// Compiles at once. On an error it logs the compiler's message and gives handle 0.
 VRENDER_API void CreateShader(vxResourceBatch* batch, vShader::Desc&& desc, bool introspectionDisabled,
                               handletd<vShader>* out);
+/// As CreateShader for each, into the handle of the same index, their messages in their order. The stages of a client
+/// effect compile side by side, so that they take about as long as the longest.
+VRENDER_API void CreateShaders(vxResourceBatch* batch, std::span<const vShader::Desc> descs,
+                               bool introspectionDisabled, std::span<handletd<vShader>> out);
 VRENDER_API void DeleteShader(vxResourceBatch* batch, handletd<vShader> shader);
 
 /// Links the shaders, which need not live on. Varyings are matched by name; one that no stage writes reads as zero,

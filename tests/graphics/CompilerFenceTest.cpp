@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,32 @@ TEST(CompilerFence, NeverGivesARequestThatMayHaveEndedItsProcessToAnother) {
   EXPECT_THAT(result.message, HasSubstr("ends the compiler with the signal KILL"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
   EXPECT_EQ(gfx::CompilerFence::Compile(kSound).outcome, FrontEndResult::Outcome::Compiled);
+}
+
+TEST(CompilerFence, StagesStartedSideBySideAnswerEachItsOwnAndOnesNeverFinishedAnswerNobody) {
+  const FrontEndRequest broken = Fragment("Broken", "void main() { undeclared = 1.0; }");
+  // More than may be at work at once: the thread holds them all, so those past the limit start not at all, at once.
+  std::vector<gfx::CompilerFence::Started> started;
+  const auto start = std::chrono::steady_clock::now();
+  for (int index = 0; index < 8; ++index) {
+    std::optional<gfx::CompilerFence::Started> stage = gfx::CompilerFence::Start(index % 2 ? broken : kSound);
+    if (!stage) break;
+    started.push_back(std::move(*stage));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  ASSERT_GE(started.size(), 1u);
+  EXPECT_LT(started.size(), 8u);
+  // Finished out of order, each gives its own result.
+  for (size_t index = started.size(); index-- > 0;) {
+    const FrontEndResult result = gfx::CompilerFence::Finish(std::move(started[index]));
+    EXPECT_EQ(result.outcome, index % 2 ? FrontEndResult::Outcome::DoesNotCompile : FrontEndResult::Outcome::Compiled)
+        << index << ": " << result.message;
+  }
+
+  // A process whose result is never asked for ends with it, rather than answer the next request with it.
+  static_cast<void>(gfx::CompilerFence::Start(broken));
+  const FrontEndResult next = gfx::CompilerFence::Compile(kSound);
+  EXPECT_EQ(next.outcome, FrontEndResult::Outcome::Compiled) << next.message;
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

@@ -100,8 +100,15 @@ vStatus vStageCompiler::BuildStages(const vEffectPass& pass, uint32_t stageMask,
   const auto isWanted = [&](Stage stage) {
     return (stageMask & vShader::Bit(stage)) != 0 && !pass.stageShaders[vShader::Index(stage)].IsEmpty();
   };
+  std::vector<Stage> falling;  // back on the fallback shader each, and so compiled together
   for (const Stage stage : kMainStages) {
-    if (isWanted(stage) && Failed(_CompileMainStage(pass, stage, macros))) return kStatusFail;
+    if (isWanted(stage) && !vShader::IsRayTracing(stage)) falling.push_back(stage);
+  }
+  if (Failed(_CompileStagesWithFallback(pass, falling, macros))) return kStatusFail;
+  for (const Stage stage : kMainStages) {
+    if (isWanted(stage) && vShader::IsRayTracing(stage) && Failed(_CompileRayTracingStage(pass, stage, macros))) {
+      return kStatusFail;
+    }
   }
 
   // Appended first, so that the program owns what has been compiled if a later stage fails.
@@ -123,16 +130,43 @@ vStatus vStageCompiler::CompileFallbackStage(Stage stage) {
   return _CompileStage(m_program.Shader(stage), text, stage, {}, "error");
 }
 
-vStatus vStageCompiler::_CompileMainStage(const vEffectPass& pass, Stage stage, const vShaderDefines& macros) {
+vStatus vStageCompiler::_CompileStagesWithFallback(const vEffectPass& pass, std::span<const Stage> stages,
+                                                   const vShaderDefines& macros) {
+  std::vector<Stage> described;
+  std::vector<vShader::Desc> descs;
+  for (const Stage stage : stages) {
+    const Sources sources = ListSources(pass, stage);
+    const SourceNames& names = sources.names;
+    const auto text =
+        _Assemble({stage, names, m_program.declarations, pass.streams[vShader::Index(stage)], sources.clientStart});
+    if (!text || _RewritesEngineCode(*text, stage, pass.macros)) {
+      if (Failed(CompileFallbackStage(stage))) return kStatusFail;
+      continue;
+    }
+    described.push_back(stage);
+    descs.push_back(_Describe(text, stage, macros, names.back()));
+  }
+  std::vector<handletd<vShader>> shaders(descs.size());
+  {
+    VRENDER_PROFILE_SCOPE("ShaderBuilder::CompileStage");
+    vGraphicsCore::CreateShaders(nullptr, descs, !vShaderBuilder::IsIntrospectionEnabled(), shaders);
+  }
+  for (size_t index = 0; index < descs.size(); ++index) {
+    m_program.Shader(described[index]) = shaders[index];
+    if (shaders[index]) continue;
+    _TellFailure(described[index], descs[index].name.View(), *descs[index].concatenation);
+    if (Failed(CompileFallbackStage(described[index]))) return kStatusFail;
+  }
+  return kStatusOk;
+}
+
+vStatus vStageCompiler::_CompileRayTracingStage(const vEffectPass& pass, Stage stage, const vShaderDefines& macros) {
   const Sources sources = ListSources(pass, stage);
   const SourceNames& names = sources.names;
-  const auto text =
-      _Assemble({stage, names, m_program.declarations, pass.streams[vShader::Index(stage)], sources.clientStart});
+  const auto text = _Assemble({stage, names, m_program.declarations, {}, sources.clientStart});
   if (!text) return CompileFallbackStage(stage);
-  if (!_RewritesEngineCode(*text, stage, pass.macros) &&
-      Succeeded(_CompileStage(m_program.Shader(stage), text, stage, macros, names.back())))
-    return kStatusOk;
-  return vShader::IsRayTracing(stage) ? kStatusFail : CompileFallbackStage(stage);
+  if (_RewritesEngineCode(*text, stage, pass.macros)) return kStatusFail;
+  return _CompileStage(m_program.Shader(stage), text, stage, macros, names.back());
 }
 
 vStatus vStageCompiler::_CompileHitGroupStage(const vEffectPass& pass, Stage stage, const vShaderDefines& macros,
@@ -181,25 +215,34 @@ ZUN::vSmartPtr<vShaderConcatenation> vStageCompiler::_Assemble(const vStageAssem
   return nullptr;
 }
 
-vStatus vStageCompiler::_CompileStage(handletd<vShader>& shader, const ZUN::vSmartPtr<vShaderConcatenation>& text,
-                                      Stage stage, const vShaderDefines& macros, std::string_view name) const {
-  VRENDER_PROFILE_SCOPE("ShaderBuilder::CompileStage");
+vShader::Desc vStageCompiler::_Describe(const ZUN::vSmartPtr<vShaderConcatenation>& text, Stage stage,
+                                        const vShaderDefines& macros, std::string_view name) {
   vShader::Desc desc{.stage = stage,
                      .name = ZUN::vString(name),
                      .source = text->MoveSource(),
                      .macros = macros,
                      .concatenation = text};
   desc.macros.Append({GetName(stage), "1"});
+  return desc;
+}
 
+vStatus vStageCompiler::_CompileStage(handletd<vShader>& shader, const ZUN::vSmartPtr<vShaderConcatenation>& text,
+                                      Stage stage, const vShaderDefines& macros, std::string_view name) const {
+  VRENDER_PROFILE_SCOPE("ShaderBuilder::CompileStage");
+  vShader::Desc desc = _Describe(text, stage, macros, name);
   if (!vShader::IsRayTracing(stage) || Succeeded(TranslateToSPIRV(m_layout, desc))) {
     vGraphicsCore::CreateShader(nullptr, std::move(desc), !vShaderBuilder::IsIntrospectionEnabled(), &shader);
   }
   if (shader) return kStatusOk;
-  if (!text->GetClientOrigin().empty()) return kStatusFail;  // the back-end's message names the effect
+  _TellFailure(stage, name, *text);
+  return kStatusFail;
+}
+
+void vStageCompiler::_TellFailure(Stage stage, std::string_view name, const vShaderConcatenation& text) const {
+  if (!text.GetClientOrigin().empty()) return;  // the back-end's message names the effect
   // The back-end has logged the compiler's message, but knows no effects.
   ZUN::LogQova(ZUN::kLogError, "Could not compile the %s %s of the effect %s (options: %s)", GetName(stage),
                std::string(name).c_str(), m_effectName, m_options.empty() ? "none" : m_options.c_str());
-  return kStatusFail;
 }
 
 void vStageCompiler::_LogConcatenationFailure(const vStageAssembler::Stage& stage) const {

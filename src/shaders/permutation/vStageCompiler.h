@@ -58,7 +58,10 @@ class vStageCompiler {
   };
 
  private:
-  vStatus _CompileMainStage(const vEffectPass& pass, vShader::Stage stage, const vShaderDefines& macros);
+  /// Compiles the stages together, and replaces each that does not compile by the fallback shader's.
+  vStatus _CompileStagesWithFallback(const vEffectPass& pass, std::span<const vShader::Stage> stages,
+                                     const vShaderDefines& macros);
+  vStatus _CompileRayTracingStage(const vEffectPass& pass, vShader::Stage stage, const vShaderDefines& macros);
   vStatus _CompileHitGroupStage(const vEffectPass& pass, vShader::Stage stage, const vShaderDefines& macros,
                                 handletd<vShader>& shader);
   /// Whether, in a client's program, one of the pass's macros names a word of the engine's code, ahead of the client's
@@ -67,8 +70,13 @@ class vStageCompiler {
                            const vArray<vEffectNamePair>& macros) const;
   /// Null, with a message, when the stage cannot be assembled.
   ZUN::vSmartPtr<vShaderConcatenation> _Assemble(const vStageAssembler::Stage& stage) const;
+  /// Takes the text's source.
+  static vShader::Desc _Describe(const ZUN::vSmartPtr<vShaderConcatenation>& text, vShader::Stage stage,
+                                 const vShaderDefines& macros, std::string_view name);
   vStatus _CompileStage(handletd<vShader>& shader, const ZUN::vSmartPtr<vShaderConcatenation>& text,
                         vShader::Stage stage, const vShaderDefines& macros, std::string_view name) const;
+  /// Where the back-end has not named the effect, names it.
+  void _TellFailure(vShader::Stage stage, std::string_view name, const vShaderConcatenation& text) const;
 
   void _LogConcatenationFailure(const vStageAssembler::Stage& stage) const;
 

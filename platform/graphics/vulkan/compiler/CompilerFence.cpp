@@ -153,17 +153,18 @@ class CompilerProcess {
     return IsAlive();
   }
 
-  /// The result, or why there is none. `wasRead` tells whether the process took in the whole request before it ended:
-  /// one that ended before cannot have been ended by it.
-  FrontEndResult Compile(std::string_view request, bool& wasRead) {
-    const Clock::time_point deadline = Clock::now() + limits::kWaitTime;
+  /// Writes a request to the process; false if it has ended. The result is Receive's to read.
+  bool Send(std::string_view request) {
+    m_deadline = Clock::now() + limits::kWaitTime;
+    return WriteFrame(m_requests.Get(), FrameKind::Request, request);
+  }
+
+  /// The result of what Send wrote, or why there is none. `wasRead` tells whether the process took in the whole
+  /// request before it ended: one that ended before cannot have been ended by it.
+  FrontEndResult Receive(bool& wasRead) {
     wasRead = true;
-    if (!WriteFrame(m_requests.Get(), FrameKind::Request, request)) {
-      wasRead = false;
-      return End("");
-    }
     std::string payload;
-    switch (ReadFrame(m_results.Get(), FrameKind::Result, payload, deadline)) {
+    switch (ReadFrame(m_results.Get(), FrameKind::Result, payload, m_deadline)) {
       case FrameRead::Whole: break;
       case FrameRead::Ended:
         wasRead = IsRequestTaken();
@@ -181,6 +182,15 @@ class CompilerProcess {
     if (result->outcome == FrontEndResult::Outcome::PassedLimit) End("");  // the process ends after it
     return std::move(*result);
   }
+
+  /// Ends a process whose result nobody will read.
+  void Abandon() {
+    kill(m_pid, SIGKILL);
+    End("");
+  }
+
+  /// Why a request that the process never took in was not compiled.
+  FrontEndResult EndUnread() { return End(""); }
 
  private:
   CompilerProcess(pid_t pid, FileDescriptor requests, FileDescriptor results)
@@ -213,16 +223,20 @@ class CompilerProcess {
   pid_t m_owner;
   FileDescriptor m_requests;
   FileDescriptor m_results;
+  Clock::time_point m_deadline;
 };
 
 /// The processes that wait for work, and how many are at work.
 class Pool {
  public:
-  /// An idle process or a new one, or null with the reason.
-  std::unique_ptr<CompilerProcess> Take(std::string& fault) {
+  /// An idle process or a new one, or null with the reason. Waits while as many as may be are at work, unless told
+  /// not to: then null with no reason.
+  std::unique_ptr<CompilerProcess> Take(std::string& fault, bool mayWait = true) {
     {
       std::unique_lock lock(m_mutex);
-      m_released.wait(lock, [&] { return !m_idle.empty() || m_busy < MostProcesses(); });
+      const auto isFree = [&] { return !m_idle.empty() || m_busy < MostProcesses(); };
+      if (!mayWait && !isFree()) return nullptr;
+      m_released.wait(lock, isFree);
       std::erase_if(m_idle, [](const std::unique_ptr<CompilerProcess>& process) { return !process->IsReady(); });
       ++m_busy;
       if (!m_idle.empty()) {
@@ -259,30 +273,102 @@ Pool& GetPool() {
   return *s_pool;
 }
 
+/// The processes that the thread has taken and not given back.
+thread_local uint32_t t_heldProcesses = 0;
+
+void Release(std::unique_ptr<CompilerProcess> process) {
+  --t_heldProcesses;
+  GetPool().Give(std::move(process));
+}
+
 }  // namespace
 
 namespace CompilerFence {
 
-FrontEndResult Compile(const FrontEndRequest& request) {
-  const std::string encoded = EncodeRequest(request);
-  if (encoded.size() > kMaxFrameSize) return Unfinished("is larger than the compiler takes");
+/// The request as it crosses, and the process that has it, or the result when there is no such process.
+struct Started::State {
+  std::optional<FrontEndRequest> request;  ///< for the takeover alone
+  std::string encoded;
+  std::unique_ptr<CompilerProcess> process;
+  bool isSent = false;
   FrontEndResult result;
+};
+
+Started::Started(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+Started::Started(Started&&) noexcept = default;
+
+Started& Started::operator=(Started&& other) noexcept {
+  if (this == &other) return *this;
+  Drop();
+  m_state = std::move(other.m_state);
+  return *this;
+}
+
+Started::~Started() { Drop(); }
+
+void Started::Drop() {
+  if (!m_state || !m_state->process) return;
+  m_state->process->Abandon();
+  m_state->process.reset();
+  Release(nullptr);
+}
+
+namespace {
+
+/// Takes a process for the request and writes the request to it; without one, the result says why. Waits for a
+/// process only where asked to and the thread holds none.
+void Send(Started::State& state, bool mayWait) {
+  std::string fault;
+  state.process = GetPool().Take(fault, mayWait && t_heldProcesses == 0);
+  if (!state.process) {
+    state.result = Unfinished(std::move(fault));
+    return;
+  }
+  ++t_heldProcesses;
+  state.isSent = state.process->Send(state.encoded);
+}
+
+Started Begin(const FrontEndRequest& request, bool mayWait) {
+  auto state = std::make_unique<Started::State>();
+  if (s_takeover) state->request = request;
+  state->encoded = EncodeRequest(request);
+  if (state->encoded.size() > kMaxFrameSize) {
+    state->result = Unfinished("is larger than the compiler takes");
+  } else {
+    Send(*state, mayWait);
+  }
+  return Started(std::move(state));
+}
+
+}  // namespace
+
+std::optional<Started> Start(const FrontEndRequest& request) {
+  Started started = Begin(request, false);
+  // Not started for want of a process, which alone leaves no reason.
+  if (!started.Get().process && started.Get().result.message.empty()) return std::nullopt;
+  return started;
+}
+
+FrontEndResult Finish(Started started) {
+  Started::State& state = started.Get();
   // A process can end while it waits, of a cause of its own or of another's: a request that it never took in is
   // given once more to another.
   constexpr int kTries = 2;
-  for (int tried = 1;; ++tried) {
-    std::string fault;
-    std::unique_ptr<CompilerProcess> process = GetPool().Take(fault);
-    if (!process) return Unfinished(std::move(fault));
-    bool wasRead = true;
-    result = process->Compile(encoded, wasRead);
-    GetPool().Give(std::move(process));
+  for (int tried = 1; state.process; ++tried) {
+    bool wasRead = state.isSent;
+    state.result = state.isSent ? state.process->Receive(wasRead) : state.process->EndUnread();
+    Release(std::move(state.process));
     if (wasRead || tried == kTries) break;
+    Send(state, true);
   }
-  if (result.outcome == FrontEndResult::Outcome::PassedLimit && s_limitWitness) s_limitWitness(result.message);
-  if (s_takeover) s_takeover(request, result);
-  return result;
+  if (state.result.outcome == FrontEndResult::Outcome::PassedLimit && s_limitWitness) {
+    s_limitWitness(state.result.message);
+  }
+  if (s_takeover && state.request) s_takeover(*state.request, state.result);
+  return std::move(state.result);
 }
+
+FrontEndResult Compile(const FrontEndRequest& request) { return Finish(Begin(request, true)); }
 
 void SetLimitWitness(LimitWitness witness) { s_limitWitness = witness; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "graphics/vulkan/spirv/GlslFrontEnd.h"
@@ -16,6 +18,32 @@ namespace CompilerFence {
 /// The result, which the host checks before use. A stage that the process cannot finish (it passed a limit, crashed,
 /// or could not start) comes back as Outcome::PassedLimit, its message naming why.
 FrontEndResult Compile(const FrontEndRequest& request);
+
+/// A stage that a process compiles while its caller goes on; Finish gives its result. A stage started and never
+/// finished is dropped with its process. Owned by the thread that started it.
+class Started {
+ public:
+  struct State;
+  explicit Started(std::unique_ptr<State> state);
+  Started(Started&&) noexcept;
+  Started& operator=(Started&&) noexcept;
+  ~Started();
+
+  State& Get() { return *m_state; }
+
+ private:
+  void Drop();
+
+  std::unique_ptr<State> m_state;
+};
+
+/// Gives the stage to a process that is free, or to a new one where fewer are at work than may be; nothing where
+/// none is. Started stages are finished as Compile would, and several side by side take about as long as the
+/// longest. A thread waits for a process only while it holds none, so that callers that start several cannot wait
+/// for each other.
+std::optional<Started> Start(const FrontEndRequest& request);
+/// As Compile.
+FrontEndResult Finish(Started started);
 
 /// Sees each stage that the process could not finish, with why: the fuzzer reports it as a finding. Set it before
 /// anything compiles.

@@ -9,13 +9,15 @@ using namespace gfx;
 
 namespace {
 
-std::optional<CompiledShader> Compile(const vShader::Desc& desc) {
-  std::optional<SpirvWords> words(std::in_place, desc.spirv.begin(), desc.spirv.end());
-  if (words->empty()) {
-    words = CompileGlsl(
-        {desc.stage, desc.name, desc.source, {desc.macros.Data(), desc.macros.Count()}, desc.concatenation.Get()});
-    if (!words) return std::nullopt;
-  }
+GlslSource ToSource(const vShader::Desc& desc) {
+  return {desc.stage, desc.name, desc.source, {desc.macros.Data(), desc.macros.Count()}, desc.concatenation.Get()};
+}
+
+/// The shader of the description, of its words or of those that its source compiled to.
+std::optional<CompiledShader> Complete(const vShader::Desc& desc, std::optional<SpirvWords> compiled) {
+  std::optional<SpirvWords> words = desc.spirv.IsEmpty() ? std::move(compiled)
+                                                         : SpirvWords(desc.spirv.begin(), desc.spirv.end());
+  if (!words) return std::nullopt;
   std::optional<ShaderReflection> reflection = Reflect(*words);
   if (!reflection || reflection->stage != desc.stage) {
     Refuse("shader \"%s\" is no SPIR-V module of the stage that its description names", desc.name.GetString());
@@ -23,6 +25,12 @@ std::optional<CompiledShader> Compile(const vShader::Desc& desc) {
   }
   std::string origin = desc.concatenation ? desc.concatenation->GetClientOrigin() : std::string();
   return CompiledShader{desc.name.GetString(), std::move(*words), std::move(*reflection), std::move(origin)};
+}
+
+void Add(std::optional<CompiledShader> shader, handletd<vShader>* out) {
+  CreateObject(out, [&](Backend& backend) {
+    return shader ? backend.programs->shaders.Add(std::move(*shader)) : handletd<vShader>();
+  });
 }
 
 /// For the frame thread's calls, which take no lock.
@@ -35,11 +43,26 @@ ConstantsPool* GetConstants() {
 
 namespace vGraphicsCore {
 
-void CreateShader(vxResourceBatch*, vShader::Desc&& desc, bool, handletd<vShader>* out) {
-  std::optional<CompiledShader> shader = Backend::Get() ? Compile(desc) : std::nullopt;  // slow, so outside the lock
-  CreateObject(out, [&](Backend& backend) {
-    return shader ? backend.programs->shaders.Add(std::move(*shader)) : handletd<vShader>();
-  });
+void CreateShader(vxResourceBatch* batch, vShader::Desc&& desc, bool introspectionDisabled, handletd<vShader>* out) {
+  CreateShaders(batch, {&desc, 1}, introspectionDisabled, {out, 1});
+}
+
+void CreateShaders(vxResourceBatch*, std::span<const vShader::Desc> descs, bool, std::span<handletd<vShader>> out) {
+  if (!Backend::Get()) {
+    for (handletd<vShader>& shader : out) Add(std::nullopt, &shader);
+    return;
+  }
+  // Slow, so outside the lock.
+  std::vector<GlslSource> sources;
+  for (const vShader::Desc& desc : descs) {
+    if (desc.spirv.IsEmpty()) sources.push_back(ToSource(desc));
+  }
+  std::vector<std::optional<SpirvWords>> compiled = CompileGlslStages(sources);
+  auto next = compiled.begin();
+  for (size_t index = 0; index < descs.size() && index < out.size(); ++index) {
+    const vShader::Desc& desc = descs[index];
+    Add(Complete(desc, desc.spirv.IsEmpty() ? std::move(*next++) : std::nullopt), &out[index]);
+  }
 }
 
 void DeleteShader(vxResourceBatch*, handletd<vShader> shader) {

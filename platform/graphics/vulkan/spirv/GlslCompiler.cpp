@@ -155,21 +155,21 @@ FrontEndResult CompileInHost(const FrontEndRequest& request) {
   }
 }
 
-}  // namespace
-
-std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
+/// Whether the source names a stage; logs why not.
+bool IsStage(const GlslSource& source) {
   const uint32_t stage = vShader::Index(source.stage);
-  if (stage >= vShader::kStageCount) {
-    Refuse("shader \"%s\": %u is no stage", std::string(source.name).c_str(), stage);
-    return std::nullopt;
-  }
+  if (stage < vShader::kStageCount) return true;
+  Refuse("shader \"%s\": %u is no stage", std::string(source.name).c_str(), stage);
+  return false;
+}
+
+/// What a compiled stage gives once the host has checked it, or nothing with a message.
+std::optional<std::vector<uint32_t>> Accept(const GlslSource& source, const FrontEndRequest& request,
+                                            FrontEndResult compiled) {
+  const uint32_t stage = vShader::Index(source.stage);
   const std::string origin = source.sections ? source.sections->GetClientOrigin() : std::string();
   // A client effect's messages name the effect, which the engine knows and its callers may not.
   const std::string prefix = origin.empty() ? std::string() : origin + ": ";
-
-  // glslang was not written for hostile input: only the engine's own programs are compiled in the host.
-  const FrontEndRequest request = ToRequest(source);
-  FrontEndResult compiled = request.isClient ? CompilerFence::Compile(request) : CompileInHost(request);
   if (compiled.outcome != FrontEndResult::Outcome::Compiled) {
     const bool passedLimit = compiled.outcome == FrontEndResult::Outcome::PassedLimit;
     Refuse(passedLimit ? "%s%s \"%s\" is refused: it %s" : "%s%s \"%s\" does not compile: %s", prefix.c_str(),
@@ -184,6 +184,40 @@ std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
   if (!rule) return computesIndices ? KeepIndicesInBounds(compiled.words) : std::move(compiled.words);
   Refuse("%s%s is refused: it %s", prefix.c_str(), vShader::ShaderNames[stage], rule->c_str());
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
+  return std::move(CompileGlslStages({&source, 1}).front());
+}
+
+std::vector<std::optional<std::vector<uint32_t>>> CompileGlslStages(std::span<const GlslSource> sources) {
+  // glslang was not written for hostile input: only the engine's own programs are compiled in the host.
+  std::vector<FrontEndRequest> requests;
+  requests.reserve(sources.size());
+  for (const GlslSource& source : sources) requests.push_back(ToRequest(source));
+  std::vector<std::optional<CompilerFence::Started>> started(sources.size());
+  for (size_t index = 0; index < sources.size() && sources.size() > 1; ++index) {
+    if (!requests[index].isClient || vShader::Index(sources[index].stage) >= vShader::kStageCount) continue;
+    started[index] = CompilerFence::Start(requests[index]);
+    if (!started[index]) break;  // the rest wait their turn
+  }
+
+  std::vector<std::optional<std::vector<uint32_t>>> compiled;
+  compiled.reserve(sources.size());
+  for (size_t index = 0; index < sources.size(); ++index) {
+    const FrontEndRequest& request = requests[index];
+    if (!IsStage(sources[index])) {
+      compiled.emplace_back();
+      continue;
+    }
+    FrontEndResult result = started[index]    ? CompilerFence::Finish(std::move(*started[index]))
+                            : request.isClient ? CompilerFence::Compile(request)
+                                               : CompileInHost(request);
+    compiled.push_back(Accept(sources[index], request, std::move(result)));
+  }
+  return compiled;
 }
 
 void PrewarmGlslCompiler() {

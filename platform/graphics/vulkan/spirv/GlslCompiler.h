@@ -28,6 +28,10 @@ struct GlslSource {
 /// and locations stay as the source gave them, or absent, until the stage is linked.
 std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source);
 
+/// Compiles several stages as CompileGlsl does each, their messages in their order. Client stages go side by side to
+/// compiler processes of their own, as far as processes are free, so that they take about as long as the longest.
+std::vector<std::optional<std::vector<uint32_t>>> CompileGlslStages(std::span<const GlslSource> sources);
+
 /// Lets a thread of its own build what the first compilation of the process needs, so that later callers wait for it
 /// at most. Any thread; only the first call does anything.
 void PrewarmGlslCompiler();
