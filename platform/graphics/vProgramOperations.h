@@ -24,6 +24,8 @@ VRENDER_API void CreateShader(vxResourceBatch* batch, vShader::Desc&& desc, bool
 VRENDER_API void CreateShaders(vxResourceBatch* batch, std::span<const vShader::Desc> descs,
                                bool introspectionDisabled, std::span<handletd<vShader>> out);
 VRENDER_API void DeleteShader(vxResourceBatch* batch, handletd<vShader> shader);
+/// Readies what compiling a client effect's shaders needs, ahead of the first, without waiting for it. Any thread.
+VRENDER_API void PrepareClientShaders();
 
 /// Links the shaders, which need not live on. Varyings are matched by name; one that no stage writes reads as zero,
 /// and an attribute that the mesh lacks as (0, 0, 0, 1). A description with hit groups only gives a pipeline that

@@ -11,6 +11,7 @@
 #include "effects/vEffect.h"
 #include "effects/vQOVALoaderReader.h"
 #include "effects/xml/vSAXConstantBufferHandler.h"
+#include "graphics/vProgramOperations.h"
 #include "graphics/vRasterizerManager.h"
 #include "kernel/vLog.h"
 
@@ -100,9 +101,15 @@ vEffect* vQOVALoader::LoadEffect(const Formats& formats, const char* name, bool 
   vEffect* const client = getIfAllowed(EFormat::PQOVA_1, "PQOVA_1");
   const bool isErrorEffect =
       resources->IsLoaded("PQOVA_1", kErrorEffectName) && client == resources->Access("PQOVA_1", kErrorEffectName);
-  if (client && !isErrorEffect) return client;
-
-  if (vEffect* effect = getIfAllowed(EFormat::PQOVA_0, "PQOVA_0")) return effect;
+  // Its programs will compile in the compiler's processes, which start meanwhile.
+  if (client && !isErrorEffect) {
+    vGraphicsCore::PrepareClientShaders();
+    return client;
+  }
+  if (vEffect* effect = getIfAllowed(EFormat::PQOVA_0, "PQOVA_0")) {
+    vGraphicsCore::PrepareClientShaders();
+    return effect;
+  }
   return useErrorEffect ? client : nullptr;
 }
 

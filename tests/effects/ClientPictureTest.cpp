@@ -10,6 +10,7 @@
 #include "graphics/vCapabilitiesManager.h"
 #include "scene/vLight.h"
 #include "shaders/vShaderBuilder.h"
+#include "support/CompilerProcesses.h"
 
 namespace {
 
@@ -88,6 +89,16 @@ TEST_F(ClientPictureTest, TheDocumentedExamplesDraw) {
   const test::Picture picture = RenderAlone(striped);
   EXPECT_THAT(picture.AtClip(0.25, 0), IsAbout(ToPixel(0, kAmbient + kViewerLight, 0)));
   EXPECT_THAT(picture.AtClip(0.75, 0), IsAbout(kBlack));
+}
+
+TEST_F(ClientPictureTest, TheCompilersProcessesStartWithTheFirstClientEffectNotWithTheHost) {
+  EXPECT_THAT(test::FindCompilers(), testing::IsEmpty());
+  WriteClient("Blue", Inherit("Basic"), "<FRAGMENT_STAGE>Blue</FRAGMENT_STAGE>",
+              "void ClientColor(SurfaceData s, inout vec4 color) { color = vec4(0, 0, 1, 1); }\n");
+  const Material blue = ClientMaterial("Blue");
+  EXPECT_THAT(test::FindCompilers(), testing::Not(testing::IsEmpty()));  // before anything is drawn
+  AddQuad(blue, test::kLeftHalf);
+  EXPECT_EQ(Render().AtClip(-0.5, 0), kBlue);
 }
 
 TEST_F(ClientPictureTest, ARefusedEffectDrawsAsTheErrorEffectBesideOneThatIsNot) {

@@ -5,14 +5,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "graphics/vulkan/compiler/CompilerFence.h"
+#include "support/CompilerProcesses.h"
 
 namespace {
 
@@ -20,26 +19,6 @@ using gfx::FrontEndRequest;
 using gfx::FrontEndResult;
 using testing::HasSubstr;
 using namespace std::chrono_literals;
-
-constexpr std::string_view kCompilerName = "vrender-compile";  // as the kernel shortens it
-
-/// The compiler processes that this process started.
-std::vector<pid_t> FindCompilers() {
-  std::vector<pid_t> compilers;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const size_t nameStart = line.find('('), nameEnd = line.rfind(')');
-    if (nameStart == std::string::npos || nameEnd == std::string::npos) continue;
-    if (line.substr(nameStart + 1, nameEnd - nameStart - 1) != kCompilerName) continue;
-    char state = 0;
-    pid_t parent = 0;
-    if (std::sscanf(line.c_str() + nameEnd + 1, " %c %d", &state, &parent) != 2) continue;
-    if (parent == getpid() && state != 'Z') compilers.push_back(std::stoi(entry.path().filename()));
-  }
-  return compilers;
-}
 
 FrontEndRequest Fragment(std::string name, std::string text) {
   return {.stage = vShader::Stage::Fragment, .name = std::move(name), .text = std::move(text)};
@@ -52,7 +31,7 @@ class DelayedKill {
  public:
   explicit DelayedKill(std::chrono::milliseconds delay) {
     gfx::CompilerFence::Prewarm();
-    const std::vector<pid_t> compilers = FindCompilers();
+    const std::vector<pid_t> compilers = test::FindCompilers();
     EXPECT_EQ(compilers.size(), 1u);
     if (compilers.empty()) return;
     m_victim = compilers.front();

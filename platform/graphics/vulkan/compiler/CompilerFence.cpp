@@ -374,9 +374,15 @@ void SetLimitWitness(LimitWitness witness) { s_limitWitness = witness; }
 
 void SetTakeover(Takeover takeover) { s_takeover = takeover; }
 
-void Prewarm() {
+void Prewarm(uint32_t processes) {
+  std::vector<std::unique_ptr<CompilerProcess>> taken;
   std::string fault;
-  GetPool().Give(GetPool().Take(fault));
+  while (taken.size() < processes) {
+    std::unique_ptr<CompilerProcess> process = GetPool().Take(fault, false);
+    if (!process) break;
+    taken.push_back(std::move(process));
+  }
+  for (std::unique_ptr<CompilerProcess>& process : taken) GetPool().Give(std::move(process));
 }
 
 }  // namespace CompilerFence

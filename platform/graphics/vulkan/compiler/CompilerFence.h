@@ -55,8 +55,9 @@ void SetLimitWitness(LimitWitness witness);
 using Takeover = void (*)(const FrontEndRequest& request, FrontEndResult& result);
 void SetTakeover(Takeover takeover);
 
-/// Starts a process ahead of the first client stage, so that the stage does not wait for it. Any thread.
-void Prewarm();
+/// Starts processes ahead of the first client stages, so that those do not wait for them, as far as fewer are at work
+/// than `processes` and than may be. Any thread; does not wait.
+void Prewarm(uint32_t processes = 1);
 
 }  // namespace CompilerFence
 

@@ -65,6 +65,10 @@ void CreateShaders(vxResourceBatch*, std::span<const vShader::Desc> descs, bool,
   }
 }
 
+void PrepareClientShaders() {
+  if (Backend::Get()) PrepareClientCompiler();
+}
+
 void DeleteShader(vxResourceBatch*, handletd<vShader> shader) {
   if (const LockedBackend backend; backend) backend->programs->shaders.Delete(shader);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -220,9 +221,15 @@ std::vector<std::optional<std::vector<uint32_t>>> CompileGlslStages(std::span<co
   return compiled;
 }
 
+void PrepareClientCompiler() {
+  // A vertex and a fragment stage, which compile side by side.
+  constexpr uint32_t kStagesSideBySide = 2;
+  static std::once_flag s_prepared;
+  std::call_once(s_prepared, [] { CompilerFence::Prewarm(kStagesSideBySide); });
+}
+
 void PrewarmGlslCompiler() {
   InitializeFrontEnd();
-  CompilerFence::Prewarm();
   // The tables of built-in names that the first compilation of the process builds take tens of milliseconds; those
   // of every raster stage come with any one of them.
   static const Prewarming s_prewarming([] {

@@ -32,6 +32,10 @@ std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source);
 /// compiler processes of their own, as far as processes are free, so that they take about as long as the longest.
 std::vector<std::optional<std::vector<uint32_t>>> CompileGlslStages(std::span<const GlslSource> sources);
 
+/// Starts the compiler's processes for client stages ahead of the first, which then need not wait for them. A host
+/// without client effects never starts one. Any thread; does not wait; only the first call does anything.
+void PrepareClientCompiler();
+
 /// Lets a thread of its own build what the first compilation of the process needs, so that later callers wait for it
 /// at most. Any thread; only the first call does anything.
 void PrewarmGlslCompiler();
