@@ -113,9 +113,11 @@ TEST(CompilerFence, RefusesWhatRunsItsMemoryOutInsideTheCompilerAndCompilesOn) {
   calls += "1.0" + std::string(kDepth, ')') + "; }\n";
   const FrontEndResult result = gfx::CompilerFence::Compile(Fragment("Calls", calls));
   EXPECT_EQ(result.outcome, FrontEndResult::Outcome::PassedLimit);
-  // On a machine too busy to give it the processor, the host stops waiting first.
+  // On a machine too busy to give it the processor, the host stops waiting first; on one whose memory is slow to give,
+  // the processor's time that the kernel takes to give a gigabyte may pass the time limit first.
   EXPECT_THAT(result.message, testing::AnyOf(HasSubstr("passes the compiler's memory limit of 1024 MB"),
-                                             HasSubstr("the host waited")));
+                                             HasSubstr("the host waited"),
+                                             HasSubstr("passes the compiler's time limit of 2 s")));
   EXPECT_EQ(gfx::CompilerFence::Compile(kSound).outcome, FrontEndResult::Outcome::Compiled);
 }
 #endif
