@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <thread>
 
 #include "core/vVertexDeclaration.h"
 #include "effects/ClientEffectTest.h"
@@ -96,7 +98,12 @@ TEST_F(ClientPictureTest, TheCompilersProcessesStartWithTheFirstClientEffectNotW
   WriteClient("Blue", Inherit("Basic"), "<FRAGMENT_STAGE>Blue</FRAGMENT_STAGE>",
               "void ClientColor(SurfaceData s, inout vec4 color) { color = vec4(0, 0, 1, 1); }\n");
   const Material blue = ClientMaterial("Blue");
-  EXPECT_THAT(test::FindCompilers(), testing::Not(testing::IsEmpty()));  // before anything is drawn
+  // They start on a thread of their own, before anything is drawn.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (test::FindCompilers().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_THAT(test::FindCompilers(), testing::Not(testing::IsEmpty()));
   AddQuad(blue, test::kLeftHalf);
   EXPECT_EQ(Render().AtClip(-0.5, 0), kBlue);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -222,10 +221,9 @@ std::vector<std::optional<std::vector<uint32_t>>> CompileGlslStages(std::span<co
 }
 
 void PrepareClientCompiler() {
-  // A vertex and a fragment stage, which compile side by side.
+  // A vertex and a fragment stage, which compile side by side. Starting a process takes the caller a millisecond or two.
   constexpr uint32_t kStagesSideBySide = 2;
-  static std::once_flag s_prepared;
-  std::call_once(s_prepared, [] { CompilerFence::Prewarm(kStagesSideBySide); });
+  static const Prewarming s_processes([] { CompilerFence::Prewarm(kStagesSideBySide); });
 }
 
 void PrewarmGlslCompiler() {
