@@ -6,10 +6,18 @@
 #include <utility>
 #include <vector>
 
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>  // without the address sanitizer its marks do nothing
+#else
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
+
 /// Hands out objects from blocks of `kObjectsPerBlock`, so that creating and destroying them costs no heap call in the
 /// steady state. Objects never move, and blocks are freed only with the pool.
 ///
-/// The pool does not track its objects: the owner destroys them before it goes. Not thread-safe.
+/// The pool does not track its objects: the owner destroys them before it goes. Not thread-safe. Under the address
+/// sanitizer a free slot is marked unaddressable, so that a use of a destroyed object is caught as with the heap.
 template <class T, size_t kObjectsPerBlock>
 class vObjectPool {
  public:
@@ -23,6 +31,7 @@ class vObjectPool {
   void Destroy(T* object) {
     object->~T();
     m_freeSlots = new (object) Slot{.nextFree = m_freeSlots};
+    ASAN_POISON_MEMORY_REGION(m_freeSlots, sizeof(Slot));
   }
 
  private:
@@ -32,7 +41,10 @@ class vObjectPool {
   };
 
   Slot* _TakeSlot() {
-    if (m_freeSlots) return std::exchange(m_freeSlots, m_freeSlots->nextFree);
+    if (m_freeSlots) {
+      ASAN_UNPOISON_MEMORY_REGION(m_freeSlots, sizeof(Slot));
+      return std::exchange(m_freeSlots, m_freeSlots->nextFree);
+    }
     if (m_slotsLeft == 0) {
       std::unique_ptr<Slot[]> block(new (std::nothrow) Slot[kObjectsPerBlock]);
       if (!block || !_Keep(std::move(block))) return nullptr;

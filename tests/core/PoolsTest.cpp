@@ -2,6 +2,7 @@
 
 #include "core/vCPUBufferPool.h"
 #include "core/vGPUMemoryParameters.h"
+#include "core/vObjectPool.h"
 #include "core/vRecyclePool.h"
 #include "core/vSmallArray.h"
 #include "core/vSortOrder.h"
@@ -52,6 +53,19 @@ TEST(RecyclePool, DestroysWithTheLastReferenceAndReusesThatPlaceFirst) {
   const auto reused = pool.Acquire();
   EXPECT_EQ(reused.GetIndex(), 1);
   EXPECT_EQ(*reused, nullptr);
+}
+
+TEST(ObjectPool, ReusesTheSlotFreedLastAndTellsTheSanitizerOfAUseAfterIt) {
+  vObjectPool<uint64_t, 4> pool;
+  uint64_t* first = pool.Create(1u);
+  uint64_t* second = pool.Create(2u);
+  pool.Destroy(first);
+  EXPECT_EQ(pool.Create(3u), first);
+  pool.Destroy(second);
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_DEATH((void)*static_cast<volatile uint64_t*>(second), "use-after-poison");
+#endif
+  pool.Destroy(first);
 }
 
 TEST(SmallArray, MovesToTheHeapWithItsSeventeenthElement) {
