@@ -97,8 +97,8 @@ class VRENDER_API vShaderBuilder {
   /// False, with an empty text, when no provider has the shader.
   virtual bool GetShaderSource(const char* name, ZUN::vString& text) = 0;
 
-  /// Deletes the programs of all effects. The loaded effects are rebuilt, so that their materials ask for programs again
-  /// when they are next drawn. Between frames.
+  /// Deletes the programs of all effects. The loaded effects are rebuilt, so that their materials ask for programs
+  /// again when they are next drawn. Between frames.
   virtual void ClearCache() = 0;
 
   /// Registers a listener that `Refresh` calls before it reloads the effects. Ids of removed listeners are reused.

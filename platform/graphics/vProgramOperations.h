@@ -21,8 +21,8 @@ VRENDER_API void CreateShader(vxResourceBatch* batch, vShader::Desc&& desc, bool
                               handletd<vShader>* out);
 /// As CreateShader for each, into the handle of the same index, their messages in their order. The stages of a client
 /// effect compile side by side, so that they take about as long as the longest.
-VRENDER_API void CreateShaders(vxResourceBatch* batch, std::span<const vShader::Desc> descs,
-                               bool introspectionDisabled, std::span<handletd<vShader>> out);
+VRENDER_API void CreateShaders(vxResourceBatch* batch, std::span<const vShader::Desc> descs, bool introspectionDisabled,
+                               std::span<handletd<vShader>> out);
 VRENDER_API void DeleteShader(vxResourceBatch* batch, handletd<vShader> shader);
 /// Readies what compiling a client effect's shaders needs, ahead of the first, without waiting for it. Any thread.
 VRENDER_API void PrepareClientShaders();

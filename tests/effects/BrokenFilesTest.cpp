@@ -46,8 +46,9 @@ class BrokenFiles : public EffectTest {
         WriteConstants(m_files, "Tints",
                        Uniform("r", "float") + Uniform("g", "float") + Uniform("b", "float") + Uniform("v", "float3") +
                            ColorUniform("c", "float4") + Uniform("TintColor", "float3"));
-    const std::string hits = "<TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS><NAME>Default</NAME><CLOSEST_HIT_STAGE>Blue"
-                             "</CLOSEST_HIT_STAGE></RAYTRACING_PASS></TECHNIQUE>";
+    const std::string hits =
+        "<TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS><NAME>Default</NAME><CLOSEST_HIT_STAGE>Blue"
+        "</CLOSEST_HIT_STAGE></RAYTRACING_PASS></TECHNIQUE>";
     fx::WriteEffect(m_files, "Tint", constants + Technique("Default", "Tint") + Technique("Blue", "Blue") + hits);
     m_files.Write("Tint.glsl", Source("", "vec4(uTints.r, uTints.g, uTints.b, 1)"));
     m_files.Write("Blue.glsl", Source("", "vec4(0, 0, 1, 1)"));
@@ -101,8 +102,9 @@ TEST_F(BrokenFiles, MaterialsTellEveryMistakeOnceAndKeepWhatIsSound) {
       {R"("ShaderOptions": "Green")", R"("ShaderOptions" is a string where an array belongs; no option is set)",
        kBlack},
       {R"("ShaderOptions": ["Green", 3])", "has a number at position 1, where an option's name belongs", kGreen},
-      {R"("ShaderOptions": ["green"])", "names the option green, which nothing of the effect Tint reads; it changes "
-                                         "nothing",
+      {R"("ShaderOptions": ["green"])",
+       "names the option green, which nothing of the effect Tint reads; it changes "
+       "nothing",
        kBlack},
       {R"("Shaderoptions": ["Green"])", R"(keys are case-sensitive, and this one is "ShaderOptions")", kBlack},
       {R"("Colour": 1)", R"("Colour" is no key of a material file; it is ignored)", kBlack},
@@ -229,16 +231,14 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        kRed,
        1},
       {{{"Empty.xml", "\r\n"}}, {"Empty"}, {}, "Empty.xml:1: error: the file is empty", std::nullopt, 3},
-      {{{"Unicode.xml", Utf16(R"(<?xml version="1.0" encoding="UTF-8"?>)" + Effect(Pass("Red")))},
-        {"Red.glsl", red}},
+      {{{"Unicode.xml", Utf16(R"(<?xml version="1.0" encoding="UTF-8"?>)" + Effect(Pass("Red")))}, {"Red.glsl", red}},
        {"Unicode"},
        {},
        R"(Unicode.xml:1: error: the text is UTF-16 (it starts with a UTF-16 byte-order mark), and its XML )"
        R"(declaration says encoding="UTF-8"; save the file as UTF-8)",
        std::nullopt,
        3},
-      {{{"Declared.xml", Utf16(R"(<?xml version="1.0" encoding="UTF-16"?>)" + Effect(Pass("Red")))},
-        {"Red.glsl", red}},
+      {{{"Declared.xml", Utf16(R"(<?xml version="1.0" encoding="UTF-16"?>)" + Effect(Pass("Red")))}, {"Red.glsl", red}},
        {"Declared"},
        {},
        "",
@@ -272,8 +272,9 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        R"(Elsewhere.xml:1: error: the root element 'EFFECT' is in the namespace urn:other: it needs xmlns="urn:qova0")",
        std::nullopt,
        6},
-      {{{"Astray.xml", Effect(Pass("Red", "<STREAM><STAGES>Vertex_Geometry</STAGES><VARYING><NAME>Shade</NAME><TYPE>"
-                                          "float3</TYPE></VARYING></STREAM>"))},
+      {{{"Astray.xml", Effect(Pass("Red",
+                                   "<STREAM><STAGES>Vertex_Geometry</STAGES><VARYING><NAME>Shade</NAME><TYPE>"
+                                   "float3</TYPE></VARYING></STREAM>"))},
         {"Red.glsl", red}},
        {"Astray"},
        {},
@@ -281,8 +282,9 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        "not have; its values Shade reach no stage",
        kRed,
        1},
-      {{{"Twice.xml", Effect(Pass("Red", "<STREAM><STAGES>Fragment_Render</STAGES><VARYING><NAME>oColor</NAME><TYPE>"
-                                         "float4</TYPE></VARYING></STREAM>"))},
+      {{{"Twice.xml", Effect(Pass("Red",
+                                  "<STREAM><STAGES>Fragment_Render</STAGES><VARYING><NAME>oColor</NAME><TYPE>"
+                                  "float4</TYPE></VARYING></STREAM>"))},
         {"Red.glsl", red}},
        {"Twice"},
        {},
@@ -305,8 +307,7 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        "pass keeps the default state",
        kRed,
        1},
-      {{{"StateCase.xml",
-         Effect(Named("BLEND_STATE_GROUP", "Opaque") + Pass("Red", Element("BLEND_STATE", "opaque")))},
+      {{{"StateCase.xml", Effect(Named("BLEND_STATE_GROUP", "Opaque") + Pass("Red", Element("BLEND_STATE", "opaque")))},
         {"Red.glsl", red}},
        {"StateCase"},
        {},
@@ -314,11 +315,10 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        R"((names are case-sensitive: "Opaque"); the pass keeps the default state)",
        kRed,
        1},
-      {{{"StatePart.xml",
-         Effect(Named("DST_STATE_GROUP", "TestOnly", "<DEPTH_WRITE>false</DEPTH_WRITE>") +
-                Pass("Red", Element("DEPTH_STENCIL_STATE", "TestOnly")) +
-                Pass("Red", Element("DEPTH_STENCIL_STATE", "Gone"), "Over") +
-                "<TECHNIQUE><NAME>Default.Over</NAME></TECHNIQUE>")},
+      {{{"StatePart.xml", Effect(Named("DST_STATE_GROUP", "TestOnly", "<DEPTH_WRITE>false</DEPTH_WRITE>") +
+                                 Pass("Red", Element("DEPTH_STENCIL_STATE", "TestOnly")) +
+                                 Pass("Red", Element("DEPTH_STENCIL_STATE", "Gone"), "Over") +
+                                 "<TECHNIQUE><NAME>Default.Over</NAME></TECHNIQUE>")},
         {"Red.glsl", red}},
        {"StatePart"},
        {},
@@ -382,10 +382,9 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
 
 TEST_F(BrokenFiles, ATextureThatNoSamplerOfTheMaterialDrawsIsTold) {
   // "Map" is sampled, and drawn, only with the option "Textured"; without it the effect draws red.
-  const std::string sampler =
-      Named("SAMPLER", "Map",
-            Element("SAMPLER_DECLARATION",
-                    Element("SAMPLER_TYPE", "sampler2D") + Element("SAMPLER_OPTION_GRAMMAR", "Textured")));
+  const std::string sampler = Named("SAMPLER", "Map",
+                                    Element("SAMPLER_DECLARATION", Element("SAMPLER_TYPE", "sampler2D") +
+                                                                       Element("SAMPLER_OPTION_GRAMMAR", "Textured")));
   const std::string state = Named("SAMPLER_STATE", "Nearest", Element("MIN_FILTER", "Point"));
   fx::WriteEffect(m_files, "Mapped", sampler + state + Technique("Default", "Mapped", Assignment("Map", "Nearest")));
   m_files.Write("Mapped.glsl",
@@ -402,8 +401,8 @@ TEST_F(BrokenFiles, ATextureThatNoSamplerOfTheMaterialDrawsIsTold) {
   write("Sky.dds", DDS{.caps2 = DDS::kCube}.Encode(faces));
 
   const MaterialCase cases[] = {
-      {R"("ShaderOptions": ["Textured"], "UserParameters": [{"Type": "Texture", "Name": "Map", "Value": "Green"}])",
-       "", kGreen},
+      {R"("ShaderOptions": ["Textured"], "UserParameters": [{"Type": "Texture", "Name": "Map", "Value": "Green"}])", "",
+       kGreen},
       // A path written on Windows.
       {R"("ShaderOptions": ["Textured"],
           "UserParameters": [{"Type": "Texture", "Name": "Map", "Value": "maps\\Lime"}])",
@@ -450,7 +449,8 @@ TEST_F(BrokenFiles, AnEffectNameOfAFileOfAnotherKindSaysWhatTheFileIs) {
   m_log.Clear();
   const std::string path = m_files.Write("effects/Shared.xml", R"(<?xml version="1.0"?>
 <!-- a constant buffer among the effects -->
-<CONSTANT_BUFFER xmlns="urn:qova0"><NAME>uShared</NAME>)" + Uniform("x", "float") + "</CONSTANT_BUFFER>");
+<CONSTANT_BUFFER xmlns="urn:qova0"><NAME>uShared</NAME>)" + Uniform("x", "float") +
+                                                                   "</CONSTANT_BUFFER>");
   Resources().RegisterPath("Effect", (m_files.Path() / "effects" / "").c_str());
   EXPECT_EQ(LoadEffect("Shared"), nullptr);
   EXPECT_EQ(m_log.Count(path + " holds a constant buffer (its root element is CONSTANT_BUFFER), not an effect; it is "
@@ -467,9 +467,7 @@ TEST_F(BrokenFiles, FilesThatOneNameCouldMeanAreToldOnceWithTheOneThatIsRead) {
   const std::string used = m_files.Write("materials/Twice.json", material);
   Resources().RegisterPath("Material", (m_files.Path() / "materials" / "").c_str());  // searched first
   ASSERT_TRUE(LoadMaterial("Twice"));
-  EXPECT_EQ(m_log.Count("Material Twice is read from " + used + ", and not from " + unused),
-            1u)
-      << m_log.Text();
+  EXPECT_EQ(m_log.Count("Material Twice is read from " + used + ", and not from " + unused), 1u) << m_log.Text();
 
   // A data folder searched first that holds the name in another case does not replace the file.
   m_log.Clear();
@@ -499,7 +497,8 @@ TEST_F(BrokenFiles, AMaterialThatDoesNotParseIsToldWhereItsMistakeIs) {
   const std::pair<std::string, const char*> cases[] = {
       {"{\"Effect\": \"Tint\",\n \"ShaderOptions\": [\"Green\",],\n}",
        "Broken.json(2,27) : a comma ends the array, where no element follows it; remove the comma"},
-      {"{\"Effect\": \"Tint\"\n \"Technique\": \"Blue\"}", "Broken.json(1,18) : Missing a comma or '}' after an object member."},
+      {"{\"Effect\": \"Tint\"\n \"Technique\": \"Blue\"}",
+       "Broken.json(1,18) : Missing a comma or '}' after an object member."},
       {std::string("\xFF\xFE{\0}\0", 6), "Broken.json : the text is UTF-16 with a byte-order mark"},
   };
   for (const auto& [text, message] : cases) {
@@ -516,7 +515,8 @@ TEST_F(BrokenFiles, AMaterialThatDoesNotParseIsToldWhereItsMistakeIs) {
   m_log.Clear();
   Resources().PurgeCache();
   m_files.Write("Marked.json",
-                "\xEF\xBB\xBF" R"({"Effect": "Tint", "UserParameters": [{"Type": "Float", "Name": "g", "Value": 1}]})");
+                "\xEF\xBB\xBF"
+                R"({"Effect": "Tint", "UserParameters": [{"Type": "Float", "Name": "g", "Value": 1}]})");
   const auto marked = LoadMaterial("Marked");
   ASSERT_TRUE(marked);
   EXPECT_EQ(m_runner->Draw(*marked), kGreen);

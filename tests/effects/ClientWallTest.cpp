@@ -90,7 +90,8 @@ constexpr Attempt kAttempts[] = {
     {"SpecConstantIndex", Kind::Legacy, kConstantLength},
     {"SpecConstantSize", Kind::Legacy, kConstantLength},
     // What a ray carries into a hit stage, and past which lies the tracing stage's stack.
-    {"HitPayloadPastRay", Kind::Hit, "takes a ray payload of 4096 bytes, more than the 16 that the engine's rays carry"},
+    {"HitPayloadPastRay", Kind::Hit,
+     "takes a ray payload of 4096 bytes, more than the 16 that the engine's rays carry"},
     {"HitAttributesPastTriangle", Kind::Hit, "declares hit attributes of 256 bytes, more than the 8 of a triangle's"},
     {"HitOwnRayPayloads", Kind::Hit, "declares a global variable where client code has no use for one"},
     {"SixteenBitVarying", Kind::Legacy, "declares the capability StorageInputOutput16"},
@@ -267,9 +268,11 @@ class PipelineRobustness {
   static Asked Strongest() {
     using BufferBehaviour = vk::PipelineRobustnessBufferBehaviorEXT;
     using ImageBehaviour = vk::PipelineRobustnessImageBehaviorEXT;
-    const auto features = gfx::Backend::Get()->device.GetPhysical().getFeatures2<
-        vk::PhysicalDeviceFeatures2, vk::PhysicalDeviceVulkan13Features, vk::PhysicalDeviceRobustness2FeaturesEXT,
-        vk::PhysicalDevicePipelineRobustnessFeaturesEXT>();
+    const auto features =
+        gfx::Backend::Get()
+            ->device.GetPhysical()
+            .getFeatures2<vk::PhysicalDeviceFeatures2, vk::PhysicalDeviceVulkan13Features,
+                          vk::PhysicalDeviceRobustness2FeaturesEXT, vk::PhysicalDevicePipelineRobustnessFeaturesEXT>();
     if (!features.get<vk::PhysicalDevicePipelineRobustnessFeaturesEXT>().pipelineRobustness) return std::nullopt;
     const auto& robustness2 = features.get<vk::PhysicalDeviceRobustness2FeaturesEXT>();
     const BufferBehaviour buffers = robustness2.robustBufferAccess2 ? BufferBehaviour::eRobustBufferAccess2
@@ -363,10 +366,11 @@ TEST_F(ClientWallTest, AProgramThatTheDeviceCannotMakeDrawsAsTheErrorEffect) {
                 "uniform vec4 loose[100];\n"
                 "void ClientColor(SurfaceData surface, inout vec4 color) { color = loose[int(gl_FragCoord.x)]; }\n");
   m_files.Write("legacy-effects/LegacyShaded.xml",
-                test::Document("PQOVA", "<VERSION>0</VERSION><TECHNIQUE><NAME>Default</NAME><PASS>"
-                                        "<FRAGMENT_STAGE>LooseUniforms</FRAGMENT_STAGE>"
-                                        "<SHADER_OPTION><NAME>_HAS_CLIENT_COLOR</NAME></SHADER_OPTION>"
-                                        "</PASS></TECHNIQUE>"));
+                test::Document("PQOVA",
+                               "<VERSION>0</VERSION><TECHNIQUE><NAME>Default</NAME><PASS>"
+                               "<FRAGMENT_STAGE>LooseUniforms</FRAGMENT_STAGE>"
+                               "<SHADER_OPTION><NAME>_HAS_CLIENT_COLOR</NAME></SHADER_OPTION>"
+                               "</PASS></TECHNIQUE>"));
   AddQuad(ClientMaterial("LegacyShaded"));
   EXPECT_TRUE(Render().IsFilledWith(kCyan));
   EXPECT_THAT(TakeLog(), HasSubstr("client effect " + m_files.PathOf("legacy-effects/LegacyShaded.xml") +

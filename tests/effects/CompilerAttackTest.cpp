@@ -50,7 +50,8 @@ std::string Calls(int count, const std::string& call) {
 }
 
 constexpr const char* kCallDepth = "calls functions more than 64 deep, at ";
-constexpr const char* kCodeCost = "with its calls written out, more than the 131072 that the device's compiler may take";
+constexpr const char* kCodeCost =
+    "with its calls written out, more than the 131072 that the device's compiler may take";
 constexpr const char* kExpansion = "expands its macros to more than 1048576 tokens, at ";
 constexpr const char* kMacroDepth = "nests macros in macros more than 64 deep, at ";
 constexpr const char* kNesting = "nests expressions and statements more than 1000 deep, at ";
@@ -75,10 +76,13 @@ std::vector<Attack> MakeAttacks() {
       {"DefineBombThroughALine", Doublings(40, " + ") + "#line 1\n" + ColorWith("  a = T40;"), kExpansion,
        "DefineBombThroughALine.glsl:45"},
       {"DefineBombDefinedLater",
-       "#define T0 T1 + T1\n" + Repeat(40, [](int i) {
-         return "#define T" + std::to_string(i + 1) + " T" + std::to_string(i + 2) + " + T" + std::to_string(i + 2) +
-                "\n";
-       }) + "#define T41 a\n" + ColorWith("  a = T0;"),
+       "#define T0 T1 + T1\n" +
+           Repeat(40,
+                  [](int i) {
+                    return "#define T" + std::to_string(i + 1) + " T" + std::to_string(i + 2) + " + T" +
+                           std::to_string(i + 2) + "\n";
+                  }) +
+           "#define T41 a\n" + ColorWith("  a = T0;"),
        kExpansion, "DefineBombDefinedLater.glsl:45"},
       {"DoublingByAlias",
        "#define D(x) (x + x)\n#define C D\n" + ColorWith("  a = " + Repeat(40, "C(") + "a" + Repeat(40, ")") + ";"),
@@ -87,9 +91,9 @@ std::vector<Attack> MakeAttacks() {
        "#define F(x) x\n" + ColorWith("  a = " + Repeat(50000, "F(") + "a" + Repeat(50000, ")") + ";"), kMacroDepth,
        "NestedMacroCalls.glsl:4"},
       {"ChainOfMacros",
-       "#define M0 a\n" + Repeat(10000, [](int i) {
-         return "#define M" + std::to_string(i + 1) + " M" + std::to_string(i) + "\n";
-       }) + ColorWith("  a = M10000;"),
+       "#define M0 a\n" +
+           Repeat(10000, [](int i) { return "#define M" + std::to_string(i + 1) + " M" + std::to_string(i) + "\n"; }) +
+           ColorWith("  a = M10000;"),
        kMacroDepth, "ChainOfMacros.glsl:10004"},
       {"NestedParentheses", ColorWith("  a = " + Repeat(50000, "(") + "a" + Repeat(50000, ")") + ";"), kNotCompiled},
       {"NestedBlocks", ColorWith(Repeat(50000, "{") + "a = 1.0;" + Repeat(50000, "}")), kNotCompiled},
@@ -112,10 +116,11 @@ std::vector<Attack> MakeAttacks() {
       {"ArrayDimensions", ColorWith("  float x" + Repeat(3000, "[1]") + ";\n  a = 0.0;"), ""},
       {"ChainOfFunctions", Calls(3000, "(x)") + ColorWith("  a = F3000(a);"), kCallDepth, "ChainOfFunctions.glsl:2941"},
       {"TreeOfCalls", Calls(30, "(x) + F{}(x * 0.5)") + ColorWith("  a = F30(a);"), kCodeCost, "TreeOfCalls.glsl:9"},
-      {"ManyCallsOfOne", "float G(float x) { return sin(x); }\n" + ColorWith(Repeat(2000, "  a = G(a);\n")),
-       kCodeCost, "ManyCallsOfOne.glsl:2"},
-      {"ManyBranches", ColorWith(Repeat(2000, [](int i) { return "  if (a > " + std::to_string(i) + ".0) a *= a;\n"; })),
-       kCodeCost, "ManyBranches.glsl:1"},
+      {"ManyCallsOfOne", "float G(float x) { return sin(x); }\n" + ColorWith(Repeat(2000, "  a = G(a);\n")), kCodeCost,
+       "ManyCallsOfOne.glsl:2"},
+      {"ManyBranches",
+       ColorWith(Repeat(2000, [](int i) { return "  if (a > " + std::to_string(i) + ".0) a *= a;\n"; })), kCodeCost,
+       "ManyBranches.glsl:1"},
       {"LargeSwitch",
        ColorWith("  switch (int(a)) {\n" +
                  Repeat(2000, [](int i) { return "  case " + std::to_string(i) + ": a *= a; break;\n"; }) + "  }"),
@@ -132,7 +137,8 @@ std::vector<Attack> MakeAttacks() {
        "const float T[4000] = float[4000](" + Repeat(3999, "1.0, ") + "1.0);\n" + ColorWith("  a = T[int(a)];"),
        kCodeCost, "ConstantArrayIndexed.glsl:2"},
       {"StructureOfAnArrayCopied",
-       "struct Big { vec4 v[800]; };\n" + ColorWith("  Big b;\n  b.v[int(a)] = vec4(a);\n  Big c = b;\n  a = c.v[1].x;"),
+       "struct Big { vec4 v[800]; };\n" +
+           ColorWith("  Big b;\n  b.v[int(a)] = vec4(a);\n  Big c = b;\n  a = c.v[1].x;"),
        kCodeCost, "StructureOfAnArrayCopied.glsl:2"},
       {"GlobalArray", "float G[4000];\n" + ColorWith("  G[int(a)] = a;\n  a = G[int(a) + 1];"), kCodeCost,
        "GlobalArray.glsl:4"},
@@ -145,7 +151,9 @@ std::vector<Attack> MakeAttacks() {
        ColorWith("  mat4 m = mat4(a);\n  mat4 n = mat4(a);" + Repeat(5000, "\n  m = m * n;") + "\n  a = m[0][0];"),
        kCodeCost, "MatrixProducts.glsl:1"},
       {"ManyVariables",
-       ColorWith(Repeat(3000, [](int i) { return "  float v" + std::to_string(i) + " = a * a;\n  a += v" + std::to_string(i) + ";\n"; })),
+       ColorWith(Repeat(
+           3000,
+           [](int i) { return "  float v" + std::to_string(i) + " = a * a;\n  a += v" + std::to_string(i) + ";\n"; })),
        kCodeCost, "ManyVariables.glsl:1"},
   };
 }

@@ -43,9 +43,9 @@ class ClientBlockBoundsTest : public testing::TestWithParam<Block> {
                  "layout(location = 0) out vec4 color;\nvoid main() { color = " + block.read + "; }\n"});
     EXPECT_EQ(compiled.outcome, gfx::FrontEndResult::Outcome::Compiled) << compiled.message;
     const gfx::ClientStage stage{
-        .stage = vShader::Stage::Fragment,
-        .words = compiled.words,
-        .blockBytes = [&](std::string_view name) { return name == "Look" ? std::optional(allocated) : std::nullopt; }};
+        .stage = vShader::Stage::Fragment, .words = compiled.words, .blockBytes = [&](std::string_view name) {
+          return name == "Look" ? std::optional(allocated) : std::nullopt;
+        }};
     return gfx::FindBrokenCodeRule(stage);
   }
 };

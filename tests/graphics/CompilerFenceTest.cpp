@@ -24,7 +24,8 @@ FrontEndRequest Fragment(std::string name, std::string text) {
   return {.stage = vShader::Stage::Fragment, .name = std::move(name), .text = std::move(text)};
 }
 
-const FrontEndRequest kSound = Fragment("Sound", "layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1); }");
+const FrontEndRequest kSound =
+    Fragment("Sound", "layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1); }");
 
 /// Takes a process that waits for work and kills it after `delay`, from a thread of its own.
 class DelayedKill {
@@ -115,9 +116,9 @@ TEST(CompilerFence, RefusesWhatRunsItsMemoryOutInsideTheCompilerAndCompilesOn) {
   EXPECT_EQ(result.outcome, FrontEndResult::Outcome::PassedLimit);
   // On a machine too busy to give it the processor, the host stops waiting first; on one whose memory is slow to give,
   // the processor's time that the kernel takes to give a gigabyte may pass the time limit first.
-  EXPECT_THAT(result.message, testing::AnyOf(HasSubstr("passes the compiler's memory limit of 1024 MB"),
-                                             HasSubstr("the host waited"),
-                                             HasSubstr("passes the compiler's time limit of 2 s")));
+  EXPECT_THAT(result.message,
+              testing::AnyOf(HasSubstr("passes the compiler's memory limit of 1024 MB"), HasSubstr("the host waited"),
+                             HasSubstr("passes the compiler's time limit of 2 s")));
   EXPECT_EQ(gfx::CompilerFence::Compile(kSound).outcome, FrontEndResult::Outcome::Compiled);
 }
 #endif

@@ -191,18 +191,21 @@ TEST_F(MergedDrawTest, MergedAndSingleDrawsGiveTheSamePixels) {
       {"instanced draws among them", [](uint32_t draw) { return Variation{.instances = draw % 32 < 12 ? 3u : 1u}; }},
       {"indexed, one range", [](uint32_t) { return Variation{.firstVertex = 2, .indexed = true}; }},
       {"ranges differ", [](uint32_t draw) { return Variation{.firstVertex = static_cast<uint8_t>(draw % 7 % 4)}; }},
-      {"indexed ranges differ, as the draws of meshes in one buffer do", [](uint32_t draw) {
+      {"indexed ranges differ, as the draws of meshes in one buffer do",
+       [](uint32_t draw) {
          return Variation{.material = draw % 300 < 150,
                           .firstVertex = static_cast<uint8_t>(draw % 7 % 4),
                           .indexed = draw % 500 < 480};
        }},
-      {"indexed ranges of every size, as the draws of meshes of every size in one buffer", [](uint32_t draw) {
+      {"indexed ranges of every size, as the draws of meshes of every size in one buffer",
+       [](uint32_t draw) {
          return Variation{.material = draw % 300 < 150,
                           .firstVertex = static_cast<uint8_t>(draw % 7 % 4),
                           .indexed = true,
                           .large = draw % 5 < 2};
        }},
-      {"indexed ranges of every size, each of another material", [](uint32_t draw) {
+      {"indexed ranges of every size, each of another material",
+       [](uint32_t draw) {
          return Variation{.material = MaterialOf(draw),
                           .firstVertex = static_cast<uint8_t>(draw % 7 % 4),
                           .indexed = true,
@@ -210,8 +213,8 @@ TEST_F(MergedDrawTest, MergedAndSingleDrawsGiveTheSamePixels) {
        }},
       {"indexed runs of two and three in the buffers of two meshes, after one long enough to merge", [](uint32_t draw) {
          const uint32_t run = draw / 5 * 2 + (draw % 5 >= 2);
-         return Variation{.firstVertex = static_cast<uint8_t>(draw % 4), .indexed = true,
-                          .otherMesh = draw >= 16 && run % 2 == 1};
+         return Variation{
+             .firstVertex = static_cast<uint8_t>(draw % 4), .indexed = true, .otherMesh = draw >= 16 && run % 2 == 1};
        }}};
   // A device without direct multi-draws reads the ranges from a buffer. The back-end holds its device as const.
   gfx::DeviceFeatures& features = const_cast<gfx::Device&>(gfx::Backend::Get()->device).LowerFeatures();
@@ -222,8 +225,10 @@ TEST_F(MergedDrawTest, MergedAndSingleDrawsGiveTheSamePixels) {
       for (const bool apart : {false, true}) {
         const handletd<vTexture> target = MakeTarget();
         DrawAll(vary, apart, MakeFrameBuffer({target}));
-        EXPECT_EQ(ReadTexture(target, kPixels), Expected(vary, 0))
-            << name << (apart ? ", apart" : direct ? ", merged" : ", merged by indirect draws");
+        EXPECT_EQ(ReadTexture(target, kPixels), Expected(vary, 0)) << name
+                                                                   << (apart    ? ", apart"
+                                                                       : direct ? ", merged"
+                                                                                : ", merged by indirect draws");
       }
     }
   }

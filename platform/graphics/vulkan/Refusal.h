@@ -11,9 +11,9 @@ struct vxRenderState;
 
 namespace gfx {
 
-/// Logs why a call or command was turned down, and where it came from when the caller has said so (vGraphicsCore::vOriginScope,
-/// vGraphicsCore::NameOrigin). Bad input tends to come back every frame, so a text that has been logged already is not
-/// logged again. Any thread.
+/// Logs why a call or command was turned down, and where it came from when the caller has said so
+/// (vGraphicsCore::vOriginScope, vGraphicsCore::NameOrigin). Bad input tends to come back every frame, so a text that
+/// has been logged already is not logged again. Any thread.
 void Refuse(const char* format, ...) VRENDER_PRINTF(1, 2);
 
 /// Lets every text be logged again.
@@ -47,8 +47,7 @@ class RefusalCapture {
 /// draws. The runner keeps `state` at the state of the draws it sets up, null between them.
 class CommandOriginScope {
  public:
-  CommandOriginScope(const vxRenderBatch& batch, const ZUN::vUInt128* const& key,
-                     const vxRenderState* const& state);
+  CommandOriginScope(const vxRenderBatch& batch, const ZUN::vUInt128* const& key, const vxRenderState* const& state);
   ~CommandOriginScope();
   CommandOriginScope(const CommandOriginScope&) = delete;
   CommandOriginScope& operator=(const CommandOriginScope&) = delete;

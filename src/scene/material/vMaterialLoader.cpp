@@ -321,22 +321,22 @@ std::string DescribeByteColor(const MaterialFileReport& report, uint32_t entry, 
 std::string ReadUserParameters(const MaterialFileReport& report, uint32_t object, vMaterial& material) {
   const auto accepts = [](Type type) { return type <= Type::UnorderedBuffer; };
   std::vector<std::pair<std::string, std::string>> given;  // name, then the entry that gave it
-  return ForEachParameter(
-      report, object, "UserParameters", accepts,
-      [&](uint32_t entry, Type type, const char* name, const std::string& where) {
-        const std::string subject = where + " (" + name + ") :";
-        const auto earlier = std::ranges::find(given, std::string_view(name), &std::pair<std::string, std::string>::first);
-        if (earlier != given.end()) {
-          report.Tell(subject, ZUN::Format("sets %s again, after %s; the last value is used", name,
-                                           earlier->second.c_str()));
-          earlier->second = where;
-        } else {
-          given.emplace_back(name, where);
-        }
-        std::string fault = ValueSetter(report, entry, material, name).Set(type);
-        if (fault.empty()) fault = DescribeByteColor(report, entry, material, type, name);
-        if (!fault.empty()) report.Tell(subject, fault);
-      });
+  return ForEachParameter(report, object, "UserParameters", accepts,
+                          [&](uint32_t entry, Type type, const char* name, const std::string& where) {
+                            const std::string subject = where + " (" + name + ") :";
+                            const auto earlier = std::ranges::find(given, std::string_view(name),
+                                                                   &std::pair<std::string, std::string>::first);
+                            if (earlier != given.end()) {
+                              report.Tell(subject, ZUN::Format("sets %s again, after %s; the last value is used", name,
+                                                               earlier->second.c_str()));
+                              earlier->second = where;
+                            } else {
+                              given.emplace_back(name, where);
+                            }
+                            std::string fault = ValueSetter(report, entry, material, name).Set(type);
+                            if (fault.empty()) fault = DescribeByteColor(report, entry, material, type, name);
+                            if (!fault.empty()) report.Tell(subject, fault);
+                          });
 }
 
 std::string ReadInputParameters(const MaterialFileReport& report, uint32_t object, vMaterial& material) {

@@ -28,8 +28,8 @@ vStatus vShaderLibraryDisk::ReadFile(const std::string& path, std::string& resol
   }
   // Told here, as the compiler would blame the stage that includes the file, and not the file.
   if (const char* encoding = ZUN::FindWideEncoding(*contents)) {
-    ZUN::LogQova(ZUN::kLogError, "%s : the text is %s, where shaders are read as UTF-8; save it as UTF-8",
-                 path.c_str(), encoding);
+    ZUN::LogQova(ZUN::kLogError, "%s : the text is %s, where shaders are read as UTF-8; save it as UTF-8", path.c_str(),
+                 encoding);
     return kStatusFail;
   }
   if (contents->starts_with(ZUN::kUtf8ByteOrderMark)) {

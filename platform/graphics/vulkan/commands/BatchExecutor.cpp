@@ -30,7 +30,8 @@ constexpr size_t kMaxIndirectDraws = vConstantsBlock::kMaxSize / sizeof(vk::Draw
 BatchExecutor::MultiDrawForm ChooseMultiDraw(const Device& device) {
   if (!device.GetFeatures().vulkan11.shaderDrawParameters) return {};
   if (device.GetMaxMultiDrawCount() >= kMinMergedDraws)
-    return {.isDirect = true, .maxDraws = std::min<uint32_t>(device.GetMaxMultiDrawCount(), BatchExecutor::kMaxRunDraws)};
+    return {.isDirect = true,
+            .maxDraws = std::min<uint32_t>(device.GetMaxMultiDrawCount(), BatchExecutor::kMaxRunDraws)};
   if (device.GetFeatures().core.multiDrawIndirect && device.GetLimits().maxDrawIndirectCount >= kMaxIndirectDraws)
     return {.maxDraws = kMaxIndirectDraws};
   return {};
@@ -231,8 +232,8 @@ void BatchExecutor::FlushRun() {
   const bool isInstanced = m_run.isUniform && CountVertices(m_run.draw) <= kMaxInstancedVertices;
   const bool isMultiDraw = !isInstanced && IsIndexed(m_run.draw.type) && m_multiDraw.maxDraws != 0;
   const auto minMerged = [&] { return m_programs.IsMergedBound() ? kMinDrawsOnMergedPipeline : kMinMergedDraws; };
-  const bool mayMerge = count >= minMerged() && m_programs.CanMerge() && m_run.drawsOnce &&
-                        (isInstanced || isMultiDraw);
+  const bool mayMerge =
+      count >= minMerged() && m_programs.CanMerge() && m_run.drawsOnce && (isInstanced || isMultiDraw);
   while (!rest.empty()) {
     const ProgramBinder::Mergeable mergeable =
         mayMerge ? m_programs.CountMergeable(rest) : ProgramBinder::Mergeable{.count = rest.size()};

@@ -57,8 +57,8 @@ class BatchExecutor {
   struct DrawRun {
     vRstDraw draw;  // the first
     vCommandData_PushConstants uniforms;
-    bool drawsOnce = false;  // the first draw, as instance 0
-    bool isUniform = true;     // all have the first one's range
+    bool drawsOnce = false;              // the first draw, as instance 0
+    bool isUniform = true;               // all have the first one's range
     const ZUN::vUInt128* key = nullptr;  // of the first
     size_t count = 0;
     std::array<handletd<vConstantsBlockSet>, kMaxRunDraws> constants;
@@ -68,7 +68,7 @@ class BatchExecutor {
   /// A multi-draw of the ranges in m_ranges.
   struct MultiDraw {
     uint32_t count = 0;
-    uint32_t drawn = 0;                               // those that are not empty
+    uint32_t drawn = 0;                              // those that are not empty
     vCommandData_MultiDrawIndexedIndirect indirect;  // where the indirect form's arguments lie
   };
 
@@ -104,7 +104,7 @@ class BatchExecutor {
   MeshBinder m_meshes;
   MultiDrawForm m_multiDraw;
   std::array<vk::MultiDrawIndexedInfoEXT, kMaxRunDraws> m_ranges;  // of the multi-draw being issued
-  std::vector<const RenderStates*> m_renderStates;  // by the batch's numbers; resolved on first use
+  std::vector<const RenderStates*> m_renderStates;                 // by the batch's numbers; resolved on first use
 
   std::optional<DrawSetup> m_setup;
   bool m_canDraw = false;  // with that setup
@@ -115,7 +115,7 @@ class BatchExecutor {
   vCommandData_PushConstants m_uniforms;  // of the entry being executed
   DrawRun m_run;
   Counts m_counts;
-  const ZUN::vUInt128* m_key = nullptr;  // of the command that runs, for the messages of what is refused
+  const ZUN::vUInt128* m_key = nullptr;        // of the command that runs, for the messages of what is refused
   const vxRenderState* m_drawState = nullptr;  // of m_setup, for the same; null outside draws
 };
 

@@ -166,9 +166,7 @@ class CompilerProcess {
     std::string payload;
     switch (ReadFrame(m_results.Get(), FrameKind::Result, payload, m_deadline)) {
       case FrameRead::Whole: break;
-      case FrameRead::Ended:
-        wasRead = IsRequestTaken();
-        return End("");
+      case FrameRead::Ended: wasRead = IsRequestTaken(); return End("");
       case FrameRead::TimedOut:
         kill(m_pid, SIGKILL);
         return End("passes the compiler's time limit: the host waited " + std::to_string(limits::kWaitTime.count()) +

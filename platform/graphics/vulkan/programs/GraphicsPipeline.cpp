@@ -113,10 +113,11 @@ uint32_t AttachmentsWrittenBy(const Variable& output, const RenderTarget& target
       continue;
     }
     const Texture* texture = target.colors[i].surface.texture;
-    Refuse("the fragment output \"%s\" is not of the type of colour target %u, %s: the output gives %s, and the "
-           "target holds %s; nothing is drawn into it, and it keeps what it holds",
-           output.name.c_str(), i, texture ? texture->Describe().c_str() : "a texture",
-           DescribeNumbers(output.numeric), DescribeNumbers(held));
+    Refuse(
+        "the fragment output \"%s\" is not of the type of colour target %u, %s: the output gives %s, and the "
+        "target holds %s; nothing is drawn into it, and it keeps what it holds",
+        output.name.c_str(), i, texture ? texture->Describe().c_str() : "a texture", DescribeNumbers(output.numeric),
+        DescribeNumbers(held));
   }
   return mask;
 }

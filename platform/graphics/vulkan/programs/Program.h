@@ -93,7 +93,7 @@ class Program {
   vk::UniquePipelineLayout m_layout;
   vk::UniquePipeline m_compute;
   RayTracingPipeline m_rayTracing;
-  std::vector<Variant> m_variants;  // few, so they are searched in turn
+  std::vector<Variant> m_variants;      // few, so they are searched in turn
   std::unique_ptr<Program> m_fallback;  // of a raster program that has one
 };
 

@@ -15,8 +15,8 @@ GlslSource ToSource(const vShader::Desc& desc) {
 
 /// The shader of the description, of its words or of those that its source compiled to.
 std::optional<CompiledShader> Complete(const vShader::Desc& desc, std::optional<SpirvWords> compiled) {
-  std::optional<SpirvWords> words = desc.spirv.IsEmpty() ? std::move(compiled)
-                                                         : SpirvWords(desc.spirv.begin(), desc.spirv.end());
+  std::optional<SpirvWords> words =
+      desc.spirv.IsEmpty() ? std::move(compiled) : SpirvWords(desc.spirv.begin(), desc.spirv.end());
   if (!words) return std::nullopt;
   std::optional<ShaderReflection> reflection = Reflect(*words);
   if (!reflection || reflection->stage != desc.stage) {

@@ -66,7 +66,7 @@ RayTracingPipeline RayTracingPipeline::Create(Backend& backend, const vShaderPip
           .setMaxPipelineRayRecursionDepth(std::min(RecursionDepth(desc, shaders), properties.maxRecursionDepth))
           .setLayout(layout)
           .setPNext(std::ranges::any_of(shaders, &CompiledShader::IsClient) ? backend.device.GetClientRobustness()
-                                                                               : nullptr);
+                                                                            : nullptr);
   RayTracingPipeline result{
       Checked(backend.device->createRayTracingPipelineKHRUnique({}, {}, info), "create a ray-tracing pipeline")};
   if (!result.pipeline) return {};

@@ -52,8 +52,8 @@ constexpr spv::StorageClass kWritable[] = {
     spv::StorageClassIncomingCallableDataKHR,
 };
 /// Where a stage's own globals may lie: the engine's bindings and interfaces, and memory of each invocation that client
-/// code can use. A ray payload or callable data of its own would be of use only to a ray that it traced or a shader that
-/// it called, which it may not, and the driver would keep any number of them for every invocation.
+/// code can use. A ray payload or callable data of its own would be of use only to a ray that it traced or a shader
+/// that it called, which it may not, and the driver would keep any number of them for every invocation.
 constexpr spv::StorageClass kDeclarable[] = {
     spv::StorageClassInput,
     spv::StorageClassOutput,
@@ -91,8 +91,8 @@ class AllowList {
   std::optional<std::string> Run(bool* computesIndices) {
     if ((kClientStages & vShader::Bit(m_stage.stage)) == 0) return "is a stage that client code may not supply";
     if (m_ids.empty()) return "is no SPIR-V module that can be read";
-    const bool isWhole = SpirvModule::ForEachInstruction(
-        m_stage.words, [&](spv::Op op, Operands operands) { Declare(op, operands); });
+    const bool isWhole =
+        SpirvModule::ForEachInstruction(m_stage.words, [&](spv::Op op, Operands operands) { Declare(op, operands); });
     if (!isWhole) return "is no SPIR-V module that can be read";
     if (!m_broken) FindEngineBlocks();
     if (!m_broken) CheckGlobalSizes();
@@ -115,21 +115,21 @@ class AllowList {
     uint32_t pointee = 0;           ///< of a pointer type
     bool holdsReference = false;    ///< of a type: a reference, or an aggregate with one
     bool isConstant = false;
-    bool isGlobal = false;          ///< of a variable
-    bool isEngineBlock = false;     ///< a variable that holds an engine block's reference, which only the engine sets
-    bool reachesBlock = false;      ///< a value: the reference of an engine block, or a pointer into one
-    uint32_t function = 0;          ///< of a function: its index in m_functions, plus 1
-    uint32_t value = 0;             ///< of a 32-bit constant
-    uint64_t bytes = 0;             ///< of a type, as a block lays it out: up to the end of its last member
-    uint32_t arrayStride = 0;       ///< of an array type
-    bool isBlock = false;           ///< of a structure
-    bool isRead = false;            ///< of a variable: code loads from it or steps into it
-    uint64_t components = 0;        ///< of a type: the 32-bit components that it takes as an input or output
-    uint32_t element = 0;           ///< of an array type
-    uint32_t length = 0;            ///< of an array type of constant length
-    bool isBuiltIn = false;         ///< of a variable, or of a structure with a built-in member
-    bool isPatch = false;           ///< of a variable
-    bool holdsUnwritable = false;   ///< a built-in output that client code may not write, or a type or pointer with one
+    bool isGlobal = false;         ///< of a variable
+    bool isEngineBlock = false;    ///< a variable that holds an engine block's reference, which only the engine sets
+    bool reachesBlock = false;     ///< a value: the reference of an engine block, or a pointer into one
+    uint32_t function = 0;         ///< of a function: its index in m_functions, plus 1
+    uint32_t value = 0;            ///< of a 32-bit constant
+    uint64_t bytes = 0;            ///< of a type, as a block lays it out: up to the end of its last member
+    uint32_t arrayStride = 0;      ///< of an array type
+    bool isBlock = false;          ///< of a structure
+    bool isRead = false;           ///< of a variable: code loads from it or steps into it
+    uint64_t components = 0;       ///< of a type: the 32-bit components that it takes as an input or output
+    uint32_t element = 0;          ///< of an array type
+    uint32_t length = 0;           ///< of an array type of constant length
+    bool isBuiltIn = false;        ///< of a variable, or of a structure with a built-in member
+    bool isPatch = false;          ///< of a variable
+    bool holdsUnwritable = false;  ///< a built-in output that client code may not write, or a type or pointer with one
   };
 
   struct Function {
@@ -165,7 +165,8 @@ class AllowList {
     if (m_isInCode) {
       m_code.push_back({op, operands, m_functions.size() - 1});
       if (op == spv::OpVariable) At(operand(1)).storage = operand(2);
-      if (op == spv::OpLoad || op == spv::OpAccessChain || op == spv::OpInBoundsAccessChain) At(operand(2)).isRead = true;
+      if (op == spv::OpLoad || op == spv::OpAccessChain || op == spv::OpInBoundsAccessChain)
+        At(operand(2)).isRead = true;
       if (op == spv::OpCopyMemory) At(operand(1)).isRead = true;
       return;
     }
@@ -429,9 +430,10 @@ class AllowList {
       const Stage stage = list.m_stage.stage;
       const bool isInput = storage == spv::StorageClassInput;
       // These hold one element for each vertex of a primitive or patch.
-      const bool isArrayed = !variable.isPatch && ((isInput && (stage == Stage::Geometry || stage == Stage::TessControl ||
-                                                                stage == Stage::TessEvaluation)) ||
-                                                   (!isInput && stage == Stage::TessControl));
+      const bool isArrayed =
+          !variable.isPatch &&
+          ((isInput && (stage == Stage::Geometry || stage == Stage::TessControl || stage == Stage::TessEvaluation)) ||
+           (!isInput && stage == Stage::TessControl));
       const uint64_t components = isArrayed && type.element ? list.At(type.element).components : type.components;
       uint64_t& total = variable.isPatch ? patch : isInput ? inputs : outputs;
       total = SaturatingAdd(total, components);
@@ -543,7 +545,8 @@ class AllowList {
   void Check(spv::Op op, Operands operands) {
     const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0; };
     const InstructionRule rule = kClientInstructionTable.Find(op);
-    if (rule.use == Use::Refused && IsAmong(kTraces, op)) return Break("traces a ray, or calls a shader, from a hit shader");
+    if (rule.use == Use::Refused && IsAmong(kTraces, op))
+      return Break("traces a ray, or calls a shader, from a hit shader");
     if (rule.use == Use::Refused) return Break(std::string("uses the instruction ") + spvOpcodeString(op));
     if ((rule.stages & vShader::Bit(m_stage.stage)) == 0) {
       return Break(std::string("uses the instruction ") + spvOpcodeString(op) + ", which its stage may not");
@@ -560,9 +563,7 @@ class AllowList {
       case Use::Store:
         if (TypeOf(operand(1)).holdsReference) return Break("stores a reference");
         return CheckWrite(operand(0));
-      case Use::Copy:
-        CheckRead(operand(1));
-        return CheckWrite(operand(0));
+      case Use::Copy: CheckRead(operand(1)); return CheckWrite(operand(0));
       case Use::Access:
         if (!IsAmong(kReadable, static_cast<spv::StorageClass>(StorageOf(operand(2))))) {
           return Break("reaches into memory that the engine does not give it");

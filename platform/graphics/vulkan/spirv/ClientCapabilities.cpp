@@ -125,10 +125,10 @@ struct ExtensionRule {
 
 /// Those that the engine's GLSL extensions bring into a module.
 constexpr ExtensionRule kExtensions[] = {
-    {"SPV_KHR_physical_storage_buffer", kAnyStage},   {"SPV_EXT_physical_storage_buffer", kAnyStage},
-    {"SPV_EXT_descriptor_indexing", kAnyStage},       {"SPV_KHR_storage_buffer_storage_class", kAnyStage},
-    {"SPV_KHR_16bit_storage", kAnyStage},             {"SPV_KHR_8bit_storage", kAnyStage},
-    {"SPV_KHR_multiview", kRasterStages},             {"SPV_KHR_shader_draw_parameters", kRasterStages},
+    {"SPV_KHR_physical_storage_buffer", kAnyStage}, {"SPV_EXT_physical_storage_buffer", kAnyStage},
+    {"SPV_EXT_descriptor_indexing", kAnyStage},     {"SPV_KHR_storage_buffer_storage_class", kAnyStage},
+    {"SPV_KHR_16bit_storage", kAnyStage},           {"SPV_KHR_8bit_storage", kAnyStage},
+    {"SPV_KHR_multiview", kRasterStages},           {"SPV_KHR_shader_draw_parameters", kRasterStages},
     {"SPV_KHR_ray_tracing", kRayTracingStages},
 };
 

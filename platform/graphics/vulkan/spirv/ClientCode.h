@@ -20,17 +20,6 @@ using IsAddressing = std::function<bool(std::string_view function)>;
 /// The bytes that the engine allocates for a constant block, by its name, or nothing for a block that it does not.
 using BlockBytes = std::function<std::optional<uint32_t>(std::string_view block)>;
 
-/// A client's stage as compiled. Every function of it but the engine's addressing ones is held to the allow-list of
-/// ClientInstructions.h: it may compute, branch and call the functions that the engine lets it call; load from the
-/// stage's inputs and outputs, its own variables, its ray payloads, the engine's blocks and bindings; store into its
-/// outputs, its own variables and its ray payloads; and sample or read the images that the engine binds. It holds no
-/// reference: no variable, parameter, result or stored value of a reference type, but for the engine's constant blocks,
-/// which it may read and never re-point. Every constant block that it can read lies, by its layout, within what the
-/// engine allocates for it, and within the largest block that the engine binds. Capabilities, extensions and
-/// execution modes must be those that the engine enables for the stage on this device, and its inputs and outputs
-/// within the stage's limits; of the built-in outputs it writes only those that shape its own primitives. See docs/effects.md. The rules on `#extension` and pragmas are checked on glslang's tree, where
-/// it runs (ClientTree.h), which also names the engine's addressing functions, exempt only once the host has proven
-/// them the engine's (EngineAddressing.h); the others here, on the words.
 /// What the device lets one stage declare, as the stage's own limits say. The defaults are the least that every device
 /// has.
 struct StageLimits {
@@ -50,6 +39,18 @@ struct StageLimits {
   uint32_t cullDistances = 8;
 };
 
+/// A client's stage as compiled. Every function of it but the engine's addressing ones is held to the allow-list of
+/// ClientInstructions.h: it may compute, branch and call the functions that the engine lets it call; load from the
+/// stage's inputs and outputs, its own variables, its ray payloads, the engine's blocks and bindings; store into its
+/// outputs, its own variables and its ray payloads; and sample or read the images that the engine binds. It holds no
+/// reference: no variable, parameter, result or stored value of a reference type, but for the engine's constant blocks,
+/// which it may read and never re-point. Every constant block that it can read lies, by its layout, within what the
+/// engine allocates for it, and within the largest block that the engine binds. Capabilities, extensions and
+/// execution modes must be those that the engine enables for the stage on this device, and its inputs and outputs
+/// within the stage's limits; of the built-in outputs it writes only those that shape its own primitives. See
+/// docs/effects.md. The rules on `#extension` and pragmas are checked on glslang's tree, where it runs (ClientTree.h),
+/// which also names the engine's addressing functions, exempt only once the host has proven them the engine's
+/// (EngineAddressing.h); the others here, on the words.
 struct ClientStage {
   vShader::Stage stage = vShader::Stage::Vertex;
   std::span<const uint32_t> words;

@@ -16,8 +16,8 @@ namespace {
 /// software device, whose register allocator takes time that grows faster than the code: about a second each for
 /// 35,000 plain operations, 300 branches, 300 calls of `sin`, 1,000 variables or 3,000 calls of `dot`.
 namespace weight {
-constexpr uint64_t kNode = 3;        ///< an operation, a name or a constant
-constexpr uint64_t kBranch = 128;    ///< a choice, a loop, a case, a jump, or an && or || that may skip its right side
+constexpr uint64_t kNode = 3;         ///< an operation, a name or a constant
+constexpr uint64_t kBranch = 128;     ///< a choice, a loop, a case, a jump, or an && or || that may skip its right side
 constexpr uint64_t kExpensive = 384;  ///< a built-in function that the device writes out as a long series, or a texture
 constexpr uint64_t kBuiltIn = 8;      ///< any other built-in function
 constexpr uint64_t kLocal = 64;       ///< a variable of a function, a parameter or a copy of an argument
@@ -156,7 +156,8 @@ std::pair<const glslang::TType*, const glslang::TType*> OperandTypes(const glsla
   if (const glslang::TIntermBinary* binary = operation.getAsBinaryNode()) {
     return {&binary->getLeft()->getType(), &binary->getRight()->getType()};
   }
-  if (const glslang::TIntermUnary* unary = operation.getAsUnaryNode()) return {&unary->getOperand()->getType(), nullptr};
+  if (const glslang::TIntermUnary* unary = operation.getAsUnaryNode())
+    return {&unary->getOperand()->getType(), nullptr};
   const glslang::TIntermAggregate* call = operation.getAsAggregate();
   if (!call || call->getSequence().empty()) return {};
   const auto typeOf = [](TIntermNode* operand) {

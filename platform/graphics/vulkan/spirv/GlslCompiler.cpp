@@ -80,15 +80,22 @@ struct InterfaceLimits {
 };
 
 constexpr InterfaceLimits kInterfaceLimits[] = {
-    {vShader::Stage::Vertex, {&DeviceLimits::maxVertexInputAttributes, kComponentsPerLocation},
+    {vShader::Stage::Vertex,
+     {&DeviceLimits::maxVertexInputAttributes, kComponentsPerLocation},
      {&DeviceLimits::maxVertexOutputComponents}},
-    {vShader::Stage::TessControl, {&DeviceLimits::maxTessellationControlPerVertexInputComponents},
-     {&DeviceLimits::maxTessellationControlPerVertexOutputComponents}, &DeviceLimits::maxTessellationPatchSize},
-    {vShader::Stage::TessEvaluation, {&DeviceLimits::maxTessellationEvaluationInputComponents},
+    {vShader::Stage::TessControl,
+     {&DeviceLimits::maxTessellationControlPerVertexInputComponents},
+     {&DeviceLimits::maxTessellationControlPerVertexOutputComponents},
+     &DeviceLimits::maxTessellationPatchSize},
+    {vShader::Stage::TessEvaluation,
+     {&DeviceLimits::maxTessellationEvaluationInputComponents},
      {&DeviceLimits::maxTessellationEvaluationOutputComponents}},
-    {vShader::Stage::Geometry, {&DeviceLimits::maxGeometryInputComponents},
-     {&DeviceLimits::maxGeometryOutputComponents}, &DeviceLimits::maxGeometryOutputVertices},
-    {vShader::Stage::Fragment, {&DeviceLimits::maxFragmentInputComponents},
+    {vShader::Stage::Geometry,
+     {&DeviceLimits::maxGeometryInputComponents},
+     {&DeviceLimits::maxGeometryOutputComponents},
+     &DeviceLimits::maxGeometryOutputVertices},
+    {vShader::Stage::Fragment,
+     {&DeviceLimits::maxFragmentInputComponents},
      {&DeviceLimits::maxFragmentOutputAttachments, kComponentsPerLocation}},
 };
 
@@ -212,7 +219,7 @@ std::vector<std::optional<std::vector<uint32_t>>> CompileGlslStages(std::span<co
       compiled.emplace_back();
       continue;
     }
-    FrontEndResult result = started[index]    ? CompilerFence::Finish(std::move(*started[index]))
+    FrontEndResult result = started[index]     ? CompilerFence::Finish(std::move(*started[index]))
                             : request.isClient ? CompilerFence::Compile(request)
                                                : CompileInHost(request);
     compiled.push_back(Accept(sources[index], request, std::move(result)));
@@ -221,7 +228,8 @@ std::vector<std::optional<std::vector<uint32_t>>> CompileGlslStages(std::span<co
 }
 
 void PrepareClientCompiler() {
-  // A vertex and a fragment stage, which compile side by side. Starting a process takes the caller a millisecond or two.
+  // A vertex and a fragment stage, which compile side by side. Starting a process takes the caller a millisecond or
+  // two.
   constexpr uint32_t kStagesSideBySide = 2;
   static const Prewarming s_processes([] { CompilerFence::Prewarm(kStagesSideBySide); });
 }

@@ -118,8 +118,8 @@ std::optional<FrontEndResult> CheckCodeCost(const glslang::TIntermediate& tree, 
     return PassedLimit("calls functions more than " + std::to_string(kLimits.callDepth) + " deep, at " + where);
   }
   return PassedLimit("weighs " + std::to_string(excess->cost) + " with its calls written out, more than the " +
-                     std::to_string(kLimits.cost) + " that the device's compiler may take of a stage, in the function at " +
-                     where);
+                     std::to_string(kLimits.cost) +
+                     " that the device's compiler may take of a stage, in the function at " + where);
 }
 
 FrontEndResult Compile(const FrontEndRequest& request, bool keepsUncalled) {

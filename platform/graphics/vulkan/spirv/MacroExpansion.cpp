@@ -291,7 +291,10 @@ std::optional<MacroExcess> FindExpansionPast(std::string_view predefined, std::s
   const std::vector<Token> tokens = Tokenize(text);
   Weigher weigher(limits);
   ForEachPart(
-      predefinedTokens, [&](Tokens line) { if (IsDirective(line, "define")) weigher.Define(line.subspan(2)); },
+      predefinedTokens,
+      [&](Tokens line) {
+        if (IsDirective(line, "define")) weigher.Define(line.subspan(2));
+      },
       [](Tokens) {});
 
   uint64_t total = 0;
