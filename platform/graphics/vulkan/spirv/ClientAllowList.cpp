@@ -125,6 +125,7 @@ class AllowList {
     bool isBlock = false;          ///< of a structure
     bool isRead = false;           ///< of a variable: code loads from it or steps into it
     uint64_t components = 0;       ///< of a type: the 32-bit components that it takes as an input or output
+    uint64_t locations = 0;        ///< of a type: the locations that it takes as an input or output
     uint32_t element = 0;          ///< of an array type
     uint32_t length = 0;           ///< of an array type of constant length
     bool isBuiltIn = false;        ///< of a variable, or of a structure with a built-in member
@@ -222,11 +223,13 @@ class AllowList {
       case spv::OpTypeBool:  // as a variable holds it
         At(operand(0)).bytes = sizeof(uint32_t);
         At(operand(0)).components = 1;
+        At(operand(0)).locations = 1;
         return;
       case spv::OpTypeInt:
       case spv::OpTypeFloat:  // result, width
         At(operand(0)).bytes = operand(1) / kBitsPerByte;
         At(operand(0)).components = operand(1) > kBitsPerComponent ? 2 : 1;
+        At(operand(0)).locations = 1;
         return;
       case spv::OpTypeForwardPointer: At(operand(0)).storage = operand(1); return;
       case spv::OpTypePointer: return DeclarePointer(operand(0), operand(1), operand(2));
@@ -318,6 +321,7 @@ class AllowList {
 
   static constexpr uint32_t kBitsPerByte = 8;
   static constexpr uint32_t kBitsPerComponent = 32;
+  static constexpr uint32_t kComponentsPerLocation = 4;
   static constexpr uint64_t kMaxVariableBytes = 16 * 1024;
 
   struct Matrix {
@@ -343,10 +347,13 @@ class AllowList {
       case spv::OpTypeVector:
         type.bytes = SaturatingMultiply(element.bytes, count);
         type.components = SaturatingMultiply(element.components, count);
+        // A location holds four 32-bit components; a vector of three or four 64-bit ones takes two.
+        type.locations = type.components > kComponentsPerLocation ? 2 : 1;
         return;
       case spv::OpTypeMatrix:  // a member's MatrixStride may widen it
         type.bytes = SaturatingMultiply(element.bytes, count);
         type.components = SaturatingMultiply(element.components, count);
+        type.locations = SaturatingMultiply(element.locations, count);
         m_matrices.push_back({operands[0], count, static_cast<uint32_t>(element.components)});
         return;
       case spv::OpTypeArray:
@@ -354,6 +361,7 @@ class AllowList {
         if (!At(count).isConstant) return Break("declares an array whose length is no constant of its code");
         type.bytes = SaturatingMultiply(std::max<uint64_t>(type.arrayStride, element.bytes), At(count).value);
         type.components = SaturatingMultiply(element.components, At(count).value);
+        type.locations = SaturatingMultiply(element.locations, At(count).value);
         type.element = operands[1];
         type.length = At(count).value;
         type.isBuiltIn = element.isBuiltIn;
@@ -362,6 +370,7 @@ class AllowList {
       case spv::OpTypeRuntimeArray:
         type.bytes = kUnbounded;
         type.components = element.components;
+        type.locations = element.locations;
         type.element = operands[1];
         return;
       default: break;
@@ -385,6 +394,7 @@ class AllowList {
       end = SaturatingAdd(offset, bytes);
       type.bytes = std::max(type.bytes, end);
       type.components = SaturatingAdd(type.components, At(operands[member]).components);
+      type.locations = SaturatingAdd(type.locations, At(operands[member]).locations);
       if (At(operands[member]).holdsUnwritable) type.holdsUnwritable = true;
     }
   }
@@ -414,11 +424,17 @@ class AllowList {
     CheckInterface(interface);
   }
 
-  /// The components of a stage's inputs and outputs that are not built in.
+  /// What a stage's inputs and outputs that are not built in take.
   struct Interface {
-    uint64_t inputs = 0;
-    uint64_t outputs = 0;
-    uint64_t patch = 0;
+    /// A location holds four 32-bit components. The device bounds both; the linker gives each variable locations of
+    /// its own, so a float takes a whole one.
+    struct Use {
+      uint64_t components = 0;
+      uint64_t locations = 0;
+    };
+    Use inputs;
+    Use outputs;
+    Use patch;
 
     void Add(AllowList& list, const Id& variable) {
       const auto storage = static_cast<spv::StorageClass>(list.At(variable.type).storage);
@@ -434,26 +450,29 @@ class AllowList {
           !variable.isPatch &&
           ((isInput && (stage == Stage::Geometry || stage == Stage::TessControl || stage == Stage::TessEvaluation)) ||
            (!isInput && stage == Stage::TessControl));
-      const uint64_t components = isArrayed && type.element ? list.At(type.element).components : type.components;
-      uint64_t& total = variable.isPatch ? patch : isInput ? inputs : outputs;
-      total = SaturatingAdd(total, components);
+      const Id& taken = isArrayed && type.element ? list.At(type.element) : type;
+      Use& total = variable.isPatch ? patch : isInput ? inputs : outputs;
+      total.components = SaturatingAdd(total.components, taken.components);
+      total.locations = SaturatingAdd(total.locations, taken.locations);
     }
   };
 
   void CheckInterface(const Interface& interface) {
     const StageLimits& limits = m_stage.limits;
-    const auto check = [&](uint64_t components, uint32_t limit, const char* what) {
-      if (components > limit) {
-        Break("has " + std::to_string(components) + " components of " + what + ", more than the " +
-              std::to_string(limit) + " that the device allows");
+    const auto check = [&](uint64_t count, uint32_t limit, const char* what) {
+      if (count > limit) {
+        Break("has " + std::to_string(count) + " " + what + ", more than the " + std::to_string(limit) +
+              " that the device allows");
       }
     };
-    check(interface.inputs, limits.inputComponents, "inputs");
-    check(interface.outputs, limits.outputComponents, "outputs");
-    check(interface.patch, limits.patchComponents, "inputs or outputs of a patch");
+    // A driver lays the interface out by locations; past the last that the device has, it writes past its arrays.
+    check(interface.inputs.locations, limits.inputComponents / kComponentsPerLocation, "locations of inputs");
+    check(interface.outputs.locations, limits.outputComponents / kComponentsPerLocation, "locations of outputs");
+    check(interface.patch.locations, limits.patchComponents / kComponentsPerLocation,
+          "locations of inputs or outputs of a patch");
     if (m_stage.stage == Stage::Geometry) {
-      check(SaturatingMultiply(interface.outputs, m_outputVertices), limits.geometryTotalComponents,
-            "outputs for each primitive");
+      check(SaturatingMultiply(interface.outputs.components, m_outputVertices), limits.geometryTotalComponents,
+            "components of outputs for each primitive");
     }
   }
 
