@@ -106,6 +106,8 @@ constexpr Attempt kAttempts[] = {
     {"PixelCenterInteger", Kind::Legacy, "declares the execution mode PixelCenterInteger"},
     {"VaryingsPastLimit", Kind::Raster, "has 104 locations of outputs, more than the"},
     {"LocationsPastLimit", Kind::Raster, "has 44 locations of outputs, more than the"},
+    {"TessellationSharedLocations", Kind::Legacy, "has 57 locations of outputs, more than the"},
+    {"TessellationBuiltInsPastLimit", Kind::Legacy, "has 137 components of outputs, built-ins included, more than the"},
     {"GeometryWritesLayer", Kind::Raster, "writes a built-in output that would send what it draws elsewhere"},
     {"ComputeStage", Kind::Raster, "COMPUTE_SHADER is refused: it is a stage that client code may not supply"},
     {"VersionInTheText", Kind::Raster, "VersionInTheText.glsl is refused: it holds '#version', which no client"},

@@ -435,14 +435,14 @@ class AllowList {
     Use inputs;
     Use outputs;
     Use patch;
+    /// The components of every input, and of every output, built in or not, of each vertex and of the patch.
+    uint64_t allInputComponents = 0;
+    uint64_t allOutputComponents = 0;
 
     void Add(AllowList& list, const Id& variable) {
       const auto storage = static_cast<spv::StorageClass>(list.At(variable.type).storage);
       const Id& type = list.At(list.At(variable.type).pointee);
-      if ((storage != spv::StorageClassInput && storage != spv::StorageClassOutput) || variable.isBuiltIn ||
-          type.isBuiltIn) {
-        return;
-      }
+      if (storage != spv::StorageClassInput && storage != spv::StorageClassOutput) return;
       const Stage stage = list.m_stage.stage;
       const bool isInput = storage == spv::StorageClassInput;
       // These hold one element for each vertex of a primitive or patch.
@@ -451,6 +451,9 @@ class AllowList {
           ((isInput && (stage == Stage::Geometry || stage == Stage::TessControl || stage == Stage::TessEvaluation)) ||
            (!isInput && stage == Stage::TessControl));
       const Id& taken = isArrayed && type.element ? list.At(type.element) : type;
+      uint64_t& all = isInput ? allInputComponents : allOutputComponents;
+      all = SaturatingAdd(all, taken.components);
+      if (variable.isBuiltIn || type.isBuiltIn) return;
       Use& total = variable.isPatch ? patch : isInput ? inputs : outputs;
       total.components = SaturatingAdd(total.components, taken.components);
       total.locations = SaturatingAdd(total.locations, taken.locations);
@@ -466,11 +469,22 @@ class AllowList {
       }
     };
     // A driver lays the interface out by locations; past the last that the device has, it writes past its arrays.
-    check(interface.inputs.locations, limits.inputComponents / kComponentsPerLocation, "locations of inputs");
-    check(interface.outputs.locations, limits.outputComponents / kComponentsPerLocation, "locations of outputs");
+    // The linker places a patch's variables after those of each vertex, in the same numbers.
+    const Stage stage = m_stage.stage;
+    const uint64_t patchInputs = stage == Stage::TessEvaluation ? interface.patch.locations : 0;
+    const uint64_t patchOutputs = stage == Stage::TessControl ? interface.patch.locations : 0;
+    check(SaturatingAdd(interface.inputs.locations, patchInputs), limits.inputComponents / kComponentsPerLocation,
+          "locations of inputs");
+    check(SaturatingAdd(interface.outputs.locations, patchOutputs), limits.outputComponents / kComponentsPerLocation,
+          "locations of outputs");
     check(interface.patch.locations, limits.patchComponents / kComponentsPerLocation,
           "locations of inputs or outputs of a patch");
-    if (m_stage.stage == Stage::Geometry) {
+    // The validation layer holds a tessellation stage's built-ins and patch to the limit of each vertex too.
+    if (stage == Stage::TessControl || stage == Stage::TessEvaluation) {
+      check(interface.allInputComponents, limits.inputComponents, "components of inputs, built-ins included");
+      check(interface.allOutputComponents, limits.outputComponents, "components of outputs, built-ins included");
+    }
+    if (stage == Stage::Geometry) {
       check(SaturatingMultiply(interface.outputs.components, m_outputVertices), limits.geometryTotalComponents,
             "components of outputs for each primitive");
     }
