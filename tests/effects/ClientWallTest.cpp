@@ -94,6 +94,8 @@ constexpr Attempt kAttempts[] = {
      "takes a ray payload of 4096 bytes, more than the 16 that the engine's rays carry"},
     {"HitAttributesPastTriangle", Kind::Hit, "declares hit attributes of 256 bytes, more than the 8 of a triangle's"},
     {"HitOwnRayPayloads", Kind::Hit, "declares a global variable where client code has no use for one"},
+    {"HitSecondPayload", Kind::Hit, "declares a second incoming ray payload, where a stage may have only one"},
+    {"HitSecondAttributes", Kind::Hit, "declares a second set of hit attributes, where a stage may have only one"},
     {"SixteenBitVarying", Kind::Legacy, "declares the capability StorageInputOutput16"},
     {"RectangleTexture", Kind::Legacy, "declares the capability SampledRect"},
     {"InputAttachment", Kind::Legacy, "declares the capability InputAttachment"},

@@ -264,12 +264,23 @@ class AllowList {
         if (!IsAmong(kDeclarable, static_cast<spv::StorageClass>(operand(2)))) {
           Break("declares a global variable where client code has no use for one, as a ray payload or callable data");
         }
-        return;
+        return CountTheOneVariable(static_cast<spv::StorageClass>(operand(2)));
       default: return;
     }
   }
 
   static constexpr uint32_t kWholeVariable = ~0u;
+
+  /// What a ray brings into a hit stage is one variable of each of these; a second of either is no valid module, though
+  /// neither the compiler nor the validation layer says so, and the software device lays both over the same memory.
+  void CountTheOneVariable(spv::StorageClass storage) {
+    const bool isPayload = storage == spv::StorageClassIncomingRayPayloadKHR;
+    if (!isPayload && storage != spv::StorageClassHitAttributeKHR) return;
+    if (++(isPayload ? m_incomingPayloads : m_hitAttributes) > 1) {
+      Break(std::string("declares a second ") + (isPayload ? "incoming ray payload" : "set of hit attributes") +
+            ", where a stage may have only one");
+    }
+  }
 
   /// A built-in that decorates a variable, or a member of a structure.
   struct BuiltInUse {
@@ -728,6 +739,8 @@ class AllowList {
   uint32_t m_entryPoint = 0;
   uint32_t m_glslInstructions = ~0u;
   uint32_t m_outputVertices = 0;
+  uint32_t m_incomingPayloads = 0;
+  uint32_t m_hitAttributes = 0;
   bool m_computesIndices = false;
   std::optional<std::string> m_broken;
 };
