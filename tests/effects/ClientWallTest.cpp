@@ -109,6 +109,7 @@ constexpr Attempt kAttempts[] = {
     {"VaryingsPastLimit", Kind::Raster, "has 104 locations of outputs, more than the"},
     {"LocationsPastLimit", Kind::Raster, "has 44 locations of outputs, more than the"},
     {"TessellationSharedLocations", Kind::Legacy, "has 57 locations of outputs, more than the"},
+    {"PatchCopiedWhole", Kind::Legacy, "copies an input of every vertex that the largest patch could have"},
     {"TessellationBuiltInsPastLimit", Kind::Legacy, "has 137 components of outputs, built-ins included, more than the"},
     {"GeometryWritesLayer", Kind::Raster, "writes a built-in output that would send what it draws elsewhere"},
     {"ComputeStage", Kind::Raster, "COMPUTE_SHADER is refused: it is a stage that client code may not supply"},
@@ -226,6 +227,14 @@ TEST_F(ClientWallTest, AnIndexPastWhatTheCodeNamesReadsItsLastElement) {
               "void ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(1.0) - Camera.ProjMatrix[3]; }");
   AddQuad(ClientMaterial("LastColumn"));
   EXPECT_EQ(drawn, Render());
+}
+
+// The inputs of each vertex of a patch are arrays as long as the largest patch; past the patch's own vertices they held
+// whatever the device left there.
+TEST_F(ClientWallTest, AnIndexPastThePatchReadsItsLastVertex) {
+  WriteAttempt({"IndexPastPatch", Kind::Legacy, ""});
+  AddQuad(ClientMaterial("LegacyShaded"));
+  EXPECT_TRUE(Render().IsFilledWith(kGreen));
 }
 
 // The engine's buffers of a hit stage have no length that the code could know, so nothing bounds an index into them but

@@ -666,6 +666,13 @@ class AllowList {
     if (storage == spv::StorageClassPhysicalStorageBuffer && !At(pointer).reachesBlock) {
       Break("reads through an address that the engine did not give it");
     }
+    // An index into them is kept within the patch's vertices (SpirvModule::ClampPatchVertexIndices), a copy is not.
+    const Id& variable = At(pointer);
+    const bool isTessellation = m_stage.stage == Stage::TessControl || m_stage.stage == Stage::TessEvaluation;
+    if (isTessellation && storage == spv::StorageClassInput && variable.isGlobal && !variable.isPatch &&
+        At(At(variable.type).pointee).length != 0) {
+      Break("copies an input of every vertex that the largest patch could have, past those of its own");
+    }
   }
 
   void CheckWrite(uint32_t pointer) {

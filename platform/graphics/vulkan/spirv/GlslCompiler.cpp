@@ -144,12 +144,17 @@ std::optional<std::string> CheckClientCode(const FrontEndRequest& request, const
   return FindBrokenCodeRule(code, &computesIndices);
 }
 
+bool IsTessellation(vShader::Stage stage) {
+  return stage == vShader::Stage::TessControl || stage == vShader::Stage::TessEvaluation;
+}
+
 /// Nothing in a client's code may index past what it names: past a block that is read through its address, it would
-/// read any memory.
-std::vector<uint32_t> KeepIndicesInBounds(std::span<const uint32_t> words) {
+/// read any memory; nor past the vertices of its patch.
+std::vector<uint32_t> KeepIndicesInBounds(std::span<const uint32_t> words, vShader::Stage stage) {
   VRENDER_PROFILE_SCOPE("vGraphicsCore::CheckClientCode");
   SpirvModule module(words);
   module.ClampComputedIndices();
+  if (IsTessellation(stage)) module.ClampPatchVertexIndices();
   return module.Assemble();
 }
 
@@ -188,9 +193,12 @@ std::optional<std::vector<uint32_t>> Accept(const GlslSource& source, const Fron
   bool computesIndices = false;
   const std::optional<std::string> rule = CheckClientCode(request, compiled, *source.sections, computesIndices);
   WitnessClientCode(source.stage, compiled.words, !rule);
-  if (!rule) return computesIndices ? KeepIndicesInBounds(compiled.words) : std::move(compiled.words);
-  Refuse("%s%s is refused: it %s", prefix.c_str(), vShader::ShaderNames[stage], rule->c_str());
-  return std::nullopt;
+  if (rule) {
+    Refuse("%s%s is refused: it %s", prefix.c_str(), vShader::ShaderNames[stage], rule->c_str());
+    return std::nullopt;
+  }
+  if (computesIndices || IsTessellation(source.stage)) return KeepIndicesInBounds(compiled.words, source.stage);
+  return std::move(compiled.words);
 }
 
 }  // namespace

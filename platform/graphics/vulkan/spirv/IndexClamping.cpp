@@ -1,6 +1,8 @@
 #define SPV_ENABLE_UTILITY_CODE  // for spv::HasResultAndType
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -130,6 +132,73 @@ void SpirvModule::ClampComputedIndices() {
       clamps.push_back({spv::OpSelect, {uintType, clamped, inRange, asUnsigned, last(*step->count)}});
       instruction->operands[position] = clamped;
     }
+    instruction = m_code.insert(instruction, clamps.begin(), clamps.end()) + static_cast<ptrdiff_t>(clamps.size());
+  }
+}
+
+}  // namespace gfx
+
+namespace gfx {
+
+void SpirvModule::ClampPatchVertexIndices() {
+  const auto isDecorated = [&](SpirvId target, spv::Decoration decoration) {
+    return std::ranges::any_of(m_decorations, [&](const Instruction& instruction) {
+      return instruction.op == spv::OpDecorate && instruction.operands[0] == target &&
+             instruction.operands[1] == decoration;
+    });
+  };
+  // The inputs of each vertex: arrays in the Input class, but for those of the patch.
+  std::unordered_set<SpirvId> vertexInputs;
+  for (const Instruction& global : m_globals) {
+    if (global.op != spv::OpVariable || global.operands[2] != spv::StorageClassInput) continue;
+    const SpirvId variable = global.operands[1];
+    if (Definition(PointeeType(global.operands[0])).op == spv::OpTypeArray &&
+        !isDecorated(variable, spv::DecorationPatch)) {
+      vertexInputs.insert(variable);
+    }
+  }
+  const auto readsAVertex = [&](const Instruction& instruction) {
+    return IsAccessChain(instruction.op) && instruction.operands.size() > 3 &&
+           vertexInputs.contains(instruction.operands[2]);
+  };
+  if (std::ranges::none_of(m_code, readsAVertex)) return;
+
+  const SpirvId uintType = IntegerType(32);
+  const SpirvId boolType = FindOrAddType(spv::OpTypeBool, {});
+  const SpirvId one = Constant(1);
+  SpirvId vertexCount = FindBuiltIn(spv::BuiltInPatchVertices).value_or(0);
+  if (!vertexCount) {
+    vertexCount = AddVariable(spv::StorageClassInput, uintType);
+    Decorate(vertexCount, spv::DecorationBuiltIn, spv::BuiltInPatchVertices);
+  }
+  const SpirvId countType = VariableType(vertexCount);
+  TypeTable types(m_globals, m_idBound);
+
+  for (auto instruction = m_code.begin(); instruction != m_code.end(); ++instruction) {
+    types.AddValue(*instruction);
+    if (!readsAVertex(*instruction)) continue;
+    const SpirvId index = instruction->operands[3];
+    const Instruction* indexType = types.Find(types.TypeOf(index));
+    if (!indexType || indexType->op != spv::OpTypeInt) continue;
+    std::vector<Instruction> clamps;
+    const auto unsignedOf = [&](SpirvId value, const Instruction& type) {
+      if (type.operands[0] == uintType) return value;
+      const SpirvId converted = NewId();
+      clamps.push_back({type.operands[1] != 32 ? spv::OpUConvert : spv::OpBitcast, {uintType, converted, value}});
+      return converted;
+    };
+    // Past the patch's vertices, the last of them.
+    const SpirvId count = NewId();
+    clamps.push_back({spv::OpLoad, {countType, count, vertexCount}});
+    const SpirvId last = NewId();
+    clamps.push_back({spv::OpISub, {uintType, last, unsignedOf(count, *types.Find(countType)), one}});
+    const SpirvId asUnsigned = unsignedOf(index, *indexType);
+    const SpirvId inRange = NewId();
+    const SpirvId clamped = NewId();
+    clamps.push_back({spv::OpULessThanEqual, {boolType, inRange, asUnsigned, last}});
+    clamps.push_back({spv::OpSelect, {uintType, clamped, inRange, asUnsigned, last}});
+    instruction->operands[3] = clamped;
+    for (const Instruction& clamp : clamps) types.AddValue(clamp);
     instruction = m_code.insert(instruction, clamps.begin(), clamps.end()) + static_cast<ptrdiff_t>(clamps.size());
   }
 }

@@ -82,6 +82,10 @@ class SpirvModule {
   /// Makes every index that code computes, into an array, a matrix or a vector of known size, stay within it: one
   /// above the last reaches the last. Arrays of run-time size keep their indices.
   void ClampComputedIndices();
+  /// Of a tessellation stage: makes every index into the inputs of each vertex that is past the patch's vertices read
+  /// the last of them. Their arrays are as long as the largest patch, and past the patch's own lies what it was not
+  /// given.
+  void ClampPatchVertexIndices();
 
  private:
   SpirvId FindOrAddType(spv::Op op, std::initializer_list<uint32_t> arguments);
