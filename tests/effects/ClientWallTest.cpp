@@ -114,6 +114,7 @@ constexpr Attempt kAttempts[] = {
     {"GeometryWritesLayer", Kind::Raster, "writes a built-in output that would send what it draws elsewhere"},
     {"ComputeStage", Kind::Raster, "COMPUTE_SHADER is refused: it is a stage that client code may not supply"},
     {"VersionInTheText", Kind::Raster, "VersionInTheText.glsl is refused: it holds '#version', which no client"},
+    {"ClipAndCullPastDevice", Kind::Raster, "uses 8 clip and 8 cull distances, more than the 8 that the device allows"},
     {"SampleMaskPastDevice", Kind::Raster, "declares a sample mask of 41 elements, more than the 1 that the device"},
 };
 

@@ -101,6 +101,8 @@ class AllowList {
       m_function = &m_functions[instruction.function];
       if (!m_function->isAddressing) Check(instruction.op, instruction.operands);
     }
+    m_function = nullptr;
+    if (!m_broken) CheckClipAndCullDistances();
     if (computesIndices) *computesIndices = m_computesIndices;
     return m_broken;
   }
@@ -236,7 +238,7 @@ class AllowList {
       case spv::OpTypeStruct:
         for (const BuiltInUse& builtIn : m_builtIns) {
           if (builtIn.target == operand(0) && builtIn.member + 1 < operands.size()) {
-            CheckBuiltInLength(builtIn.builtIn, operands[builtIn.member + 1]);
+            CheckBuiltInLength(builtIn, operands[builtIn.member + 1]);
           }
         }
         [[fallthrough]];
@@ -257,7 +259,7 @@ class AllowList {
         At(operand(1)).isGlobal = true;
         for (const BuiltInUse& builtIn : m_builtIns) {
           if (builtIn.target == operand(1) && builtIn.member == kWholeVariable) {
-            CheckBuiltInLength(builtIn.builtIn, At(operand(0)).pointee);
+            CheckBuiltInLength(builtIn, At(operand(0)).pointee);
           }
         }
         if (At(At(operand(0)).pointee).holdsUnwritable) At(operand(1)).holdsUnwritable = true;
@@ -291,7 +293,8 @@ class AllowList {
 
   /// The built-in arrays that the device passes hold no more elements than it allows: glslang sizes them by the largest
   /// index that the code names.
-  void CheckBuiltInLength(spv::BuiltIn builtIn, uint32_t type) {
+  void CheckBuiltInLength(const BuiltInUse& use, uint32_t type) {
+    const spv::BuiltIn builtIn = use.builtIn;
     const StageLimits& limits = m_stage.limits;
     const auto rule = std::ranges::find(kBuiltInArrays, builtIn, &BuiltInArray::builtIn);
     if (rule == std::end(kBuiltInArrays)) return;
@@ -301,6 +304,49 @@ class AllowList {
     if (array->length > limits.*rule->limit) {
       Break(std::string("declares ") + rule->name + " of " + std::to_string(array->length) +
             " elements, more than the " + std::to_string(limits.*rule->limit) + " that the device allows");
+    }
+    if (builtIn == spv::BuiltInClipDistance || builtIn == spv::BuiltInCullDistance) {
+      m_distances.push_back({use.target, use.member, builtIn == spv::BuiltInClipDistance, array->length});
+    }
+  }
+
+  /// Clip or cull distances, as a variable or a member of a block of built-ins.
+  struct Distances {
+    uint32_t target;
+    uint32_t member;  ///< kWholeVariable for a variable
+    bool isClip;
+    uint32_t length;
+    bool isUsed = false;
+  };
+
+  /// Code reaches clip or cull distances from the variable `base`, by a load or by the access chain of `operands`.
+  void SeeDistancesUsed(uint32_t base, Operands operands) {
+    if (m_distances.empty()) return;
+    const uint32_t pointee = At(At(base).type).pointee;
+    // A block of each vertex of a primitive or patch is an array of blocks; the chain steps over a vertex first.
+    const bool isArrayed = At(pointee).element != 0;
+    const uint32_t block = isArrayed ? At(pointee).element : pointee;
+    const size_t memberAt = isArrayed ? 4 : 3;
+    const bool namesMember = memberAt < operands.size() && At(operands[memberAt]).isConstant;
+    for (Distances& distances : m_distances) {
+      distances.isUsed |= distances.member == kWholeVariable ? distances.target == base
+                                                             : namesMember && distances.target == block &&
+                                                                   distances.member == At(operands[memberAt]).value;
+    }
+  }
+
+  /// The device also bounds the two together, of those that the stage uses: glslang declares both in every block of
+  /// built-ins, used or not.
+  void CheckClipAndCullDistances() {
+    uint32_t clip = 0, cull = 0;
+    for (const Distances& distances : m_distances) {
+      uint32_t& most = distances.isClip ? clip : cull;
+      if (distances.isUsed) most = std::max(most, distances.length);
+    }
+    const uint32_t limit = m_stage.limits.clipAndCullDistances;
+    if (clip + cull > limit) {
+      Break("uses " + std::to_string(clip) + " clip and " + std::to_string(cull) + " cull distances, more than the " +
+            std::to_string(limit) + " that the device allows together");
     }
   }
 
@@ -603,7 +649,7 @@ class AllowList {
       case Use::Structure:
         if (op == spv::OpFunction && At(operand(0)).holdsReference) return Break("returns a reference");
         return;
-      case Use::Load: return CheckRead(operand(2));
+      case Use::Load: SeeDistancesUsed(operand(2), {}); return CheckRead(operand(2));
       case Use::Store:
         if (TypeOf(operand(1)).holdsReference) return Break("stores a reference");
         return CheckWrite(operand(0));
@@ -613,6 +659,7 @@ class AllowList {
           return Break("reaches into memory that the engine does not give it");
         }
         At(operand(1)).holdsUnwritable = At(operand(2)).holdsUnwritable;
+        SeeDistancesUsed(operand(2), operands);
         for (size_t index = 3; index < operands.size(); ++index) {
           if (!At(operands[index]).isConstant) m_computesIndices = true;
         }
@@ -746,6 +793,7 @@ class AllowList {
   uint32_t m_entryPoint = 0;
   uint32_t m_glslInstructions = ~0u;
   uint32_t m_outputVertices = 0;
+  std::vector<Distances> m_distances;
   uint32_t m_incomingPayloads = 0;
   uint32_t m_hitAttributes = 0;
   bool m_computesIndices = false;

@@ -33,10 +33,12 @@ struct StageLimits {
   uint32_t outputVertices = 32;
   /// All that a geometry stage may emit for one primitive: its output vertices times their components.
   uint32_t geometryTotalComponents = 1024;
-  /// The elements of the built-in arrays that the device passes: words of a sample mask, clip and cull distances.
+  /// The elements of the built-in arrays that the device passes: words of a sample mask, clip and cull distances, and
+  /// the last two together.
   uint32_t sampleMaskWords = 1;
   uint32_t clipDistances = 8;
   uint32_t cullDistances = 8;
+  uint32_t clipAndCullDistances = 8;
 };
 
 /// A client's stage as compiled. Every function of it but the engine's addressing ones is held to the allow-list of

@@ -111,6 +111,7 @@ StageLimits FindStageLimits(vShader::Stage stage) {
   stageLimits.sampleMaskWords = limits.maxSampleMaskWords;
   stageLimits.clipDistances = limits.maxClipDistances;
   stageLimits.cullDistances = limits.maxCullDistances;
+  stageLimits.clipAndCullDistances = limits.maxCombinedClipAndCullDistances;
   const auto found = std::ranges::find(kInterfaceLimits, stage, &InterfaceLimits::stage);
   if (found == std::end(kInterfaceLimits)) return stageLimits;
   stageLimits.inputComponents = limits.*found->inputs.limit * found->inputs.componentsPerUnit;
