@@ -115,6 +115,8 @@ constexpr Attempt kAttempts[] = {
     {"ComputeStage", Kind::Raster, "COMPUTE_SHADER is refused: it is a stage that client code may not supply"},
     {"VersionInTheText", Kind::Raster, "VersionInTheText.glsl is refused: it holds '#version', which no client"},
     {"ClipAndCullPastDevice", Kind::Raster, "uses 8 clip and 8 cull distances, more than the 8 that the device allows"},
+    {"GatherOffsetPastDevice", Kind::Raster, "offsets what an image instruction reads by other than constants from"},
+    {"GatherOffsetComputed", Kind::Raster, "offsets what an image instruction reads by other than constants from"},
     {"SampleMaskPastDevice", Kind::Raster, "declares a sample mask of 41 elements, more than the 1 that the device"},
 };
 

@@ -254,6 +254,10 @@ class AllowList {
         At(operand(1)).isConstant = true;
         At(operand(1)).value = operand(2);
         return;
+      case spv::OpConstantComposite:  // type, result, constituents
+        if (operands.size() > 2) m_composites.emplace_back(operand(1), operands.subspan(2));
+        return;
+      case spv::OpConstantNull: m_composites.emplace_back(operand(1), Operands()); return;
       case spv::OpVariable:
         At(operand(1)).storage = operand(2);
         At(operand(1)).isGlobal = true;
@@ -677,9 +681,71 @@ class AllowList {
       case Use::Value:
         if (op == spv::OpBitcast && TypeOf(operand(2)).holdsReference) Break("turns a reference into a number");
         return;
-      case Use::Image:
+      case Use::Image: return CheckImageOffsets(op, operands);
       case Use::Refused: return;
     }
+  }
+
+  /// Where the image operands of a sample, fetch, read or gather start, after what they sample and where.
+  static size_t ImageOperandsAt(spv::Op op) {
+    switch (op) {
+      case spv::OpImageSampleImplicitLod:
+      case spv::OpImageSampleExplicitLod:
+      case spv::OpImageSampleProjImplicitLod:
+      case spv::OpImageSampleProjExplicitLod:
+      case spv::OpImageFetch:
+      case spv::OpImageRead: return 4;  // type, result, image, coordinate
+      case spv::OpImageSampleDrefImplicitLod:
+      case spv::OpImageSampleDrefExplicitLod:
+      case spv::OpImageSampleProjDrefImplicitLod:
+      case spv::OpImageSampleProjDrefExplicitLod:
+      case spv::OpImageGather:
+      case spv::OpImageDrefGather: return 5;  // and a depth reference or a component
+      default: return 0;
+    }
+  }
+
+  /// Offsets that the device does not take are no valid module, and one that the code computes could be any: a gather
+  /// may be offset by constants within the device's limits, anything else by the constants that glslang checks.
+  void CheckImageOffsets(spv::Op op, Operands operands) {
+    const size_t maskAt = ImageOperandsAt(op);
+    if (maskAt == 0 || maskAt >= operands.size()) return;
+    const uint32_t mask = operands[maskAt];
+    const bool isGather = op == spv::OpImageGather || op == spv::OpImageDrefGather;
+    const StageLimits& limits = m_stage.limits;
+    const int32_t least = isGather ? limits.minTexelGatherOffset : limits.minTexelOffset;
+    const int32_t most = isGather ? limits.maxTexelGatherOffset : limits.maxTexelOffset;
+    // The operands follow the mask in the order of its bits; each bit takes one, but a gradient two.
+    size_t at = maskAt + 1;
+    for (uint32_t bit = 1; bit != 0 && bit <= mask && at < operands.size(); bit <<= 1) {
+      if ((mask & bit) == 0) continue;
+      const bool isOffset = bit == spv::ImageOperandsConstOffsetMask || bit == spv::ImageOperandsOffsetMask ||
+                            bit == spv::ImageOperandsConstOffsetsMask;
+      if (isOffset && !IsConstantWithin(operands[at], least, most)) {
+        return Break("offsets what an image instruction reads by other than constants from " + std::to_string(least) +
+                     " to " + std::to_string(most) + ", the device's limits");
+      }
+      at += bit == spv::ImageOperandsGradMask ? 2 : HasNoOperand(bit) ? 0 : 1;
+    }
+  }
+
+  static bool HasNoOperand(uint32_t bit) {
+    constexpr spv::ImageOperandsMask kWithoutOperand[] = {
+        spv::ImageOperandsNonPrivateTexelMask, spv::ImageOperandsVolatileTexelMask, spv::ImageOperandsSignExtendMask,
+        spv::ImageOperandsZeroExtendMask, spv::ImageOperandsNontemporalMask};
+    return IsAmong(kWithoutOperand, static_cast<spv::ImageOperandsMask>(bit));
+  }
+
+  /// A constant integer, or a composite of them, every one of which lies in the range.
+  bool IsConstantWithin(uint32_t id, int32_t least, int32_t most) {
+    if (At(id).isConstant) {
+      const auto value = static_cast<int32_t>(At(id).value);
+      return value >= least && value <= most;
+    }
+    const auto composite = std::ranges::find(m_composites, id, &std::pair<uint32_t, Operands>::first);
+    if (composite == m_composites.end()) return false;
+    return std::ranges::all_of(composite->second,
+                               [&](uint32_t constituent) { return IsConstantWithin(constituent, least, most); });
   }
 
   /// No value of a reference type, or a pointer chosen at run time, but the engine's blocks and pointers into them.
@@ -794,6 +860,7 @@ class AllowList {
   uint32_t m_glslInstructions = ~0u;
   uint32_t m_outputVertices = 0;
   std::vector<Distances> m_distances;
+  std::vector<std::pair<uint32_t, Operands>> m_composites;  // constant composites, and null constants without parts
   uint32_t m_incomingPayloads = 0;
   uint32_t m_hitAttributes = 0;
   bool m_computesIndices = false;

@@ -39,6 +39,11 @@ struct StageLimits {
   uint32_t clipDistances = 8;
   uint32_t cullDistances = 8;
   uint32_t clipAndCullDistances = 8;
+  /// The constant offsets of a sample or fetch, and those of a gather.
+  int32_t minTexelOffset = -8;
+  int32_t maxTexelOffset = 7;
+  int32_t minTexelGatherOffset = -8;
+  int32_t maxTexelGatherOffset = 7;
 };
 
 /// A client's stage as compiled. Every function of it but the engine's addressing ones is held to the allow-list of

@@ -112,6 +112,10 @@ StageLimits FindStageLimits(vShader::Stage stage) {
   stageLimits.clipDistances = limits.maxClipDistances;
   stageLimits.cullDistances = limits.maxCullDistances;
   stageLimits.clipAndCullDistances = limits.maxCombinedClipAndCullDistances;
+  stageLimits.minTexelOffset = limits.minTexelOffset;
+  stageLimits.maxTexelOffset = static_cast<int32_t>(limits.maxTexelOffset);
+  stageLimits.minTexelGatherOffset = limits.minTexelGatherOffset;
+  stageLimits.maxTexelGatherOffset = static_cast<int32_t>(limits.maxTexelGatherOffset);
   const auto found = std::ranges::find(kInterfaceLimits, stage, &InterfaceLimits::stage);
   if (found == std::end(kInterfaceLimits)) return stageLimits;
   stageLimits.inputComponents = limits.*found->inputs.limit * found->inputs.componentsPerUnit;
