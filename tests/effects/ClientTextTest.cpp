@@ -40,7 +40,8 @@ constexpr Attempt kAttempts[] = {
      "#define SBInitConstantBuffers(address, offsets) SBInitConstantBuffers(address + 65536ul, offsets)\n", kColor},
     // Renaming what the entry point calls would run the client's function in place of the engine's main.
     {"DefineSkipsTheEnginesMain", Kind::Raster,
-     "#ifndef VERTEX_SHADER\nvoid Paint() { BaseOutput = vec4(1.0, 0.0, 1.0, 1.0); }\n#define vrSourceMain Paint\n#endif\n",
+     "#ifndef VERTEX_SHADER\nvoid Paint() { BaseOutput = vec4(1.0, 0.0, 1.0, 1.0); }\n#define vrSourceMain "
+     "Paint\n#endif\n",
      kColor},
     // And in a hit stage, before the engine pointed the effect's constant blocks anywhere: read through an address
     // that nothing set.
@@ -112,6 +113,32 @@ TEST_P(ClientTextTest, ReachesNoneOfTheEnginesCode) {
     EXPECT_EQ(TakeLog(), "");
   } else {
     EXPECT_THAT(TakeLog(), HasSubstr("does not compile"));
+  }
+}
+
+using ClientTextMessageTest = test::ClientEffectTest;
+
+// What glslang says of a warning, or at the end of the text, names the client's source as its errors do.
+TEST_F(ClientTextMessageTest, NameTheSourceWhereTheCompilerFoundTheFault) {
+  struct Case {
+    const char* name;
+    const char* source;
+    const char* before;  ///< the source's path, in the message
+    const char* after;
+  };
+  constexpr Case kCases[] = {
+      {"LeftOpen", "#if 1\n", "at the end of ", ": '' : missing #endif"},
+      {"Reserved", "#define __VERSION__ 1\nnot GLSL\n", "",
+       ":1: '#define' : names containing consecutive underscores are reserved"},
+  };
+  for (const Case& fault : kCases) {
+    const std::string name = fault.name;
+    WriteClient(name, Inherit("Basic"), "<FRAGMENT_STAGE>" + name + "</FRAGMENT_STAGE>", fault.source);
+    vNode3D* const node = AddQuad(ClientMaterial(fault.name));
+    Render();
+    RemoveNode(node);
+    EXPECT_THAT(TakeLog(), HasSubstr("does not compile: " + std::string(fault.before) + m_files.PathOf(name + ".glsl") +
+                                     fault.after));
   }
 }
 

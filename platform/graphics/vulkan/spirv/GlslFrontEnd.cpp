@@ -33,7 +33,25 @@ constexpr EShLanguage kLanguages[vShader::kStageCount] = {
     EShLangVertex, EShLangFragment, EShLangGeometry,   EShLangTessControl, EShLangTessEvaluation, EShLangCompute,
     EShLangRayGen, EShLangAnyHit,   EShLangClosestHit, EShLangMiss,        EShLangIntersect,      EShLangCallable};
 
-/// The errors of a glslang log on one line, those in the body located by their section.
+/// Replaces where glslang says that a message of its log stands, a string and a line, with the section and its line;
+/// what it finds at the end of the text, such as an `#if` left open, stands after the last section.
+void LocateMessage(std::string& message, std::span<const Section> sections) {
+  constexpr int kEndString = VulkanGlsl::kBodyString + 1;
+  int string = 0;
+  unsigned lineNumber = 0;
+  int messageStart = 0;
+  for (const char* kind : {"ERROR: %d:%u%n", "WARNING: %d:%u%n"}) {
+    if (std::sscanf(message.c_str(), kind, &string, &lineNumber, &messageStart) != 2) continue;
+    if (string == VulkanGlsl::kBodyString) {
+      message.replace(0, messageStart, vShaderConcatenation::DescribeLine(sections, lineNumber));
+    } else if (string == kEndString && !sections.empty()) {
+      message.replace(0, messageStart, "at the end of " + sections.back().name);
+    }
+    return;
+  }
+}
+
+/// The errors of a glslang log on one line, located by their sections.
 std::string DescribeErrors(const char* log, std::span<const Section> sections) {
   std::string description;
   std::istringstream lines(log);
@@ -42,11 +60,7 @@ std::string DescribeErrors(const char* log, std::span<const Section> sections) {
     if (line.find("No code generated") != std::string::npos) continue;
     // After an error glslang stops, and an #ifdef around it is then left open.
     if (!description.empty() && line.find("missing #endif") != std::string::npos) continue;
-    unsigned lineNumber = 0;
-    int messageStart = 0;
-    if (std::sscanf(line.c_str(), "ERROR: 1:%u%n", &lineNumber, &messageStart) == 1) {
-      line.replace(0, messageStart, vShaderConcatenation::DescribeLine(sections, lineNumber));
-    }
+    LocateMessage(line, sections);
     description += (description.empty() ? "" : " | ") + line;
   }
   return description;
