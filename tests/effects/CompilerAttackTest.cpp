@@ -51,7 +51,7 @@ std::string Calls(int count, const std::string& call) {
 
 constexpr const char* kCallDepth = "calls functions more than 64 deep, at ";
 constexpr const char* kCodeCost =
-    "with its calls written out, more than the 131072 that the device's compiler may take";
+    "with its calls and loops written out, more than the 131072 that the device's compiler may take";
 constexpr const char* kExpansion = "expands its macros to more than 1048576 tokens, at ";
 constexpr const char* kMacroDepth = "nests macros in macros more than 64 deep, at ";
 constexpr const char* kNesting = "nests expressions and statements more than 1000 deep, at ";
@@ -150,6 +150,35 @@ std::vector<Attack> MakeAttacks() {
       {"MatrixProducts",
        ColorWith("  mat4 m = mat4(a);\n  mat4 n = mat4(a);" + Repeat(5000, "\n  m = m * n;") + "\n  a = m[0][0];"),
        kCodeCost, "MatrixProducts.glsl:1"},
+      // Loops, which the device writes out as a copy of their body for each time round where it can tell how many, as
+      // it can where a variable holds the count: each took the host 4 to 10 s, or past a minute at 256 times round.
+      {"NestedLoops",
+       ColorWith(
+           "  for (int i = 0; i < 8; ++i)\n    for (int j = 0; j < 8; ++j)\n      for (int k = 0; k < 8; ++k) {\n" +
+           Repeat(20, "        a = sin(a);\n") + "      }"),
+       kCodeCost, "NestedLoops.glsl:1"},
+      {"LongLoop", ColorWith("  for (int i = 0; i < 64; ++i) {\n" + Repeat(100, "    a = sin(a);\n") + "  }"),
+       kCodeCost, "LongLoop.glsl:1"},
+      {"WhileLoop", ColorWith("  int i = 0;\n  while (i < 9) {\n" + Repeat(100, "    a = sin(a);\n") + "    i++;\n  }"),
+       kCodeCost, "WhileLoop.glsl:1"},
+      {"DoLoop",
+       ColorWith("  int i = 0;\n  do {\n" + Repeat(100, "    a = sin(a);\n") + "    i++;\n  } while (i < 9);"),
+       kCodeCost, "DoLoop.glsl:1"},
+      {"CountInAVariable",
+       ColorWith("  int n = 9;\n  for (int i = 0; i < n; ++i) {\n" + Repeat(100, "    a = sin(a);\n") + "  }"),
+       kCodeCost, "CountInAVariable.glsl:1"},
+      {"LoopOfCalls",
+       "float G(float a) {\n" + Repeat(20, "  a = sin(a);\n") + "  return a;\n}\n" +
+           ColorWith("  for (int i = 0; i < 32; ++i) a = G(a);"),
+       kCodeCost, "LoopOfCalls.glsl:24"},
+      {"LoopsThroughACall",
+       "float G(float a) {\n  for (int i = 0; i < 9; ++i) {\n" + Repeat(10, "    a = sin(a);\n") +
+           "  }\n  return a;\n}\n" + ColorWith("  for (int i = 0; i < 9; ++i) a = G(a);"),
+       kCodeCost, "LoopsThroughACall.glsl:16"},
+      {"LoopsByDefine",
+       "#define S10 " + Repeat(10, "a = sin(a); ") + "\n#define TIMES9(s) for (int i = 0; i < 9; ++i) { s }\n" +
+           ColorWith("  TIMES9(S10 S10 S10 S10 S10 S10 S10 S10 S10 S10)"),
+       kCodeCost, "LoopsByDefine.glsl:3"},
       {"ManyVariables",
        ColorWith(Repeat(
            3000,

@@ -1,11 +1,13 @@
 #include "graphics/vulkan/spirv/CodeCost.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "graphics/vulkan/spirv/LoopTrips.h"
 #include "graphics/vulkan/spirv/SaturatingCount.h"
 #include "graphics/vulkan/spirv/TreeWalk.h"
 
@@ -21,6 +23,9 @@ constexpr uint64_t kBranch = 128;     ///< a choice, a loop, a case, a jump, or 
 constexpr uint64_t kExpensive = 384;  ///< a built-in function that the device writes out as a long series, or a texture
 constexpr uint64_t kBuiltIn = 8;      ///< any other built-in function
 constexpr uint64_t kLocal = 64;       ///< a variable of a function, a parameter or a copy of an argument
+/// The turns that a loop weighs for where its text does not tell how many it takes: as many as the software device
+/// writes out of a loop at the most, which may find a count where this weighing does not.
+constexpr uint64_t kUnknownTrips = 32;
 /// Each component of an array, where a variable holds one and where a value of one is made, copied or compared: the
 /// device keeps arrays in memory and writes each of their components out as a load or a store of its own, and about
 /// 500 of those take it a second.
@@ -137,6 +142,7 @@ class ArrayComponents {
 struct Call {
   const glslang::TIntermAggregate* site;
   std::string_view callee;
+  uint64_t times = 1;  ///< that the device writes it out: the turns of the loops around it, multiplied
 };
 
 /// A function's own code, and, once weighed, with its calls in it.
@@ -200,11 +206,14 @@ uint64_t WeighNode(TIntermNode& node) {
   return std::max(plain, WeighMatrixOperation(*operation));
 }
 
-/// What a node moves of arrays: a constant or a value of an array that it makes, copies or compares whole.
+/// What a constant of arrays weighs, which the device makes once wherever the code uses it.
+uint64_t WeighConstantArrays(TIntermNode& node, ArrayComponents& arrays) {
+  const glslang::TIntermConstantUnion* constant = node.getAsConstantUnion();
+  return constant ? SaturatingMultiply(arrays.Of(constant->getType()), weight::kArrayComponent) : 0;
+}
+
+/// What a node moves of arrays: a value of an array that it makes, copies or compares whole.
 uint64_t WeighArraysMoved(TIntermNode& node, ArrayComponents& arrays) {
-  if (const glslang::TIntermConstantUnion* constant = node.getAsConstantUnion()) {
-    return SaturatingMultiply(arrays.Of(constant->getType()), weight::kArrayComponent);
-  }
   const glslang::TIntermOperator* operation = node.getAsOperator();
   if (!operation || std::ranges::find(kSteps, operation->getOp()) != std::end(kSteps)) return 0;
   const glslang::TIntermBinary* binary = node.getAsBinaryNode();
@@ -219,36 +228,169 @@ struct GlobalArray {
   glslang::TSourceLoc place;
 };
 
-Function WeighOwnCode(glslang::TIntermAggregate& definition, ArrayComponents& arrays,
-                      std::unordered_map<long long, GlobalArray>& globals) {
-  Function function{.definition = &definition};
-  std::unordered_set<long long> locals;
-  std::vector<TIntermNode*> pending{&definition};
-  while (!pending.empty()) {
-    TIntermNode& node = *pending.back();
-    pending.pop_back();
-    function.ownCost = SaturatingAdd(function.ownCost, SaturatingAdd(WeighNode(node), WeighArraysMoved(node, arrays)));
-    if (const glslang::TIntermSymbol* symbol = node.getAsSymbolNode()) {
-      const uint64_t ownArrays = SaturatingMultiply(arrays.Of(symbol->getType()), weight::kArrayComponent);
-      if (IsLocal(*symbol) && locals.insert(symbol->getId()).second) {
-        function.ownCost = SaturatingAdd(function.ownCost, ownArrays);
-      } else if (symbol->getQualifier().storage == glslang::EvqGlobal && ownArrays != 0) {
-        // Placed where the text first uses it.
-        const glslang::TSourceLoc& place = symbol->getLoc();
-        const auto [global, isNew] = globals.try_emplace(symbol->getId(), GlobalArray{ownArrays, place});
-        const glslang::TSourceLoc& first = global->second.place;
-        if (std::pair(place.string, place.line) < std::pair(first.string, first.line)) global->second.place = place;
-      }
+/// Weighs a function's own code, each node by the turns of the loops around it, in one walk over it.
+class OwnCodeWeigher {
+ public:
+  OwnCodeWeigher(ArrayComponents& arrays, std::unordered_map<long long, GlobalArray>& globals)
+      : m_arrays(arrays), m_globals(globals) {}
+
+  Function Weigh(glslang::TIntermAggregate& definition);
+
+ private:
+  /// The code of a function that lies in one loop and in none inside it, or in no loop, weighed for one turn.
+  struct LoopShare {
+    uint32_t outer = 0;  ///< the share of the loop around it
+    std::optional<LoopCounter> counter;
+    uint32_t counterWrites = 0;  ///< in the loop, its step included
+    bool continues = false;      ///< the loop holds a `continue` of its own
+    uint64_t trips = 1;
+    uint64_t cost = 0;
+  };
+  static constexpr uint32_t kOutsideLoops = 0;
+
+  struct Visit {
+    TIntermNode* node;  ///< none for the end of the loop of `share`
+    uint32_t share;
+    std::span<TIntermNode* const> before;  ///< the statements ahead of the node in its block
+  };
+
+  void WeighNodeIn(TIntermNode& node, uint32_t share);
+  void NoteSymbol(const glslang::TIntermSymbol& symbol);
+  void NoteWrites(TIntermNode& node);
+  void EnterLoop(glslang::TIntermLoop& loop, const Visit& visit);
+  void LeaveLoop(uint32_t share);
+  void PushChildren(TIntermNode& node, uint32_t share);
+  /// The turns of each share's loops, multiplied.
+  std::vector<uint64_t> MultiplyTrips() const;
+
+  ArrayComponents& m_arrays;
+  std::unordered_map<long long, GlobalArray>& m_globals;
+  Function m_function;
+  std::vector<uint32_t> m_callShares;  // of each call of m_function
+  std::unordered_set<long long> m_locals;
+  std::vector<LoopShare> m_shares;
+  std::unordered_map<long long, std::vector<uint32_t>> m_counting;  // the open loops that each variable counts
+  std::vector<Visit> m_pending;
+  std::vector<long long> m_written;
+};
+
+Function OwnCodeWeigher::Weigh(glslang::TIntermAggregate& definition) {
+  m_function = Function{.definition = &definition};
+  m_callShares.clear();
+  m_locals.clear();
+  m_shares.assign(1, LoopShare{});
+  m_pending.assign(1, Visit{&definition, kOutsideLoops, {}});
+  while (!m_pending.empty()) {
+    const Visit visit = m_pending.back();
+    m_pending.pop_back();
+    if (!visit.node) {
+      LeaveLoop(visit.share);
+      continue;
     }
-    if (glslang::TIntermAggregate* aggregate = node.getAsAggregate();
-        aggregate && aggregate->getOp() == glslang::EOpFunctionCall) {
-      function.calls.push_back({aggregate, aggregate->getName().c_str()});
-      function.ownCost = SaturatingAdd(function.ownCost, aggregate->getSequence().size() * weight::kLocal);
+    TIntermNode& node = *visit.node;
+    WeighNodeIn(node, visit.share);
+    if (glslang::TIntermLoop* loop = node.getAsLoopNode()) {
+      EnterLoop(*loop, visit);
+      continue;
     }
-    ForEachChild(node, [&](TIntermNode& child) { pending.push_back(&child); });
+    const glslang::TIntermBranch* branch = node.getAsBranchNode();
+    if (branch && branch->getFlowOp() == glslang::EOpContinue) m_shares[visit.share].continues = true;
+    PushChildren(node, visit.share);
   }
-  function.ownCost = SaturatingAdd(function.ownCost, locals.size() * weight::kLocal);
-  return function;
+
+  const std::vector<uint64_t> multiplied = MultiplyTrips();
+  for (size_t share = 0; share < m_shares.size(); ++share) {
+    m_function.ownCost = SaturatingAdd(m_function.ownCost, SaturatingMultiply(m_shares[share].cost, multiplied[share]));
+  }
+  for (size_t call = 0; call < m_function.calls.size(); ++call) {
+    m_function.calls[call].times = multiplied[m_callShares[call]];
+  }
+  m_function.ownCost = SaturatingAdd(m_function.ownCost, m_locals.size() * weight::kLocal);
+  return std::move(m_function);
+}
+
+void OwnCodeWeigher::WeighNodeIn(TIntermNode& node, uint32_t share) {
+  uint64_t& cost = m_shares[share].cost;
+  cost = SaturatingAdd(cost, SaturatingAdd(WeighNode(node), WeighArraysMoved(node, m_arrays)));
+  uint64_t& once = m_shares[kOutsideLoops].cost;
+  once = SaturatingAdd(once, WeighConstantArrays(node, m_arrays));
+  if (const glslang::TIntermSymbol* symbol = node.getAsSymbolNode()) NoteSymbol(*symbol);
+  if (glslang::TIntermAggregate* aggregate = node.getAsAggregate();
+      aggregate && aggregate->getOp() == glslang::EOpFunctionCall) {
+    m_function.calls.push_back({aggregate, aggregate->getName().c_str()});
+    m_callShares.push_back(share);
+    cost = SaturatingAdd(cost, aggregate->getSequence().size() * weight::kLocal);
+  }
+  if (!m_counting.empty()) NoteWrites(node);
+}
+
+/// A variable's own arrays weigh once, whichever loops use it.
+void OwnCodeWeigher::NoteSymbol(const glslang::TIntermSymbol& symbol) {
+  const uint64_t ownArrays = SaturatingMultiply(m_arrays.Of(symbol.getType()), weight::kArrayComponent);
+  if (IsLocal(symbol) && m_locals.insert(symbol.getId()).second) {
+    m_shares[kOutsideLoops].cost = SaturatingAdd(m_shares[kOutsideLoops].cost, ownArrays);
+  } else if (symbol.getQualifier().storage == glslang::EvqGlobal && ownArrays != 0) {
+    // Placed where the text first uses it.
+    const glslang::TSourceLoc& place = symbol.getLoc();
+    const auto [global, isNew] = m_globals.try_emplace(symbol.getId(), GlobalArray{ownArrays, place});
+    const glslang::TSourceLoc& first = global->second.place;
+    if (std::pair(place.string, place.line) < std::pair(first.string, first.line)) global->second.place = place;
+  }
+}
+
+void OwnCodeWeigher::NoteWrites(TIntermNode& node) {
+  m_written.clear();
+  AddWrittenVariables(node, m_written);
+  for (const long long symbol : m_written) {
+    const auto counting = m_counting.find(symbol);
+    if (counting != m_counting.end()) ++m_shares[counting->second.back()].counterWrites;
+  }
+}
+
+void OwnCodeWeigher::EnterLoop(glslang::TIntermLoop& loop, const Visit& visit) {
+  const auto share = static_cast<uint32_t>(m_shares.size());
+  m_shares.push_back(LoopShare{.outer = visit.share, .counter = FindLoopCounter(loop, visit.before)});
+  if (const std::optional<LoopCounter>& counter = m_shares.back().counter) m_counting[counter->symbol].push_back(share);
+  m_pending.push_back({nullptr, share, {}});
+  PushChildren(loop, share);
+}
+
+void OwnCodeWeigher::LeaveLoop(uint32_t share) {
+  LoopShare& loop = m_shares[share];
+  std::optional<uint64_t> trips;
+  if (loop.counter) {
+    // What the loop writes of its counter, the loops around that count with it write too.
+    const auto counting = m_counting.find(loop.counter->symbol);
+    counting->second.pop_back();
+    if (counting->second.empty()) {
+      m_counting.erase(counting);
+    } else {
+      m_shares[counting->second.back()].counterWrites += loop.counterWrites;
+    }
+    const bool isStepPassedOver = loop.continues && loop.counter->stepsInBody;
+    if (loop.counterWrites == 1 && !isStepPassedOver) trips = CountTrips(*loop.counter);
+  }
+  loop.trips = std::max<uint64_t>(trips.value_or(weight::kUnknownTrips), 1);
+}
+
+void OwnCodeWeigher::PushChildren(TIntermNode& node, uint32_t share) {
+  if (glslang::TIntermAggregate* block = node.getAsAggregate()) {
+    const glslang::TIntermSequence& statements = block->getSequence();
+    for (size_t index = 0; index < statements.size(); ++index) {
+      if (statements[index]) m_pending.push_back({statements[index], share, std::span(statements.data(), index)});
+    }
+    return;
+  }
+  ForEachChild(node, [&](TIntermNode& child) { m_pending.push_back({&child, share, {}}); });
+}
+
+std::vector<uint64_t> OwnCodeWeigher::MultiplyTrips() const {
+  // A loop's share comes after the share of the loop around it.
+  std::vector<uint64_t> multiplied(m_shares.size(), 1);
+  for (size_t share = 1; share < m_shares.size(); ++share) {
+    multiplied[share] = SaturatingMultiply(multiplied[m_shares[share].outer], m_shares[share].trips);
+  }
+  return multiplied;
 }
 
 class CallGraph {
@@ -257,10 +399,11 @@ class CallGraph {
     glslang::TIntermAggregate* globals = root.getAsAggregate();
     if (!globals) return;
     ArrayComponents arrays(largestArray);
+    OwnCodeWeigher weigher(arrays, m_globalArrays);
     for (TIntermNode* node : globals->getSequence()) {
       glslang::TIntermAggregate* definition = node ? node->getAsAggregate() : nullptr;
       if (definition && definition->getOp() == glslang::EOpFunction) {
-        m_functions.emplace(definition->getName().c_str(), WeighOwnCode(*definition, arrays, m_globalArrays));
+        m_functions.emplace(definition->getName().c_str(), weigher.Weigh(*definition));
       }
     }
   }
@@ -303,10 +446,10 @@ class CallGraph {
       for (const Call& call : function.calls) {
         const Function* callee = Find(call.callee);
         if (!callee || callee->state != Function::State::Weighed) {
-          function.cost = SaturatingAdd(function.cost, weight::kExpensive);
+          function.cost = SaturatingAdd(function.cost, SaturatingMultiply(weight::kExpensive, call.times));
           continue;
         }
-        function.cost = SaturatingAdd(function.cost, callee->cost);
+        function.cost = SaturatingAdd(function.cost, SaturatingMultiply(callee->cost, call.times));
         function.depth = std::max(function.depth, callee->depth + 1);
       }
       function.state = Function::State::Weighed;

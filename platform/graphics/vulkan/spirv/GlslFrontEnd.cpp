@@ -131,8 +131,8 @@ std::optional<FrontEndResult> CheckCodeCost(const glslang::TIntermediate& tree, 
   if (excess->limit == CodeCostExcess::Limit::CallDepth) {
     return PassedLimit("calls functions more than " + std::to_string(kLimits.callDepth) + " deep, at " + where);
   }
-  return PassedLimit("weighs " + std::to_string(excess->cost) + " with its calls written out, more than the " +
-                     std::to_string(kLimits.cost) +
+  return PassedLimit("weighs " + std::to_string(excess->cost) +
+                     " with its calls and loops written out, more than the " + std::to_string(kLimits.cost) +
                      " that the device's compiler may take of a stage, in the function at " + where);
 }
 
