@@ -224,15 +224,17 @@ class CompilerProcess {
   Clock::time_point m_deadline;
 };
 
-/// The processes that wait for work, and how many are at work.
+/// The processes that wait for work, how many are at work, and how many are being started ahead of it.
 class Pool {
  public:
   /// An idle process or a new one, or null with the reason. Waits while as many as may be are at work, unless told
-  /// not to: then null with no reason.
+  /// not to: then null with no reason. A process that Prewarm is starting is waited for in either case, as it is
+  /// moments away, where starting another would build glslang's tables once more.
   std::unique_ptr<CompilerProcess> Take(std::string& fault, bool mayWait = true) {
     {
       std::unique_lock lock(m_mutex);
       const auto isFree = [&] { return !m_idle.empty() || m_busy < MostProcesses(); };
+      m_released.wait(lock, [&] { return !m_idle.empty() || m_starting == 0; });
       if (!mayWait && !isFree()) return nullptr;
       m_released.wait(lock, isFree);
       std::erase_if(m_idle, [](const std::unique_ptr<CompilerProcess>& process) { return !process->IsReady(); });
@@ -252,17 +254,43 @@ class Pool {
   void Give(std::unique_ptr<CompilerProcess> process) {
     const std::lock_guard lock(m_mutex);
     --m_busy;
-    if (process && process->IsAlive()) m_idle.push_back(std::move(process));
-    m_released.notify_one();
+    Keep(std::move(process));
+  }
+
+  /// Starts idle processes until there are `processes`, or as many as may be, counting those at work.
+  void Prewarm(uint32_t processes) {
+    for (;;) {
+      {
+        const std::lock_guard lock(m_mutex);
+        if (m_idle.size() + m_busy + m_starting >= std::min(processes, MostProcesses())) return;
+        ++m_starting;
+      }
+      std::string fault;
+      std::unique_ptr<CompilerProcess> process = CompilerProcess::Start(fault);
+      const bool started = process != nullptr;
+      {
+        const std::lock_guard lock(m_mutex);
+        --m_starting;
+        Keep(std::move(process));
+      }
+      if (!started) return;
+    }
   }
 
  private:
   static uint32_t MostProcesses() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostProcesses); }
 
+  /// With the lock held.
+  void Keep(std::unique_ptr<CompilerProcess> process) {
+    if (process && process->IsAlive()) m_idle.push_back(std::move(process));
+    m_released.notify_all();
+  }
+
   std::mutex m_mutex;
   std::condition_variable m_released;
   std::vector<std::unique_ptr<CompilerProcess>> m_idle;
   uint32_t m_busy = 0;
+  uint32_t m_starting = 0;
 };
 
 /// Never destroyed: the processes end with the host's ends of their pipes.
@@ -372,16 +400,7 @@ void SetLimitWitness(LimitWitness witness) { s_limitWitness = witness; }
 
 void SetTakeover(Takeover takeover) { s_takeover = takeover; }
 
-void Prewarm(uint32_t processes) {
-  std::vector<std::unique_ptr<CompilerProcess>> taken;
-  std::string fault;
-  while (taken.size() < processes) {
-    std::unique_ptr<CompilerProcess> process = GetPool().Take(fault, false);
-    if (!process) break;
-    taken.push_back(std::move(process));
-  }
-  for (std::unique_ptr<CompilerProcess>& process : taken) GetPool().Give(std::move(process));
-}
+void Prewarm(uint32_t processes) { GetPool().Prewarm(processes); }
 
 }  // namespace CompilerFence
 

@@ -55,8 +55,9 @@ void SetLimitWitness(LimitWitness witness);
 using Takeover = void (*)(const FrontEndRequest& request, FrontEndResult& result);
 void SetTakeover(Takeover takeover);
 
-/// Starts processes ahead of the first client stages, so that those do not wait for them, as far as fewer are at work
-/// than `processes` and than may be. Any thread; does not wait.
+/// Starts processes ahead of the first client stages, so that those do not wait for them, as far as fewer than
+/// `processes` are idle or at work and fewer than may be. Stages asked for meanwhile wait for these rather than start
+/// processes of their own. Any thread; waits for nothing but the starts.
 void Prewarm(uint32_t processes = 1);
 
 }  // namespace CompilerFence

@@ -1,5 +1,7 @@
 #include "graphics/vProgramOperations.h"
 
+#include <algorithm>
+
 #include "graphics/vRasterizerManager.h"
 #include "graphics/vulkan/Backend.h"
 #include "graphics/vulkan/programs/ProgramStore.h"
@@ -52,16 +54,23 @@ void CreateShaders(vxResourceBatch*, std::span<const vShader::Desc> descs, bool,
     for (handletd<vShader>& shader : out) Add(std::nullopt, &shader);
     return;
   }
-  // Slow, so outside the lock.
+  // Slow, so outside the lock. Each stage is reflected as soon as it is checked, while the next may still compile.
+  const size_t count = std::min(descs.size(), out.size());
   std::vector<GlslSource> sources;
-  for (const vShader::Desc& desc : descs) {
-    if (desc.spirv.IsEmpty()) sources.push_back(ToSource(desc));
+  std::vector<size_t> sourceDescs;
+  std::vector<std::optional<CompiledShader>> shaders(count);
+  for (size_t index = 0; index < count; ++index) {
+    if (!descs[index].spirv.IsEmpty()) continue;
+    sources.push_back(ToSource(descs[index]));
+    sourceDescs.push_back(index);
   }
-  std::vector<std::optional<SpirvWords>> compiled = CompileGlslStages(sources);
-  auto next = compiled.begin();
-  for (size_t index = 0; index < descs.size() && index < out.size(); ++index) {
-    const vShader::Desc& desc = descs[index];
-    Add(Complete(desc, desc.spirv.IsEmpty() ? std::move(*next++) : std::nullopt), &out[index]);
+  CompileGlslStages(sources, [&](size_t source, std::optional<SpirvWords> words) {
+    const size_t index = sourceDescs[source];
+    shaders[index] = Complete(descs[index], std::move(words));
+  });
+  for (size_t index = 0; index < count; ++index) {
+    if (!descs[index].spirv.IsEmpty()) shaders[index] = Complete(descs[index], std::nullopt);
+    Add(std::move(shaders[index]), &out[index]);
   }
 }
 

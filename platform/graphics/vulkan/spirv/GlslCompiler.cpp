@@ -209,10 +209,13 @@ std::optional<std::vector<uint32_t>> Accept(const GlslSource& source, const Fron
 }  // namespace
 
 std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
-  return std::move(CompileGlslStages({&source, 1}).front());
+  std::optional<std::vector<uint32_t>> compiled;
+  CompileGlslStages({&source, 1},
+                    [&](size_t, std::optional<std::vector<uint32_t>> words) { compiled = std::move(words); });
+  return compiled;
 }
 
-std::vector<std::optional<std::vector<uint32_t>>> CompileGlslStages(std::span<const GlslSource> sources) {
+void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage& accepted) {
   // glslang was not written for hostile input: only the engine's own programs are compiled in the host.
   std::vector<FrontEndRequest> requests;
   requests.reserve(sources.size());
@@ -224,20 +227,17 @@ std::vector<std::optional<std::vector<uint32_t>>> CompileGlslStages(std::span<co
     if (!started[index]) break;  // the rest wait their turn
   }
 
-  std::vector<std::optional<std::vector<uint32_t>>> compiled;
-  compiled.reserve(sources.size());
   for (size_t index = 0; index < sources.size(); ++index) {
     const FrontEndRequest& request = requests[index];
     if (!IsStage(sources[index])) {
-      compiled.emplace_back();
+      accepted(index, std::nullopt);
       continue;
     }
     FrontEndResult result = started[index]     ? CompilerFence::Finish(std::move(*started[index]))
                             : request.isClient ? CompilerFence::Compile(request)
                                                : CompileInHost(request);
-    compiled.push_back(Accept(sources[index], request, std::move(result)));
+    accepted(index, Accept(sources[index], request, std::move(result)));
   }
-  return compiled;
 }
 
 void PrepareClientCompiler() {

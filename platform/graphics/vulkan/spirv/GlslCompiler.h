@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -28,9 +29,14 @@ struct GlslSource {
 /// and locations stay as the source gave them, or absent, until the stage is linked.
 std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source);
 
+/// Takes what a stage gave, by its index among the sources, or nothing where it was refused.
+using AcceptedStage = std::function<void(size_t index, std::optional<std::vector<uint32_t>> words)>;
+
 /// Compiles several stages as CompileGlsl does each, their messages in their order. Client stages go side by side to
 /// compiler processes of their own, as far as processes are free, so that they take about as long as the longest.
-std::vector<std::optional<std::vector<uint32_t>>> CompileGlslStages(std::span<const GlslSource> sources);
+/// `accepted` has each stage in order as soon as the host has checked it, so that the caller's own work on a stage
+/// is done while later stages still compile.
+void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage& accepted);
 
 /// Starts the compiler's processes for client stages ahead of the first, which then need not wait for them. A host
 /// without client effects never starts one. Any thread; does not wait; only the first call does anything.
