@@ -118,6 +118,16 @@ constexpr Attempt kAttempts[] = {
     {"GatherOffsetPastDevice", Kind::Raster, "offsets what an image instruction reads by other than constants from"},
     {"GatherOffsetComputed", Kind::Raster, "offsets what an image instruction reads by other than constants from"},
     {"SampleMaskPastDevice", Kind::Raster, "declares a sample mask of 41 elements, more than the 1 that the device"},
+    // Resources that the engine did not declare, which would keep their own binding numbers and show the code what the
+    // draw binds there; those that the engine declares only with an option, by their names and layouts.
+    {"OwnSampler", Kind::Legacy, "declares the sampler borrowed, which the engine does not declare for it"},
+    {"UnreadSampler", Kind::Legacy, "declares the sampler idle, which the engine does not declare for it"},
+    {"OwnBlockInVertex", Kind::Legacy,
+     "VERTEX_SHADER is refused: it declares the constant block Borrowed, which the engine does not allocate"},
+    {"OwnStorageBufferInGeometry", Kind::Legacy,
+     "GEOMETRY_SHADER is refused: it declares the storage buffer Spied, which the engine does not declare for it"},
+    {"OwnImageRead", Kind::Legacy, "declares the image peeked, which the engine does not declare for it"},
+    {"LooseUniform", Kind::Legacy, "declares push constants other than the engine's"},
 };
 
 std::string ReadCorpus(const std::string& file) {
@@ -376,23 +386,27 @@ TEST_F(ClientWallTest, ClientPipelinesAndOnlyTheyAskForTheStrongestRobustAccess)
       << "a pipeline that asks for other access";
 }
 
-// Refused after it compiles, when the device cannot make it: its loose uniforms take more push constants than the
-// device has. The whole program is then the error effect's.
+// Refused after it compiles, when the device cannot make it: the loose uniforms that its file declares take more push
+// constants than the device has. The whole program is then the error effect's.
 TEST_F(ClientWallTest, AProgramThatTheDeviceCannotMakeDrawsAsTheErrorEffect) {
-  m_files.Write("LooseUniforms.glsl",
-                "uniform vec4 loose[100];\n"
-                "void ClientColor(SurfaceData surface, inout vec4 color) { color = loose[int(gl_FragCoord.x)]; }\n");
+  m_files.Write(
+      "LooseUniforms.glsl",
+      "void ClientColor(SurfaceData surface, inout vec4 color) { color = loose31[int(gl_FragCoord.x) % 4]; }\n");
+  std::string uniforms;
+  for (int index = 0; index < 32; ++index)
+    uniforms += "<UNIFORM><NAME>loose" + std::to_string(index) + "</NAME><TYPE>mat4x4</TYPE></UNIFORM>";
   m_files.Write("legacy-effects/LegacyShaded.xml",
-                test::Document("PQOVA",
-                               "<VERSION>0</VERSION><TECHNIQUE><NAME>Default</NAME><PASS>"
-                               "<FRAGMENT_STAGE>LooseUniforms</FRAGMENT_STAGE>"
-                               "<SHADER_OPTION><NAME>_HAS_CLIENT_COLOR</NAME></SHADER_OPTION>"
-                               "</PASS></TECHNIQUE>"));
+                test::Document("PQOVA", "<VERSION>0</VERSION>" + uniforms +
+                                            "<TECHNIQUE><NAME>Default</NAME><PASS>"
+                                            "<FRAGMENT_STAGE>LooseUniforms</FRAGMENT_STAGE>"
+                                            "<SHADER_OPTION><NAME>_HAS_CLIENT_COLOR</NAME></SHADER_OPTION>"
+                                            "</PASS></TECHNIQUE>"));
   AddQuad(ClientMaterial("LegacyShaded"));
   EXPECT_TRUE(Render().IsFilledWith(kCyan));
-  EXPECT_THAT(TakeLog(), HasSubstr("client effect " + m_files.PathOf("legacy-effects/LegacyShaded.xml") +
-                                   ", pass Default, FRAGMENT_SHADER: program \"LegacyShaded\" cannot be made: its "
-                                   "loose uniforms and constant buffers are too many"));
+  EXPECT_THAT(TakeLog(),
+              HasSubstr("client effect " + m_files.PathOf("legacy-effects/LegacyShaded.xml") +
+                        ", pass Default, VERTEX_SHADER and FRAGMENT_SHADER: program \"LegacyShaded\" cannot be "
+                        "made: its loose uniforms and constant buffers are too many"));
 }
 
 // A material whose effect has no ray-tracing technique is told, and traces as the error effect does.

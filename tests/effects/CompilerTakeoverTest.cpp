@@ -1,6 +1,7 @@
 // A compiler process taken over through a fault in glslang can return any module, and say that any of its functions
-// are the engine's addressing code, which the allow-list does not check. The host takes its word for none: each
-// forgery of a real client hit stage below is refused with one message, and the rays draw as for a refused stage.
+// are the engine's addressing code, which the allow-list does not check, or declare resources as the engine does. The
+// host takes its word for none: each forgery of a real client hit stage below is refused with one message, and the rays
+// draw as for a refused stage.
 
 #include <gmock/gmock.h>
 
@@ -69,6 +70,27 @@ class Forgery {
         instruction.push_back(word);
       }
       instruction[0] = static_cast<uint32_t>(instruction.size()) << spv::WordCountShift | spv::OpName;
+    }
+  }
+
+  /// Declares a second variable as the one named `name` is declared, named and decorated alike.
+  void CopyVariable(std::string_view name) {
+    constexpr size_t kIdBoundWord = 3;
+    uint32_t original = 0;
+    for (const std::vector<uint32_t>& instruction : m_instructions) {
+      if (Op(instruction) == spv::OpName && gfx::SpirvModule::DecodeString(std::span(instruction).subspan(2)) == name)
+        original = instruction[1];
+    }
+    ASSERT_NE(original, 0u) << "no variable " << name;
+    const uint32_t copy = m_header[kIdBoundWord]++;
+    for (size_t at = 0; at < m_instructions.size(); ++at) {
+      std::vector<uint32_t> instruction = m_instructions[at];
+      const bool isAnnotation =
+          (Op(instruction) == spv::OpName || Op(instruction) == spv::OpDecorate) && instruction[1] == original;
+      const bool isDefinition = Op(instruction) == spv::OpVariable && instruction[2] == original;
+      if (!isAnnotation && !isDefinition) continue;
+      instruction[isDefinition ? 2 : 1] = copy;
+      m_instructions.insert(m_instructions.begin() + static_cast<std::ptrdiff_t>(++at), std::move(instruction));
     }
   }
 
@@ -155,6 +177,10 @@ const Takeover kTakeovers[] = {
        }
      },
      "has a function vrSourceMain that its compiler passed off as the engine's addressing code"},
+    // A second variable of the engine's textures, declared as the engine declares its one, name and binding alike.
+    {"CopiedEngineResource", kHonest,
+     [](Forgery& module, std::vector<std::string>&) { module.CopyVariable("SBTextures2D"); },
+     "declares the sampler SBTextures2D, which the engine does not declare for it"},
     // More ids than the module has words, for each of which the host's checks would set room aside.
     {"IdBoundPastModule", kHonest, [](Forgery& module, std::vector<std::string>&) { module.SetIdBound(~0u); },
      "is no SPIR-V module that can be read"},

@@ -1,29 +1,33 @@
 #include "graphics/vulkan/spirv/EngineAddressing.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <set>
 #include <unordered_map>
 
+#include <glslang/SPIRV/spirv.hpp>
 #include "graphics/vulkan/spirv/FunctionMatch.h"
+
 #include "graphics/vulkan/spirv/GlslDialect.h"
 #include "kernel/vProfiler.h"
 
 namespace gfx {
-namespace {
-
-using Section = vShaderConcatenation::Section;
 
 /// What the host made of the engine's part of a stage.
-struct Reference {
+struct EngineReference {
   std::optional<ParsedModule> module;
   /// Its functions that the engine's addressing sections define.
   std::set<std::string, std::less<>> functions;
   /// Why there is no module.
   std::string fault;
 };
+
+namespace {
+
+using Section = vShaderConcatenation::Section;
 
 /// Engine texts differ by effect and options; a host has a few dozen at most.
 constexpr size_t kMostReferences = 64;
@@ -75,7 +79,7 @@ FrontEndResult CompileEngineText(const FrontEndRequest& request) {
 
 /// The engine's part of the stage, as a client stage of its own: the same prologue, macros and markers, and the
 /// engine's sections, followed by stand-ins where the client's text would define what the engine calls.
-Reference CompileReference(const FrontEndRequest& request, uint64_t clientTextStart) {
+EngineReference CompileReference(const FrontEndRequest& request, uint64_t clientTextStart) {
   VRENDER_PROFILE_SCOPE("vGraphicsCore::CompileEngineAddressing");
   FrontEndRequest engine{.stage = request.stage, .name = request.name, .macros = request.macros, .isClient = true};
   engine.text = request.text.substr(0, std::min<uint64_t>(clientTextStart, request.text.size()));
@@ -118,16 +122,16 @@ std::string ReferenceKey(const FrontEndRequest& request, uint64_t clientTextStar
   return key;
 }
 
-std::shared_ptr<const Reference> FindReference(const FrontEndRequest& request, uint64_t clientTextStart) {
+std::shared_ptr<const EngineReference> FindReference(const FrontEndRequest& request, uint64_t clientTextStart) {
   static std::mutex s_mutex;
-  static std::unordered_map<std::string, std::shared_ptr<const Reference>> s_references;
+  static std::unordered_map<std::string, std::shared_ptr<const EngineReference>> s_references;
   std::string key = ReferenceKey(request, clientTextStart);
   {
     const std::lock_guard lock(s_mutex);
     if (const auto found = s_references.find(key); found != s_references.end()) return found->second;
   }
   // Outside the lock: two threads may compile one text, and keep either.
-  auto reference = std::make_shared<const Reference>(CompileReference(request, clientTextStart));
+  auto reference = std::make_shared<const EngineReference>(CompileReference(request, clientTextStart));
   const std::lock_guard lock(s_mutex);
   if (s_references.size() >= kMostReferences) s_references.clear();
   return s_references.try_emplace(std::move(key), std::move(reference)).first->second;
@@ -135,27 +139,98 @@ std::shared_ptr<const Reference> FindReference(const FrontEndRequest& request, u
 
 std::string_view ShortName(std::string_view name) { return name.substr(0, name.find('(')); }
 
+/// Where a variable of each invocation lies, or one of the stage's interfaces: none of them is bound.
+constexpr spv::StorageClass kInvocationStorage[] = {
+    spv::StorageClassInput,           spv::StorageClassOutput,          spv::StorageClassPrivate,
+    spv::StorageClassFunction,        spv::StorageClassRayPayloadKHR,   spv::StorageClassIncomingRayPayloadKHR,
+    spv::StorageClassHitAttributeKHR, spv::StorageClassCallableDataKHR, spv::StorageClassIncomingCallableDataKHR,
+};
+
+bool IsResource(const ParsedModule::GlobalVariable& variable) {
+  return std::ranges::find(kInvocationStorage, static_cast<spv::StorageClass>(variable.storage)) ==
+         std::end(kInvocationStorage);
+}
+
+/// What a variable of UniformConstant storage holds, as GLSL calls it.
+std::string_view DescribeOpaque(const ParsedModule& module, uint32_t type) {
+  // An array's element follows its result; an image's dimension and whether it is sampled, its sampled type.
+  constexpr size_t kDimension = 1, kSampled = 5;
+  for (uint32_t depth = 0; depth < 2; ++depth) {
+    const auto definition = module.DefineType(type);
+    if (!definition) break;
+    const auto [op, operands] = *definition;
+    const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : ~0u; };
+    switch (op) {
+      case spv::OpTypeArray:
+      case spv::OpTypeRuntimeArray: type = operand(0); continue;
+      case spv::OpTypeSampler:
+      case spv::OpTypeSampledImage: return "sampler";
+      case spv::OpTypeAccelerationStructureKHR: return "acceleration structure";
+      case spv::OpTypeImage:
+        if (operand(kDimension) == spv::DimSubpassData) return "input attachment";
+        if (operand(kDimension) == spv::DimBuffer) return "texture buffer";
+        return operand(kSampled) == 2 ? "image" : "texture";
+      default: return "resource";
+    }
+  }
+  return "resource";
+}
+
+std::string DescribeResource(const ParsedModule& module, const ParsedModule::GlobalVariable& variable) {
+  std::string_view kind;
+  switch (static_cast<spv::StorageClass>(variable.storage)) {
+    case spv::StorageClassUniform: kind = "uniform block"; break;
+    case spv::StorageClassStorageBuffer: kind = "storage buffer"; break;
+    case spv::StorageClassShaderRecordBufferKHR: kind = "shader record"; break;
+    // Loose uniforms join them, in one block of glslang's naming.
+    case spv::StorageClassPushConstant: return "push constants other than the engine's";
+    case spv::StorageClassUniformConstant: kind = DescribeOpaque(module, variable.type); break;
+    default: kind = "resource"; break;
+  }
+  // A block goes by the name that follows `uniform` or `buffer`, as a constant buffer's file does.
+  const bool isBlock = variable.storage != spv::StorageClassUniformConstant;
+  std::string name = module.FirstName(isBlock ? variable.type : variable.id);
+  if (name.empty()) name = module.FirstName(variable.id);
+  if (name.empty()) return "a " + std::string(kind) + " without a name";
+  return "the " + std::string(kind) + " " + name;
+}
+
 }  // namespace
 
-std::optional<std::string> ProveEngineAddressing(const FrontEndRequest& request, uint64_t clientTextStart,
-                                                 const FrontEndResult& compiled) {
-  if (compiled.addressingFunctions.empty()) return std::nullopt;
-  const std::shared_ptr<const Reference> reference = FindReference(request, clientTextStart);
-  if (!reference->module) {
+EngineOrigin::EngineOrigin(const FrontEndRequest& request, uint64_t clientTextStart, const FrontEndResult& compiled)
+    : m_request(request), m_clientTextStart(clientTextStart), m_compiled(compiled) {}
+
+EngineOrigin::~EngineOrigin() = default;
+
+const EngineReference& EngineOrigin::GetReference() {
+  if (!m_reference) m_reference = FindReference(m_request, m_clientTextStart);
+  return *m_reference;
+}
+
+const ParsedModule* EngineOrigin::GetModule() {
+  if (!m_isParsed) m_module = ParsedModule::Parse(m_compiled.words);
+  m_isParsed = true;
+  return m_module ? &*m_module : nullptr;
+}
+
+std::optional<std::string> EngineOrigin::ProveAddressing() {
+  if (m_compiled.addressingFunctions.empty()) return std::nullopt;
+  const EngineReference& reference = GetReference();
+  if (!reference.module) {
     return "has functions that its compiler says are the engine's addressing code, which the host could not compile "
            "to compare them with: " +
-           reference->fault;
+           reference.fault;
   }
-  const std::optional<ParsedModule> module = ParsedModule::Parse(compiled.words);
+  const ParsedModule* module = GetModule();
   if (!module) return "is no SPIR-V module that can be read";
 
-  FunctionMatcher matcher(*reference->module, *module);
+  FunctionMatcher matcher(*reference.module, *module);
   // Each name is compared once: a process could repeat one, to have the host compare its function again and again.
   std::set<std::string_view> proven;
-  for (const std::string& name : compiled.addressingFunctions) {
+  for (const std::string& name : m_compiled.addressingFunctions) {
     if (proven.contains(name)) continue;
-    const bool isEngines = reference->functions.contains(name);
-    const std::vector<uint32_t> engines = isEngines ? reference->module->FunctionsNamed(name) : std::vector<uint32_t>();
+    const bool isEngines = reference.functions.contains(name);
+    const std::vector<uint32_t> engines = isEngines ? reference.module->FunctionsNamed(name) : std::vector<uint32_t>();
     const std::vector<uint32_t> claimed = isEngines ? module->FunctionsNamed(name) : std::vector<uint32_t>();
     const bool isProven =
         engines.size() == 1 && claimed.size() == 1 && matcher.Matches(engines.front(), claimed.front());
@@ -164,6 +239,38 @@ std::optional<std::string> ProveEngineAddressing(const FrontEndRequest& request,
              " that its compiler passed off as the engine's addressing code";
     }
     proven.insert(name);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> EngineOrigin::ProveResources() {
+  const ParsedModule* module = GetModule();
+  if (!module) return "is no SPIR-V module that can be read";
+  std::vector<ParsedModule::GlobalVariable> resources;
+  std::ranges::copy_if(module->GlobalVariables(), std::back_inserter(resources), IsResource);
+  if (resources.empty()) return std::nullopt;
+
+  const EngineReference& reference = GetReference();
+  if (!reference.module) {
+    return "declares resources, which the host could not compare with the engine's, since it could not compile the "
+           "engine's part of the stage: " +
+           reference.fault;
+  }
+  // Each of the engine's declarations stands for one variable at most: a second of the same kind would be the
+  // client's own, bound apart.
+  std::set<uint32_t> taken;
+  for (const ParsedModule::GlobalVariable& resource : resources) {
+    const std::string& name = module->FirstName(resource.id);
+    const auto isEngines = [&](const ParsedModule::GlobalVariable& engines) {
+      if (engines.storage != resource.storage || taken.contains(engines.id)) return false;
+      if (reference.module->FirstName(engines.id) != name) return false;
+      return FunctionMatcher(*reference.module, *module).MatchesVariable(engines.id, resource.id);
+    };
+    const auto engines = std::ranges::find_if(reference.module->GlobalVariables(), isEngines);
+    if (engines == reference.module->GlobalVariables().end()) {
+      return "declares " + DescribeResource(*module, resource) + ", which the engine does not declare for it";
+    }
+    taken.insert(engines->id);
   }
   return std::nullopt;
 }

@@ -1,20 +1,48 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "graphics/vulkan/spirv/FunctionMatch.h"
 #include "graphics/vulkan/spirv/GlslFrontEnd.h"
 
 namespace gfx {
 
-/// Proves that the functions which the compiler's process says are the engine's addressing code, and which the
-/// allow-list therefore exempts (ClientCode.h), are that code: each must be, instruction for instruction, a function
-/// that the host made itself of the engine's part of the stage, the text ahead of `clientTextStart`, compiled in the
-/// host with the stage's macros (FunctionMatch.h). A process taken over through a fault in glslang can then pass no
-/// code of its own off as the engine's. The host compiles each engine text once, when a stage first claims functions.
-/// Returns the first claim that fails, said as "it ..." would end, or nothing. Any thread.
-std::optional<std::string> ProveEngineAddressing(const FrontEndRequest& request, uint64_t clientTextStart,
-                                                 const FrontEndResult& compiled);
+struct EngineReference;
+
+/// Proves, of a client stage that the compiler's process returned, what the host takes from the engine's part of the
+/// stage alone: the text ahead of `clientTextStart`, which the host compiles itself with the stage's macros, every
+/// function kept (FunctionMatch.h). A process taken over through a fault in glslang can then pass no code or resource
+/// of its own off as the engine's. The host compiles each engine text once, when a stage first needs it.
+/// Each proof returns the first claim that fails, said as "it ..." would end, or nothing. Any thread; one stage.
+class EngineOrigin {
+ public:
+  EngineOrigin(const FrontEndRequest& request, uint64_t clientTextStart, const FrontEndResult& compiled);
+  ~EngineOrigin();
+
+  /// The functions that the process says are the engine's addressing code, and which the allow-list therefore exempts
+  /// (ClientCode.h), are that code: each is, instruction for instruction, a function of the host's own of that name.
+  std::optional<std::string> ProveAddressing();
+
+  /// Every resource variable of the module (a uniform or storage block, push constants, a texture, sampler, image,
+  /// input attachment, shader record or acceleration structure) is one that the engine's part of the stage declares,
+  /// as it declares it, each for one of its own: client code reads only the engine's bindings, at the sizes that the
+  /// engine allocates. Where it was declared decides, whatever it is named.
+  std::optional<std::string> ProveResources();
+
+ private:
+  const EngineReference& GetReference();
+  /// Null for words that cannot be read.
+  const ParsedModule* GetModule();
+
+  const FrontEndRequest& m_request;
+  const uint64_t m_clientTextStart;
+  const FrontEndResult& m_compiled;
+  std::shared_ptr<const EngineReference> m_reference;
+  std::optional<ParsedModule> m_module;
+  bool m_isParsed = false;
+};
 
 }  // namespace gfx

@@ -48,6 +48,14 @@ spv_const_context ParserContext() {
 
 std::optional<ParsedModule> ParsedModule::Parse(std::span<const uint32_t> words) {
   struct Reader {
+    /// What a pointer type points to, or 0; the parser has made sure that the type precedes its users.
+    static uint32_t PointeeOf(const ParsedModule& module, uint32_t pointer) {
+      constexpr size_t kPointeeWord = 3;  // after the opcode, the result and the storage class
+      const Instruction* type = module.Definition(pointer);
+      return type && type->op == spv::OpTypePointer && type->words.size() > kPointeeWord ? type->words[kPointeeWord]
+                                                                                         : 0;
+    }
+
     ParsedModule module;
     size_t maxId = 0;
     bool isInFunction = false;
@@ -84,6 +92,11 @@ std::optional<ParsedModule> ParsedModule::Parse(std::span<const uint32_t> words)
           parsed.opcode == spv::OpGroupMemberDecorate) {
         for (size_t word = 1; word < parsed.num_words; ++word) module.m_oddlyDecorated.insert(parsed.words[word]);
       }
+      constexpr size_t kStorageWord = 3;  // after the opcode, the pointer type and the result
+      if (parsed.opcode == spv::OpVariable && !isInFunction && parsed.num_words > kStorageWord) {
+        module.m_variables.push_back({.id = parsed.result_id, .storage = parsed.words[kStorageWord], .type = 0});
+        module.m_variables.back().type = PointeeOf(module, parsed.type_id);
+      }
       if (parsed.opcode == spv::OpFunctionEnd && isInFunction) {
         const uint32_t id =
             module.m_instructions[functionStart].words.size() > 2 ? module.m_instructions[functionStart].words[2] : 0;
@@ -111,6 +124,13 @@ std::vector<uint32_t> ParsedModule::FunctionsNamed(std::string_view name) const 
     if (FirstName(function.id) == name) ids.push_back(function.id);
   }
   return ids;
+}
+
+std::optional<std::pair<uint32_t, std::span<const uint32_t>>> ParsedModule::DefineType(uint32_t id) const {
+  constexpr size_t kAfterResult = 2;  // the opcode and the result
+  const Instruction* definition = Definition(id);
+  if (!definition || definition->isInFunction || definition->words.size() < kAfterResult) return std::nullopt;
+  return std::pair(definition->op, std::span(definition->words).subspan(kAfterResult));
 }
 
 const ParsedModule::Instruction* ParsedModule::Definition(uint32_t id) const {
@@ -167,6 +187,15 @@ bool FunctionMatcher::Matches(uint32_t referenceFunction, uint32_t otherFunction
     }
   }
   return true;
+}
+
+bool FunctionMatcher::MatchesVariable(uint32_t referenceVariable, uint32_t otherVariable) {
+  const auto isGlobalVariable = [](const ParsedModule& module, uint32_t id) {
+    const Instruction* definition = module.Definition(id);
+    return definition && definition->op == spv::OpVariable && !definition->isInFunction;
+  };
+  return isGlobalVariable(m_reference, referenceVariable) && isGlobalVariable(m_other, otherVariable) &&
+         MatchGlobal(referenceVariable, otherVariable, 0);
 }
 
 bool FunctionMatcher::MatchInstructions(const Instruction& reference, const Instruction& other, uint32_t depth) {

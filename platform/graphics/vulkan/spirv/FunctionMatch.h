@@ -22,6 +22,18 @@ class ParsedModule {
   /// The ids of the functions whose first debug name is `name`.
   std::vector<uint32_t> FunctionsNamed(std::string_view name) const;
 
+  /// A variable declared outside the functions.
+  struct GlobalVariable {
+    uint32_t id = 0;
+    uint32_t storage = 0;  ///< its spv::StorageClass
+    uint32_t type = 0;     ///< what it holds
+  };
+  const std::vector<GlobalVariable>& GlobalVariables() const { return m_variables; }
+  /// The opcode that defines a type, and its words after the result, or nothing for an id that no instruction of the
+  /// module's outside its functions defines.
+  std::optional<std::pair<uint32_t, std::span<const uint32_t>>> DefineType(uint32_t id) const;
+  const std::string& FirstName(uint32_t id) const;
+
  private:
   friend class FunctionMatcher;
 
@@ -48,7 +60,6 @@ class ParsedModule {
   const Instruction* Definition(uint32_t id) const;
   /// What names and decorates an id: each instruction's opcode and its words after the target.
   std::vector<std::vector<uint32_t>> Annotations(uint32_t id) const;
-  const std::string& FirstName(uint32_t id) const;
   bool IsOddlyDecorated(uint32_t id) const { return m_oddlyDecorated.contains(id); }
 
   std::vector<Instruction> m_instructions;
@@ -58,6 +69,7 @@ class ParsedModule {
   /// Targets of decorations that name ids or groups, which glslang does not write and this does not compare.
   std::set<uint32_t> m_oddlyDecorated;
   std::vector<Function> m_functions;
+  std::vector<GlobalVariable> m_variables;
 };
 
 /// Tells whether a function of one module is instruction for instruction a function of another: the results of the one
@@ -70,6 +82,8 @@ class FunctionMatcher {
   FunctionMatcher(const ParsedModule& reference, const ParsedModule& other) : m_reference(reference), m_other(other) {}
 
   bool Matches(uint32_t referenceFunction, uint32_t otherFunction);
+  /// The same of two global variables: what they hold, where, and how they are decorated and named.
+  bool MatchesVariable(uint32_t referenceVariable, uint32_t otherVariable);
 
  private:
   using Instruction = ParsedModule::Instruction;

@@ -133,11 +133,10 @@ std::optional<std::string> CheckClientCode(const FrontEndRequest& request, const
     return "declares " + std::to_string(bytes) + " bytes of variables, more than the " +
            std::to_string(compiler_limits::kOwnVariableBytes) + " that a stage may hold";
   }
-  // The process names the engine's addressing functions, which alone the allow-list exempts; the host takes its word
-  // for none of them.
-  if (std::optional<std::string> forged = ProveEngineAddressing(request, sections.GetClientTextStart(), compiled)) {
-    return forged;
-  }
+  // The process names the engine's addressing functions, which alone the allow-list exempts, and the module declares
+  // resources; the host takes its word for none of them.
+  EngineOrigin origin(request, sections.GetClientTextStart(), compiled);
+  if (std::optional<std::string> forged = origin.ProveAddressing()) return forged;
   const std::unordered_set<std::string_view> addressing(compiled.addressingFunctions.begin(),
                                                         compiled.addressingFunctions.end());
   const ClientStage code{.stage = stage,
@@ -146,7 +145,8 @@ std::optional<std::string> CheckClientCode(const FrontEndRequest& request, const
                          .blockBytes = [&](std::string_view block) { return sections.FindBlockBytes(block); },
                          .features = FindDeviceFeatures(),
                          .limits = FindStageLimits(stage)};
-  return FindBrokenCodeRule(code, &computesIndices);
+  if (std::optional<std::string> broken = FindBrokenCodeRule(code, &computesIndices)) return broken;
+  return origin.ProveResources();
 }
 
 bool IsTessellation(vShader::Stage stage) {

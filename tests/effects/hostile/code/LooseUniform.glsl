@@ -1,0 +1,3 @@
+uniform vec4 loose;
+
+void ClientColor(SurfaceData surface, inout vec4 color) { color = loose; }
