@@ -29,6 +29,12 @@ constexpr const char* kHonest =
 constexpr const char* kReading =
     "void Forge(inout vec4 color) { color = vec4(0.0, float(SBWord(uint64_t(4096u)).value), 0.0, 1.0); }\n";
 
+/// One that indexes an array of its own with a computed index, which the host then edits to keep in bounds.
+constexpr const char* kIndexing =
+    "vec4 g_palette[4] = vec4[4](vec4(0.0, 1.0, 0.0, 1.0), vec4(0.0, 1.0, 0.0, 1.0), vec4(0.0, 1.0, 0.0, 1.0),\n"
+    "                            vec4(0.0, 1.0, 0.0, 1.0));\n"
+    "void Forge(inout vec4 color) { color = g_palette[gl_LaunchIDEXT.x % 4u]; }\n";
+
 /// A module as a list of instructions, each with its first word, to forge.
 class Forgery {
  public:
@@ -94,6 +100,36 @@ class Forgery {
     }
   }
 
+  /// The first instruction of `op` in the body of the function whose name starts with `prefix`.
+  std::vector<uint32_t>& First(spv::Op op, std::string_view prefix) {
+    for (std::vector<uint32_t>* instruction : Body(Function(prefix).second)) {
+      if (Op(*instruction) == op) return *instruction;
+    }
+    ADD_FAILURE() << prefix << " has no instruction " << op;
+    return m_instructions.back();
+  }
+
+  /// Moves the last pointer type ahead of every other type, and so ahead of what it points to.
+  void PutPointerFirst() {
+    const auto isType = [](const std::vector<uint32_t>& instruction) {
+      return Op(instruction) >= spv::OpTypeVoid && Op(instruction) <= spv::OpTypeForwardPointer;
+    };
+    const auto first = std::ranges::find_if(m_instructions, isType);
+    auto pointer = std::ranges::find_if(m_instructions.rbegin(), m_instructions.rend(),
+                                        [](const auto& instruction) { return Op(instruction) == spv::OpTypePointer; })
+                       .base() -
+                   1;
+    std::rotate(first, pointer, pointer + 1);
+  }
+
+  /// Has the last instruction say that it runs past the module's end.
+  void LengthenLast() { m_instructions.back()[0] += 4u << spv::WordCountShift; }
+
+  uint32_t IdBound() const {
+    constexpr size_t kIdBoundWord = 3;
+    return m_header[kIdBoundWord];
+  }
+
   void SetIdBound(uint32_t bound) {
     constexpr size_t kIdBoundWord = 3;
     m_header[kIdBoundWord] = bound;
@@ -125,6 +161,8 @@ class Forgery {
   std::vector<uint32_t> m_header;
   std::vector<std::vector<uint32_t>> m_instructions;
 };
+
+constexpr const char* kIllFormed = "is no SPIR-V module that can be read";
 
 struct Takeover {
   const char* name;
@@ -181,9 +219,32 @@ const Takeover kTakeovers[] = {
     {"CopiedEngineResource", kHonest,
      [](Forgery& module, std::vector<std::string>&) { module.CopyVariable("SBTextures2D"); },
      "declares the sampler SBTextures2D, which the engine does not declare for it"},
+    {"NoneIndexing", kIndexing, [](Forgery&, std::vector<std::string>&) {}, nullptr},
+    // Modules that break SPIR-V's own rules, which the host's checks and edits of the module must not take on trust.
+    {"IdPastBound", kIndexing,
+     [](Forgery& module, std::vector<std::string>&) {
+       constexpr size_t kBase = 3;  // after the opcode, the result type and the result
+       module.First(spv::OpAccessChain, "Forge(")[kBase] = module.IdBound() + 1000;
+     },
+     kIllFormed},
+    {"LengthPastEnd", kIndexing, [](Forgery& module, std::vector<std::string>&) { module.LengthenLast(); }, kIllFormed},
+    {"TypeBeforeItsPointee", kIndexing, [](Forgery& module, std::vector<std::string>&) { module.PutPointerFirst(); },
+     kIllFormed},
+    {"LoadThroughAType", kIndexing,
+     [](Forgery& module, std::vector<std::string>&) {
+       std::vector<uint32_t>& load = module.First(spv::OpLoad, "Forge(");
+       load[3] = load[1];  // the pointer, in place of the type that it loads
+     },
+     kIllFormed},
+    {"IndexIntoAType", kIndexing,
+     [](Forgery& module, std::vector<std::string>&) {
+       std::vector<uint32_t>& access = module.First(spv::OpAccessChain, "Forge(");
+       access[3] = access[1];  // the base, in place of the pointer type that it makes
+     },
+     kIllFormed},
     // More ids than the module has words, for each of which the host's checks would set room aside.
     {"IdBoundPastModule", kHonest, [](Forgery& module, std::vector<std::string>&) { module.SetIdBound(~0u); },
-     "is no SPIR-V module that can be read"},
+     kIllFormed},
 };
 
 const Takeover* s_takeover = nullptr;

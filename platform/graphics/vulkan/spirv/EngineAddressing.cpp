@@ -208,9 +208,16 @@ const EngineReference& EngineOrigin::GetReference() {
 }
 
 const ParsedModule* EngineOrigin::GetModule() {
-  if (!m_isParsed) m_module = ParsedModule::Parse(m_compiled.words);
+  // Only the proof of addressing code compares code.
+  const auto scope = m_compiled.addressingFunctions.empty() ? ParsedModule::Scope::Globals : ParsedModule::Scope::Whole;
+  if (!m_isParsed) m_module = ParsedModule::Parse(m_compiled.words, scope);
   m_isParsed = true;
   return m_module ? &*m_module : nullptr;
+}
+
+std::optional<std::string> EngineOrigin::ProveWellFormed() {
+  if (!GetModule()) return "is no SPIR-V module that can be read";
+  return std::nullopt;
 }
 
 std::optional<std::string> EngineOrigin::ProveAddressing() {

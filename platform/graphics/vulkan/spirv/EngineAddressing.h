@@ -22,6 +22,10 @@ class EngineOrigin {
   EngineOrigin(const FrontEndRequest& request, uint64_t clientTextStart, const FrontEndResult& compiled);
   ~EngineOrigin();
 
+  /// The module is one that the host's checks and edits can take in (ParsedModule::Parse), which they assume: what
+  /// the validator would refuse besides waits for the linked stage.
+  std::optional<std::string> ProveWellFormed();
+
   /// The functions that the process says are the engine's addressing code, and which the allow-list therefore exempts
   /// (ClientCode.h), are that code: each is, instruction for instruction, a function of the host's own of that name.
   std::optional<std::string> ProveAddressing();

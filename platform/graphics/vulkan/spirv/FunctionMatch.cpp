@@ -44,9 +44,75 @@ spv_const_context ParserContext() {
   return s_context.get();
 }
 
+/// Types of another opcode than the first ones' are refused where a type must stand.
+bool IsTypeDefinition(uint32_t op) {
+  return (op >= spv::OpTypeVoid && op <= spv::OpTypeForwardPointer) || op == spv::OpTypeAccelerationStructureKHR ||
+         op == spv::OpTypeRayQueryKHR;
+}
+
+bool IsConstantDefinition(uint32_t op) {
+  return (op >= spv::OpConstantTrue && op <= spv::OpSpecConstantOp) || op == spv::OpUndef;
+}
+
+/// What the host's checks and edits of a module take for granted, and SPIRV-Tools' parser, which checks each
+/// instruction against the grammar, does not: ids within the module's bound, each defined once; every type, constant
+/// and global defined before what uses it, of the kind that its place takes; no type where code takes a value; and no
+/// id used that nothing defines. The rest of SPIR-V's rules wait for the validator, which runs on the linked stage.
+class ModuleShape {
+ public:
+  explicit ModuleShape(uint32_t bound) : m_kinds(bound, Kind::Undefined) {}
+
+  bool Add(const spv_parsed_instruction_t& parsed, bool isInFunction) {
+    const uint32_t op = parsed.opcode;
+    const bool definesGlobal =
+        !isInFunction && (IsTypeDefinition(op) || IsConstantDefinition(op) || op == spv::OpVariable);
+    for (uint16_t index = 0; index < parsed.num_operands; ++index) {
+      const spv_parsed_operand_t& operand = parsed.operands[index];
+      if (!IsIdOperand(operand.type) || operand.type == SPV_OPERAND_TYPE_RESULT_ID) continue;
+      const uint32_t id = parsed.words[operand.offset];
+      if (id == 0 || id >= m_kinds.size()) return false;
+      const Kind kind = m_kinds[id];
+      if (operand.type == SPV_OPERAND_TYPE_TYPE_ID && kind != Kind::Type) return false;
+      if (definesGlobal && !IsDefinedAhead(op, index, id)) return false;
+      // Code takes a type only as a function's type.
+      if (isInFunction && kind == Kind::Type && operand.type != SPV_OPERAND_TYPE_TYPE_ID && op != spv::OpFunction)
+        return false;
+      if (kind == Kind::Undefined) m_laterDefined.push_back(id);
+      if (op == spv::OpTypeForwardPointer) m_kinds[id] = Kind::ForwardPointer;
+    }
+    if (parsed.result_id == 0) return true;
+    if (parsed.result_id >= m_kinds.size()) return false;
+    Kind& result = m_kinds[parsed.result_id];
+    if (result != Kind::Undefined && !(result == Kind::ForwardPointer && op == spv::OpTypePointer)) return false;
+    result = IsTypeDefinition(op) ? Kind::Type : IsConstantDefinition(op) ? Kind::Constant : Kind::Value;
+    return true;
+  }
+
+  /// Once every instruction is in.
+  bool IsWhole() const {
+    return std::ranges::none_of(m_laterDefined, [&](uint32_t id) { return m_kinds[id] == Kind::Undefined; });
+  }
+
+ private:
+  enum class Kind : uint8_t { Undefined, ForwardPointer, Type, Constant, Value };
+
+  /// In a type, every operand is a type but an array's length, a constant, and the type of a pointer declared ahead.
+  bool IsDefinedAhead(uint32_t op, uint16_t operand, uint32_t id) const {
+    const Kind kind = m_kinds[id];
+    if (!IsTypeDefinition(op)) return kind != Kind::Undefined;
+    if (op == spv::OpTypeForwardPointer) return kind == Kind::Undefined || kind == Kind::ForwardPointer;
+    constexpr uint16_t kArrayLength = 2;  // after the result and the element
+    if (op == spv::OpTypeArray && operand == kArrayLength) return kind == Kind::Constant;
+    return kind == Kind::Type || kind == Kind::ForwardPointer;
+  }
+
+  std::vector<Kind> m_kinds;             // by id
+  std::vector<uint32_t> m_laterDefined;  // ids used before their definitions: in code, labels, phis and functions
+};
+
 }  // namespace
 
-std::optional<ParsedModule> ParsedModule::Parse(std::span<const uint32_t> words) {
+std::optional<ParsedModule> ParsedModule::Parse(std::span<const uint32_t> words, Scope scope) {
   struct Reader {
     /// What a pointer type points to, or 0; the parser has made sure that the type precedes its users.
     static uint32_t PointeeOf(const ParsedModule& module, uint32_t pointer) {
@@ -57,19 +123,29 @@ std::optional<ParsedModule> ParsedModule::Parse(std::span<const uint32_t> words)
     }
 
     ParsedModule module;
-    size_t maxId = 0;
+    const uint32_t* first = nullptr;  // of the words that the parser reads
+    std::vector<size_t> operandsAt;   // of each instruction, in the module's operands
+    ModuleShape shape;
+    bool keepsCode = true;
     bool isInFunction = false;
     size_t functionStart = 0;
 
-    /// False for an id past any that a module of its words could define.
     bool Add(const spv_parsed_instruction_t& parsed) {
-      if (parsed.result_id >= maxId) return false;
-      Instruction instruction{.op = parsed.opcode, .words = {parsed.words, parsed.words + parsed.num_words}};
+      const bool isInCode = isInFunction || parsed.opcode == spv::OpFunction;
+      if (!shape.Add(parsed, isInCode)) return false;
+      if (isInCode && !keepsCode) {
+        isInFunction = parsed.opcode != spv::OpFunctionEnd;
+        return true;
+      }
+      const auto wordsAt = static_cast<size_t>(parsed.words - first);
+      Instruction instruction{.op = parsed.opcode,
+                              .words = std::span(module.m_words).subspan(wordsAt, parsed.num_words)};
+      operandsAt.push_back(module.m_operands.size());
       for (const spv_parsed_operand_t& operand : std::span(parsed.operands, parsed.num_operands)) {
-        instruction.operands.push_back({.offset = operand.offset,
-                                        .count = operand.num_words,
-                                        .isId = IsIdOperand(operand.type),
-                                        .isResult = operand.type == SPV_OPERAND_TYPE_RESULT_ID});
+        module.m_operands.push_back({.offset = operand.offset,
+                                     .count = operand.num_words,
+                                     .isId = IsIdOperand(operand.type),
+                                     .isResult = operand.type == SPV_OPERAND_TYPE_RESULT_ID});
       }
       const size_t index = module.m_instructions.size();
       if (parsed.opcode == spv::OpFunction) {
@@ -82,11 +158,9 @@ std::optional<ParsedModule> ParsedModule::Parse(std::span<const uint32_t> words)
         module.m_definitions[parsed.result_id] = index + 1;
       }
       const bool hasTarget = parsed.num_words > 1;
-      if (IsAnnotation(parsed.opcode) && hasTarget) module.m_annotations[parsed.words[1]].push_back(index);
+      if (IsAnnotation(parsed.opcode) && hasTarget) module.m_annotations.emplace_back(parsed.words[1], index);
       if (parsed.opcode == spv::OpName && hasTarget && parsed.num_operands > 1) {
-        const spv_parsed_operand_t& name = parsed.operands[1];
-        module.m_firstNames.try_emplace(
-            parsed.words[1], SpirvModule::DecodeString(std::span(parsed.words + name.offset, name.num_words)));
+        module.m_names.emplace_back(parsed.words[1], index);
       }
       if (parsed.opcode == spv::OpDecorateId || parsed.opcode == spv::OpGroupDecorate ||
           parsed.opcode == spv::OpGroupMemberDecorate) {
@@ -108,14 +182,28 @@ std::optional<ParsedModule> ParsedModule::Parse(std::span<const uint32_t> words)
     }
   };
 
-  Reader reader{.maxId = words.size()};
+  // Each id takes words to define: a bound past them, which a compiler's process could give, would set room aside
+  // for ids that do not exist.
+  constexpr size_t kBoundWord = 3;
+  if (words.size() <= kBoundWord || words[kBoundWord] > words.size()) return std::nullopt;
+  Reader reader{.first = words.data(), .shape = ModuleShape(words[kBoundWord]), .keepsCode = scope == Scope::Whole};
+  reader.module.m_words.assign(words.begin(), words.end());
   const auto onInstruction = [](void* user, const spv_parsed_instruction_t* parsed) -> spv_result_t {
     return static_cast<Reader*>(user)->Add(*parsed) ? SPV_SUCCESS : SPV_ERROR_INVALID_ID;
   };
   const spv_result_t result =
       spvBinaryParse(ParserContext(), &reader, words.data(), words.size(), nullptr, onInstruction, nullptr);
-  if (result != SPV_SUCCESS || reader.isInFunction) return std::nullopt;
-  return std::move(reader.module);
+  if (result != SPV_SUCCESS || reader.isInFunction || !reader.shape.IsWhole()) return std::nullopt;
+  ParsedModule& module = reader.module;
+  for (size_t index = 0; index < module.m_instructions.size(); ++index) {
+    const size_t end = index + 1 < reader.operandsAt.size() ? reader.operandsAt[index + 1] : module.m_operands.size();
+    module.m_instructions[index].operands =
+        std::span(module.m_operands).subspan(reader.operandsAt[index], end - reader.operandsAt[index]);
+  }
+  // Sorted by target, each target's in the order of the module, so that a name's first comes first.
+  std::ranges::stable_sort(module.m_annotations, {}, &std::pair<uint32_t, size_t>::first);
+  std::ranges::stable_sort(module.m_names, {}, &std::pair<uint32_t, size_t>::first);
+  return std::move(module);
 }
 
 std::vector<uint32_t> ParsedModule::FunctionsNamed(std::string_view name) const {
@@ -140,22 +228,22 @@ const ParsedModule::Instruction* ParsedModule::Definition(uint32_t id) const {
 
 std::vector<std::vector<uint32_t>> ParsedModule::Annotations(uint32_t id) const {
   std::vector<std::vector<uint32_t>> annotations;
-  if (const auto found = m_annotations.find(id); found != m_annotations.end()) {
-    for (const size_t index : found->second) {
-      const Instruction& instruction = m_instructions[index];
-      std::vector<uint32_t>& annotation =
-          annotations.emplace_back(instruction.words.begin() + 1, instruction.words.end());
-      annotation.front() = instruction.op;  // in place of the target
-    }
+  const auto [begin, end] = std::ranges::equal_range(m_annotations, id, {}, &std::pair<uint32_t, size_t>::first);
+  for (auto annotation = begin; annotation != end; ++annotation) {
+    const Instruction& instruction = m_instructions[annotation->second];
+    std::vector<uint32_t>& words = annotations.emplace_back(instruction.words.begin() + 1, instruction.words.end());
+    words.front() = instruction.op;  // in place of the target
   }
   std::ranges::sort(annotations);
   return annotations;
 }
 
-const std::string& ParsedModule::FirstName(uint32_t id) const {
-  static const std::string s_none;
-  const auto found = m_firstNames.find(id);
-  return found == m_firstNames.end() ? s_none : found->second;
+std::string ParsedModule::FirstName(uint32_t id) const {
+  const auto named = std::ranges::lower_bound(m_names, id, {}, &std::pair<uint32_t, size_t>::first);
+  if (named == m_names.end() || named->first != id) return {};
+  const Instruction& name = m_instructions[named->second];
+  const Operand& text = name.operands[1];
+  return SpirvModule::DecodeString(name.words.subspan(text.offset, text.count));
 }
 
 bool FunctionMatcher::Matches(uint32_t referenceFunction, uint32_t otherFunction) {

@@ -16,8 +16,17 @@ namespace gfx {
 /// for comparing its functions with those of another module. Owns a copy of what it needs of the words.
 class ParsedModule {
  public:
-  /// Nothing for words that the parser refuses.
-  static std::optional<ParsedModule> Parse(std::span<const uint32_t> words);
+  ParsedModule(ParsedModule&&) = default;
+  ParsedModule& operator=(ParsedModule&&) = default;
+
+  /// What a module keeps of the words: all of them, or what lies outside its functions.
+  enum class Scope : uint8_t { Whole, Globals };
+
+  /// Nothing for words that the parser refuses, or that break one of the rules of SPIR-V that the host's checks and
+  /// edits of a module take for granted: ids within its bound and each defined once; types, constants and globals
+  /// defined before their users, with types and constants where a type takes them; no type as a value of code; no id
+  /// used that nothing defines. Every instruction is checked, whatever the scope.
+  static std::optional<ParsedModule> Parse(std::span<const uint32_t> words, Scope scope = Scope::Whole);
 
   /// The ids of the functions whose first debug name is `name`.
   std::vector<uint32_t> FunctionsNamed(std::string_view name) const;
@@ -32,10 +41,11 @@ class ParsedModule {
   /// The opcode that defines a type, and its words after the result, or nothing for an id that no instruction of the
   /// module's outside its functions defines.
   std::optional<std::pair<uint32_t, std::span<const uint32_t>>> DefineType(uint32_t id) const;
-  const std::string& FirstName(uint32_t id) const;
+  std::string FirstName(uint32_t id) const;
 
  private:
   friend class FunctionMatcher;
+  ParsedModule() = default;
 
   struct Operand {
     uint16_t offset = 0;  ///< in words from the start of the instruction
@@ -44,10 +54,11 @@ class ParsedModule {
     bool isResult = false;
   };
 
+  /// Views into the module's own words and operands.
   struct Instruction {
     uint32_t op = 0;
-    std::vector<uint32_t> words;  ///< the whole instruction
-    std::vector<Operand> operands;
+    std::span<const uint32_t> words;  ///< the whole instruction
+    std::span<const Operand> operands;
     bool isInFunction = false;  ///< from OpFunction to OpFunctionEnd
   };
 
@@ -62,10 +73,14 @@ class ParsedModule {
   std::vector<std::vector<uint32_t>> Annotations(uint32_t id) const;
   bool IsOddlyDecorated(uint32_t id) const { return m_oddlyDecorated.contains(id); }
 
+  // Moved, never copied: the instructions view the words and operands.
+  std::vector<uint32_t> m_words;
+  std::vector<Operand> m_operands;
   std::vector<Instruction> m_instructions;
-  std::vector<size_t> m_definitions;                                // by id: the index of its instruction plus 1, or 0
-  std::unordered_map<uint32_t, std::vector<size_t>> m_annotations;  // by target id
-  std::unordered_map<uint32_t, std::string> m_firstNames;
+  std::vector<size_t> m_definitions;  // by id: the index of its instruction plus 1, or 0
+  /// Of each annotation and each debug name, its target and the index of its instruction, by target and then in order.
+  std::vector<std::pair<uint32_t, size_t>> m_annotations;
+  std::vector<std::pair<uint32_t, size_t>> m_names;
   /// Targets of decorations that name ids or groups, which glslang does not write and this does not compare.
   std::set<uint32_t> m_oddlyDecorated;
   std::vector<Function> m_functions;

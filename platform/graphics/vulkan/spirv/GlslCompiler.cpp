@@ -129,13 +129,14 @@ std::optional<std::string> CheckClientCode(const FrontEndRequest& request, const
   VRENDER_PROFILE_SCOPE("vGraphicsCore::CheckClientCode");
   const vShader::Stage stage = request.stage;
   if (compiled.treeRule) return compiled.treeRule;
+  // The process names the engine's addressing functions, which alone the allow-list exempts, and the module declares
+  // resources; the host takes its word for none of them, nor for the module's being well formed.
+  EngineOrigin origin(request, sections.GetClientTextStart(), compiled);
+  if (std::optional<std::string> illFormed = origin.ProveWellFormed()) return illFormed;
   if (const uint64_t bytes = CountOwnVariableBytes(compiled.words); bytes > compiler_limits::kOwnVariableBytes) {
     return "declares " + std::to_string(bytes) + " bytes of variables, more than the " +
            std::to_string(compiler_limits::kOwnVariableBytes) + " that a stage may hold";
   }
-  // The process names the engine's addressing functions, which alone the allow-list exempts, and the module declares
-  // resources; the host takes its word for none of them.
-  EngineOrigin origin(request, sections.GetClientTextStart(), compiled);
   if (std::optional<std::string> forged = origin.ProveAddressing()) return forged;
   const std::unordered_set<std::string_view> addressing(compiled.addressingFunctions.begin(),
                                                         compiled.addressingFunctions.end());

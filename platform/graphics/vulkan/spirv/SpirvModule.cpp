@@ -245,11 +245,14 @@ void SpirvModule::ClampIndices(SpirvId variable, uint32_t last) {
   const SpirvId zero = Constant(0);
   const SpirvId limit = Constant(last);
   for (auto access = m_code.begin(); access != m_code.end(); ++access) {
-    if (!IsAccessChain(access->op) || access->operands[2] != variable) continue;
+    // Result type, result, base, indices: a chain without an index steps nowhere.
+    constexpr size_t kFirstIndex = 3;
+    if (!IsAccessChain(access->op) || access->operands.size() <= kFirstIndex || access->operands[2] != variable)
+      continue;
     const SpirvId asUnsigned = NewId();
     const SpirvId inRange = NewId();
     const SpirvId clamped = NewId();
-    const SpirvId index = std::exchange(access->operands[3], clamped);
+    const SpirvId index = std::exchange(access->operands[kFirstIndex], clamped);
     const Instruction clamp[] = {{spv::OpIAdd, {uintType, asUnsigned, index, zero}},
                                  {spv::OpULessThan, {boolType, inRange, asUnsigned, limit}},
                                  {spv::OpSelect, {uintType, clamped, inRange, asUnsigned, limit}}};
