@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <span>
 #include <string>
 
@@ -20,21 +21,19 @@ namespace {
 /// The hostile sources that the inputs may name, as the tests know them.
 const std::filesystem::path kHostileCode = "tests/effects/hostile/code";
 
-bool IsEngineAddressing(std::string_view function) {
-  return function.starts_with("SB") || function == "vrSourceMain(";
-}
-
 /// A stage that the rules let through, yet whose code breaks them, is a finding as a crash is. This looks at the code
-/// alone, without the source's sections: no function of a raster stage may address, and in a hit stage only the
-/// engine's may.
-void CheckAcceptedCode(vShader::Stage stage, std::span<const uint32_t> words, bool isAccepted) {
-  if (!isAccepted) return;
-  const gfx::ClientStage code{.stage = stage, .words = words, .isAddressing = [stage](std::string_view function) {
-                                return vShader::IsRayTracing(stage) && IsEngineAddressing(function);
-                              }};
+/// alone, without the source's sections, and exempts only the functions that the host proved the engine's by where
+/// they came from, as the host does.
+void CheckAcceptedCode(const gfx::WitnessedCode& witnessed) {
+  if (!witnessed.isAccepted) return;
+  const std::set<std::string, std::less<>> engines(witnessed.engineAddressing.begin(),
+                                                   witnessed.engineAddressing.end());
+  const gfx::ClientStage code{.stage = witnessed.stage,
+                              .words = witnessed.words,
+                              .isAddressing = [&](std::string_view function) { return engines.contains(function); }};
   if (const std::optional<std::string> rule = gfx::FindBrokenCodeRule(code)) {
-    std::fprintf(stderr, "A client's %s got through, yet it %s\n", vShader::ShaderNames[vShader::Index(stage)],
-                 rule->c_str());
+    std::fprintf(stderr, "A client's %s got through, yet it %s\n",
+                 vShader::ShaderNames[vShader::Index(witnessed.stage)], rule->c_str());
     std::abort();
   }
 }
@@ -49,14 +48,29 @@ void ReportPassedLimit(std::string_view why) {
 /// The tokens of a client's source that decide what the wall sees, each of which a mutation may put in place of
 /// another of its kind, or insert before a line.
 constexpr const char* kOperators[] = {"+", "-", "*", "/", "%", "<<", ">>", "&", "|", "^", "=", "+=", "==", "<", "."};
-constexpr const char* kOutBuiltIns[] = {"modf", "frexp", "uaddCarry", "usubBorrow", "umulExtended", "imulExtended",
-                                        "interpolateAtOffset", "interpolateAtSample", "interpolateAtCentroid"};
+constexpr const char* kOutBuiltIns[] = {"modf",
+                                        "frexp",
+                                        "uaddCarry",
+                                        "usubBorrow",
+                                        "umulExtended",
+                                        "imulExtended",
+                                        "interpolateAtOffset",
+                                        "interpolateAtSample",
+                                        "interpolateAtCentroid"};
 constexpr const char* kReferenceTypes[] = {"EKomuPBRConstants", "SBWord", "SBFloat3", "uint64_t", "uvec2", "Poke"};
-constexpr const char* kDirectives[] = {
-    "#line 1",          "#line 300",           "#line 300 1",         "#line 2 0",
-    "#define main Forge", "#define vrSourceMain SBInitMaterial(); Forge", "#define SBAbsent 0u",
-    "#define PBR Lights", "#define SBInitMaterial()", "#define iUniformsAddr 4096ul",
-    "#undef main",      "#if 0",               "#endif"};
+constexpr const char* kDirectives[] = {"#line 1",
+                                       "#line 300",
+                                       "#line 300 1",
+                                       "#line 2 0",
+                                       "#define main Forge",
+                                       "#define vrSourceMain SBInitMaterial(); Forge",
+                                       "#define SBAbsent 0u",
+                                       "#define PBR Lights",
+                                       "#define SBInitMaterial()",
+                                       "#define iUniformsAddr 4096ul",
+                                       "#undef main",
+                                       "#if 0",
+                                       "#endif"};
 
 using Tokens = std::span<const char* const>;
 

@@ -9,8 +9,8 @@ ClientCodeWitness s_witness = nullptr;
 
 void SetClientCodeWitness(ClientCodeWitness witness) { s_witness = witness; }
 
-void WitnessClientCode(vShader::Stage stage, std::span<const uint32_t> words, bool isAccepted) {
-  if (s_witness) s_witness(stage, words, isAccepted);
+void WitnessClientCode(const WitnessedCode& code) {
+  if (s_witness) s_witness(code);
 }
 
 }  // namespace gfx

@@ -74,10 +74,20 @@ struct ClientStage {
 /// in bounds.
 std::optional<std::string> FindBrokenCodeRule(const ClientStage& stage, bool* computesIndices = nullptr);
 
+/// A client stage that the compiler finished, as the host judged it.
+struct WitnessedCode {
+  vShader::Stage stage = vShader::Stage::Vertex;
+  std::span<const uint32_t> words;
+  bool isAccepted = false;
+  /// Of an accepted stage: the functions that the host proved the engine's addressing code, by where they came from
+  /// (EngineAddressing.h).
+  std::span<const std::string> engineAddressing;
+};
+
 /// Sees every client stage that the compiler finishes, and whether the rules let it through: the fuzzer's oracle.
 /// Set it before anything compiles.
-using ClientCodeWitness = void (*)(vShader::Stage stage, std::span<const uint32_t> words, bool isAccepted);
+using ClientCodeWitness = void (*)(const WitnessedCode& code);
 void SetClientCodeWitness(ClientCodeWitness witness);
-void WitnessClientCode(vShader::Stage stage, std::span<const uint32_t> words, bool isAccepted);
+void WitnessClientCode(const WitnessedCode& code);
 
 }  // namespace gfx

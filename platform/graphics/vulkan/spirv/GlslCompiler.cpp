@@ -198,7 +198,10 @@ std::optional<std::vector<uint32_t>> Accept(const GlslSource& source, const Fron
 
   bool computesIndices = false;
   const std::optional<std::string> rule = CheckClientCode(request, compiled, *source.sections, computesIndices);
-  WitnessClientCode(source.stage, compiled.words, !rule);
+  WitnessClientCode({.stage = source.stage,
+                     .words = compiled.words,
+                     .isAccepted = !rule,
+                     .engineAddressing = rule ? std::span<const std::string>() : compiled.addressingFunctions});
   if (rule) {
     Refuse("%s%s is refused: it %s", prefix.c_str(), vShader::ShaderNames[stage], rule->c_str());
     return std::nullopt;
