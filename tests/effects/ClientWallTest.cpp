@@ -14,6 +14,8 @@
 #include "faults/VulkanEntries.h"
 #include "graphics/vCapabilitiesManager.h"
 #include "graphics/vulkan/Backend.h"
+#include "graphics/vulkan/compiler/CompilerFence.h"
+#include "graphics/vulkan/spirv/SpirvModule.h"
 #include "support/Paths.h"
 
 namespace {
@@ -495,6 +497,34 @@ TEST_F(DrawRefusalTest, APipelineThatTheDeviceTurnsDownDrawsTheErrorEffect) {
   s_refuses = false;
   ExpectOneRefusal("Blue", "VERTEX_SHADER and FRAGMENT_SHADER",
                    "could not create a graphics pipeline: out of device memory");
+}
+
+// A stage that passes every check of the host and that the validator still refuses once it is linked, as a compiler
+// process taken over could make one: a float addition said to be an integer one. No client text is known to do it.
+TEST_F(DrawRefusalTest, AVariantThatTheValidatorRefusesDrawsTheErrorEffect) {
+  const test::Picture expected = Draw(FlatMaterial(kCyan), false);
+  gfx::CompilerFence::SetTakeover([](const gfx::FrontEndRequest& request, gfx::FrontEndResult& result) {
+    if (request.stage != vShader::Stage::Fragment || request.name.find("Invalid") == std::string::npos) return;
+    std::vector<uint32_t>& words = result.words;
+    constexpr size_t kHeaderWords = 5;
+    for (size_t at = kHeaderWords; at < words.size(); at += words[at] >> spv::WordCountShift) {
+      if ((words[at] & spv::OpCodeMask) != spv::OpFAdd) continue;
+      words[at] = (words[at] & ~spv::OpCodeMask) | spv::OpIAdd;
+      return;
+    }
+    ADD_FAILURE() << "the fragment stage adds no floats";
+  });
+  WriteClient("Invalid", Inherit("Basic"), "<FRAGMENT_STAGE>Invalid</FRAGMENT_STAGE>",
+              "void ClientColor(SurfaceData surface, inout vec4 color) {\n"
+              "  color = vec4(0.0, 0.0, surface.texCoord.x + 1.0, 1.0);\n"
+              "}\n");
+  EXPECT_EQ(Draw(ClientMaterial("Invalid"), false), expected);
+  gfx::CompilerFence::SetTakeover(nullptr);
+  const std::string log = TakeLog();
+  EXPECT_THAT(log, HasSubstr(m_files.PathOf("client-effects/Invalid.xml") +
+                             ", pass Default, FRAGMENT_SHADER: program \"Invalid\" cannot draw: shader \""));
+  EXPECT_THAT(log, HasSubstr("is not valid for Vulkan: "));
+  EXPECT_THAT(log, HasSubstr("; the error effect draws in its place\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, ClientWallTest, testing::ValuesIn(kAttempts),
