@@ -111,6 +111,7 @@ constexpr Attempt kAttempts[] = {
     {"VaryingsPastLimit", Kind::Raster, "has 104 locations of outputs, more than the"},
     {"LocationsPastLimit", Kind::Raster, "has 44 locations of outputs, more than the"},
     {"TessellationSharedLocations", Kind::Legacy, "has 57 locations of outputs, more than the"},
+    {"PerVertexRedeclared", Kind::Legacy, "redeclares the block of a vertex's built-ins with other members"},
     {"PatchCopiedWhole", Kind::Legacy, "copies an input of every vertex that the largest patch could have"},
     {"TessellationBuiltInsPastLimit", Kind::Legacy, "has 137 components of outputs, built-ins included, more than the"},
     {"GeometryWritesLayer", Kind::Raster, "writes a built-in output that would send what it draws elsewhere"},

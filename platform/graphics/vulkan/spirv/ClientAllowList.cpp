@@ -241,6 +241,7 @@ class AllowList {
             CheckBuiltInLength(builtIn, operands[builtIn.member + 1]);
           }
         }
+        CheckBlockOfBuiltIns(operand(0), operands.size() - 1);
         [[fallthrough]];
       case spv::OpTypeArray:
       case spv::OpTypeRuntimeArray:
@@ -336,6 +337,25 @@ class AllowList {
       distances.isUsed |= distances.member == kWholeVariable ? distances.target == base
                                                              : namesMember && distances.target == block &&
                                                                    distances.member == At(operands[memberAt]).value;
+    }
+  }
+
+  /// The members of a block of each vertex's built-ins, in the order that glslang declares them in every stage.
+  static constexpr spv::BuiltIn kVertexBuiltIns[] = {spv::BuiltInPosition, spv::BuiltInPointSize,
+                                                     spv::BuiltInClipDistance, spv::BuiltInCullDistance};
+
+  /// Stages pass a vertex's built-ins in blocks that must match: the engine's stages declare all of them, so a client's
+  /// stage that redeclares the block with fewer, or in another order, would not match the stage next to it.
+  void CheckBlockOfBuiltIns(uint32_t structure, size_t memberCount) {
+    std::vector<spv::BuiltIn> members(memberCount, spv::BuiltInMax);
+    bool isBlockOfBuiltIns = false;
+    for (const BuiltInUse& builtIn : m_builtIns) {
+      if (builtIn.target != structure || builtIn.member == kWholeVariable || builtIn.member >= memberCount) continue;
+      members[builtIn.member] = builtIn.builtIn;
+      isBlockOfBuiltIns |= IsAmong(kVertexBuiltIns, builtIn.builtIn);
+    }
+    if (isBlockOfBuiltIns && !std::ranges::equal(members, kVertexBuiltIns)) {
+      Break("redeclares the block of a vertex's built-ins with other members than the stages next to it have");
     }
   }
 
