@@ -98,6 +98,7 @@ constexpr Attempt kAttempts[] = {
     {"HitOwnRayPayloads", Kind::Hit, "declares a global variable where client code has no use for one"},
     {"HitSecondPayload", Kind::Hit, "declares a second incoming ray payload, where a stage may have only one"},
     {"HitSecondAttributes", Kind::Hit, "declares a second set of hit attributes, where a stage may have only one"},
+    {"EightBitVarying", Kind::Raster, "declares an input or output of 8-bit integers, which no device passes"},
     {"SixteenBitVarying", Kind::Legacy, "declares the capability StorageInputOutput16"},
     {"RectangleTexture", Kind::Legacy, "declares the capability SampledRect"},
     {"InputAttachment", Kind::Legacy, "declares the capability InputAttachment"},

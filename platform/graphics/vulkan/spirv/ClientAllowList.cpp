@@ -128,6 +128,7 @@ class AllowList {
     bool isRead = false;           ///< of a variable: code loads from it or steps into it
     uint64_t components = 0;       ///< of a type: the 32-bit components that it takes as an input or output
     uint64_t locations = 0;        ///< of a type: the locations that it takes as an input or output
+    bool holdsBytes = false;       ///< of a type: an 8-bit integer, or an aggregate with one
     uint32_t element = 0;          ///< of an array type
     uint32_t length = 0;           ///< of an array type of constant length
     bool isBuiltIn = false;        ///< of a variable, or of a structure with a built-in member
@@ -232,6 +233,7 @@ class AllowList {
         At(operand(0)).bytes = operand(1) / kBitsPerByte;
         At(operand(0)).components = operand(1) > kBitsPerComponent ? 2 : 1;
         At(operand(0)).locations = 1;
+        At(operand(0)).holdsBytes = op == spv::OpTypeInt && operand(1) == kBitsPerByte;
         return;
       case spv::OpTypeForwardPointer: At(operand(0)).storage = operand(1); return;
       case spv::OpTypePointer: return DeclarePointer(operand(0), operand(1), operand(2));
@@ -249,6 +251,7 @@ class AllowList {
       case spv::OpTypeMatrix:  // result, members or element
         for (size_t member = 1; member < operands.size(); ++member) {
           if (At(operands[member]).holdsReference) At(operand(0)).holdsReference = true;
+          if (At(operands[member]).holdsBytes) At(operand(0)).holdsBytes = true;
         }
         return MeasureType(op, operands);
       case spv::OpConstant:
@@ -268,6 +271,11 @@ class AllowList {
           }
         }
         if (At(At(operand(0)).pointee).holdsUnwritable) At(operand(1)).holdsUnwritable = true;
+        // A device takes them in a stage's own memory alone; between stages, the software device lost some.
+        if ((operand(2) == spv::StorageClassInput || operand(2) == spv::StorageClassOutput) &&
+            At(At(operand(0)).pointee).holdsBytes) {
+          Break("declares an input or output of 8-bit integers, which no device passes between stages");
+        }
         if (!IsAmong(kDeclarable, static_cast<spv::StorageClass>(operand(2)))) {
           Break("declares a global variable where client code has no use for one, as a ray payload or callable data");
         }
