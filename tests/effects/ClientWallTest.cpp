@@ -413,6 +413,41 @@ TEST_F(ClientWallTest, AProgramThatTheDeviceCannotMakeDrawsAsTheErrorEffect) {
                         "made: its loose uniforms and constant buffers are too many"));
 }
 
+// Varyings are matched by name. Of a block whose members stood in another order in the next stage, the validation layer
+// refused the pipeline, which was drawn anyway; members of other types, or a matrix read as vectors, nothing noticed.
+TEST_F(ClientWallTest, VaryingsOfAnotherTypeInTheNextStageDoNotLink) {
+  struct Mismatch {
+    const char* name;
+    const char* written;  ///< by the vertex stage, which sets `first`
+    const char* read;     ///< by the fragment stage, which shows `first`
+    const char* first;
+    const char* varying;  ///< as the message names it
+  };
+  constexpr Mismatch kMismatches[] = {
+      {"MembersReordered", "out Carry { vec4 a; vec2 b; ivec2 c; } carry;",
+       "in Carry { flat ivec2 c; vec2 b; vec4 a; } carry;", "carry.a", "Carry"},
+      {"MembersRetyped", "out Carry { vec4 a; vec3 b; } carry;", "in Carry { vec3 a; vec4 b; } carry;", "carry.a",
+       "Carry"},
+      {"MatrixAsVectors", "out mat2x4 carry;", "in vec4 carry[2];", "carry[0]", "carry"},
+  };
+  for (const Mismatch& mismatch : kMismatches) {
+    const std::string name = mismatch.name, first = mismatch.first;
+    WriteClient(name, Inherit("Basic"),
+                "<VERTEX_STAGE>" + name + "</VERTEX_STAGE><FRAGMENT_STAGE>" + name + "</FRAGMENT_STAGE>",
+                "#ifdef VERTEX_SHADER\n" + std::string(mismatch.written) +
+                    "\nvoid ClientVertex(inout VertexData vertex) { " + first + " = vec4(0.0, 0.0, 1.0, 1.0); }\n" +
+                    "#else\n" + mismatch.read +
+                    "\nvoid ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(" + first +
+                    ".xyz, 1.0); }\n#endif\n");
+    vNode3D* const node = AddQuad(ClientMaterial(mismatch.name));
+    EXPECT_TRUE(Render().IsFilledWith(kCyan)) << name;
+    RemoveNode(node);
+    EXPECT_THAT(TakeLog(),
+                HasSubstr(m_files.PathOf("client-effects/" + name + ".xml") + ", pass Default: program \"" + name +
+                          "\" does not link: \"" + mismatch.varying + "\" has different types in two stages"));
+  }
+}
+
 // A material whose effect has no ray-tracing technique is told, and traces as the error effect does.
 TEST_F(ClientWallTest, AMaterialWithoutARayTracingTechniqueTracesAsTheErrorEffect) {
   if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))

@@ -140,6 +140,28 @@ class Reflector {
     return element * ElementCount(type, skippedDimensions);
   }
 
+  /// The structure of a type, down to its scalars: what an output must share with the input that it feeds.
+  std::string Shape(spvc_type type, uint32_t skippedDimensions = 0) const {
+    std::string shape;
+    for (uint32_t i = 0; i + skippedDimensions < spvc_type_get_num_array_dimensions(type); ++i) {
+      const SpvId size = spvc_type_get_array_dimension(type, i);
+      const uint32_t count =
+          spvc_type_array_dimension_is_literal(type, i)
+              ? size
+              : spvc_constant_get_scalar_u32(spvc_compiler_get_constant_handle(m_compiler, size), 0, 0);
+      shape += "[" + std::to_string(count) + "]";
+    }
+    if (spvc_type_get_basetype(type) == SPVC_BASETYPE_STRUCT) {
+      shape += "{";
+      for (uint32_t i = 0; i < spvc_type_get_num_member_types(type); ++i) {
+        shape += Shape(Type(spvc_type_get_member_type(type, i))) + ";";
+      }
+      return shape + "}";
+    }
+    return shape + std::to_string(spvc_type_get_basetype(type)) + "/" + std::to_string(spvc_type_get_bit_width(type)) +
+           "/" + std::to_string(spvc_type_get_columns(type)) + "x" + std::to_string(spvc_type_get_vector_size(type));
+  }
+
   bool IsReadOnlyBlock(SpvId id) const {
     const SpvDecoration* decorations = nullptr;
     size_t count = 0;
@@ -198,6 +220,7 @@ class Reflector {
                            .locationCount = LocationCount(type, perVertex ? 1 : 0),
                            .numeric = NumericTypeOf(type),
                            .componentCount = spvc_type_get_vector_size(type),
+                           .shape = Shape(type, perVertex ? 1 : 0),
                            .isSecondSource = Get(reflected.id, SpvDecorationIndex) != 0,
                            .used = IsUsed(reflected.id, list)});
       if (Has(reflected.id, SpvDecorationLocation))

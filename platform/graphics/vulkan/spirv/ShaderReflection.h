@@ -74,6 +74,8 @@ struct ShaderReflection {
     uint32_t locationCount = 1;
     NumericType numeric = NumericType::Float;
     uint32_t componentCount = 1;
+    /// Its type's arrays, members and scalars, which an output shares with the input that it feeds.
+    std::string shape;
     bool isSecondSource = false;  ///< Of dual-source blending.
     bool used = false;
   };

@@ -229,7 +229,7 @@ class Linker {
         continue;
       }
       if (output->numeric != input.numeric || output->componentCount != input.componentCount ||
-          output->locationCount != input.locationCount) {
+          output->locationCount != input.locationCount || output->shape != input.shape) {
         return Fail("has different types in two stages", input.name);
       }
       Locate(producer.module, *output, location);
