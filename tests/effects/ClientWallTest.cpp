@@ -448,6 +448,17 @@ TEST_F(ClientWallTest, VaryingsOfAnotherTypeInTheNextStageDoNotLink) {
   }
 }
 
+// A varying of each vertex that the next stage read as the patch's linked, and the validation layer refused the
+// pipeline.
+TEST_F(ClientWallTest, AVaryingOfEachVertexReadAsThePatchsDoesNotLink) {
+  WriteAttempt({"VertexReadAsPatch", Kind::Legacy, ""});
+  AddQuad(ClientMaterial("LegacyShaded"));
+  EXPECT_TRUE(Render().IsFilledWith(kCyan));
+  EXPECT_THAT(TakeLog(), HasSubstr(m_files.PathOf("legacy-effects/LegacyShaded.xml") +
+                                   ", pass Default: program \"LegacyShaded\" does not link: \"side\" has different "
+                                   "types in two stages"));
+}
+
 // A material whose effect has no ray-tracing technique is told, and traces as the error effect does.
 TEST_F(ClientWallTest, AMaterialWithoutARayTracingTechniqueTracesAsTheErrorEffect) {
   if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))

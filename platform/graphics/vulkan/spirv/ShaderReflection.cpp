@@ -201,10 +201,13 @@ class Reflector {
     return resource;
   }
 
+  bool IsPatch(const spvc_reflected_resource& variable) const {
+    return Has(variable.id, SpvDecorationPatch) ||
+           spvc_compiler_has_member_decoration(m_compiler, variable.base_type_id, 0, SpvDecorationPatch);
+  }
+
   bool IsPerVertex(const spvc_reflected_resource& variable, bool isInput) const {
-    const bool isPatchBlock =
-        spvc_compiler_has_member_decoration(m_compiler, variable.base_type_id, 0, SpvDecorationPatch);
-    if (Has(variable.id, SpvDecorationPatch) || isPatchBlock) return false;
+    if (IsPatch(variable)) return false;
     return m_stage == Stage::TessControl ||
            (isInput && (m_stage == Stage::Geometry || m_stage == Stage::TessEvaluation));
   }
@@ -220,7 +223,7 @@ class Reflector {
                            .locationCount = LocationCount(type, perVertex ? 1 : 0),
                            .numeric = NumericTypeOf(type),
                            .componentCount = spvc_type_get_vector_size(type),
-                           .shape = Shape(type, perVertex ? 1 : 0),
+                           .shape = (IsPatch(reflected) ? "patch " : "") + Shape(type, perVertex ? 1 : 0),
                            .isSecondSource = Get(reflected.id, SpvDecorationIndex) != 0,
                            .used = IsUsed(reflected.id, list)});
       if (Has(reflected.id, SpvDecorationLocation))

@@ -74,7 +74,8 @@ struct ShaderReflection {
     uint32_t locationCount = 1;
     NumericType numeric = NumericType::Float;
     uint32_t componentCount = 1;
-    /// Its type's arrays, members and scalars, which an output shares with the input that it feeds.
+    /// Its type's arrays, members and scalars, and whether it is a patch's, which an output shares with the input that
+    /// it feeds.
     std::string shape;
     bool isSecondSource = false;  ///< Of dual-source blending.
     bool used = false;
