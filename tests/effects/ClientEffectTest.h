@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include <glslang/SPIRV/spirv.hpp>
+
 #include "effects/ReadXml.h"
 #include "effects/vEffect.h"
 #include "effects/vQOVALoader.h"
@@ -13,6 +18,18 @@ enum class ClientKind {
   Legacy,  ///< a version 0 effect, whose sources nothing searches for words, drawn
   Hit,     ///< a version 1 effect, traced
 };
+
+/// Plays a compiler process taken over: says that the stage's first addition of floats adds integers, which passes
+/// every check of the host and which the validator refuses once the stage is linked. False where it adds no floats.
+inline bool ForgeFloatAddition(std::vector<uint32_t>& words) {
+  constexpr size_t kHeaderWords = 5;
+  for (size_t at = kHeaderWords; at < words.size(); at += words[at] >> spv::WordCountShift) {
+    if ((words[at] & spv::OpCodeMask) != spv::OpFAdd) continue;
+    words[at] = (words[at] & ~spv::OpCodeMask) | spv::OpIAdd;
+    return true;
+  }
+  return false;
+}
 
 /// The engine with the shipped client-effect data, and ways to write client effects.
 class ClientEffectTest : public EngineTest {

@@ -15,7 +15,6 @@
 #include "graphics/vCapabilitiesManager.h"
 #include "graphics/vulkan/Backend.h"
 #include "graphics/vulkan/compiler/CompilerFence.h"
-#include "graphics/vulkan/spirv/SpirvModule.h"
 #include "support/Paths.h"
 
 namespace {
@@ -552,15 +551,9 @@ TEST_F(DrawRefusalTest, APipelineThatTheDeviceTurnsDownDrawsTheErrorEffect) {
 TEST_F(DrawRefusalTest, AVariantThatTheValidatorRefusesDrawsTheErrorEffect) {
   const test::Picture expected = Draw(FlatMaterial(kCyan), false);
   gfx::CompilerFence::SetTakeover([](const gfx::FrontEndRequest& request, gfx::FrontEndResult& result) {
-    if (request.stage != vShader::Stage::Fragment || request.name.find("Invalid") == std::string::npos) return;
-    std::vector<uint32_t>& words = result.words;
-    constexpr size_t kHeaderWords = 5;
-    for (size_t at = kHeaderWords; at < words.size(); at += words[at] >> spv::WordCountShift) {
-      if ((words[at] & spv::OpCodeMask) != spv::OpFAdd) continue;
-      words[at] = (words[at] & ~spv::OpCodeMask) | spv::OpIAdd;
-      return;
+    if (request.stage == vShader::Stage::Fragment && request.name.find("Invalid") != std::string::npos) {
+      EXPECT_TRUE(test::ForgeFloatAddition(result.words)) << "the fragment stage adds no floats";
     }
-    ADD_FAILURE() << "the fragment stage adds no floats";
   });
   WriteClient("Invalid", Inherit("Basic"), "<FRAGMENT_STAGE>Invalid</FRAGMENT_STAGE>",
               "void ClientColor(SurfaceData surface, inout vec4 color) {\n"

@@ -2,7 +2,9 @@
 #include <utility>
 
 #include "HeadsetTest.h"
+#include "effects/ClientEffectTest.h"
 #include "frame/vPushContext.h"
+#include "graphics/vulkan/compiler/CompilerFence.h"
 #include "scene/vSinglePassStereoCB.h"
 #include "support/MathMatchers.h"
 
@@ -171,6 +173,34 @@ TEST_F(HeadsetPasses, InMultiviewEachSliceShowsItsOwnEye) {
   Camera().SetReplaceCameraOverride(2, 0);
   RunFrame();
   EXPECT_THAT(EyeExtents(), ElementsAre(Columns(20, 36), Columns(24, 40)));
+}
+
+// The error effect that draws in place of a client's draw that cannot be made places the mesh as the client's would,
+// each eye from its own camera: the engine writes of the camera and the node what the error effect reads, not only
+// what the client's code does. The client's fragment stage is one that a taken-over compiler could make, which the
+// validator refuses once it is linked.
+TEST_F(HeadsetPasses, InMultiviewTheErrorEffectInPlaceOfAClientsDrawShowsEachEye) {
+  gfx::CompilerFence::SetTakeover([](const gfx::FrontEndRequest& request, gfx::FrontEndResult& result) {
+    if (request.stage == vShader::Stage::Fragment && request.name.find("Invalid") != std::string::npos) {
+      EXPECT_TRUE(ForgeFloatAddition(result.words));
+    }
+  });
+  m_files.Write("Invalid.glsl",
+                "void ClientColor(SurfaceData surface, inout vec4 color) {\n"
+                "  color = vec4(1.0, 0.0, surface.texCoord.x + 1.0, 1.0);\n"
+                "}\n");
+  m_files.Write("client-effects/Invalid.xml",
+                Document("PQOVA",
+                         "<INHERITANCE>Basic</INHERITANCE><VERSION>1</VERSION><TECHNIQUE><NAME>Default</NAME>"
+                         "<PASS><FRAGMENT_STAGE>Invalid</FRAGMENT_STAGE></PASS></TECHNIQUE>"));
+  vRasterizerManager::s_SLIVR = 1;
+  AddSquare(vMaterial::CreateInstance(vQOVALoader::LoadEffect(vQOVALoader::EFormat::PQOVA_1, "Invalid", true)));
+  SetPasses({Poses(), BothEyes()}, EyeSlices());
+  RunFrame();
+  gfx::CompilerFence::SetTakeover(nullptr);
+  EXPECT_THAT(TakeLog(), testing::HasSubstr("the error effect draws in its place"));
+  EXPECT_THAT((std::vector{Extent(ReadTarget("Eyes", 0), kCyan), Extent(ReadTarget("Eyes", 1), kCyan)}),
+              ElementsAre(Columns(28, 44), Columns(20, 36)));
 }
 
 TEST_F(HeadsetPasses, ACameraThatIsNotTheRequestsGivesBothSlicesOnePicture) {

@@ -56,8 +56,18 @@ std::unique_ptr<Program> Program::Create(Backend& backend, const vShaderPipeline
     fallback.fragmentOutputs.clear();
     fallback.name = kFallbackName;
     program->m_fallback = Create(backend, fallback);
+    // The engine writes of a block only what the programs that draw with it read: the draws must also hold what the
+    // error effect reads, or its camera and node would read as zero.
+    if (program->m_fallback) program->AddBlockReads(*program->m_fallback);
   }
   return program;
+}
+
+void Program::AddBlockReads(const Program& other) {
+  for (const auto& [name, reads] : other.m_blockReads) {
+    const auto own = m_blockReads.find(name);
+    if (own != m_blockReads.end()) std::ranges::copy(reads, std::back_inserter(own->second));
+  }
 }
 
 std::optional<uint32_t> Program::FindBinding(Kind kind, std::string_view name) const {

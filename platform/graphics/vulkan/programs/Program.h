@@ -78,6 +78,8 @@ class Program {
   bool FitsDevice() const;
   bool CreateLayout();
   bool CreatePipeline(const vShaderPipeline::Desc& desc, const Shaders& shaders);
+  /// Of the blocks that this program reads too, what another reads.
+  void AddBlockReads(const Program& other);
 
   Backend& m_backend;
   std::string m_name;
