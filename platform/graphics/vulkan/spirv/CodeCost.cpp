@@ -16,13 +16,17 @@ namespace {
 
 /// What the device's compiler makes of each kind of node, in the time that a plain operation takes it. Measured on the
 /// software device, whose register allocator takes time that grows faster than the code: about a second each for
-/// 35,000 plain operations, 300 branches, 300 calls of `sin`, 1,000 variables or 3,000 calls of `dot`.
+/// 35,000 plain operations, 300 branches, 300 calls of `sin`, 1,000 variables or 3,000 calls of `dot`. The device
+/// computes a vector a component at a time: an operation weighs for each component of what it makes, as `sin` of a
+/// `vec4` does four times what `sin` of a float does (300 of them took it 15 s), but a sample weighs once.
 namespace weight {
 constexpr uint64_t kNode = 3;         ///< an operation, a name or a constant
 constexpr uint64_t kBranch = 128;     ///< a choice, a loop, a case, a jump, or an && or || that may skip its right side
-constexpr uint64_t kExpensive = 384;  ///< a built-in function that the device writes out as a long series, or a texture
-constexpr uint64_t kBuiltIn = 8;      ///< any other built-in function
-constexpr uint64_t kLocal = 64;       ///< a variable of a function, a parameter or a copy of an argument
+constexpr uint64_t kExpensive = 384;  ///< a built-in function that the device writes out as a long series, or a sample
+/// A float made an integer: 250 of them took the device 8 s, each made of the one before.
+constexpr uint64_t kConversionToInteger = 3 * kExpensive;
+constexpr uint64_t kBuiltIn = 8;  ///< any other built-in function
+constexpr uint64_t kLocal = 64;   ///< a variable of a function, a parameter or a copy of an argument
 /// The turns that a loop weighs for where its text does not tell how many it takes: as many as the software device
 /// writes out of a loop at the most, which may find a count where this weighing does not.
 constexpr uint64_t kUnknownTrips = 32;
@@ -34,11 +38,43 @@ constexpr uint64_t kArrayComponent = 256;
 
 constexpr std::string_view kEntryPoint = "main(";
 
-/// The built-in functions from `radians` to `inversesqrt`, trigonometry, powers and roots among them, and sampling.
+/// The built-in functions from `radians` to `inversesqrt`, trigonometry, powers and roots among them.
 bool IsExpensive(const glslang::TIntermOperator& node) {
   const glslang::TOperator op = node.getOp();
-  return (op >= glslang::EOpRadians && op <= glslang::EOpInverseSqrt) || node.isTexture() || node.isImage() ||
-         node.isSparseTexture();
+  return op >= glslang::EOpRadians && op <= glslang::EOpInverseSqrt;
+}
+
+bool IsSampling(const glslang::TIntermOperator& node) {
+  return node.isTexture() || node.isImage() || node.isSparseTexture();
+}
+
+bool IsFloating(glslang::TBasicType type) {
+  return type == glslang::EbtFloat || type == glslang::EbtDouble || type == glslang::EbtFloat16;
+}
+
+/// A conversion of a floating-point value to an integer.
+bool IsConversionToInteger(const glslang::TIntermOperator& node) {
+  const glslang::TIntermUnary* unary = node.getAsUnaryNode();
+  const glslang::TOperator op = node.getOp();
+  return unary && op >= glslang::EOpConvInt8ToBool && op <= glslang::EOpConvUvec2ToAccStruct &&
+         IsFloating(unary->getOperand()->getBasicType()) && node.getType().isIntegerDomain();
+}
+
+/// A division of integers, or its remainder, by what is not a constant, which the device guards against zero and
+/// overflow: 400 of them took it 2 s.
+bool IsIntegerDivision(const glslang::TIntermOperator& node) {
+  constexpr glslang::TOperator kDivisions[] = {glslang::EOpDiv, glslang::EOpMod, glslang::EOpDivAssign,
+                                               glslang::EOpModAssign};
+  const glslang::TIntermBinary* binary = node.getAsBinaryNode();
+  return binary && std::ranges::find(kDivisions, node.getOp()) != std::end(kDivisions) &&
+         node.getType().isIntegerDomain() && !binary->getRight()->getAsConstantUnion();
+}
+
+/// The scalars of a value that an operation makes, which the device computes one at a time.
+uint64_t ScalarsMade(const glslang::TIntermOperator& node) {
+  const glslang::TType& type = node.getType();
+  const auto count = [](int number) { return static_cast<uint64_t>(std::max(number, 1)); };
+  return type.isMatrix() ? count(type.getMatrixCols()) * count(type.getMatrixRows()) : count(type.getVectorSize());
 }
 
 bool IsBuiltIn(const glslang::TIntermOperator& node) {
@@ -62,9 +98,9 @@ bool IsLocal(const glslang::TIntermSymbol& symbol) {
   return std::ranges::find(kLocalStorage, symbol.getQualifier().storage) != std::end(kLocalStorage);
 }
 
-/// Steps into an aggregate, which move none of it.
+/// Steps into an aggregate or a vector, which move none of it.
 constexpr glslang::TOperator kSteps[] = {glslang::EOpIndexDirect, glslang::EOpIndexIndirect,
-                                         glslang::EOpIndexDirectStruct};
+                                         glslang::EOpIndexDirectStruct, glslang::EOpVectorSwizzle};
 
 /// The scalar components of types that lie in arrays, all of an array's and none of a vector's. Each structure is
 /// counted once, however many types hold it, and nothing recurses.
@@ -200,9 +236,12 @@ uint64_t WeighMatrixOperation(const glslang::TIntermOperator& operation) {
 uint64_t WeighNode(TIntermNode& node) {
   if (IsBranch(node)) return weight::kBranch;
   const glslang::TIntermOperator* operation = node.getAsOperator();
-  if (!operation) return weight::kNode;
-  if (IsExpensive(*operation)) return weight::kExpensive;
-  const uint64_t plain = IsBuiltIn(*operation) ? weight::kBuiltIn : weight::kNode;
+  if (!operation || std::ranges::find(kSteps, operation->getOp()) != std::end(kSteps)) return weight::kNode;
+  if (IsSampling(*operation)) return weight::kExpensive;
+  const uint64_t scalars = ScalarsMade(*operation);
+  if (IsExpensive(*operation) || IsIntegerDivision(*operation)) return weight::kExpensive * scalars;
+  if (IsConversionToInteger(*operation)) return weight::kConversionToInteger * scalars;
+  const uint64_t plain = (IsBuiltIn(*operation) ? weight::kBuiltIn : weight::kNode) * scalars;
   return std::max(plain, WeighMatrixOperation(*operation));
 }
 
