@@ -9,8 +9,6 @@
 #include "kernel/vExport.h"
 #include "kernel/vHandle.h"
 
-struct vBufferChunk;
-
 /// The GPU memory behind one stream of vertices or indices. It belongs to its stream; hosts have no need of it.
 ///
 /// Static and disposable data lies in a range of a large buffer that the streams of the same element size share, so
@@ -51,9 +49,8 @@ class VRENDER_API vStreamBuffer {
   bool _CreateOwn(std::span<const std::byte> data, const Usage& usage);
 
   handletd<vBuffer> m_handle{};
-  vBufferChunk* m_chunk = nullptr;               // of the shared storage; null for a buffer of its own
-  SharedStorage* m_storage = nullptr;            // that handed out the chunk
-  vBuffer::Type m_type = vBuffer::Type::Vertex;  // of the chunk
+  SharedStorage* m_storage = nullptr;            // that handed out the range; null for a buffer of its own
+  vBuffer::Type m_type = vBuffer::Type::Vertex;  // of the range
   uint32_t m_offset = 0;
   uint32_t m_size = 0;
   uint32_t m_elementSize = 0;

@@ -86,6 +86,11 @@ VRENDER_API void UpdateBuffer(vxResourceBatch* batch, handletd<vBuffer> buffer, 
 /// Gives the buffer a new size and contents (zeros without data). Meshes and descriptor sets follow.
 VRENDER_API void ResizeBuffer(vxResourceBatch* batch, handletd<vBuffer> buffer, const void* data, uint32_t size,
                               EMemoryType memory = EMemoryType::Static);
+/// Makes the buffer `size` bytes long and keeps its bytes, which the draws of every frame, earlier ones of this frame
+/// too, read where they were; the bytes that it gains are undefined until written, since a buffer that grows is
+/// mostly filled a range at a time. Meshes and descriptor sets follow. A size below the buffer's changes nothing;
+/// false, with the buffer as it was, when there is no memory for it.
+VRENDER_API bool GrowBuffer(vxResourceBatch* batch, handletd<vBuffer> buffer, uint32_t size);
 /// Fills the buffer with the 32-bit value; with zeros when `value` is null.
 VRENDER_API void ClearBuffer(vxResourceBatch* batch, handletd<vBuffer> buffer, vBuffer::ClearDesc::Type type,
                              const void* value);

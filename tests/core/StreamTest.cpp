@@ -431,6 +431,38 @@ TEST_F(Streams, ADrawKeepsWhatItReadsWhenItsStreamsGoAndOthersTakeTheirRoomBefor
   }
 }
 
+TEST_F(Streams, MeshesOfMorePagesThanOneShareOneBufferThatKeepsTheirDataAsItGrows) {
+  // More than a page holds, made before the device has seen the buffer, and then again once it has: the buffer grows
+  // both times, and within a frame the second time.
+  constexpr size_t kLargestShared = 2000, kMeshCount = 40;
+  std::deque<vPrimitive> parts;
+  std::vector<Stripe> stripes;
+  const auto addMeshes = [&](uint8_t shade) {
+    for (uint8_t mesh = 0; mesh < kMeshCount; ++mesh) {
+      const uint32_t column = mesh % kSize;
+      stripes.push_back({column, column + 1, {static_cast<uint8_t>(255 - 6 * mesh), mesh, shade, 255}});
+      parts.push_back(MakePrimitive(std::vector(kLargestShared, stripes.back())));
+      Draw(parts.back());
+    }
+  };
+  addMeshes(255);
+  for (const vPrimitive& part : parts) EXPECT_EQ(part.GetInputAssembly(), parts.front().GetInputAssembly());
+  EXPECT_EQ(Finish(), Paint({stripes.begin(), stripes.begin() + kSize}));
+
+  stripes.clear();
+  addMeshes(128);
+  for (const vPrimitive& part : parts) EXPECT_EQ(part.GetInputAssembly(), parts.front().GetInputAssembly());
+  EXPECT_EQ(Finish(), Paint({stripes.begin(), stripes.begin() + kSize}));
+
+  // The meshes of the first frame kept their data through both.
+  stripes.clear();
+  for (uint8_t mesh = 0; mesh < kSize; ++mesh) {
+    Draw(parts[mesh]);
+    stripes.push_back({mesh, mesh + 1u, {static_cast<uint8_t>(255 - 6 * mesh), mesh, 255, 255}});
+  }
+  EXPECT_EQ(Finish(), Paint(stripes));
+}
+
 TEST(StreamsWithoutBackEnd, ABufferThatCannotBeCreatedFailsPrepareAndSparesTheCopy) {
   const Vertices vertices = vDisposableVertexStream::CreateInstance();
   vertices->Create(3, vVertexDeclaration::Position());

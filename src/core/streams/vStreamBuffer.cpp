@@ -1,38 +1,39 @@
 #include "core/vStreamBuffer.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <utility>
 #include <vector>
 
-#include "core/vBufferAlloc_v2.h"
+#include "SharedPages.h"
 #include "graphics/vBackendManager.h"
 #include "graphics/vGraphicsCore.h"
 #include "kernel/vImmortal.h"
 
 namespace {
 
-constexpr uint64_t kMiB = uint64_t{1} << 20;
-/// The draws of one material that lie in different pages cannot be merged, since the key sorts by material before
-/// mesh. A page holds the cubes of some forty thousand nodes, or the vertices of some 1,300 parts of a design model
-/// (130 vertices of positions and normals on average); a larger page would waste more in a scene of few meshes, since
-/// a page is zeroed whole.
-constexpr uint64_t kPageSize = 4 * kMiB;
 /// Larger data has a buffer of its own: sharing would save it little, and it would leave large gaps in pages.
-constexpr uint64_t kMaxSharedSize = kMiB / 4;
+constexpr uint64_t kMaxSharedSize = SharedPages::kPageBytes / 16;
 
 }  // namespace
 
-/// The shared buffers of one back-end, one sub-allocator for vertices and one for indices. The hint of a chunk is its
-/// element size, and every size is a multiple of it, so that every offset in a page is one too.
+/// The shared buffers of one back-end: one for each buffer type and element size, so that every offset in one is a
+/// multiple of its element size. The draws of one material bind the same buffers whatever their meshes, and are merged.
 struct vStreamBuffer::SharedStorage {
-  vBufferAlloc_v2 vertices{vBuffer::Type::Vertex, kPageSize};
-  vBufferAlloc_v2 indices{vBuffer::Type::Index, kPageSize};
+  struct Kind {
+    vBuffer::Type type;
+    uint32_t elementSize;
+
+    auto operator<=>(const Kind&) const = default;
+  };
+
+  std::map<Kind, SharedPages> buffers;
   uint64_t chunkCount = 0;
 
-  vBufferAlloc_v2& For(vBuffer::Type type) { return type == vBuffer::Type::Index ? indices : vertices; }
+  SharedPages& For(Kind kind) { return buffers.try_emplace(kind, kind.type, kind.elementSize).first->second; }
 };
 
 namespace {
@@ -49,34 +50,36 @@ class SharedStorages {
   }
 
   /// Null if the data could not be placed.
-  Storage* Alloc(vBuffer::Type type, uint16_t elementSize, uint64_t size, vBufferChunk::info& place,
-                 vBufferChunk::handle& chunk) {
+  Storage* Alloc(Storage::Kind kind, uint64_t size, handletd<vBuffer>& buffer, uint32_t& offset) {
     const std::scoped_lock lock(m_mutex);
     if (!m_current) m_current = std::make_unique<Storage>();
-    chunk = m_current->For(type).Alloc(elementSize, size, place);
-    if (!chunk) return nullptr;
+    SharedPages& pages = m_current->For(kind);
+    const std::optional<uint32_t> place = pages.Alloc(size);
+    if (!place) return nullptr;
     ++m_current->chunkCount;
+    buffer = pages.GetBuffer();
+    offset = *place;
     return m_current.get();
   }
 
   /// A chunk of the running back-end's storage keeps its room until the next commit has been made: draws recorded
   /// before the free still read it there, and the uploads of a stream that took its room would run ahead of them.
-  void Free(Storage& storage, vBuffer::Type type, vBufferChunk::handle chunk) {
+  void Free(Storage& storage, Storage::Kind kind, uint32_t offset) {
     // Any count read after those draws were recorded will do: they are in the next commit at the latest.
     const uint64_t commits = vGraphicsCore::GetCommitCount();
     const std::scoped_lock lock(m_mutex);
     if (&storage == m_current.get()) {
-      m_freed.push_back({.type = type, .chunk = chunk, .commits = commits});
+      m_freed.push_back({.kind = kind, .offset = offset, .commits = commits});
     } else {
-      Release(storage, type, chunk);
+      Release(storage, kind, offset);
     }
   }
 
  private:
   /// A chunk of the current storage that was freed when the back-end had made `commits` commits.
   struct Freed {
-    vBuffer::Type type;
-    vBufferChunk::handle chunk;
+    Storage::Kind kind;
+    uint32_t offset;
     uint64_t commits;
   };
 
@@ -86,8 +89,8 @@ class SharedStorages {
   }
   friend class ZUN::vImmortal<SharedStorages>;
 
-  void Release(Storage& storage, vBuffer::Type type, vBufferChunk::handle chunk) {
-    storage.For(type).Free(chunk);
+  void Release(Storage& storage, Storage::Kind kind, uint32_t offset) {
+    storage.For(kind).Free(offset);
     if (--storage.chunkCount != 0 || &storage == m_current.get()) return;
     std::erase_if(m_earlier, [&](const std::unique_ptr<Storage>& earlier) { return earlier.get() == &storage; });
   }
@@ -95,7 +98,7 @@ class SharedStorages {
   /// Those freed before the last `commits`.
   void ReleaseFreed(uint64_t commits) {
     const auto due = std::ranges::find_if(m_freed, [&](const Freed& freed) { return freed.commits >= commits; });
-    for (const Freed& freed : std::span(m_freed.begin(), due)) Release(*m_current, freed.type, freed.chunk);
+    for (const Freed& freed : std::span(m_freed.begin(), due)) Release(*m_current, freed.kind, freed.offset);
     m_freed.erase(m_freed.begin(), due);
   }
 
@@ -121,8 +124,8 @@ class SharedStorages {
 
 bool IsShareable(uint64_t size, const vStreamBuffer::Usage& usage) {
   const bool isGeometry = usage.type == vBuffer::Type::Vertex || usage.type == vBuffer::Type::Index;
-  return isGeometry && usage.memory != EMemoryType::Volatile && usage.elementSize != 0 &&
-         usage.elementSize <= UINT16_MAX && size != 0 && size <= kMaxSharedSize && size % usage.elementSize == 0;
+  return isGeometry && usage.memory != EMemoryType::Volatile && usage.elementSize != 0 && size != 0 &&
+         size <= kMaxSharedSize && size % usage.elementSize == 0;
 }
 
 /// UpdateBuffer would take disposable data over; the stream frees it instead.
@@ -134,7 +137,7 @@ vStreamBuffer::~vStreamBuffer() { Delete(); }
 
 bool vStreamBuffer::Upload(std::span<const std::byte> data, vDirtyRange dirty, const Usage& usage) {
   const auto size = static_cast<uint32_t>(data.size());
-  const bool isPlaced = m_handle && size == m_size && (m_chunk || usage.memory != EMemoryType::Disposable);
+  const bool isPlaced = m_handle && size == m_size && (m_storage || usage.memory != EMemoryType::Disposable);
   if (isPlaced) {
     // Disposable data is sent whole.
     if (usage.memory == EMemoryType::Disposable) dirty = {};
@@ -150,7 +153,7 @@ bool vStreamBuffer::Upload(std::span<const std::byte> data, vDirtyRange dirty, c
     return true;
   }
 
-  if (m_handle && !m_chunk) {
+  if (m_handle && !m_storage) {
     // Its own buffer keeps its handle, which hosts may hold.
     vGraphicsCore::ResizeBuffer(nullptr, m_handle, data.data(), size, usage.memory);
   } else {
@@ -162,31 +165,25 @@ bool vStreamBuffer::Upload(std::span<const std::byte> data, vDirtyRange dirty, c
 }
 
 void vStreamBuffer::Delete() {
-  if (m_chunk) {
-    SharedStorages::Get().Free(*m_storage, m_type, m_chunk);
+  if (m_storage) {
+    SharedStorages::Get().Free(*m_storage, {m_type, m_elementSize}, m_offset);
   } else if (m_handle) {
     vGraphicsCore::DeleteBuffer(nullptr, m_handle);
   }
   m_handle = {};
-  m_chunk = nullptr;
   m_storage = nullptr;
   m_offset = m_size = m_elementSize = 0;
 }
 
 bool vStreamBuffer::_Share(std::span<const std::byte> data, const Usage& usage) {
   if (!IsShareable(data.size(), usage)) return false;
-  vBufferChunk::info place;
-  vBufferChunk::handle chunk;
-  m_storage =
-      SharedStorages::Get().Alloc(usage.type, static_cast<uint16_t>(usage.elementSize), data.size(), place, chunk);
+  m_storage = SharedStorages::Get().Alloc({usage.type, usage.elementSize}, data.size(), m_handle, m_offset);
   if (!m_storage) return false;
 
-  m_chunk = chunk.value;
   m_type = usage.type;
-  m_handle = place.buffer;
-  m_offset = place.offset;
   m_elementSize = usage.elementSize;
-  vGraphicsCore::UpdateBuffer(nullptr, m_handle, data.data(), m_offset, place.size, AsCopied(usage.memory));
+  vGraphicsCore::UpdateBuffer(nullptr, m_handle, data.data(), m_offset, static_cast<uint32_t>(data.size()),
+                              AsCopied(usage.memory));
   return true;
 }
 

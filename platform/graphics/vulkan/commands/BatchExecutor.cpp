@@ -17,7 +17,8 @@ namespace {
 
 /// Merged draws have a pipeline of their own, which a shorter run is not worth making or switching to.
 constexpr size_t kMinMergedDraws = 8;
-/// Once that pipeline is bound, as between the runs of a material in several shared pages, two draws are worth it.
+/// Once that pipeline is bound, as between the runs of a material in the buffers of two index widths, two draws are
+/// worth it.
 constexpr size_t kMinDrawsOnMergedPipeline = 2;
 /// Instancing a run of one range saves a cost for each draw and adds one for each vertex, so it is for small draws.
 /// Larger ones of one range become a multi-draw, which finds their constants the same way.

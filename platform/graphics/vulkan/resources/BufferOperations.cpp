@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "graphics/vGraphicsCore.h"
@@ -71,6 +72,14 @@ std::unique_ptr<Buffer> CreateFilled(Backend& backend, uint32_t size, const void
   return buffer;
 }
 
+/// Copies the bytes of a buffer that the device has not seen into a larger one that it has not seen either. The pages
+/// past them are mapped in the background, for the writes that come next.
+void CopyUnseen(Backend& backend, const Buffer& source, Buffer& destination) {
+  std::byte* const to = destination.GetMapped();
+  backend.memory.MapSoon(to + source.GetSize(), destination.GetSize() - source.GetSize());
+  std::memcpy(to, source.GetMapped(), source.GetSize());
+}
+
 void Move(Backend& backend, const vBuffer::Move& move) {
   constexpr const char* kCall = "MoveBuffers";
   Buffer* source = FindBuffer(backend, move.source, kCall);
@@ -123,6 +132,28 @@ void vGraphicsCore::ResizeBuffer(vxResourceBatch*, handletd<vBuffer> handle, con
   if (auto storage = CreateFilled(*backend, size, data, size)) {
     backend->Retire(std::exchange(backend->buffers.Find(handle)->storage, std::move(storage)));
   }
+}
+
+bool vGraphicsCore::GrowBuffer(vxResourceBatch*, handletd<vBuffer> handle, uint32_t size) {
+  const LockedBackend backend;
+  Buffer* const buffer = backend ? FindBuffer(*backend, handle, "GrowBuffer") : nullptr;
+  if (!buffer) return false;
+  if (size <= buffer->GetSize()) return true;
+
+  auto storage = Buffer::Create(*backend, size, MemoryUsage::Device);
+  if (!storage) return false;
+  std::unique_ptr<Buffer>& current = backend->buffers.Find(handle)->storage;
+  if (buffer->GetMapped() && storage->GetMapped() && buffer->IsUnseenByDevice(backend->uploader)) {
+    // Nothing of the device's can name the old storage, so its memory can serve at once.
+    CopyUnseen(*backend, *buffer, *storage);
+    current = std::move(storage);
+    return true;
+  }
+  // Ahead of the draws of this frame, which all bind the new storage, and behind those of the frames before, which
+  // read the old one until it is deleted.
+  Copy(*backend, *buffer, *storage, {0, 0, buffer->GetSize()});
+  backend->Retire(std::exchange(current, std::move(storage)));
+  return true;
 }
 
 void vGraphicsCore::ClearBuffer(vxResourceBatch*, handletd<vBuffer> handle, vBuffer::ClearDesc::Type,
