@@ -30,6 +30,7 @@ void Upload(Backend& backend, Buffer& buffer, const void* data, vk::DeviceSize o
   if (size == 0) return;
   // Many small streams fill a new shared buffer before its first draw: they need neither staging nor copies.
   if (std::byte* mapped = buffer.GetMapped(); mapped && buffer.IsUnseenByDevice(backend.uploader)) {
+    ZUN::MapPagesForWriting(mapped + offset, size);
     std::memcpy(mapped + offset, data, size);
     return;
   }
@@ -72,13 +73,6 @@ std::unique_ptr<Buffer> CreateFilled(Backend& backend, uint32_t size, const void
   return buffer;
 }
 
-/// Copies the bytes of a buffer that the device has not seen into a larger one that it has not seen either. The pages
-/// past them are mapped in the background, for the writes that come next.
-void CopyUnseen(Backend& backend, const Buffer& source, Buffer& destination) {
-  std::byte* const to = destination.GetMapped();
-  backend.memory.MapSoon(to + source.GetSize(), destination.GetSize() - source.GetSize());
-  std::memcpy(to, source.GetMapped(), source.GetSize());
-}
 
 void Move(Backend& backend, const vBuffer::Move& move) {
   constexpr const char* kCall = "MoveBuffers";
@@ -144,8 +138,10 @@ bool vGraphicsCore::GrowBuffer(vxResourceBatch*, handletd<vBuffer> handle, uint3
   if (!storage) return false;
   std::unique_ptr<Buffer>& current = backend->buffers.Find(handle)->storage;
   if (buffer->GetMapped() && storage->GetMapped() && buffer->IsUnseenByDevice(backend->uploader)) {
-    // Nothing of the device's can name the old storage, so its memory can serve at once.
-    CopyUnseen(*backend, *buffer, *storage);
+    // Nothing of the device's can name the old storage, so its memory can serve at once. The pages past the copy
+    // are left to the writes that come, as the buffer fills, so that those never written take no memory.
+    ZUN::MapPagesForWriting(storage->GetMapped(), buffer->GetSize());
+    std::memcpy(storage->GetMapped(), buffer->GetMapped(), buffer->GetSize());
     current = std::move(storage);
     return true;
   }
