@@ -138,10 +138,16 @@ bool vGraphicsCore::GrowBuffer(vxResourceBatch*, handletd<vBuffer> handle, uint3
   if (!storage) return false;
   std::unique_ptr<Buffer>& current = backend->buffers.Find(handle)->storage;
   if (buffer->GetMapped() && storage->GetMapped() && buffer->IsUnseenByDevice(backend->uploader)) {
-    // Nothing of the device's can name the old storage, so its memory can serve at once. The pages past the copy
-    // are left to the writes that come, as the buffer fills, so that those never written take no memory.
-    ZUN::MapPagesForWriting(storage->GetMapped(), buffer->GetSize());
-    std::memcpy(storage->GetMapped(), buffer->GetMapped(), buffer->GetSize());
+    // Nothing of the device's can name the old storage, so its memory can serve at once, and its pages go back
+    // behind the copy: the two are never both in memory whole. The pages past the copy are left to the writes that
+    // come as the buffer fills, so that those never written take no memory.
+    constexpr vk::DeviceSize kStep = 4 * kMiB;
+    for (vk::DeviceSize done = 0; done < buffer->GetSize(); done += kStep) {
+      const vk::DeviceSize step = std::min(kStep, buffer->GetSize() - done);
+      ZUN::MapPagesForWriting(storage->GetMapped() + done, step);
+      std::memcpy(storage->GetMapped() + done, buffer->GetMapped() + done, step);
+      ZUN::ReleaseSharedPages(buffer->GetMapped() + done, step);
+    }
     current = std::move(storage);
     return true;
   }
