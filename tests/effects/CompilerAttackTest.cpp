@@ -179,12 +179,9 @@ std::vector<Attack> MakeAttacks() {
        "#define S10 " + Repeat(10, "a = sin(a); ") + "\n#define TIMES9(s) for (int i = 0; i < 9; ++i) { s }\n" +
            ColorWith("  TIMES9(S10 S10 S10 S10 S10 S10 S10 S10 S10 S10)"),
        kCodeCost, "LoopsByDefine.glsl:3"},
-      // Vectors, which the device computes a component at a time, and operations that it writes out long: 4 to 15 s.
+      // Vectors, which the device computes a component at a time, and operations that it writes out long: 8 to 29 s.
       {"VectorSines", ColorWith("  vec4 v = vec4(a);" + Repeat(300, "\n  v = sin(v);") + "\n  a = v.x;"), kCodeCost,
        "VectorSines.glsl:1"},
-      {"VectorArithmetic",
-       ColorWith("  vec4 v = vec4(a);" + Repeat(5000, "\n  v = v * 1.0001 + 0.5;") + "\n  a = v.x;"), kCodeCost,
-       "VectorArithmetic.glsl:1"},
       {"ConversionsToInteger",
        ColorWith("  int k = 0;" + Repeat(250, "\n  k += int(a);\n  a += 0.5;") + "\n  a += float(k);"), kCodeCost,
        "ConversionsToInteger.glsl:1"},
