@@ -164,6 +164,22 @@ class CompilerProcess {
   FrontEndResult Receive(bool& wasRead) {
     wasRead = true;
     std::string payload;
+    if (!m_isStarted) {
+      // A new process builds glslang's tables before it reads the request, which a busy machine can make slow: the
+      // request's own time runs from when the process is ready.
+      switch (ReadFrame(m_results.Get(), FrameKind::Ready, payload, m_deadline)) {
+        case FrameRead::Whole: break;
+        case FrameRead::Ended: wasRead = IsRequestTaken(); return End("");
+        case FrameRead::TimedOut:
+          kill(m_pid, SIGKILL);
+          return End("cannot start the compiler: its process was not ready after " +
+                     std::to_string(limits::kWaitTime.count()) + " s");
+        case FrameRead::Malformed: return Kill();
+      }
+      if (!payload.empty()) return Kill();
+      m_isStarted = true;
+      m_deadline = Clock::now() + limits::kWaitTime;
+    }
     switch (ReadFrame(m_results.Get(), FrameKind::Result, payload, m_deadline)) {
       case FrameRead::Whole: break;
       case FrameRead::Ended: wasRead = IsRequestTaken(); return End("");
@@ -222,6 +238,7 @@ class CompilerProcess {
   FileDescriptor m_requests;
   FileDescriptor m_results;
   Clock::time_point m_deadline;
+  bool m_isStarted = false;
 };
 
 /// The processes that wait for work, how many are at work, and how many are being started ahead of it.

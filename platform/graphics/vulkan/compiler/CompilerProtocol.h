@@ -12,10 +12,12 @@ namespace gfx {
 
 /// What the host and the compiler's own process say to each other over a pair of pipes: frames of a header, which
 /// gives their kind and size, and that many bytes. The host writes a request and reads its result, one at a time.
+/// A new process first says, with an empty frame, that it has built glslang's tables and takes requests.
 /// Both ends come from one build; the host still checks all that it reads, which a broken compiler may have written.
 enum class FrameKind : uint32_t {
   Request = 0x31525256,  ///< a FrontEndRequest
   Result = 0x31535256,   ///< its FrontEndResult
+  Ready = 0x31445256,    ///< empty
 };
 
 struct FrameHeader {

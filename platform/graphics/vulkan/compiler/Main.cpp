@@ -133,6 +133,7 @@ FrontEndResult Compile(const gfx::FrontEndRequest& request) {
 int Serve() {
   // The tables of built-in names that the first stage builds take tens of milliseconds, while the host is still busy.
   static_cast<void>(Compile({.name = "warming", .text = "void main() {}"}));
+  if (!gfx::WriteFrame(STDOUT_FILENO, gfx::FrameKind::Ready, {})) return EXIT_SUCCESS;
   for (std::string payload;;) {
     if (gfx::ReadFrame(STDIN_FILENO, gfx::FrameKind::Request, payload) != gfx::FrameRead::Whole) return EXIT_SUCCESS;
     const std::optional<gfx::FrontEndRequest> request = gfx::DecodeRequest(payload);
