@@ -20,8 +20,14 @@ class vBlob {
   bool Reserve(uint32_t capacity) { return m_bytes.SetCapacity(capacity); }
   /// New bytes are not initialised. A blob without storage answers false to 0.
   bool Resize(uint32_t size) { return m_bytes.ResizeUninitialized(size); }
-  /// New bytes are zero.
+  /// New bytes are zero, and storage grows to exactly `size`.
   bool ResizeZeroed(uint32_t size) { return m_bytes.Resize(size); }
+  /// Appends `size` zero bytes, growing by half when full as Append does, so that a blob built by many appends
+  /// costs time in proportion to its size.
+  bool AppendZeroed(uint32_t size) {
+    const uint64_t grown = uint64_t{Size()} + size;
+    return size == 0 || (m_bytes.EnsureCapacity(grown) && m_bytes.Resize(static_cast<uint32_t>(grown)));
+  }
   /// Grows by half when full. `bytes` lies outside this blob.
   bool Append(const void* bytes, size_t size) { return m_bytes.AppendRange(static_cast<const uint8_t*>(bytes), size); }
   /// Keeps the storage.

@@ -67,7 +67,7 @@ bool CanHold(const vConstantBufferDesc& desc, const Placement& place) {
   return isKnown && Fits(place.offset, place.size);
 }
 
-bool GrowTo(vBlob& data, uint32_t size) { return size <= data.Size() || data.ResizeZeroed(size); }
+bool GrowTo(vBlob& data, uint32_t size) { return size <= data.Size() || data.AppendZeroed(size - data.Size()); }
 
 /// Does nothing for a name that is not registered.
 bool AddSemantic(vConstantBufferDesc& desc, const char* name, vConstantBufferDesc::AutoSemantic entry) {

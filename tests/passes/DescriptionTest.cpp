@@ -11,6 +11,7 @@
 #include "passes/vPassView.h"
 #include "shaders/vShaderOptions.h"
 #include "support/FailingAllocator.h"
+#include "support/HostCost.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -168,6 +169,23 @@ TEST_F(PassDescriptionTest, ReadingSaysWhenMemoryRanOut) {
       break;
     }
   }
+  m_log.Clear();
+}
+
+// Each pass's header used to be appended by growing the layer's blob to its exact size: 3,000 scene passes took 24 s.
+TEST_F(PassDescriptionTest, ALargePassSystemLoadsInTimeInProportionToItsSize) {
+  constexpr int kPasses = 30'000;
+  std::string passes;
+  for (int i = 0; i < kPasses; ++i) {
+    passes += ZUN::Format(R"(%s{"Action": "RenderSceneGraph", "Name": "Scene%d", "Filters": ["A"], "Ignored%d": 1,)"
+                          R"( "RenderTargets": ["Color%d"], "ClearColor": [0, 0, 0, 1], "ClearZ": 1})",
+                          i == 0 ? "" : ",", i, i, i % 8);
+  }
+  test::ExpectBoundedCost([&] {
+    Build(passes);
+    ASSERT_TRUE(m_runtime);
+    EXPECT_EQ(m_runtime->GetLayerConfig(0).Count(), static_cast<uint32_t>(kPasses));
+  });
   m_log.Clear();
 }
 

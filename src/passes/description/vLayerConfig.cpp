@@ -4,7 +4,7 @@ vLayerConfig::Record* vLayerConfig::AppendRecord() { return records.Emplace(); }
 
 void* vLayerConfig::AllocHeader(vBlob& headers, uint32_t size, uint32_t* offset) {
   const uint32_t start = AlignOffset(headers.Size());
-  if (!headers.ResizeZeroed(start + size)) return nullptr;
+  if (!headers.AppendZeroed(start + size - headers.Size())) return nullptr;
   if (offset) *offset = start;
   return headers.Data() + start;
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 
 #include "kernel/vFormat.h"
 #include "kernel/vJSONParser.h"
@@ -238,10 +240,11 @@ vPassReadContext vPassReadContext::GetObject(const char* key) const {
 
 void vPassReadContext::TellUnreadMembers(Depth depth) const {
   if (!readMembers || where.empty()) return;
+  std::unordered_set<std::string_view> keys;  // a key finds its first member, so a later one with it is never read
   for (const uint32_t member : parser->GetMembers(entry)) {
     const char* key = parser->GetKey(member);
+    const bool isRepeated = !keys.insert(key).second;
     if (!readMembers->contains(member)) {
-      const bool isRepeated = parser->GetValueForKey(entry, key) != member;
       Tell("%s : \"%s\" %s; it is ignored", kRead, key,
            isRepeated ? "is given twice, and only the first counts" : "is not a key that is read here");
       continue;
