@@ -70,7 +70,6 @@ vStatus AssignString(const vJSONParser& parser, uint32_t object, std::string_vie
   return status;
 }
 
-
 /// A line and a column, from 1. Columns count characters, not bytes.
 struct TextPlace {
   size_t line = 1;
@@ -112,12 +111,33 @@ ParseFault LocateFault(std::string_view text, const rapidjson::ParseResult& resu
   return {offset, std::move(message)};
 }
 
+/// The escape in a text, given where the text ends: the last one before its end is in it, as the text holds one.
+ParseFault LocateNul(std::string_view text, size_t end, const std::string& holder) {
+  constexpr std::string_view kEscape = "\\u0000";
+  const size_t escape = text.substr(0, std::min(end, text.size())).rfind(kEscape);
+  return {escape == std::string_view::npos ? end : escape,
+          holder +
+              " holds an escaped NUL character (\\u0000), which no name or text of this file may hold, as the "
+              "text would end there; the document is not read"};
+}
+
 }  // namespace
 
 /// Turns the reader's events into entries. Neither recurses, so nesting costs no stack.
+///
+/// Every text of these documents ends up as a C string: a name, a path, an option. A text that holds an escaped NUL
+/// would be cut there without a word, so that "Steel\u0000../x" named the effect Steel; such a document is refused
+/// instead, where the text is.
 class vJSONParser::Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
  public:
-  explicit Builder(std::vector<Entry>& entries) : m_entries(entries) {}
+  Builder(std::vector<Entry>& entries, const rapidjson::MemoryStream& stream) : m_entries(entries), m_stream(stream) {}
+
+  /// Where a text with a NUL ends, and what holds it; empty when there is none.
+  struct NulText {
+    size_t end = 0;
+    std::string holder;
+  };
+  const NulText& GetNulText() const { return m_nulText; }
 
   bool Null() { return _AddNumber(Type::Null, 0); }
   bool Bool(bool value) { return _AddNumber(Type::Boolean, value); }
@@ -126,13 +146,15 @@ class vJSONParser::Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8
   bool Int64(int64_t value) { return Double(static_cast<double>(value)); }
   bool Uint64(uint64_t value) { return Double(static_cast<double>(value)); }
   bool Double(double value) { return _AddNumber(Type::Number, value); }
-  // Texts end at an escaped NUL, as they do for every user of GetString.
-  bool String(const char* text, rapidjson::SizeType, bool) {
-    _Add(Type::String).text = text;
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    if (std::string_view(text, length).find('\0') != std::string_view::npos) return _RefuseNul(_DescribeValue());
+    _Add(Type::String).text.assign(text, length);
     return true;
   }
-  bool Key(const char* text, rapidjson::SizeType, bool) {
-    m_key = text;
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    if (std::string_view(text, length).find('\0') != std::string_view::npos)
+      return _RefuseNul(m_parent == kNone ? "a key" : "a key of " + _DescribeEntry(m_parent));
+    m_key.assign(text, length);
     return true;
   }
   bool StartObject() { return _Open(Type::Object); }
@@ -167,7 +189,27 @@ class vJSONParser::Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8
     return true;
   }
 
+  /// "the value of "Effect"", "an element of "ShaderOptions"", "the document".
+  std::string _DescribeValue() const {
+    if (m_parent == kNone) return "the document";
+    if (m_entries[m_parent].type == Type::Object) return "the value of \"" + m_key + "\"";
+    return "an element of " + _DescribeEntry(m_parent);
+  }
+
+  std::string _DescribeEntry(uint32_t entry) const {
+    const std::string& key = m_entries[entry].key;
+    if (!key.empty()) return "\"" + key + "\"";
+    return m_entries[entry].parent == kNone ? "the document" : "an unnamed value";
+  }
+
+  bool _RefuseNul(std::string holder) {
+    m_nulText = {m_stream.Tell(), std::move(holder)};
+    return false;
+  }
+
   std::vector<Entry>& m_entries;
+  const rapidjson::MemoryStream& m_stream;
+  NulText m_nulText;
   uint32_t m_parent = kNone;
   uint32_t m_previous = kNone;  // the last child of the parent so far
   std::string m_key;
@@ -203,13 +245,14 @@ vStatus vJSONParser::_Parse(std::string_view text, const std::string& source) {
                encoding);
     return kStatusFail;
   }
-  Builder builder(m_entries);
   rapidjson::MemoryStream stream(text.data(), text.size());
+  Builder builder(m_entries, stream);
   const rapidjson::ParseResult result = rapidjson::Reader().Parse<rapidjson::kParseIterativeFlag>(stream, builder);
   if (!result.IsError()) return kStatusOk;
 
   m_entries.clear();
-  const ParseFault fault = LocateFault(text, result);
+  const Builder::NulText& nul = builder.GetNulText();
+  const ParseFault fault = nul.holder.empty() ? LocateFault(text, result) : LocateNul(text, nul.end, nul.holder);
   const TextPlace place = FindPlace(text, fault.offset);
   LogDefault(kLogWarning, "%s(%zu,%zu) : %s", source.c_str(), place.line, place.column, fault.message.c_str());
   return kStatusFail;

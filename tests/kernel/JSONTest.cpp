@@ -101,6 +101,12 @@ TEST(JSON, NamesTheLineAndColumnWhereTheMistakeIsMade) {
       {"{\"a\" 1}", "(1,6) : Missing a colon after a name of object member."},
       {std::string("{\0\"\0}\0", 6), " : the text is UTF-16, where JSON is read as UTF-8; save it as UTF-8"},
       {"\xFF\xFE{\0}\0", " : the text is UTF-16 with a byte-order mark, where JSON is read as UTF-8"},
+      // A NUL would end the name there, and it would name another file.
+      {R"({"Effect": "Steel\u0000../Paint"})",
+       R"((1,18) : the value of "Effect" holds an escaped NUL character (\u0000), which no name or text of this )"
+       "file may hold, as the text would end there; the document is not read"},
+      {"{\n \"List\": [\"a\", \"b\\u0000\"]}", R"((2,18) : an element of "List" holds an escaped NUL)"},
+      {R"({"A": {"Ke\u0000y": 1}})", R"((1,11) : a key of "A" holds an escaped NUL)"},
   };
   for (const auto& [text, message] : kCases) {
     test::LogCapture log;
