@@ -108,6 +108,8 @@ TEST_F(BrokenFiles, MaterialsTellEveryMistakeOnceAndKeepWhatIsSound) {
        kBlack},
       {R"("Shaderoptions": ["Green"])", R"(keys are case-sensitive, and this one is "ShaderOptions")", kBlack},
       {R"("Colour": 1)", R"("Colour" is no key of a material file; it is ignored)", kBlack},
+      {R"("Technique": "Blue", "Effect": "Nowhere")",
+       R"(material Broken, "Effect" is given again; only the first counts, and this one is ignored)", kBlue},
       {R"("Technique": "blue")",
        R"("Technique" names no technique of the effect Tint (names are case-sensitive: "Blue"); the material draws)",
        std::nullopt},
@@ -144,6 +146,14 @@ TEST_F(BrokenFiles, MaterialsTellEveryMistakeOnceAndKeepWhatIsSound) {
       {R"("UserParameters": [{"Type": "Float", "Name": "r", "Value": 1}, {"Type": "Float", "Name": "b", "Value": 1},
                              {"Type": "Float", "Name": "r", "Value": 0}])",
        R"("UserParameters" entry 2 (r) : sets r again, after "UserParameters" entry 0; the last value is used)", kBlue},
+      {R"("UserParameters": [{"Type": "Float", "Name": "r", "Value": 1}, {"Type": "Float", "Name": "r", "Value": 1},
+                             {"Type": "Float", "Name": "r", "Value": 0}, {"Type": "Float", "Name": "g", "Value": 1}])",
+       R"("UserParameters" entry 2 (r) : sets r again, after "UserParameters" entry 0 and 1 more; the last value is )"
+       "used",
+       kGreen},
+      {R"("UserParameters": [{"Type": "Float", "Name": "red", "Value": 1}, {"Type": "Float", "Name": "red", "Value": 1},
+                             {"Type": "Float", "Name": "red", "Value": 1}])",
+       "the effect declares no parameter red; nothing is set", kBlack},
       {R"("UserParameters": [{"Type": "Float4", "Name": "c", "Value": [255, 128, 0, 255]},
                              {"Type": "Float", "Name": "g", "Value": 1}])",
        R"("UserParameters" entry 0 (c) : "Value" looks like a colour in 0 to 255, where colours go from 0 to 1)",
@@ -500,6 +510,8 @@ TEST_F(BrokenFiles, AMaterialThatDoesNotParseIsToldWhereItsMistakeIs) {
       {"{\"Effect\": \"Tint\"\n \"Technique\": \"Blue\"}",
        "Broken.json(1,18) : Missing a comma or '}' after an object member."},
       {std::string("\xFF\xFE{\0}\0", 6), "Broken.json : the text is UTF-16 with a byte-order mark"},
+      {R"({"Effect": "Tint\u0000../Other"})",
+       R"(Broken.json(1,17) : the value of "Effect" holds an escaped NUL character (\u0000))"},
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(message);

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "effects/BaseName.h"
 #include "kernel/vFormat.h"
@@ -53,10 +54,16 @@ class MaterialFileReport {
     return ZUN::vJSONParser::kNone;
   }
 
-  /// Tells each member of `object` whose key is not among `known`; such a member is never read.
+  /// Tells each member of `object` whose key is not among `known`, or comes again; such a member is never read, as a
+  /// key finds its first member.
   void TellUnknownKeys(uint32_t object, std::span<const std::string_view> known, const std::string& entry = {}) const {
+    std::unordered_set<std::string_view> seen;
     for (const uint32_t member : m_parser.GetMembers(object)) {
       const std::string_view key = m_parser.GetKey(member);
+      if (!seen.insert(key).second) {
+        Tell(Subject(entry, key), "is given again; only the first counts, and this one is ignored");
+        continue;
+      }
       if (std::ranges::count(known, key) > 0) continue;
       const auto near =
           std::ranges::find_if(known, [&](std::string_view name) { return ZUN::EqualsIgnoringCase(name, key); });

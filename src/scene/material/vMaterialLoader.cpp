@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/vResourceManager.h"
@@ -318,25 +320,55 @@ std::string DescribeByteColor(const MaterialFileReport& report, uint32_t entry, 
          "given";
 }
 
+/// The entries of a list by the names that they set, so that a name set again and again is told once, with a count.
+class NameSettings {
+ public:
+  /// The entries that set one name, and what was told of them: a mistake made again with it is told once.
+  struct Setting {
+    std::string first;
+    std::string last;
+    size_t count = 0;
+    std::unordered_set<std::string> told;
+  };
+
+  Setting& Add(const std::string& name, const std::string& entry) {
+    Setting& setting = m_settings[name];
+    if (setting.count++ == 0) {
+      setting.first = entry;
+      m_names.push_back(name);
+    }
+    setting.last = entry;
+    return setting;
+  }
+
+  /// Once the list is read, when the counts are known.
+  void TellRepeated(const MaterialFileReport& report) const {
+    for (const std::string& name : m_names) {
+      const Setting& setting = m_settings.at(name);
+      if (setting.count < 2) continue;
+      const std::string more = setting.count > 2 ? ZUN::Format(" and %zu more", setting.count - 2) : std::string();
+      report.Tell(setting.last + " (" + name + ") :", ZUN::Format("sets %s again, after %s%s; the last value is used",
+                                                                  name.c_str(), setting.first.c_str(), more.c_str()));
+    }
+  }
+
+ private:
+  std::unordered_map<std::string, Setting> m_settings;
+  std::vector<std::string> m_names;  // in the order of their first entries
+};
+
 std::string ReadUserParameters(const MaterialFileReport& report, uint32_t object, vMaterial& material) {
   const auto accepts = [](Type type) { return type <= Type::UnorderedBuffer; };
-  std::vector<std::pair<std::string, std::string>> given;  // name, then the entry that gave it
-  return ForEachParameter(report, object, "UserParameters", accepts,
-                          [&](uint32_t entry, Type type, const char* name, const std::string& where) {
-                            const std::string subject = where + " (" + name + ") :";
-                            const auto earlier = std::ranges::find(given, std::string_view(name),
-                                                                   &std::pair<std::string, std::string>::first);
-                            if (earlier != given.end()) {
-                              report.Tell(subject, ZUN::Format("sets %s again, after %s; the last value is used", name,
-                                                               earlier->second.c_str()));
-                              earlier->second = where;
-                            } else {
-                              given.emplace_back(name, where);
-                            }
-                            std::string fault = ValueSetter(report, entry, material, name).Set(type);
-                            if (fault.empty()) fault = DescribeByteColor(report, entry, material, type, name);
-                            if (!fault.empty()) report.Tell(subject, fault);
-                          });
+  NameSettings settings;
+  const auto apply = [&](uint32_t entry, Type type, const char* name, const std::string& where) {
+    NameSettings::Setting& setting = settings.Add(name, where);
+    std::string fault = ValueSetter(report, entry, material, name).Set(type);
+    if (fault.empty()) fault = DescribeByteColor(report, entry, material, type, name);
+    if (!fault.empty() && setting.told.insert(fault).second) report.Tell(where + " (" + name + ") :", fault);
+  };
+  std::string stop = ForEachParameter(report, object, "UserParameters", accepts, apply);
+  settings.TellRepeated(report);
+  return stop;
 }
 
 std::string ReadInputParameters(const MaterialFileReport& report, uint32_t object, vMaterial& material) {
