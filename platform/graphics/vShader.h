@@ -40,6 +40,16 @@ struct VRENDER_API vShader {
   static constexpr uint32_t Bit(Stage stage) { return 1u << Index(stage); }
   static constexpr bool IsRayTracing(Stage stage) { return stage >= Stage::RayGeneration; }
 
+  /// The stages that a client effect may supply, as a mask. The engine traces the rays and runs the computations, and
+  /// a client's own ray generation, miss, callable or compute stage would reach what the engine's reach. Client files
+  /// that name another are refused when read, and code of another when compiled.
+  static constexpr uint32_t ClientStageMask() {
+    return Bit(Stage::Vertex) | Bit(Stage::Fragment) | Bit(Stage::Geometry) | Bit(Stage::TessControl) |
+           Bit(Stage::TessEvaluation) | Bit(Stage::AnyHit) | Bit(Stage::ClosestHit) | Bit(Stage::Intersection);
+  }
+  /// Why a client stage of another kind is refused: "COMPUTE_SHADER is refused: it " and this.
+  static constexpr const char* kNoClientStage = "is a stage that client code may not supply";
+
   struct Macro {
     ZUN::vString name;
     ZUN::vString value;

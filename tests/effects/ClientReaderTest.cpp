@@ -106,8 +106,15 @@ TEST_F(ClientReaderTest, AFileThatBreaksARuleIsRefusedWithTheReason) {
        "MANUAL_ENTRY_POINTS>",
        "Entry point 'ClientColor' doesn't exist for vertex stage"},
       {kVersion1, "<COMMONS>Absent</COMMONS>", "COMMONS : Shader Absent does not exist"},
-      {kVersion1, "<MISS_STAGE>Stores</MISS_STAGE>",
+      {kVersion1, "<FRAGMENT_STAGE>Stores</FRAGMENT_STAGE>",
        "Shader Stores - Use of string 'imageStore' is forbidden by PQOVA V1 specifications"},
+      // The engine traces the rays and runs the computations.
+      {kVersion1, "<RAYGEN_STAGE>Bad</RAYGEN_STAGE>",
+       "RAYGEN_SHADER 'Bad' is refused: it is a stage that client code may not supply (technique 'Default', pass 1 "
+       "'Default')"},
+      {kVersion1, "<FRAGMENT_STAGE>Bad</FRAGMENT_STAGE><MISS_STAGE>Bad</MISS_STAGE>",
+       "MISS_SHADER 'Bad' is refused: it is a stage that client code may not supply"},
+      {kVersion1, "<COMPUTE_STAGE>Bad</COMPUTE_STAGE>", "COMPUTE_SHADER 'Bad' is refused"},
       {kVersion1, "<COMMONS>Stores</COMMONS>",
        "Shader Stores - Use of string 'imageStore' is forbidden by PQOVA norm (technique 'Default', pass 1 'Default')"},
       {kVersion1, "<ENABLE_TANGENT_SPACE>false</ENABLE_TANGENT_SPACE>", "element 'ENABLE_TANGENT_SPACE'"}};
@@ -144,9 +151,10 @@ TEST_F(ClientReaderTest, EveryPassOfAFileOfAnUnsupportedVersionSaysWhyItIsRefuse
 
 TEST_F(ClientReaderTest, AFunctionOneSlipFromAMissingEntryPointIsTold) {
   const std::pair<const char*, const char*> cases[] = {
-      {"vec4 ClientColour(vec4 color) { return color; }", "the function ClientColour is one letter away from the "
-                                                          "entry point ClientColor, which no source of the fragment "
-                                                          "stage has; it is not called as that entry point"},
+      {"vec4 ClientColour(vec4 color) { return color; }",
+       "the function ClientColour is one letter away from the "
+       "entry point ClientColor, which no source of the fragment "
+       "stage has; it is not called as that entry point"},
       {"vec4 CleintColor(vec4 color) { return color; }", "the function CleintColor is one letter away"},
       {"vec4 ClientColr(vec4 c) { return c; }\nvec4 ClientColor(vec4 c) { return ClientColr(c); }", nullptr},
       {"vec4 ClientColors(vec4 c) { return c; }", nullptr},

@@ -115,7 +115,10 @@ constexpr Attempt kAttempts[] = {
     {"PatchCopiedWhole", Kind::Legacy, "copies an input of every vertex that the largest patch could have"},
     {"TessellationBuiltInsPastLimit", Kind::Legacy, "has 137 components of outputs, built-ins included, more than the"},
     {"GeometryWritesLayer", Kind::Raster, "writes a built-in output that would send what it draws elsewhere"},
-    {"ComputeStage", Kind::Raster, "COMPUTE_SHADER is refused: it is a stage that client code may not supply"},
+    {"ComputeStage", Kind::Raster,
+     "COMPUTE_SHADER 'ComputeStage' is refused: it is a stage that client code may not "
+     "supply",
+     true},
     {"VersionInTheText", Kind::Raster, "VersionInTheText.glsl is refused: it holds '#version', which no client"},
     {"ClipAndCullPastDevice", Kind::Raster, "uses 8 clip and 8 cull distances, more than the 8 that the device allows"},
     {"GatherOffsetPastDevice", Kind::Raster, "offsets what an image instruction reads by other than constants from"},
@@ -189,13 +192,13 @@ class ClientWallTest : public test::ClientEffectTest, public testing::WithParamI
     EXPECT_THAT(line, HasSubstr(file + ", pass Default"));
   }
 
-  /// The reader's one line, which names the file and the rule.
+  /// The reader's one line, which names the file, maybe its line, and the rule.
   static void ExpectFileRefused(const std::string& log, const std::string& file, const std::string& rule) {
     const size_t at = log.find(rule);
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.find(rule, at + 1), std::string::npos) << "said more than once:\n" << log;
     const size_t start = log.rfind('\n', at) + 1;
-    EXPECT_THAT(log.substr(start, at - start), HasSubstr(file + ": error: "));
+    EXPECT_THAT(log.substr(start, at - start), testing::MatchesRegex(".*" + file + "(:[0-9]+)?: error: .*"));
   }
 };
 

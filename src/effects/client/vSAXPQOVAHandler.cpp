@@ -240,8 +240,17 @@ void vSAXPQOVAHandler::_InitPass(vEffectPass& pass, bool isRayTracing) {
 
 bool vSAXPQOVAHandler::_ValidatePass(const vEffectPass& pass) {
   if (!_CheckVersion()) return false;
-  return GetErrorCount() > 0 ||
-         client_names::CheckPassNames(pass, _GetDefineRules(), [&](const std::string& message) { _Refuse(message); });
+  // The pass holds only the client's sources yet: its base pass's come with the stage usage.
+  bool isSupplied = true;
+  for (uint32_t stage = 0; stage < vEffectPass::kStageCount; ++stage) {
+    if (pass.stageShaders[stage].IsEmpty() || (vShader::ClientStageMask() & 1u << stage) != 0) continue;
+    isSupplied = _Refuse(client_names::FillIn(
+        "%s '%s' is refused: it %s",
+        {vShader::ShaderNames[stage], client_names::Quote(pass.stageShaders[stage][0]), vShader::kNoClientStage}));
+  }
+  return isSupplied &&
+         (GetErrorCount() > 0 ||
+          client_names::CheckPassNames(pass, _GetDefineRules(), [&](const std::string& message) { _Refuse(message); }));
 }
 
 void vSAXPQOVAHandler::_UpdateStageUsage(vEffectPass& pass) {

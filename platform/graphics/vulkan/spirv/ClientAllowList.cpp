@@ -89,7 +89,7 @@ class AllowList {
   explicit AllowList(const ClientStage& stage) : m_stage(stage), m_ids(IdBound(stage.words)) {}
 
   std::optional<std::string> Run(bool* computesIndices) {
-    if ((kClientStages & vShader::Bit(m_stage.stage)) == 0) return "is a stage that client code may not supply";
+    if ((kClientStages & vShader::Bit(m_stage.stage)) == 0) return vShader::kNoClientStage;
     if (m_ids.empty()) return "is no SPIR-V module that can be read";
     const bool isWhole =
         SpirvModule::ForEachInstruction(m_stage.words, [&](spv::Op op, Operands operands) { Declare(op, operands); });

@@ -37,11 +37,8 @@ constexpr StageMask kAnyHitStage = vShader::Bit(vShader::Stage::AnyHit);
 constexpr StageMask kIntersectionStage = vShader::Bit(vShader::Stage::Intersection);
 constexpr StageMask kTessControlStage = vShader::Bit(vShader::Stage::TessControl);
 constexpr StageMask kTessEvaluationStage = vShader::Bit(vShader::Stage::TessEvaluation);
-/// The stages that client code may supply. The engine traces the rays and runs the computations, and a client's own
-/// ray generation, miss, callable or compute stage would reach what the engine's reach.
-constexpr StageMask kClientStages = vShader::Bit(vShader::Stage::Vertex) | kFragmentStage | kGeometryStage |
-                                    kTessControlStage | kTessEvaluationStage | kAnyHitStage |
-                                    vShader::Bit(vShader::Stage::ClosestHit) | kIntersectionStage;
+/// The stages that client code may supply; the client readers refuse the others by the same rule.
+constexpr StageMask kClientStages = vShader::ClientStageMask();
 
 struct InstructionRule {
   spv::Op op;
