@@ -8,6 +8,7 @@
 
 #include "core/vResourceManager.h"
 #include "effects/BaseName.h"
+#include "effects/NameClashes.h"
 #include "effects/client/ClientLimits.h"
 #include "effects/client/vSAXPQOVA1Handler.h"
 #include "effects/xml/vSAXConstantBufferHandler.h"
@@ -103,8 +104,8 @@ void TellStreamsToAbsentStages(const vEffectPass& pass, const std::string& where
   bool hasAny = false;
   for (uint32_t stage = 0; stage < vShader::kStageCount && !hasAny; ++stage) hasAny = has(stage);
   if (!hasAny) return;  // its stages come from elsewhere
-  for (const vShader::Stage optional : {vShader::Stage::Geometry, vShader::Stage::TessControl,
-                                        vShader::Stage::TessEvaluation}) {
+  for (const vShader::Stage optional :
+       {vShader::Stage::Geometry, vShader::Stage::TessControl, vShader::Stage::TessEvaluation}) {
     const uint32_t stage = vShader::Index(optional);
     if (has(stage)) continue;
     std::string names;
@@ -117,6 +118,22 @@ void TellStreamsToAbsentStages(const vEffectPass& pass, const std::string& where
                  "%s : a STREAM's STAGES name the %s, which the pass does not have; its values %s reach no stage",
                  where.c_str(), vShader::ShaderNames[stage], names.c_str());
   }
+}
+
+/// A program tessellates with both stages or with neither, so a pass with one of them makes no program.
+bool CheckTessellationStages(const vEffectPass& pass, const std::string& where) {
+  const auto has = [&](vShader::Stage stage) {
+    const uint32_t index = vShader::Index(stage);
+    return pass.stageUsed[index] || !pass.stageShaders[index].IsEmpty();
+  };
+  const bool hasControl = has(vShader::Stage::TessControl);
+  if (hasControl == has(vShader::Stage::TessEvaluation)) return true;
+  const auto name = [](vShader::Stage stage) { return vShader::ShaderNames[vShader::Index(stage)]; };
+  const vShader::Stage given = hasControl ? vShader::Stage::TessControl : vShader::Stage::TessEvaluation;
+  const vShader::Stage missing = hasControl ? vShader::Stage::TessEvaluation : vShader::Stage::TessControl;
+  ZUN::LogQova(ZUN::kLogError, "%s : the pass has a %s and no %s, and a program tessellates with both or neither",
+               where.c_str(), name(given), name(missing));
+  return false;
 }
 
 /// A value that a stage receives or gives twice is declared twice in its generated section, which does not compile.
@@ -195,7 +212,7 @@ vStatus vQOVALoader::Reader::_LoadEffect(const char* path, EFormat format, vEffe
     return kStatusFail;
   out = handler->GetDesc();
   out.name = GetBaseName(path);
-  return kStatusOk;
+  return ToStatus(ResolveNameClashes(out, path, IsClientFormat(format)));
 }
 
 vStatus vQOVALoader::Reader::_LoadCached(const char* path, EFormat format, vEffectDesc& out) {
@@ -203,7 +220,9 @@ vStatus vQOVALoader::Reader::_LoadCached(const char* path, EFormat format, vEffe
   if (cached == m_cache.end()) {
     const auto handler = CreateHandler(format, nullptr);
     if (Failed(_Parse(path, *handler, false))) return kStatusFail;
-    cached = m_cache.emplace(std::pair(format, path), handler->GetDesc()).first;
+    vEffectDesc desc = handler->GetDesc();
+    if (!ResolveNameClashes(desc, path, false)) return kStatusFail;
+    cached = m_cache.emplace(std::pair(format, path), std::move(desc)).first;
     cached->second.name = GetBaseName(path);
   }
   out = cached->second;
@@ -253,7 +272,7 @@ vStatus vQOVALoader::Reader::_ValidateEffectDesc(const vEffectDesc& desc, const 
   if (!resources || !builder) return kStatusFail;
 
   bool isValid = true;
-  // A buffer declared again is told of later; each is read once here.
+  // A buffer declared again is told of with the other clashes of names; each is read once here.
   std::unordered_set<std::string_view> checkedBuffers;
   for (const vEffectConstantBufferDecl& declaration : desc.constantBuffers) {
     if (!checkedBuffers.insert(declaration.name.View()).second) continue;
@@ -275,6 +294,7 @@ vStatus vQOVALoader::Reader::_ValidateEffectDesc(const vEffectDesc& desc, const 
         isValid &= CheckShadersExist(*builder, pass.stageShaders[stage], where + ", " + vShader::ShaderNames[stage]);
       }
       isValid &= CheckShadersExist(*builder, pass.commonShaders, where + ", COMMONS");
+      isValid &= CheckTessellationStages(pass, where);
       TellStreamsToAbsentStages(pass, where);
       TellRepeatedVaryings(pass, where);
     }

@@ -259,6 +259,21 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        {},
        "Twins.xml : the technique Default is declared again as Default; only the first is ever used",
        kRed},
+      {{{"Clash.xml", Effect(Named("SAMPLER_STATE", "Map", Element("MIN_FILTER", "Point")) +
+                             Named("SAMPLER", "Map", Element("SAMPLER_TYPE", "sampler2D")) + Pass("Red"))},
+        {"Red.glsl", red}},
+       {"Clash"},
+       {},
+       "Clash.xml : the name Map is given to a SAMPLER_STATE and again to a SAMPLER, where an effect's buffers, "
+       "samplers, textures and images share one set of names; the effect is not loaded",
+       std::nullopt},
+      {{{"HalfTess.xml", Effect(Pass("Red", Element("TESS_CONTROL_STAGE", "Red")))}, {"Red.glsl", red}},
+       {"HalfTess"},
+       {},
+       "HalfTess.xml, technique Default, pass Default : the pass has a TESS_CONTROL_SHADER and no "
+       "TESS_EVALUATION_SHADER, and a program tessellates with both or neither",
+       std::nullopt,
+       3},
       {{{"NoShader.xml", Effect(Pass("Nowhere"))}},
        {"NoShader"},
        {},

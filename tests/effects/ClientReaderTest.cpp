@@ -67,7 +67,9 @@ TEST_F(ClientReaderTest, EntryPointsAreFoundInTheSourcesOfTheirStageUnlessTheyAr
       {fragment, "void//c\nClientColor( void/**/ClientSurface(", {"_HAS_CLIENT_SURFACE=1", "_HAS_CLIENT_COLOR=1"}},
       {fragment, "ClientColor( xClientColor( ClientColor; /* ClientColor( */ // ClientColor(", {}},
       {fragment, all, {"_HAS_CLIENT_COLOR=1"}},
-      {"<TESS_EVALUATION_STAGE>Own</TESS_EVALUATION_STAGE>", all, {"_HAS_CLIENT_VERTEX=1"}},
+      {"<TESS_CONTROL_STAGE>Own</TESS_CONTROL_STAGE><TESS_EVALUATION_STAGE>Own</TESS_EVALUATION_STAGE>",
+       all,
+       {"_HAS_CLIENT_VERTEX=1"}},
       {"<GEOMETRY_STAGE>Own</GEOMETRY_STAGE>", all, {"_HAS_CLIENT_GEOMETRY=1"}},
       {"<COMMONS>Own</COMMONS>", all, {"_HAS_CLIENT_VERTEX=1", "_HAS_CLIENT_COLOR=1"}},
       {"<COMMONS>Own</COMMONS><MANUAL_ENTRY_POINTS><FRAGMENT_ENTRIES><ENTRY_NAME>ClientLight</ENTRY_NAME></"
@@ -77,7 +79,8 @@ TEST_F(ClientReaderTest, EntryPointsAreFoundInTheSourcesOfTheirStageUnlessTheyAr
   int number = 0;
   for (auto [pass, source, expected] : cases) {
     const std::string name = "Own" + std::to_string(number++);  // the builder remembers sources
-    pass.replace(pass.find("Own"), 3, name);
+    for (size_t at = pass.find("Own"); at != std::string::npos; at = pass.find("Own", at + name.size()))
+      pass.replace(at, 3, name);
     ASSERT_TRUE(Load(WriteClient(name, kVersion1, pass, source)));
     EXPECT_THAT(AddedDefines(), ElementsAreArray(expected)) << pass << source;
   }
@@ -130,6 +133,29 @@ TEST_F(ClientReaderTest, AFileThatBreaksARuleIsRefusedWithTheReason) {
   EXPECT_FALSE(Load(WriteClient("LegacyShaded", kVersion1, ""), EFormat::PQOVA_0));
   EXPECT_EQ(m_log.Count("version 1 is unsupported by this loader (only versions between 0 and 0"), 1u)
       << "at VERSION, and not again for the pass that it fails";
+  TakeLog();
+}
+
+TEST_F(ClientReaderTest, AConstantBufferThatTheModelDeclaresIsReadOnceWithAWord) {
+  const std::string buffer = "<CONSTANT_BUFFER><NAME>EKomuPBRConstants</NAME></CONSTANT_BUFFER>";
+  const std::string path = WriteClient("Again", Inherit("EKomuPBR") + buffer + buffer, "");
+  ASSERT_TRUE(Load(path)) << TakeLog();
+  EXPECT_EQ(std::ranges::count(m_desc.constantBuffers, std::string_view("EKomuPBRConstants"),
+                               [](const vEffectConstantBufferDecl& declaration) { return declaration.name.View(); }),
+            1);
+  EXPECT_EQ(m_log.Count(path + " : CONSTANT_BUFFER EKomuPBRConstants is declared 3 times, those of the effect's model "
+                               "included (a model declares the buffers that it reads); it is read once"),
+            1u);
+  EXPECT_EQ(m_log.Messages().size(), 1u) << TakeLog();
+  TakeLog();
+
+  // Another kind of element of the same name is no repeat.
+  const std::string clash =
+      WriteClient("Clash", Inherit("EKomuPBR") + "<SAMPLER><NAME>EKomuPBRConstants</NAME></SAMPLER>", "");
+  EXPECT_FALSE(Load(clash));
+  EXPECT_EQ(m_log.Count(clash + " : the name EKomuPBRConstants is given to a CONSTANT_BUFFER and again to a SAMPLER"),
+            1u)
+      << TakeLog();
   TakeLog();
 }
 

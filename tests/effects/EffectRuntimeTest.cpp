@@ -40,9 +40,15 @@ std::vector<uint32_t> Offsets(std::span<const vSemanticWriter> writers) {
   return offsets;
 }
 
+// A file with such names is refused when it is read, where the file can be named; a host's own description is not.
 TEST_F(EffectRuntimeTest, DuplicateIdentifiersGiveALoggedEmptyEffect) {
-  const EffectPtr effect = Make(Named("SAMPLER_STATE", "zeta") + Texture("zeta") + Named("TEXTURE_BUFFER", "alpha") +
-                                Named("TEXTURE_BUFFER", "alpha"));
+  vEffectDesc desc;
+  desc.name = "probe";
+  desc.samplers.Append({.name = "zeta"});
+  desc.textures.Append({.name = "zeta"});
+  desc.buffers.Append({.name = "alpha"});
+  desc.buffers.Append({.name = "alpha"});
+  const EffectPtr effect = vEffect::CreateInstance(desc);
   ASSERT_TRUE(effect);
   EXPECT_EQ(m_log.Text(),
             "Couldn't create effect because of duplicated identifiers: \nalpha\nzeta\n"
@@ -50,6 +56,13 @@ TEST_F(EffectRuntimeTest, DuplicateIdentifiersGiveALoggedEmptyEffect) {
   EXPECT_EQ(effect->GetPassCount(0), 0u);
   EXPECT_EQ(effect->GetTechniqueIndex("Default"), vEffect::kInvalidIndex);
   EXPECT_FALSE(effect->GetSampler("zeta").second);
+  m_log.Clear();
+
+  EXPECT_FALSE(Make(Named("SAMPLER_STATE", "zeta") + Texture("zeta") + Named("TEXTURE_BUFFER", "alpha") +
+                    Named("TEXTURE_BUFFER", "alpha")));
+  EXPECT_EQ(m_log.Count("probe.xml : the name zeta is given to a SAMPLER_STATE and again to a SAMPLER"), 1u);
+  EXPECT_EQ(m_log.Count("probe.xml : the name alpha is given to a BUFFER and again to a BUFFER"), 1u);
+  m_log.Clear();
 }
 
 TEST_F(EffectRuntimeTest, OnlyUserBuffersEnterTheTableAndTheFirstDeclarationOfANameWins) {
