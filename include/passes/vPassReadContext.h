@@ -99,8 +99,10 @@ struct VRENDER_API vPassReadContext {
   void* _AppendPass(uint32_t headerSize) const;
   /// The member's entry when it holds a value of `type`; kNone, told when it is present, otherwise.
   uint32_t _Find(const char* key, uint8_t type, const char* expected) const;
+  /// What an array of numbers is read into, which bounds the numbers.
+  enum class Numbers : uint8_t { Integers, Floats, Doubles };
   /// Tells an array of numbers that has the wrong length, or holds something else, and gives whether it is read.
-  bool _CheckNumbers(const char* key, size_t count, size_t minimum, bool areIntegers) const;
+  bool _CheckNumbers(const char* key, size_t count, size_t minimum, Numbers kind) const;
   void _TellUnknownName(const char* key, const char* name, const std::string& instead) const;
 
   /// What stays in place of an unknown name: the name of `kept`, or that the key is ignored.

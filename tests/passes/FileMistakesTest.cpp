@@ -89,8 +89,11 @@ const Mistake kMistakes[] = {
      R"(the option has no "Name"; it is left out)"},
     {File::Layers, R"("MaterialName": "Fill",)", R"("MaterialName": "Fill", "ShaderOptions": [{"Name": "Glow"}],)",
      R"("ShaderOptions" Glow names an option that nothing of the effect Fill reads; it changes nothing)"},
-    {File::Layers, R"("Inputs": ["Stamp"])", R"("Inputs": ["stamp"])",
-     R"(pass Stamp uses the undeclared resource stamp (names are case-sensitive: "Stamp"))", {Region::Stamp}},
+    {File::Layers,
+     R"("Inputs": ["Stamp"])",
+     R"("Inputs": ["stamp"])",
+     R"(pass Stamp uses the undeclared resource stamp (names are case-sensitive: "Stamp"))",
+     {Region::Stamp}},
     {File::Layers, R"("Name": "Left",)", R"("Name": "Left", "ShaderOptions": [{"Name": "Shiny"}],)",
      R"("ShaderOptions" Shiny names an option that nothing of the effect)"},
     {File::Layers,
@@ -130,12 +133,17 @@ const Mistake kMistakes[] = {
     {File::Layers, R"("Type": "Float4", )", "", R"("Color" has no "Type", so it is read as an Int)", {Region::Tint}},
     {File::Layers, R"("MaterialParameters": [)", R"("MaterialParameters": ["Color", )",
      R"("MaterialParameters" element 1 is a string where an object belongs)"},
-    {File::Layers, R"({"Name": "Color",)", R"({"Name": "Colour",)",
-     R"("MaterialParameters" Colour names nothing that the effect )", {Region::Tint}},
-    {File::Layers, R"("MaterialParameters": [)", R"("MaterialParameters": [{"Name": "Glow", "DataSource": "Exposure"}, )",
+    {File::Layers,
+     R"({"Name": "Color",)",
+     R"({"Name": "Colour",)",
+     R"("MaterialParameters" Colour names nothing that the effect )",
+     {Region::Tint}},
+    {File::Layers, R"("MaterialParameters": [)",
+     R"("MaterialParameters": [{"Name": "Glow", "DataSource": "Exposure"}, )",
      R"("MaterialParameters" Glow names nothing that the effect Fill declares; nothing reads it or what its )"
      R"("DataSource" gives)"},
-    {File::Layers, R"({"Name": "Color", "Type": "Float4", "Value": [1, 0, 1, 1]})",
+    {File::Layers,
+     R"({"Name": "Color", "Type": "Float4", "Value": [1, 0, 1, 1]})",
      R"({"Name": "Color", "DataSource": "Paint"})",
      R"("MaterialParameters" Color takes its value from the "DataSource" Paint, which the request does not give; the )"
      "parameter keeps the value that the material gives it",
@@ -148,6 +156,16 @@ const Mistake kMistakes[] = {
      R"("MaterialName" is a number where a string belongs)",
      {Region::Stamp}},
     {File::Layers, "[0, 0, 1, 1]}", "[0, 0, 1]}", R"("ClearColor" holds 3 numbers where 4 belong)", {Region::Strip}},
+    {File::Layers,
+     "[0, 0, 1, 0.25]",
+     "[0, 0, 1e39, 0.25]",
+     R"("Coordinates" element 3 is 1e+39 where a number that a float holds belongs; the whole array is ignored)",
+     {Region::Left, Region::Right, Region::Strip}},
+    {File::Layers,
+     R"("ClearZ": 1, "MaterialName": "Fill")",
+     R"("ClearZ": 1e40, "MaterialName": "Fill")",
+     R"("ClearZ" is 1e+40, beyond what a float holds; it is ignored)",
+     {Region::Tint}},
     {File::Layers, R"("BackToFront")", R"("BackToFrnt")", R"("Sort" "BackToFrnt" is not a name it takes)"},
     {File::Layers, R"("Name": "Left",)", R"("Name": "Left", "CameraIndex": 0.5,)",
      R"("CameraIndex" is 0.5 where a 32-bit integer belongs; its fraction is dropped)"},
@@ -156,16 +174,19 @@ const Mistake kMistakes[] = {
      "Incorrect resource binding slot in pass RenderSceneGraph"},
     {File::Layers, R"("Name": "Right",)", R"("Name": "Right", "PassStates": "Add",)",
      "Incorrect PassStates in pass RenderSceneGraph"},
-    {File::Layers,
-     R"("Name": "Left", "Filters": ["A"], "RenderTargets": ["BackBuffer"])",
+    {File::Layers, R"("Name": "Left", "Filters": ["A"], "RenderTargets": ["BackBuffer"])",
      R"("Name": "Left", "Filters": ["A"], "RenderTargets": ["BackBuffer", "Spot"])",
      "a FB cannot combine BackBuffers with offscreen render targets. The pass draws into the back buffer only, and "
      R"(not into "Spot")"},
-    {File::Layers, R"({"Action": "Render2DQuad", "Name": "Tint")", R"({"Action": "Blit", "Dst": "Spot"}, {"Action": "Render2DQuad", "Name": "Tint")",
+    {File::Layers, R"({"Action": "Render2DQuad", "Name": "Tint")",
+     R"({"Action": "Blit", "Dst": "Spot"}, {"Action": "Render2DQuad", "Name": "Tint")",
      R"(the blit has no "Src"; it copies nothing)"},
-    {File::Layers, "[0, 0.75, 1, 1]}", "[0, 0.75, 1, 1],}",
+    {File::Layers,
+     "[0, 0.75, 1, 1]}",
+     "[0, 0.75, 1, 1],}",
      "layers.json(10,55) : a comma ends the object, where no member follows it; remove the comma",
-     {Region::Left, Region::Right, Region::Strip, Region::Stamp, Region::Tint}, true},
+     {Region::Left, Region::Right, Region::Strip, Region::Stamp, Region::Tint},
+     true},
     {File::Layers,
      R"({"Main": [)",
      R"({"Broken": 5, "Main": [)",
@@ -192,8 +213,11 @@ const Mistake kMistakes[] = {
      R"("File": "Stmap")",
      R"(the texture "Stmap" cannot be loaded)",
      {Region::Stamp}},
-    {File::Resources, R"("Type": "Texture")", R"("Type": "texture")",
-     R"("Type" "texture" is not a name it takes; names are case-sensitive: "Texture"; )", {Region::Stamp}},
+    {File::Resources,
+     R"("Type": "Texture")",
+     R"("Type": "texture")",
+     R"("Type" "texture" is not a name it takes; names are case-sensitive: "Texture"; )",
+     {Region::Stamp}},
     {File::Resources,
      R"("Type": "Texture")",
      R"("Type": "Textur")",
@@ -220,19 +244,26 @@ const Mistake kMistakes[] = {
      "resources.json(1,14) : Missing a colon after a name of object member",
      {Region::Strip, Region::Stamp},
      true},
-    {File::Resources, R"("Width": 1, "Height": 1)", R"("Width": 320, "Height": 240)",
+    {File::Resources,
+     R"("Width": 1, "Height": 1)",
+     R"("Width": 320, "Height": 240)",
      R"("Width" 320 and "Height" 240 are factors of the parent's size under "SizeMode" "ScaleParent")",
      {Region::Strip}},
     {File::Resources, R"({"Name": "Stamp")",
      R"({"Name": "BackBuffer", "Type": "RenderTarget", "Format": "R8G8B8A8_UNORM"}, {"Name": "Stamp")",
      "the back buffer is not declared: passes reach it by its name whatever is declared, so this declaration is "
      "ignored\n  in "},
-    {File::Resources, R"({"Name": "Stamp")",
+    {File::Resources,
+     R"({"Name": "Stamp")",
      R"({"Name": "Spot", "Type": "RenderTarget", "Format": "R8G8B8A8_UNORM", "Width": 8, "Height": 8}, {"Name": "Stamp")",
      "resources.json, which declares it twice; this description replaces the earlier one",
      {Region::Strip}},
-    {File::Filters, R"("B"])", R"("B",])", "filters.json(1,22) : a comma ends the array",
-     {Region::Left, Region::Right}, true},
+    {File::Filters,
+     R"("B"])",
+     R"("B",])",
+     "filters.json(1,22) : a comma ends the array",
+     {Region::Left, Region::Right},
+     true},
 };
 
 class FileMistakesTest : public PassTest {
@@ -338,8 +369,8 @@ TEST_F(FileMistakesTest, WhatTheDeviceTurnsDownNamesThePassAndTheResource) {
   const std::string sceneIntoIntegers =
       "the fragment output \"color\" is not of the type of colour target 0, resource \"Ids\": the output gives "
       "floats, and the target holds unsigned integers; nothing is drawn into it, and it keeps what it holds\n"
-      "  in the layers text, layer \"Main\", pass \"Ids\"\n  drawing the material Ink (" + inkFile +
-      "), of the effect Ink";
+      "  in the layers text, layer \"Main\", pass \"Ids\"\n  drawing the material Ink (" +
+      inkFile + "), of the effect Ink";
   const struct {
     std::vector<std::string> passes;
     std::string resources;
@@ -352,11 +383,13 @@ TEST_F(FileMistakesTest, WhatTheDeviceTurnsDownNamesThePassAndTheResource) {
        Target("C") + "," + Target("M", R"("SampleCount": 4)"),
        "cannot render to resource \"M\": its sample count differs from the other attachments'; what would be drawn "
        "into it is dropped\n  in the layers text, layer \"Main\", pass \"Both\""},
-      {{Pass("RenderSceneGraph", R"("Name": "Deep", "Filters": ["A"], "RenderTargets": ["C"], "RenderTargetMipSlice": 3)")},
+      {{Pass("RenderSceneGraph",
+             R"("Name": "Deep", "Filters": ["A"], "RenderTargets": ["C"], "RenderTargetMipSlice": 3)")},
        Target("C"),
        "cannot render to resource \"C\": it has no such level or slice; what would be drawn into it is dropped\n"
        "  in the layers text, layer \"Main\", pass \"Deep\""},
-      {{Pass("RenderSceneGraph", R"("Name": "Two", "Filters": ["A"], "RenderTargets": ["D"], "DepthStencilTarget": "E")")},
+      {{Pass("RenderSceneGraph",
+             R"("Name": "Two", "Filters": ["A"], "RenderTargets": ["D"], "DepthStencilTarget": "E")")},
        Target("D", depth) + "," + Target("E", depth),
        "cannot render to resource \"E\": there is a depth attachment already; what would be drawn into it is "
        "dropped\n  in the layers text, layer \"Main\", pass \"Two\""},
@@ -391,8 +424,8 @@ TEST_F(FileMistakesTest, TargetsThatDoNotFitTheirPassesAreToldOnceByPass) {
                        "<QUALIFIER>writeonly</QUALIFIER></DECLARATION></STORAGE_IMAGE>",
                        R"("InputParameters": [{"Type": "Image", "Name": "Out"}])");
   const auto quad = [](const std::string& keys) {
-    return Pass("Render2DQuad", R"("Name": "Quad", "RenderTargets": ["BackBuffer"], "Coordinates": [0.5, 0, 1, 1], )" +
-                                    keys);
+    return Pass("Render2DQuad",
+                R"("Name": "Quad", "RenderTargets": ["BackBuffer"], "Coordinates": [0.5, 0, 1, 1], )" + keys);
   };
   const struct {
     std::vector<std::string> passes;
@@ -400,28 +433,39 @@ TEST_F(FileMistakesTest, TargetsThatDoNotFitTheirPassesAreToldOnceByPass) {
     std::string passSlots;
     const char* message;
   } kCases[] = {
-      {{quad(R"("MaterialName": "Copy", "Inputs": ["Never"])")}, Target("Never"), "",
+      {{quad(R"("MaterialName": "Copy", "Inputs": ["Never"])")},
+       Target("Never"),
+       "",
        "the pass reads the target \"Never\", which no pass writes; it reads an empty texture\n"
        "  in the layers text, layer \"Main\", pass \"Quad\""},
       {{quad(R"("MaterialName": "Copy", "Inputs": ["Later"])"), Clear("Later", kBlue)},
-       Target("Later", R"("Context": "SharedTemporary")"), "",
+       Target("Later", R"("Context": "SharedTemporary")"),
+       "",
        "the pass reads the temporary target \"Later\" before any pass of the layer writes it"},
-      {{Pass("RenderSceneGraph", R"("Name": "Deep", "Filters": ["A"], "RenderTargets": ["C"], "DepthStencilTarget": "D")")},
-       Target("C") + "," + Target("D", R"("Format": "D24_UNORM_S8_UINT", "Width": 0.5, "Height": 0.5)"), "",
+      {{Pass("RenderSceneGraph",
+             R"("Name": "Deep", "Filters": ["A"], "RenderTargets": ["C"], "DepthStencilTarget": "D")")},
+       Target("C") + "," + Target("D", R"("Format": "D24_UNORM_S8_UINT", "Width": 0.5, "Height": 0.5)"),
+       "",
        "the depth target \"D\" is 32 by 32, and the colour target \"C\" 64 by 64; the pass draws only where both are"},
-      {{quad(R"("MaterialName": "Copy")")}, "", "",
+      {{quad(R"("MaterialName": "Copy")")},
+       "",
+       "",
        "the material Copy takes 1 input, and \"Inputs\" names 0; nothing is bound to Map, which the shader reads as "
        "blank\n  in the layers text, layer \"Main\", pass \"Quad\""},
       {{Clear("A", kBlue), Clear("B", kBlue), quad(R"("MaterialName": "Copy", "Inputs": ["A", "B"])")},
-       Target("A") + "," + Target("B"), "",
+       Target("A") + "," + Target("B"),
+       "",
        "\"Inputs\" names 2 resources, and the material Copy takes 1; the last 1 is not bound"},
       {{ScenePass(R"("Filters": ["A"], "ResourcesBinding": [{"Type": "RenderTarget", "Name": "C", "Slot": 7}])"),
         Clear("C", kBlue)},
-       Target("C"), R"({"Name": "Projector", "Slot": 3})",
+       Target("C"),
+       R"({"Name": "Projector", "Slot": 3})",
        "\"ResourcesBinding\" binds \"C\" at slot 7, which no pass slot of the resource-set text has; no shader reads "
        "it there"},
-      {{Pass("ComputeShader", R"("Name": "Press", "MaterialName": "Stamp", "Inputs": ["Sheet"], "LocalSize": [1, 1, 1])")},
-       Target("Sheet"), "",
+      {{Pass("ComputeShader",
+             R"("Name": "Press", "MaterialName": "Stamp", "Inputs": ["Sheet"], "LocalSize": [1, 1, 1])")},
+       Target("Sheet"),
+       "",
        "the material Stamp writes its input Out as an image, and \"Sheet\" has no \"Access\" in the resource-set text"},
   };
   for (const auto& [passes, resources, passSlots, message] : kCases) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -40,6 +41,7 @@ constexpr size_t kAnyCount = SIZE_MAX;
 /// What the 32-bit fields take, -1 for all ones included.
 bool IsInRange(double number) { return number >= INT32_MIN && number <= UINT32_MAX; }
 bool IsInteger(double number) { return IsInRange(number) && number == std::trunc(number); }
+bool IsFloat(double number) { return std::abs(number) <= std::numeric_limits<float>::max(); }
 
 }  // namespace
 
@@ -112,11 +114,20 @@ bool vPassReadContext::Read(const char* key, uint32_t& value) const {
 }
 
 bool vPassReadContext::Read(const char* key, float& value) const {
-  return _Find(key, uint8_t(JsonType::Number), "a number") != vJSONParser::kNone &&
-         Succeeded(parser->ReadFloat(entry, key, value));
+  const uint32_t member = _Find(key, uint8_t(JsonType::Number), "a number");
+  if (member == vJSONParser::kNone) return false;
+  if (const double number = parser->GetNumber(member).value_or(0); !IsFloat(number)) {
+    Tell("%s : \"%s\" is %g, beyond what a float holds; %s", kRead, key, number, kIgnored);
+    return false;
+  }
+  return Succeeded(parser->ReadFloat(entry, key, value));
 }
 
-bool vPassReadContext::_CheckNumbers(const char* key, size_t count, size_t minimum, bool areIntegers) const {
+bool vPassReadContext::_CheckNumbers(const char* key, size_t count, size_t minimum, Numbers kind) const {
+  const bool areIntegers = kind == Numbers::Integers;
+  const auto fits = [&](double number) {
+    return kind == Numbers::Integers ? IsInRange(number) : kind == Numbers::Doubles || IsFloat(number);
+  };
   const std::string expected =
       count == kAnyCount ? "an array of numbers" : ZUN::Format("an array of %zu numbers", count);
   const uint32_t array = _Find(key, uint8_t(JsonType::Array), expected.c_str());
@@ -125,10 +136,12 @@ bool vPassReadContext::_CheckNumbers(const char* key, size_t count, size_t minim
   for (const uint32_t element : parser->GetElements(array)) {
     // The parser drops the fractions of integers, and refuses an array that holds anything else.
     const std::optional<double> number = parser->GetNumber(element);
-    if (!number || (areIntegers && !IsInRange(*number))) {
+    if (!number || !fits(*number)) {
       Tell("%s : \"%s\" element %zu is %s where %s belongs; the whole array is ignored", kRead, key, length + 1,
            number ? ZUN::Format("%g", *number).c_str() : DescribeType(parser->GetType(element)),
-           areIntegers ? "a 32-bit integer" : "a number");
+           areIntegers ? "a 32-bit integer"
+           : number    ? "a number that a float holds"
+                       : "a number");
       return false;
     }
     ++length;
@@ -140,11 +153,13 @@ bool vPassReadContext::_CheckNumbers(const char* key, size_t count, size_t minim
 }
 
 bool vPassReadContext::Read(const char* key, std::span<float> values, size_t minimum) const {
-  return _CheckNumbers(key, values.size(), minimum, false) && Succeeded(parser->ReadFloatArray(entry, key, values));
+  return _CheckNumbers(key, values.size(), minimum, Numbers::Floats) &&
+         Succeeded(parser->ReadFloatArray(entry, key, values));
 }
 
 bool vPassReadContext::Read(const char* key, std::span<double> values, size_t minimum) const {
-  return _CheckNumbers(key, values.size(), minimum, false) && Succeeded(parser->ReadDoubleArray(entry, key, values));
+  return _CheckNumbers(key, values.size(), minimum, Numbers::Doubles) &&
+         Succeeded(parser->ReadDoubleArray(entry, key, values));
 }
 
 bool vPassReadContext::Read(const char* key, ZUN::vString& value) const {
@@ -201,7 +216,8 @@ bool vPassReadContext::ReadStrings(const char* key, vPoolList& list) const {
 
 bool vPassReadContext::ReadIntegers(const char* key, vPoolList& list) const {
   vJSONParser::PooledArray array;
-  if (!_CheckNumbers(key, kAnyCount, 0, true) || Failed(parser->ReadIntegerArray(entry, key, array, layer->pool)))
+  if (!_CheckNumbers(key, kAnyCount, 0, Numbers::Integers) ||
+      Failed(parser->ReadIntegerArray(entry, key, array, layer->pool)))
     return false;
   list = {array.offset, array.count};
   return true;
@@ -209,7 +225,8 @@ bool vPassReadContext::ReadIntegers(const char* key, vPoolList& list) const {
 
 bool vPassReadContext::ReadFloats(const char* key, vPoolList& list) const {
   vJSONParser::PooledArray array;
-  if (!_CheckNumbers(key, kAnyCount, 0, false) || Failed(parser->ReadFloatArray(entry, key, array, layer->pool)))
+  if (!_CheckNumbers(key, kAnyCount, 0, Numbers::Floats) ||
+      Failed(parser->ReadFloatArray(entry, key, array, layer->pool)))
     return false;
   list = {array.offset, array.count};
   return true;

@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -151,9 +153,33 @@ class ValueSetter {
   template <class Value>
   std::string SetScalar(Parser::Type json, vStatus (Parser::*read)(uint32_t, std::string_view, Value&) const,
                         vStatus (vMaterial::*set)(const char*, Value)) const {
+    const std::optional<double> number = m_parser.GetNumber(m_parser.GetValueForKey(m_entry, kValueKey));
+    if (number) {
+      if (std::string misfit = DescribeMisfit<Value>(*number); !misfit.empty()) return misfit;
+    }
     Value value{};
     if (Failed((m_parser.*read)(m_entry, kValueKey, value))) return ValueMismatch(DescribeJSONType(json));
-    return Succeeded((m_material.*set)(m_name, value)) ? std::string() : Refusal(TypeOf<Value>());
+    if (!Succeeded((m_material.*set)(m_name, value))) return Refusal(TypeOf<Value>());
+    if constexpr (std::is_integral_v<Value>) {
+      if (number && *number != std::trunc(*number))
+        return ZUN::Format("\"Value\" %g is no integer, and its fraction is dropped", *number);
+    }
+    return {};
+  }
+
+  /// Why a number cannot stand for a value of that type; empty when it can, if only in part.
+  template <class Scalar>
+  static std::string DescribeMisfit(double number) {
+    if constexpr (std::is_same_v<Scalar, float>) {
+      if (std::isfinite(number) && std::abs(number) <= std::numeric_limits<float>::max()) return {};
+      return ZUN::Format("\"Value\" %g is beyond what a float holds; %s", number, kKept);
+    } else if constexpr (std::is_integral_v<Scalar> && !std::is_same_v<Scalar, bool>) {
+      // The 32 bits of numbers up to UINT32_MAX are kept, so that masks can be written as they are.
+      if (number >= INT32_MIN && number <= UINT32_MAX) return {};
+      return ZUN::Format("\"Value\" %g is beyond what a 32-bit integer holds; %s", number, kKept);
+    } else {
+      return {};
+    }
   }
 
   template <template <class> class Value, class Scalar>
@@ -167,6 +193,9 @@ class ValueSetter {
     if (!given || Failed(m_parser.ReadDoubleArray(m_entry, kValueKey, numbers, &count)))
       return ValueMismatch(ZUN::Format("an array of %zu numbers", kCount).c_str());
 
+    for (const double number : numbers) {
+      if (std::string misfit = DescribeMisfit<Scalar>(number); !misfit.empty()) return misfit;
+    }
     std::array<Scalar, kCount> scalars{};
     std::ranges::transform(numbers, scalars.begin(), [](double number) { return static_cast<Scalar>(number); });
     return Succeeded((m_material.*set)(m_name, std::bit_cast<Value<Scalar>>(scalars)))
