@@ -12,7 +12,8 @@ constexpr const char* kNumbers[] = {
     "0",          "1",          "2",           "3",          "4",   "7",    "8",     "9",     "16",    "17",
     "32",         "33",         "64",          "65",         "-1",  "255",  "256",   "65535", "65536", "2147483647",
     "2147483648", "4294967295", "-2147483648", "4294967296", "0.5", "-0.5", "1e-30", "1e30",  "-1e30", "1e308"};
-constexpr const char* kJSONValues[] = {"true", "false", "null", "[]", "{}", "\"\""};
+/// With texts that a name must never be cut at or climb out of a folder by.
+constexpr const char* kJSONValues[] = {"true", "false", "null", "[]", "{}", "\"\"", R"("a\u0000b")", R"("../a")"};
 
 /// Adds the names that stand right after a quote or a backtick.
 void CollectWords(std::string_view text, std::set<std::string>& words) {
