@@ -158,7 +158,8 @@ std::string_view DescribeOpaque(const ParsedModule& module, uint32_t type) {
   for (uint32_t depth = 0; depth < 2; ++depth) {
     const auto definition = module.DefineType(type);
     if (!definition) break;
-    const auto [op, operands] = *definition;
+    const uint32_t op = definition->first;
+    const std::span<const uint32_t> operands = definition->second;
     const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : ~0u; };
     switch (op) {
       case spv::OpTypeArray:

@@ -228,7 +228,9 @@ const ParsedModule::Instruction* ParsedModule::Definition(uint32_t id) const {
 
 std::vector<std::vector<uint32_t>> ParsedModule::Annotations(uint32_t id) const {
   std::vector<std::vector<uint32_t>> annotations;
-  const auto [begin, end] = std::ranges::equal_range(m_annotations, id, {}, &std::pair<uint32_t, size_t>::first);
+  const auto [begin, end] =
+      std::equal_range(m_annotations.begin(), m_annotations.end(), std::pair<uint32_t, size_t>(id, 0),
+                       [](const auto& left, const auto& right) { return left.first < right.first; });
   for (auto annotation = begin; annotation != end; ++annotation) {
     const Instruction& instruction = m_instructions[annotation->second];
     std::vector<uint32_t>& words = annotations.emplace_back(instruction.words.begin() + 1, instruction.words.end());
