@@ -80,7 +80,7 @@ TEST_F(PassResourceManagerTest, RenderTargetSizesFollowTheirMode) {
     Manager::ComputeRenderTargetSize(HashName("Subject"), {base.first, base.second}, size);
     EXPECT_EQ(Size(size.x, size.y), expected) << keys;
   }
-  EXPECT_EQ(m_log.Count("the size of resource Subject depends on itself"), 1u);
+  EXPECT_EQ(m_log.Count("the size of resource Child depends on itself (Child -> Subject -> Child)"), 1u);
 }
 
 TEST_F(PassResourceManagerTest, AResizeKeepsTheSecondSizeAndStepsOverFailedResources) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "host/ZEKMutex.h"
@@ -14,6 +15,7 @@ struct PassResourceTables {
   struct DeclaredDesc {
     uint32_t count = 0;
     vPassSystemResourceDesc desc;
+    std::string source;  ///< the file that declared `desc`, for messages; empty when unknown
   };
 
   /// One of the resources of a name, told from the others by `Key`.

@@ -1,11 +1,15 @@
 #include "passes/resources/ResourceSizes.h"
 
+#include <algorithm>
 #include <bit>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "kernel/vLog.h"
+#include "passes/description/Reports.h"
 #include "passes/description/ResourceNames.h"
+#include "passes/resources/PassResourceTables.h"
 #include "passes/vPassResourceManager.h"
 
 namespace {
@@ -46,7 +50,28 @@ const RenderTarget* FindRenderTarget(uint32_t id) {
   return nullptr;
 }
 
+/// Tells, once for each loop whichever of its targets is asked for, the references that lead round `loop`, with the
+/// file that declared the target that closes it.
+void TellSizeLoop(std::vector<uint32_t> loop) {
+  std::vector<std::string> names;
+  for (const uint32_t id : loop) names.push_back(RecallResourceName(id));
+  const auto first = std::ranges::min_element(names) - names.begin();
+  std::ranges::rotate(names, names.begin() + first);
+  std::ranges::rotate(loop, loop.begin() + first);
+  std::string path;
+  for (const std::string& name : names) path += name + " -> ";
+  path += names.front();
+  TellOnce("%s : the size of resource %s depends on itself (%s); it has no size\n  in %s, \"SizeReference\"",
+           kComputeSize, names.front().c_str(), path.c_str(), WhereDeclared(loop.back()).c_str());
+}
+
 }  // namespace
+
+std::string WhereDeclared(uint32_t resource) {
+  const PassResourceTables::DeclaredDesc* declared = PassResourceTables::Get().resourceDescs.Find(resource);
+  const std::string source = declared && !declared->source.empty() ? declared->source : "a resource set built in code";
+  return source + ", resource \"" + RecallResourceName(resource) + "\"";
+}
 
 int ToExtent(float texels) { return texels >= 0 && texels <= kMaxExtent ? static_cast<int>(texels) : 0; }
 
@@ -60,6 +85,7 @@ ZUN::vTVec2<int> SelectBaseSize(const vPassRuntimeResource::BaseSizes& sizes, ui
 void vPassResourceManager::ComputeRenderTargetSize(uint32_t id, const ZUN::vTVec2<int>& base, ZUN::vTVec2<int>& size) {
   // Follow the size references up to something that has a size of its own, then derive the sizes on the way back.
   std::vector<const RenderTarget*> chain;
+  std::vector<uint32_t> ids;  // of `chain`
   std::unordered_set<uint32_t> visited;
   ZUN::vTVec2<int> result;
   for (;; id = chain.back()->sizeReference) {
@@ -68,13 +94,15 @@ void vPassResourceManager::ComputeRenderTargetSize(uint32_t id, const ZUN::vTVec
       break;
     }
     if (!visited.insert(id).second) {
-      ZUN::LogDefault(ZUN::kLogWarning, "%s : the size of resource %s depends on itself", kComputeSize,
-                      RecallResourceName(id).c_str());
+      TellSizeLoop({std::ranges::find(ids, id), ids.end()});
       chain.clear();
       break;
     }
     const RenderTarget* target = FindRenderTarget(id);
-    if (target) chain.push_back(target);
+    if (target) {
+      chain.push_back(target);
+      ids.push_back(id);
+    }
     if (!target || !HasParent(*target)) break;
   }
 

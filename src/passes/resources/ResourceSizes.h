@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "passes/vPassRuntimeResource.h"
 
 /// Truncates a number of texels. What is negative, or more than any device holds, gives 0.
@@ -7,3 +10,6 @@ int ToExtent(float texels);
 
 /// The base size that a resource's "SwapchainID" picks. One that picks none is logged, and gets size 0.
 ZUN::vTVec2<int> SelectBaseSize(const vPassRuntimeResource::BaseSizes& sizes, uint32_t swapchainId, uint32_t resource);
+
+/// Where a declared resource comes from, for messages: "FILE, resource "NAME"".
+std::string WhereDeclared(uint32_t resource);

@@ -58,6 +58,7 @@ vStatus vPassResourceManager::DeclareResourcesSet(const vArray<vPassSystemResour
     PassResourceTables::DeclaredDesc& declared = Tables().resourceDescs[desc.name];
     if (declared.count++ == 0) {
       declared.desc = desc;
+      declared.source = source ? source : "";
     } else if (declared.desc != desc) {
       const bool isTwiceHere = std::any_of(descs.begin(), descs.begin() + i, [&](const vPassSystemResourceDesc& earlier) {
         return earlier.name == desc.name;
@@ -68,6 +69,7 @@ vStatus vPassResourceManager::DeclareResourcesSet(const vArray<vPassSystemResour
                       desc.name, RecallResourceName(desc.name).c_str(), source ? " in " : "", source ? source : "",
                       isTwiceHere ? "which declares it twice" : "and in another pass system that is in use");
       declared.desc = desc;
+      declared.source = source ? source : "";
       status = kStatusFail;
     }
     ids.Append(desc.name);

@@ -76,8 +76,9 @@ const vTextureResource* vPassRuntimeResourceRenderTarget::_PrepareViewed(uint32_
                                                                          vPassSystemRuntime* runtime) const {
   static uint32_t s_depth = 0;  // guarded by the pass resource manager's lock
   if (s_depth == kMaxViewDepth) {
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : resource %s is a view of itself",
-                    "vPassRuntimeResourceRenderTarget::Prepare", RecallResourceName(GetName()).c_str());
+    ZUN::LogDefault(ZUN::kLogWarning, "%s : resource %s is a view of itself\n  in %s, \"ViewOf\"",
+                    "vPassRuntimeResourceRenderTarget::Prepare", RecallResourceName(GetName()).c_str(),
+                    WhereDeclared(GetName()).c_str());
     return nullptr;
   }
   vPassRuntimeResource* viewed = runtime->ResolveResource(id);
