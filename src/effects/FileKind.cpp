@@ -1,5 +1,6 @@
 #include "effects/FileKind.h"
 
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 
@@ -35,8 +36,11 @@ constexpr const Kind& KindOf(EFormat format) {
 /// Enough for any prologue and comment that a file of ours starts with.
 constexpr std::streamsize kPeekSize = 4096;
 
-/// The name of the first element, without its prefix; empty when the start of the file does not show one.
+/// The name of the first element, without its prefix; empty when the start of the file does not show one, or when
+/// it is no regular file (opening a pipe would wait for a writer).
 std::string PeekRootElement(const char* path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return {};
   std::ifstream file(path, std::ios::binary);
   std::string head(kPeekSize, '\0');
   file.read(head.data(), kPeekSize);

@@ -2,6 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "shaders/vShaderOptions.h"
 #include "support/EffectFiles.h"
 #include "support/EffectTest.h"
+#include "support/HostCost.h"
 #include "support/LogCapture.h"
 #include "support/MaterialRunner.h"
 
@@ -446,6 +451,34 @@ TEST_F(BrokenFiles, ATextureThatNoSamplerOfTheMaterialDrawsIsTold) {
        kGreen},
   };
   for (const MaterialCase& broken : cases) ExpectToldOnce("Mapped", broken);
+  ExpectTheRestDraws();
+}
+
+TEST_F(BrokenFiles, AFolderOrAPipeWhereAFileBelongsIsToldWithoutWaitingForAWriter) {
+  const std::pair<const char*, std::function<bool()>> kinds[] = {
+      {"Gone.xml", [] { return LoadEffect("Gone") != nullptr; }},
+      {"UsesGone.xml", [] { return LoadEffect("UsesGone") != nullptr; }},
+      {"Gone.json", [] { return LoadMaterial("Gone") != nullptr; }},
+  };
+  m_files.Write("UsesGone.xml", Effect(Named("CONSTANT_BUFFER", "Gone") + Pass("Red")));
+  m_files.Write("Red.glsl", Source("", "vec4(1, 0, 0, 1)"));
+  for (const bool isPipe : {false, true}) {
+    for (const auto& [file, load] : kinds) {
+      SCOPED_TRACE(std::string(file) + (isPipe ? " as a pipe" : " as a folder"));
+      m_log.Clear();
+      Resources().PurgeCache();
+      const bool isJson = std::string_view(file).ends_with(".json");
+      const std::string path = m_files.PathOf(isJson ? "Gone.json" : "Gone.xml");
+      std::filesystem::remove_all(path);
+      if (isPipe)
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      else
+        std::filesystem::create_directory(path);
+      ExpectBoundedCost([&] { EXPECT_FALSE(load()); });
+      EXPECT_EQ(m_log.Count(path + (isJson ? " : cannot be read" : ": error: the file cannot be read")), 1u)
+          << m_log.Text();
+    }
+  }
   ExpectTheRestDraws();
 }
 
