@@ -7,11 +7,19 @@
 
 namespace example {
 
-std::optional<TextureFile> DecodePNG(std::span<const uint8_t> file) {
+std::optional<TextureFile> DecodePNG(std::span<const uint8_t> file, std::string* fault) {
   png_image image{.version = PNG_IMAGE_VERSION};
   const std::unique_ptr<png_image, decltype(&png_image_free)> guard(&image, png_image_free);
   if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return std::nullopt;
-  if (image.width > TextureFile::kMaxExtent || image.height > TextureFile::kMaxExtent) return std::nullopt;
+  if (uint64_t{image.width} * image.height > TextureFile::kMaxPNGTexels || image.width > TextureFile::kMaxExtent ||
+      image.height > TextureFile::kMaxExtent) {
+    if (fault) {
+      *fault = "the PNG is " + std::to_string(image.width) + " by " + std::to_string(image.height) +
+               " texels, more than the " + std::to_string(TextureFile::kMaxPNGTexels) +
+               " that a PNG texture may have (8192 by 4096); a larger texture is read as DDS";
+    }
+    return std::nullopt;
+  }
 
   // Deflate packs at most about a thousand bytes into one, and a byte holds at most eight pixels. A header that claims
   // more than that must not get its memory.

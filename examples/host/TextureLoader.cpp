@@ -15,9 +15,14 @@ vResource* TextureLoader::Load(const char* path) const {
   }
 
   const std::span bytes(reinterpret_cast<const uint8_t*>(contents->data()), contents->size());
-  const std::optional<TextureFile> file = contents->starts_with("DDS ") ? DecodeDDS(bytes) : DecodePNG(bytes);
+  std::string fault;
+  const std::optional<TextureFile> file =
+      contents->starts_with("DDS ") ? DecodeDDS(bytes) : DecodePNG(bytes, &fault);
   if (!file) {
-    ZUN::LogDefault(ZUN::kLogWarning, "TextureLoader::Load : %s is damaged or in a format that is not supported", path);
+    if (fault.empty())
+      ZUN::LogDefault(ZUN::kLogWarning, "TextureLoader::Load : %s is damaged or in a format that is not supported", path);
+    else
+      ZUN::LogDefault(ZUN::kLogWarning, "TextureLoader::Load : %s : %s", path, fault.c_str());
     return nullptr;
   }
   return vTextureResource::CreateInstance(file->desc, file->transfer);

@@ -107,4 +107,13 @@ TEST(DecodePNG, ExpandsToRGBAAndRefusesACutFile) {
   EXPECT_FALSE(example::DecodePNG({}));
 }
 
+TEST(DecodePNG, RefusesOneThatWouldDecodeToMoreTexelsThanItsLimitAndSaysWhy) {
+  // One row past the limit, of zeros: a file of some 40 KB.
+  const std::vector<uint8_t> bytes = EncodePNG(8192, 4097, PNG_FORMAT_GRAY, std::vector<uint8_t>(size_t{8192} * 4097));
+  std::string fault;
+  EXPECT_FALSE(example::DecodePNG(bytes, &fault));
+  EXPECT_EQ(fault, "the PNG is 8192 by 4097 texels, more than the 33554432 that a PNG texture may have (8192 by 4096); "
+                   "a larger texture is read as DDS");
+}
+
 }  // namespace
