@@ -304,7 +304,7 @@ TEST_F(EffectReaderTest, ATechniqueWithoutPassesCombinesTheTechniquesThatItNames
 
   EXPECT_THAT(NamesOf(m_desc.techniques[0].passes), ElementsAre("P1", "P2"));
   EXPECT_EQ(m_log.Count("\"A\": unknown reference name for a technique. No overriding will occur."), 1u);
-  EXPECT_EQ(m_log.Count("\"X\": unknown reference name"), 2u) << "tried again until it has passes";
+  EXPECT_EQ(m_log.Count("\"X\": unknown reference name"), 1u) << "told once, though tried again until it has passes";
   EXPECT_EQ(m_log.Count("Empty reference name for a technique is not valid. Declaration ignored."), 1u);
 
   const vArray<vEffectPass>& combined = m_desc.techniques[3].passes;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "effects/vEffectDesc.h"
@@ -63,4 +64,13 @@ struct EffectReadState {
 
   /// What an element's action found amiss without refusing it; told with the element's line once the action returns.
   std::vector<std::string> warnings;
+
+  /// What technique resolution knows of `desc.techniques`, so that each end of a technique costs what it changes.
+  struct Techniques {
+    uint32_t indexed = 0;                                  ///< how many of them the maps below have taken in
+    std::unordered_map<std::string, uint32_t> firstOfName;  ///< by name, the index of the first
+    /// By the name of a part, the references without passes that name it, by index.
+    std::unordered_map<std::string, std::vector<uint32_t>> waiting;
+    std::vector<std::string> changed;  ///< names that, since the last end but one, gained a technique or its passes
+  } techniques;
 };

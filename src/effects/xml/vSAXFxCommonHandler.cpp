@@ -105,13 +105,60 @@ void vSAXFxCommonHandler::_UpdateStageUsage(vEffectPass& pass) {
   }
 }
 
+std::vector<uint32_t> vSAXFxCommonHandler::_IndexNewTechniques() {
+  EffectReadState::Techniques& known = m_state.techniques;
+  std::vector<uint32_t> references;
+  for (; known.indexed < m_state.desc.techniques.Count(); ++known.indexed) {
+    const vEffectTechnique& technique = m_state.desc.techniques[known.indexed];
+    const std::string name(technique.name.View());
+    if (known.firstOfName.try_emplace(name, known.indexed).second) known.changed.push_back(name);
+    if (technique.passes.IsEmpty()) references.push_back(known.indexed);
+  }
+  return references;
+}
+
+// A reference without passes takes what the techniques that it names have when it ends, and again whenever one of
+// those names gains its first technique or that technique gains its passes, until it has passes itself. That is what
+// trying every reference again at each end gives, at a cost that grows with the changes rather than the references.
 void vSAXFxCommonHandler::_ResolveTechnique() {
+  EffectReadState::Techniques& known = m_state.techniques;
+  // The names that changed at the last end, kept for this one: a reference ahead of a change in that end's order
+  // sees it only now. Those that change at this end are kept for the next.
+  const std::vector<std::string> carried = std::exchange(known.changed, {});
+  const std::vector<uint32_t> added = _IndexNewTechniques();
+  std::set<uint32_t> candidates(added.begin(), added.end());
+  const auto wake = [&](const std::string& name, uint32_t after) {
+    if (const auto waiting = known.waiting.find(name); waiting != known.waiting.end()) {
+      for (const uint32_t index : waiting->second)
+        if (index > after || after == UINT32_MAX) candidates.insert(index);
+    }
+  };
+  for (const std::string& name : carried) wake(name, UINT32_MAX);
+  for (const std::string& name : known.changed) wake(name, UINT32_MAX);
+
   std::set<ZUN::vString> rasterizerNames;
   std::set<ZUN::vString> depthStencilNames;
   std::set<ZUN::vString> blendNames;
-  for (vEffectTechnique& technique : m_state.desc.techniques) {
+  while (!candidates.empty()) {
+    const uint32_t index = *candidates.begin();
+    candidates.erase(candidates.begin());
+    vEffectTechnique& technique = m_state.desc.techniques[index];
     if (!technique.passes.IsEmpty()) continue;
-    _ResolveReference(technique);
+    const bool isNew = std::ranges::binary_search(added, index);
+    _ResolveReference(technique, isNew);
+    const std::string_view name = technique.name;
+    if (technique.passes.IsEmpty()) {
+      for (size_t start = 0; isNew && !name.empty() && start <= name.size();) {
+        const std::string_view part = name.substr(start, name.find('.', start) - start);
+        start += part.size() + 1;
+        known.waiting[std::string(part)].push_back(index);
+      }
+      continue;
+    }
+    if (known.firstOfName[std::string(name)] == index) {
+      known.changed.emplace_back(name);
+      wake(known.changed.back(), index);
+    }
     for (const vEffectPass& pass : technique.passes) {
       rasterizerNames.insert(pass.rasterizerState);
       depthStencilNames.insert(pass.depthStencilState);
@@ -169,18 +216,19 @@ void vSAXFxCommonHandler::_TellUnknownState(const vArray<vEffectStateGroup<State
   }
 }
 
-void vSAXFxCommonHandler::_ResolveReference(vEffectTechnique& reference) {
+void vSAXFxCommonHandler::_ResolveReference(vEffectTechnique& reference, bool tellsUnknown) {
   const std::string_view name = reference.name;
   if (name.empty()) {
-    Log("Empty reference name for a technique is not valid. Declaration ignored.", LogType::Warning);
+    if (tellsUnknown) Log("Empty reference name for a technique is not valid. Declaration ignored.", LogType::Warning);
     return;
   }
+  const EffectReadState::Techniques& known = m_state.techniques;
   for (size_t start = 0; start <= name.size();) {
     const std::string_view part = name.substr(start, name.find('.', start) - start);
     start += part.size() + 1;
-    if (const vEffectTechnique* technique = FindByName(m_state.desc.techniques, part)) {
-      LayOver(reference, *technique);
-    } else {
+    if (const auto first = known.firstOfName.find(std::string(part)); first != known.firstOfName.end()) {
+      LayOver(reference, m_state.desc.techniques[first->second]);
+    } else if (tellsUnknown) {
       Log('"' + std::string(part) + "\": unknown reference name for a technique. No overriding will occur.",
           LogType::Warning);
     }

@@ -40,7 +40,10 @@ class vSAXFxCommonHandler : public vSAXDefaultHandler {
   /// The names of the groups that technique resolution added, of one kind of state.
   using ResolvedNames = std::set<ZUN::vString>;
 
-  void _ResolveReference(vEffectTechnique& reference);
+  /// Lays the techniques that `reference` names over it; tells the names that name none when `tellsUnknown`.
+  void _ResolveReference(vEffectTechnique& reference, bool tellsUnknown);
+  /// Takes in the techniques added since the last end. Returns the references among them, by index.
+  std::vector<uint32_t> _IndexNewTechniques();
   /// Tells each state name of a pass that gives no group, or has a part that names none. At the document's end, when
   /// every group is known.
   void _TellUnknownStates();
