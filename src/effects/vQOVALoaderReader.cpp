@@ -71,18 +71,52 @@ ZUN::vRefPtr<vSAXFxCommonHandler> CreateHandler(EFormat format, const vEffectDes
 /// Their files are not trusted, so they are never read without their schema.
 bool IsClientFormat(EFormat format) { return format == EFormat::PQOVA_0 || format == EFormat::PQOVA_1; }
 
+/// How often each name of a list is given after its first, in the order of the first repeat; told once for each name.
+template <class Key>
+class Repeats {
+ public:
+  /// Counts `key`; true when it was given before.
+  bool Count(Key key, uint32_t index) {
+    const auto [entry, isFirst] = m_counts.try_emplace(std::move(key), Counted{.first = index});
+    if (isFirst) return false;
+    if (entry->second.again++ == 0) m_order.push_back(&*entry);
+    return true;
+  }
+
+  /// Calls `tell(key, first index, times given again)` for each name given again.
+  template <class Tell>
+  void TellEach(const Tell& tell) const {
+    for (const auto* entry : m_order) tell(entry->first, entry->second.first, entry->second.again);
+  }
+
+ private:
+  struct Counted {
+    uint32_t first = 0;
+    uint32_t again = 0;
+  };
+  std::unordered_map<Key, Counted> m_counts;
+  std::vector<const std::pair<const Key, Counted>*> m_order;
+};
+
+/// " 20 times" for a name given again more than once; nothing for once.
+std::string DescribeTimes(uint32_t again) { return again == 1 ? "" : ZUN::Format(" %u times", again); }
+
 /// Techniques and passes are found by name ignoring case, so that a second of one name is never used.
 template <class Records>
 void WarnOfRepeatedNames(const Records& records, const std::string& subject) {
-  std::unordered_map<std::string, const ZUN::vString*> firsts;  // by the name in lower case
+  Repeats<std::string> repeats;  // by the name in lower case
+  std::vector<const ZUN::vString*> names;
+  std::unordered_map<std::string, const ZUN::vString*> againAs;  // the first repeat's spelling
   for (const auto& record : records) {
     std::string key(record.name.View());
     std::ranges::transform(key, key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const auto [first, isFirst] = firsts.try_emplace(std::move(key), &record.name);
-    if (isFirst) continue;
-    ZUN::LogQova(ZUN::kLogWarning, "%s %s is declared again as %s; only the first is ever used", subject.c_str(),
-                 first->second->GetString(), record.name.GetString());
+    names.push_back(&record.name);
+    if (repeats.Count(key, static_cast<uint32_t>(names.size() - 1))) againAs.try_emplace(key, &record.name);
   }
+  repeats.TellEach([&](const std::string& key, uint32_t first, uint32_t again) {
+    ZUN::LogQova(ZUN::kLogWarning, "%s %s is declared again%s as %s; only the first is ever used", subject.c_str(),
+                 names[first]->GetString(), DescribeTimes(again).c_str(), againAs.at(key)->GetString());
+  });
 }
 
 /// `where` names the effect file, the pass and the list of the names.
@@ -140,16 +174,19 @@ bool CheckTessellationStages(const vEffectPass& pass, const std::string& where) 
 /// Values that exist under different options are alternatives, not repeats.
 void TellRepeatedVaryings(const vEffectPass& pass, const std::string& where) {
   for (uint32_t stage = 0; stage < vShader::kStageCount; ++stage) {
-    const vArray<vEffectStreamDesc>& values = pass.streams[stage];
-    for (auto value = values.begin(); value != values.end(); ++value) {
-      if (value->geometryPassThrough) continue;
-      const auto repeats = [&](const vEffectStreamDesc& earlier) {
-        return !earlier.geometryPassThrough && earlier.name == value->name && earlier.option == value->option;
-      };
-      if (std::find_if(values.begin(), value, repeats) == value) continue;
-      ZUN::LogQova(ZUN::kLogWarning, "%s : the VARYING %s is declared twice for the %s, which then does not compile",
-                   where.c_str(), value->name.GetString(), vShader::ShaderNames[stage]);
+    Repeats<std::string> repeats;  // by name and option
+    std::vector<const vEffectStreamDesc*> values;
+    for (const vEffectStreamDesc& value : pass.streams[stage]) {
+      if (value.geometryPassThrough) continue;
+      values.push_back(&value);
+      std::string key = std::string(value.name.View()) + '\0' + std::string(value.option.View());
+      repeats.Count(std::move(key), static_cast<uint32_t>(values.size() - 1));
     }
+    repeats.TellEach([&](const std::string&, uint32_t first, uint32_t again) {
+      const std::string times = again == 1 ? "twice" : ZUN::Format("%u times", again + 1);
+      ZUN::LogQova(ZUN::kLogWarning, "%s : the VARYING %s is declared %s for the %s, which then does not compile",
+                   where.c_str(), values[first]->name.GetString(), times.c_str(), vShader::ShaderNames[stage]);
+    });
   }
 }
 

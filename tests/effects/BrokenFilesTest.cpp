@@ -233,7 +233,7 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
                   "Nameless.xml:1: warning: a UNIFORM has no NAME; no shader that declares the block compiles",
                   kFallbackColor, 5),
       withMessage(buffer("Twice", Uniform("x", "float") + Uniform("x", "float")),
-                  "Twice.xml:1: warning: the uniform x is declared twice", kRed),
+                  "Twice.xml: warning: the uniform x is declared twice, again on line 1", kRed),
       withMessage(buffer("Unknown", Named("UNIFORM", "x", "<TYPE>mat4x4</TYPE><SEMANTIC>ViewMatrx</SEMANTIC>")),
                   "Unknown.xml:1: warning: the SEMANTIC ViewMatrx of x is no semantic that the host registered (one "
                   "that is near: ViewMatrix); x is left out of the block, so shaders that read it do not compile",
@@ -478,6 +478,65 @@ TEST_F(BrokenFiles, AFolderOrAPipeWhereAFileBelongsIsToldWithoutWaitingForAWrite
       EXPECT_EQ(m_log.Count(path + (isJson ? " : cannot be read" : ": error: the file cannot be read")), 1u)
           << m_log.Text();
     }
+  }
+  ExpectTheRestDraws();
+}
+
+/// `count` copies of `text`.
+std::string Repeat(int count, const std::string& text) {
+  std::string repeated;
+  for (int i = 0; i < count; ++i) repeated += text;
+  return repeated;
+}
+
+TEST_F(BrokenFiles, AMistakeRepeatedByTheThousandIsToldOnceWithItsCountAndSoon) {
+  struct Case {
+    std::string file, contents;
+    std::function<void()> read;
+    std::string message;
+    size_t maxLines = 1;  ///< of everything logged
+  };
+  const auto effect = [](const char* name) { return [name] { LoadEffect(name); }; };
+  const auto material = [](const char* name) { return [name] { LoadMaterial(name); }; };
+  std::string uniforms;
+  for (int i = 0; i < 60000; ++i) uniforms += Uniform("u" + std::to_string(i), "float");
+  m_files.Write("Red.glsl", Source("", "vec4(1, 0, 0, 1)"));
+  m_files.Write("UsesRepeats.xml", Effect(Named("CONSTANT_BUFFER", "Repeats") + Pass("Red")));
+  m_files.Write("UsesWide.xml", Effect(Named("CONSTANT_BUFFER", "Wide") + Pass("Red")));
+  const Case cases[] = {
+      // Each end of a technique tried every technique without passes again (19.7 s), and each copy was told.
+      {"Copies.xml", Effect(Repeat(60000, "<TECHNIQUE><NAME>X</NAME></TECHNIQUE>") + Pass("Red")), effect("Copies"),
+       "Copies.xml : the technique X is declared again 59999 times as X; only the first is ever used"},
+      {"Repeats.xml",
+       R"(<CONSTANT_BUFFER xmlns="urn:qova0"><NAME>uRepeats</NAME>)" + Repeat(20000, Uniform("x", "float")) +
+           "</CONSTANT_BUFFER>",
+       effect("UsesRepeats"), "Repeats.xml: warning: the uniform x is declared 20000 times, again on line 1"},
+      // Each uniform was looked for among all before it (9.8 s).
+      {"Wide.xml", R"(<CONSTANT_BUFFER xmlns="urn:qova0"><NAME>uWide</NAME>)" + uniforms + "</CONSTANT_BUFFER>",
+       effect("UsesWide"), "the block 'uWide' takes 240000 bytes, and a constants block holds at most 16368", 3},
+      {"Streams.xml",
+       Effect(Pass("Red", "<STREAMS><STREAM><STAGES>Fragment_Render</STAGES>" +
+                              Repeat(20000, "<VARYING><NAME>oColor</NAME><TYPE>float4</TYPE></VARYING>") +
+                              "</STREAM></STREAMS>")),
+       effect("Streams"),
+       "Streams.xml, technique Default, pass Default : the VARYING oColor is declared 20001 times for the "
+       "FRAGMENT_SHADER, which then does not compile"},
+      {"Keys.json", R"({"Effect": "Tint", )" + Repeat(100000, R"("Technique": "Default", )") + R"("Effect": "Tint"})",
+       material("Keys"),
+       R"(material Keys, "Technique" is given again 99999 times; only the first counts, and these are ignored)", 2},
+      // Each name would have taken a place in the process's registry of options, until none was left.
+      {"Options.json", R"({"Effect": "Tint", "ShaderOptions": ["Green")" + Repeat(70000, R"(, "Green")") + "]}",
+       material("Options"),
+       R"(material Options, "ShaderOptions" has 70001 elements, more than the 1024 that a material sets; those from )"
+       "position 1024 on are passed over"},
+  };
+  for (const Case& repeated : cases) {
+    SCOPED_TRACE(repeated.file);
+    m_log.Clear();
+    m_files.Write(repeated.file, repeated.contents);
+    ExpectBoundedCost(repeated.read);
+    EXPECT_EQ(m_log.Count(repeated.message), 1u) << m_log.Text().substr(0, 2000);
+    EXPECT_LE(m_log.Messages().size(), repeated.maxLines) << m_log.Text().substr(0, 2000);
   }
   ExpectTheRestDraws();
 }

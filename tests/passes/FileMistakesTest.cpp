@@ -62,6 +62,9 @@ struct Mistake {
 const Mistake kMistakes[] = {
     // Filters.
     {File::Filters, R"("A", "B")", R"("A", "B", "A")", R"(filter "A" is given again as number 3)", {Region::Left}},
+    {File::Filters, R"("A", "B")", R"("A", "B", "A", "B", "A", "A")",
+     R"(filter "A" is given again 3 times, first as number 3 and last as 6; passes that name it select the last one)",
+     {Region::Left, Region::Right}},
     {File::Filters,
      R"(["A", "B"])",
      R"("A")",

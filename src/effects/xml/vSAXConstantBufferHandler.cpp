@@ -12,7 +12,6 @@
 
 #include "effects/BlockAlignment.h"
 #include "effects/BlockFootprint.h"
-#include "effects/FindByName.h"
 #include "effects/NearName.h"
 #include "effects/vSemanticManager.h"
 #include "effects/client/ClientNames.h"
@@ -134,7 +133,7 @@ vStatus vSAXConstantBufferHandler::_OnEndElement(std::string_view name, std::str
   const Element enclosing = _GetElement(enclosingName);
   switch (_GetElement(name)) {
     case Element::Unknown: return kStatusFail;
-    case Element::ConstantBuffer: return ToStatus(_CheckBlockSize());
+    case Element::ConstantBuffer: _TellRepeatedUniforms(); return ToStatus(_CheckBlockSize());
     case Element::Usage: break;
     case Element::Name:
       if (!_CheckName(name)) return kStatusFail;
@@ -208,6 +207,17 @@ bool vSAXConstantBufferHandler::_CheckBlockSize() {
   return false;
 }
 
+// Told after the block, once for each name, however often it is given again.
+void vSAXConstantBufferHandler::_TellRepeatedUniforms() {
+  if (!m_tellsWarnings) return;
+  for (const std::string& name : m_repeatedNames) {
+    const Repeat& repeat = m_uniformNames[name];
+    const std::string times = repeat.count == 1 ? "twice" : std::to_string(repeat.count + 1) + " times";
+    Log(ZUN::Format("the uniform %s is declared %s, again on line %u", name.c_str(), times.c_str(), repeat.line),
+        LogType::Warning, /*namesLine=*/false);
+  }
+}
+
 void vSAXConstantBufferHandler::_ReadName(Element enclosing) {
   if (enclosing == Element::ConstantBuffer) m_desc.blockName = _GetValue().GetVString();
   if (enclosing == Element::Uniform) m_uniform.name = _GetValue().GetVString();
@@ -230,8 +240,9 @@ void vSAXConstantBufferHandler::_CheckUniform() {
   const std::string name(m_uniform.name.View());
   if (name.empty()) {
     _Warn("a UNIFORM has no NAME; no shader that declares the block compiles");
-  } else if (FindByName(m_desc.parameters, name)) {
-    _Warn("the uniform " + name + " is declared twice");
+  } else if (const auto [entry, isFirst] = m_uniformNames.try_emplace(name); !isFirst && entry->second.count++ == 0) {
+    entry->second.line = _GetValue().GetLine();
+    m_repeatedNames.push_back(name);
   }
   _CheckSemantic();
   const uint32_t components = CountComponents(m_uniform.type);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "effects/UniformDesc.h"
@@ -41,6 +43,7 @@ class vSAXConstantBufferHandler final : public vSAXDefaultHandler {
   bool _AddMember();
   bool _CheckStructSize(const vConstantBufferDesc::UserType& structure);
   bool _CheckBlockSize();
+  void _TellRepeatedUniforms();
 
   vConstantBufferDesc m_desc;
   UniformDesc m_uniform;
@@ -48,4 +51,12 @@ class vSAXConstantBufferHandler final : public vSAXDefaultHandler {
   uint32_t m_defaultValueCount = 0;       // how many values the file gave
   const bool m_tellsWarnings;
   vConstantBufferDesc::UserType* m_currentStruct = nullptr;
+
+  /// A uniform's name given again, told once, after the block.
+  struct Repeat {
+    uint32_t count = 0;  ///< of declarations after the first
+    uint32_t line = 0;   ///< of the first of them
+  };
+  std::unordered_map<std::string, Repeat> m_uniformNames;
+  std::vector<std::string> m_repeatedNames;  // in the order of their first repeat
 };

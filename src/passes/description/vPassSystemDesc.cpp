@@ -63,15 +63,34 @@ void ReadFilters(vPassSystemDesc& desc, const Document& document) {
   const vPassReadContext root = document.GetRoot(readMembers);
   std::vector<std::string> names;
   (void)root.ReadStrings("Filters", names);
-  std::map<std::string_view, size_t> firsts;
+  struct Repeats {
+    size_t count = 0;  ///< after the first
+    size_t first = 0;  ///< of the repeats, by number
+    size_t last = 0;
+  };
+  std::map<std::string_view, Repeats> repeats;
+  std::vector<std::string_view> repeated;  // in the order of their first repeat
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
-    if (!firsts.emplace(name, i).second) {
-      root.Tell("%s : filter \"%s\" is given again as number %zu; passes that name it select the last one", kRead,
-                name.c_str(), i + 1);
+    if (const auto [entry, isFirst] = repeats.try_emplace(name); !isFirst) {
+      Repeats& again = entry->second;
+      if (again.count++ == 0) {
+        again.first = i + 1;
+        repeated.push_back(name);
+      }
+      again.last = i + 1;
     }
     const uint32_t offset = desc.filters.names.Size();
     if (!desc.filters.names.Append(name.c_str(), name.size() + 1) || !desc.filters.offsets.Append(offset)) return;
+  }
+  // Told once for each name, however often it comes again.
+  for (const std::string_view name : repeated) {
+    const Repeats& again = repeats[name];
+    const std::string numbers = again.count == 1 ? ZUN::Format("as number %zu", again.first)
+                                                 : ZUN::Format("%zu times, first as number %zu and last as %zu", again.count,
+                                                               again.first, again.last);
+    root.Tell("%s : filter \"%.*s\" is given again %s; passes that name it select the last one", kRead,
+              static_cast<int>(name.size()), name.data(), numbers.c_str());
   }
   root.TellUnreadMembers();
 }

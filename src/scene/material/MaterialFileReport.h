@@ -4,7 +4,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 #include "effects/BaseName.h"
 #include "kernel/vFormat.h"
@@ -57,11 +58,12 @@ class MaterialFileReport {
   /// Tells each member of `object` whose key is not among `known`, or comes again; such a member is never read, as a
   /// key finds its first member.
   void TellUnknownKeys(uint32_t object, std::span<const std::string_view> known, const std::string& entry = {}) const {
-    std::unordered_set<std::string_view> seen;
+    std::unordered_map<std::string_view, uint32_t> repeats;  // by key, how often it comes again
+    std::vector<std::string_view> repeated;                   // in the order of their first repeat
     for (const uint32_t member : m_parser.GetMembers(object)) {
       const std::string_view key = m_parser.GetKey(member);
-      if (!seen.insert(key).second) {
-        Tell(Subject(entry, key), "is given again; only the first counts, and this one is ignored");
+      if (const auto [count, isFirst] = repeats.try_emplace(key, 0); !isFirst) {
+        if (count->second++ == 0) repeated.push_back(key);
         continue;
       }
       if (std::ranges::count(known, key) > 0) continue;
@@ -71,6 +73,13 @@ class MaterialFileReport {
                                     ? "is no key of a material file; it is ignored"
                                     : ZUN::Format("is ignored: keys are case-sensitive, and this one is \"%.*s\"",
                                                   static_cast<int>(near->size()), near->data()));
+    }
+    for (const std::string_view key : repeated) {
+      const uint32_t again = repeats[key];
+      Tell(Subject(entry, key), again == 1 ? "is given again; only the first counts, and this one is ignored"
+                                           : ZUN::Format("is given again %u times; only the first counts, and these "
+                                                         "are ignored",
+                                                         again));
     }
   }
 

@@ -250,12 +250,29 @@ class ValueSetter {
   const char* const m_name;
 };
 
+/// Far more than any effect reads. Option names are interned for the process's life, from a registry of 65,536: a
+/// file that named more could leave none for the effects loaded after it.
+constexpr uint32_t kMaxOptions = 1024;
+
+uint32_t CountElements(const Parser& parser, uint32_t list) {
+  uint32_t count = 0;
+  for ([[maybe_unused]] const uint32_t element : parser.GetElements(list)) ++count;
+  return count;
+}
+
 handletd<vShaderOptions> ReadOptions(const MaterialFileReport& report, const vEffect& effect) {
   const Parser& parser = report.GetParser();
   vArray<vShaderOptionDesc> options;
   uint32_t index = 0;
   const uint32_t list = report.Get(Parser::kRoot, "ShaderOptions", Parser::Type::Array, "no option is set");
   for (const uint32_t element : parser.GetElements(list)) {
+    if (index == kMaxOptions) {
+      report.Tell(MaterialFileReport::Quote("ShaderOptions"),
+                  ZUN::Format("has %u elements, more than the %u that a material sets; those from position %u on are "
+                              "passed over",
+                              CountElements(parser, list), kMaxOptions, kMaxOptions));
+      break;
+    }
     if (parser.GetType(element) == Parser::Type::String) {
       const char* name = parser.GetString(element);
       options.Append({name, 1});
