@@ -100,6 +100,8 @@ ParseFault LocateFault(std::string_view text, const rapidjson::ParseResult& resu
     return {previous, stop == '}' ? "a comma ends the object, where no member follows it; remove the comma"
                                   : "a comma ends the array, where no element follows it; remove the comma"};
   }
+  if (text.substr(offset).starts_with("//") || text.substr(offset).starts_with("/*"))
+    return {offset, "a comment, which JSON does not have; remove it"};
   std::string message = rapidjson::GetParseError_En(result.Code());
   switch (result.Code()) {
     case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
@@ -111,6 +113,10 @@ ParseFault LocateFault(std::string_view text, const rapidjson::ParseResult& resu
   return {offset, std::move(message)};
 }
 
+/// No name, path or option of these documents comes near it; a longer text would only be copied into every message
+/// that names it.
+constexpr size_t kMaxTextLength = 64 << 10;
+
 /// The escape in a text, given where the text ends: the last one before its end is in it, as the text holds one.
 ParseFault LocateNul(std::string_view text, size_t end, const std::string& holder) {
   constexpr std::string_view kEscape = "\\u0000";
@@ -119,6 +125,16 @@ ParseFault LocateNul(std::string_view text, size_t end, const std::string& holde
           holder +
               " holds an escaped NUL character (\\u0000), which no name or text of this file may hold, as the "
               "text would end there; the document is not read"};
+}
+
+/// The start of a text that is too long, given where it ends and how many bytes it holds.
+ParseFault LocateLongText(std::string_view text, size_t end, size_t length, const std::string& holder) {
+  // Escapes make a text longer in the file than it is, so its opening quote is at least this far back.
+  const size_t latest = end >= length + 2 ? end - length - 2 : 0;
+  const size_t start = text.substr(0, std::min(end, text.size())).rfind('"', latest);
+  return {start == std::string_view::npos ? end : start,
+          holder + " has " + std::to_string(length) + " bytes, more than the " + std::to_string(kMaxTextLength) +
+              " that a name or text of this file may have; the document is not read"};
 }
 
 }  // namespace
@@ -132,12 +148,13 @@ class vJSONParser::Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8
  public:
   Builder(std::vector<Entry>& entries, const rapidjson::MemoryStream& stream) : m_entries(entries), m_stream(stream) {}
 
-  /// Where a text with a NUL ends, and what holds it; empty when there is none.
-  struct NulText {
+  /// Where a text with a NUL, or a text that is too long, ends, and what holds it; empty when there is none.
+  struct RefusedText {
     size_t end = 0;
     std::string holder;
+    size_t longLength = 0;  ///< of a text that is too long; 0 for one with a NUL
   };
-  const NulText& GetNulText() const { return m_nulText; }
+  const RefusedText& GetRefusedText() const { return m_refusedText; }
 
   bool Null() { return _AddNumber(Type::Null, 0); }
   bool Bool(bool value) { return _AddNumber(Type::Boolean, value); }
@@ -147,13 +164,15 @@ class vJSONParser::Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8
   bool Uint64(uint64_t value) { return Double(static_cast<double>(value)); }
   bool Double(double value) { return _AddNumber(Type::Number, value); }
   bool String(const char* text, rapidjson::SizeType length, bool) {
+    if (length > kMaxTextLength) return _RefuseLong(_DescribeValue(), length);
     if (std::string_view(text, length).find('\0') != std::string_view::npos) return _RefuseNul(_DescribeValue());
     _Add(Type::String).text.assign(text, length);
     return true;
   }
   bool Key(const char* text, rapidjson::SizeType length, bool) {
-    if (std::string_view(text, length).find('\0') != std::string_view::npos)
-      return _RefuseNul(m_parent == kNone ? "a key" : "a key of " + _DescribeEntry(m_parent));
+    const auto describe = [&] { return m_parent == kNone ? std::string("a key") : "a key of " + _DescribeEntry(m_parent); };
+    if (length > kMaxTextLength) return _RefuseLong(describe(), length);
+    if (std::string_view(text, length).find('\0') != std::string_view::npos) return _RefuseNul(describe());
     m_key.assign(text, length);
     return true;
   }
@@ -203,13 +222,18 @@ class vJSONParser::Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8
   }
 
   bool _RefuseNul(std::string holder) {
-    m_nulText = {m_stream.Tell(), std::move(holder)};
+    m_refusedText = {m_stream.Tell(), std::move(holder)};
+    return false;
+  }
+
+  bool _RefuseLong(std::string holder, size_t length) {
+    m_refusedText = {m_stream.Tell(), std::move(holder), length};
     return false;
   }
 
   std::vector<Entry>& m_entries;
   const rapidjson::MemoryStream& m_stream;
-  NulText m_nulText;
+  RefusedText m_refusedText;
   uint32_t m_parent = kNone;
   uint32_t m_previous = kNone;  // the last child of the parent so far
   std::string m_key;
@@ -251,8 +275,10 @@ vStatus vJSONParser::_Parse(std::string_view text, const std::string& source) {
   if (!result.IsError()) return kStatusOk;
 
   m_entries.clear();
-  const Builder::NulText& nul = builder.GetNulText();
-  const ParseFault fault = nul.holder.empty() ? LocateFault(text, result) : LocateNul(text, nul.end, nul.holder);
+  const Builder::RefusedText& nul = builder.GetRefusedText();
+  const ParseFault fault = nul.holder.empty()   ? LocateFault(text, result)
+                           : nul.longLength != 0 ? LocateLongText(text, nul.end, nul.longLength, nul.holder)
+                                                 : LocateNul(text, nul.end, nul.holder);
   const TextPlace place = FindPlace(text, fault.offset);
   LogDefault(kLogWarning, "%s(%zu,%zu) : %s", source.c_str(), place.line, place.column, fault.message.c_str());
   return kStatusFail;

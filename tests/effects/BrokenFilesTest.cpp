@@ -623,6 +623,11 @@ TEST_F(BrokenFiles, AMaterialThatDoesNotParseIsToldWhereItsMistakeIs) {
       {std::string("\xFF\xFE{\0}\0", 6), "Broken.json : the text is UTF-16 with a byte-order mark"},
       {R"({"Effect": "Tint\u0000../Other"})",
        R"(Broken.json(1,17) : the value of "Effect" holds an escaped NUL character (\u0000))"},
+      {"// steel\n{\"Effect\": \"Tint\"}", "Broken.json(1,1) : a comment, which JSON does not have; remove it"},
+      // It would have been copied into each message that names it.
+      {R"({"Effect": "Tint", "Technique": ")" + std::string(70000, 'T') + R"("})",
+       R"(Broken.json(1,33) : the value of "Technique" has 70000 bytes, more than the 65536 that a name or text of )"
+       "this file may have; the document is not read"},
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(message);
