@@ -240,6 +240,10 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
                   kRed),
       withMessage(buffer("Wordy", Named("UNIFORM", "x", "<TYPE>float</TYPE><ARRAY_SIZE>two</ARRAY_SIZE>")),
                   "Wordy.xml:1: error: value 'two' does not match", std::nullopt, 6),
+      withMessage(buffer("Huge", Named("UNIFORM", "x", "<TYPE>float</TYPE><ARRAY_SIZE>2000000000</ARRAY_SIZE>")),
+                  "Huge.xml:1: error: UNIFORM 'x': its ARRAY_SIZE 2000000000 takes more than the 16368 bytes that a "
+                  "constants block holds",
+                  std::nullopt, 3),
       {{{"Same.xml", sameName},
         {"Red.glsl", red},
         {"UsesSame.xml", Effect(Named("CONSTANT_BUFFER", "Same") + Pass("Red"))},

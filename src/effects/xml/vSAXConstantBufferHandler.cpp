@@ -271,6 +271,15 @@ void vSAXConstantBufferHandler::_CheckSemantic() {
 
 bool vSAXConstantBufferHandler::_AddUniform() {
   _CheckUniform();
+  // An element of an array takes at least a vector's 16 bytes in the block's layout.
+  constexpr uint32_t kMinArrayStride = 16;
+  if (m_uniform.arraySize > vConstantBufferDesc::kMaxSize / kMinArrayStride) {
+    Log(ZUN::Format("UNIFORM '%s': its ARRAY_SIZE %u takes more than the %u bytes that a constants block holds",
+                    client_names::Quote(m_uniform.name.View()).c_str(), m_uniform.arraySize,
+                    vConstantsBlock::kMaxSize),
+        LogType::Error);
+    return false;
+  }
   const bool isStruct = m_uniform.type == Type::Struct;
   if (!m_uniform.semantic.IsEmpty()) {
     return isStruct ? m_desc.AppendAutoStructParameter(m_uniform) : m_desc.AppendAutoParameter(m_uniform);
