@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
+#include "graphics/vDrawNamer.h"
 #include "graphics/vRayTracing.h"
 #include "graphics/vShader.h"
 #include "kernel/vHash.h"
@@ -23,7 +25,7 @@ class vMaterialTable;
 ///
 /// Owned by a `vAccelerationStructure`. One material table at a time fills it, and the ray-tracing pass calls
 /// `UpdateMaterialRecords` and then `Prepare` before each trace. Frame thread only.
-class vShaderBindingTable {
+class vShaderBindingTable : private vGraphicsCore::vHitGroupNamer {
  public:
   struct ShaderRecord {
     std::vector<std::byte> payload;  ///< What shaders read as their `shaderRecordEXT` block.
@@ -147,6 +149,8 @@ class vShaderBindingTable {
     ZUN::vHash<uint32_t, Texture> textures;
   };
 
+  /// The material of the hit record.
+  std::string NameHitGroup(uint32_t index) const override;
   MaterialSlot& _EnsureSlot(uint32_t slot);
   void _UpdateHitShaders(HitMaterial& hit, vMaterial& rayGenMaterial, handletd<vShaderOptions> options,
                          handletd<vPassParameters> passParameters);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "kernel/vExport.h"
@@ -17,6 +18,17 @@ class VRENDER_API vDrawNamer {
 
  protected:
   ~vDrawNamer() = default;
+};
+
+/// Tells what the hit groups of a ray-tracing program trace, materials say, by their index in its description's
+/// `hitGroups`. The back-end asks only when it turns a group down.
+class VRENDER_API vHitGroupNamer {
+ public:
+  /// "" when the index is none of the groups that it gave.
+  virtual std::string NameHitGroup(uint32_t index) const = 0;
+
+ protected:
+  ~vHitGroupNamer() = default;
 };
 
 }  // namespace vGraphicsCore

@@ -69,6 +69,20 @@ VRENDER_API void NameOrigin(vxRenderBatch* batch, const ZUN::vUInt128& first, co
 VRENDER_API void NameDraws(vxRenderBatch* batch, const ZUN::vUInt128& first, const ZUN::vUInt128& last,
                            const vDrawNamer* namer);
 
+/// What the back-end turns down of the hit groups of ray-tracing programs that are made on this thread during the
+/// scope's life names what `namer` says they trace, after its origin. A null namer names none. `namer` must outlive the
+/// scope.
+class VRENDER_API vHitGroupNamesScope {
+ public:
+  explicit vHitGroupNamesScope(const vHitGroupNamer* namer);
+  ~vHitGroupNamesScope();
+  vHitGroupNamesScope(const vHitGroupNamesScope&) = delete;
+  vHitGroupNamesScope& operator=(const vHitGroupNamesScope&) = delete;
+
+ private:
+  const vHitGroupNamer* m_previous;
+};
+
 // Resource batches
 
 VRENDER_API vxResourceBatch* AcquireResourceBatch();

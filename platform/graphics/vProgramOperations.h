@@ -29,7 +29,8 @@ VRENDER_API void PrepareClientShaders();
 
 /// Links the shaders, which need not live on. Varyings are matched by name; one that no stage writes reads as zero,
 /// and an attribute that the mesh lacks as (0, 0, 0, 1). A description with hit groups only gives a pipeline that
-/// answers binding queries and runs nothing.
+/// answers binding queries and runs nothing. Of a ray-tracing program, a client's hit group that keeps the pipeline from
+/// being made traces as `desc.fallbackHitGroup`, which is told once.
 VRENDER_API void CreateShaderPipeline(vxResourceBatch* batch, const vShaderPipeline::Desc& desc,
                                       bool introspectionDisabled, handletd<vShaderPipeline>* out);
 VRENDER_API void DeleteShaderPipeline(vxResourceBatch* batch, handletd<vShaderPipeline> pipeline);

@@ -72,6 +72,9 @@ struct vShaderPipeline {
     std::array<handletd<vShader>, vShader::kStageCount> fallbackShaders{};
     /// Shader groups 2 and up of a ray-tracing program; 0 is ray generation and 1 is miss.
     vArray<vHitGroupShaders> hitGroups;
+    /// Of a ray-tracing program: the error effect's hit group, which traces in place of a client's group that the
+    /// pipeline cannot be made with.
+    vHitGroupShaders fallbackHitGroup;
     uint32_t passParameters = 0;  ///< The value of the engine's handle.
     bool introspection = true;
     PipelineLayout layout;

@@ -10,6 +10,7 @@
 #include "kernel/MurmurHash3.h"
 #include "kernel/vAlign.h"
 #include "scene/vMaterialTable.h"
+#include "vMaterialNaming.h"
 
 namespace {
 
@@ -75,6 +76,11 @@ void vShaderBindingTable::SetMaterialSampler(uint32_t slot, uint32_t bindingKey,
 
 void vShaderBindingTable::ClearMaterialSlot(uint32_t slot) {
   if (slot < m_materialSlots.size()) m_materialSlots[slot] = {};
+}
+
+std::string vShaderBindingTable::NameHitGroup(uint32_t index) const {
+  const vMaterial* material = index < m_hitMaterials.size() ? m_hitMaterials[index].entry.material : nullptr;
+  return material ? DescribeMaterial(*material) : std::string();
 }
 
 vShaderBindingTable::MaterialSlot& vShaderBindingTable::_EnsureSlot(uint32_t slot) {
@@ -186,7 +192,11 @@ bool vShaderBindingTable::_RefreshRayGen(const ZUN::vSmartPtr<vMaterial>& materi
     hitGroups.Append(m_hitMaterials[i].key.rayGenMaterial == material->GetSerial() ? shaders : vHitGroupShaders{});
   }
   m_runtimeMaterial = {};
-  material->PrepareRT(options, resources, passParameters, hitGroups, m_runtimeMaterial, colorMode);
+  {
+    // The groups are those of the hit records, by index.
+    const vGraphicsCore::vHitGroupNamesScope names(this);
+    material->PrepareRT(options, resources, passParameters, hitGroups, m_runtimeMaterial, colorMode);
+  }
   m_rayGenMaterial = material;
   m_dirty |= kRayGenDirty | kMissDirty;
   if (!m_runtimeMaterial.shader) return false;

@@ -14,6 +14,7 @@
 #include "scene/vMaterial.h"
 #include "scene/vMaterialTable.h"
 #include "scene/vRenderMatrix.h"
+#include "vMaterialNaming.h"
 
 namespace {
 
@@ -139,20 +140,6 @@ void vDisplayList::ApplyRecycleBin() {
   vMaterialTable::DeleteMaterialsEverywhere(Bin());
   EmptyRecycleBin();
 }
-
-namespace {
-
-/// "the material Steel (its file), of the effect Metal", or of a material that the host made in code, its effect.
-std::string DescribeMaterial(const vMaterial& material) {
-  const vEffect* effect = material.GetEffect();
-  const std::string ofEffect = effect ? ", of the effect " + std::string(effect->GetDesc().name.View()) : "";
-  if (material.GetResourceName().IsEmpty()) return "a material made by the host" + ofEffect;
-  std::string text = "the material " + std::string(material.GetResourceName().View());
-  if (!material.GetResourcePath().IsEmpty()) text += " (" + std::string(material.GetResourcePath().View()) + ")";
-  return text + ofEffect;
-}
-
-}  // namespace
 
 void vDisplayList::NameDraws(uint32_t layerIndex) const {
   constexpr ZUN::vUInt128 kBelowStage = ZUN::vUInt128::Mask(64 + vSortKey::kStageShift);

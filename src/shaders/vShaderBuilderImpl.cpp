@@ -77,8 +77,8 @@ vStatus vShaderBuilderImpl::ReloadConfiguration(const char* name) {
 
 vStatus vShaderBuilderImpl::Refresh(bool) {
   m_sources.ClearCache();
-  m_errorShaders.reset();
-  m_hasBuiltErrorShaders = false;
+  m_errorRasterShaders = {};
+  m_errorHitGroup = {};
   RebuildInternals();
   _FireRefreshShaderCacheEvent();
   return ReloadEffect(nullptr);

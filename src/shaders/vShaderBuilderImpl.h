@@ -81,8 +81,13 @@ class vShaderBuilderImpl final : public vShaderBuilder {
   Answer _Answer(const vShaderCacheKey& key, const vPermutationRequest& request,
                  vResourcesGenerationDescription* declarations);
   const vShaderProgram* _GetErrorEffectProgram(const vPermutationRequest& failed);
-  /// Those of vStageCompiler::Toolkit, built at the first client program and kept until the next Refresh.
-  const vShaderProgram* _GetErrorShaders();
+  /// Of the error effect, built when first asked for and kept until the next Refresh.
+  struct ErrorShaders {
+    std::unique_ptr<vShaderProgram> program;
+    bool isBuilt = false;
+  };
+  /// Those of vStageCompiler::Toolkit, of the error effect's technique.
+  const vShaderProgram* _GetErrorShaders(const char* technique, ErrorShaders& shaders);
   void _CreateErrorPipeline();
   /// Deletes the programs of one effect, or of all for null, except for those that only `keptEffects` use.
   void _ClearCache(const char* effectName, const EffectNames& keptEffects);
@@ -102,8 +107,8 @@ class vShaderBuilderImpl final : public vShaderBuilder {
   ZUN::vSmartPtr<vShaderConcatenation> m_concatenation;  // the internal shaders, with which every stage starts
   vShaderCacheMap m_programs;
   vShaderCacheMap m_errorEffectPrograms;  // apart, so that a failed request is built afresh each time
-  std::unique_ptr<vShaderProgram> m_errorShaders;
-  bool m_hasBuiltErrorShaders = false;
+  ErrorShaders m_errorRasterShaders;
+  ErrorShaders m_errorHitGroup;
   std::set<std::string, std::less<>> m_reportedFaults;  // key texts of the failed requests told since the last clearing
   vRasterizerManager::CallbackId m_eventCallback = 0;
 };

@@ -86,7 +86,8 @@ void vShaderBuilderImpl::ClearCache() {
 
 vPermutationBuilder vShaderBuilderImpl::_GetPermutationBuilder() {
   return {{m_sources, m_concatenation, m_openGLWriter.get(), m_vulkanWriter.get(), m_fallbackShader,
-           [this] { return _GetErrorShaders(); }},
+           [this] { return _GetErrorShaders(kDefaultName, m_errorRasterShaders); },
+           [this] { return _GetErrorShaders(kHitGroupTechnique, m_errorHitGroup); }},
           m_defaultOptions};
 }
 
@@ -129,15 +130,15 @@ const vShaderProgram* vShaderBuilderImpl::_GetErrorEffectProgram(const vPermutat
   return entry->program.get();
 }
 
-const vShaderProgram* vShaderBuilderImpl::_GetErrorShaders() {
+const vShaderProgram* vShaderBuilderImpl::_GetErrorShaders(const char* technique, ErrorShaders& shaders) {
   // Of no option set: whatever a client program's options, the error effect only draws its surfaces in one colour.
-  if (!m_hasBuiltErrorShaders) {
-    vPermutationRequest request = MakeRequest(kErrorName, kDefaultName, kDefaultName, {}, {}, true);
+  if (!shaders.isBuilt) {
+    vPermutationRequest request = MakeRequest(kErrorName, technique, kDefaultName, {}, {}, true);
     request.createPipeline = false;
-    m_errorShaders = _GetPermutationBuilder().BuildPermutation(request);
-    m_hasBuiltErrorShaders = true;
+    shaders.program = _GetPermutationBuilder().BuildPermutation(request);
+    shaders.isBuilt = true;
   }
-  return m_errorShaders.get();
+  return shaders.program.get();
 }
 
 void vShaderBuilderImpl::_CreateErrorPipeline() {

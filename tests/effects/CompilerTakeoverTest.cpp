@@ -6,11 +6,14 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "effects/ClientEffectTest.h"
 #include "graphics/vCapabilitiesManager.h"
+#include "graphics/vulkan/Vulkan.h"
 #include "graphics/vulkan/compiler/CompilerFence.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
 
@@ -306,5 +309,177 @@ TEST_P(CompilerTakeoverTest, ForgedAddressingCodeIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Forgeries, CompilerTakeoverTest, testing::ValuesIn(kTakeovers),
                          [](const testing::TestParamInfo<Takeover>& info) { return std::string(info.param.name); });
+
+/// Whether the SPIR-V holds the text, as the name of one of its functions say.
+bool Holds(const uint32_t* code, size_t size, std::string_view text) {
+  return std::string_view(reinterpret_cast<const char*>(code), size).find(text) != std::string_view::npos;
+}
+
+/// The one client stage of these tests that is made to fail, and the name of a function that only it has.
+constexpr const char* kUnmade = "Unmade";
+constexpr const char* kUnmadeFunction = "UnmadeShade";
+
+/// A client hit stage that passes every check of the host and that still keeps the rays' pipeline from being made,
+/// by the validator or by the device.
+struct PipelineFault {
+  const char* name;
+  /// Has what follows refuse the stage.
+  void (*install)();
+  /// What the one message says of it.
+  const char* why;
+};
+
+std::vector<VkShaderModule> s_unmadeModules;  // of the stage, while a fault is installed
+
+/// Sets the entries of the Vulkan table back as they were, after a test that changed them.
+class VulkanEntriesRestorer {
+ public:
+  VulkanEntriesRestorer()
+      : m_createModule(VULKAN_HPP_DEFAULT_DISPATCHER.vkCreateShaderModule),
+        m_createPipelines(VULKAN_HPP_DEFAULT_DISPATCHER.vkCreateRayTracingPipelinesKHR) {}
+  ~VulkanEntriesRestorer() {
+    VULKAN_HPP_DEFAULT_DISPATCHER.vkCreateShaderModule = m_createModule;
+    VULKAN_HPP_DEFAULT_DISPATCHER.vkCreateRayTracingPipelinesKHR = m_createPipelines;
+    s_unmadeModules.clear();
+  }
+
+  static inline PFN_vkCreateShaderModule s_createModule = nullptr;
+  static inline PFN_vkCreateRayTracingPipelinesKHR s_createPipelines = nullptr;
+
+ private:
+  PFN_vkCreateShaderModule m_createModule;
+  PFN_vkCreateRayTracingPipelinesKHR m_createPipelines;
+};
+
+/// Keeps the modules of the stage, or refuses them where `refuses`.
+template <bool refuses>
+void WatchModules() {
+  VulkanEntriesRestorer::s_createModule = VULKAN_HPP_DEFAULT_DISPATCHER.vkCreateShaderModule;
+  VULKAN_HPP_DEFAULT_DISPATCHER.vkCreateShaderModule = [](VkDevice device, const VkShaderModuleCreateInfo* info,
+                                                          const VkAllocationCallbacks* allocator,
+                                                          VkShaderModule* module) {
+    const bool isUnmade = Holds(info->pCode, info->codeSize, kUnmadeFunction);
+    if (refuses && isUnmade) return VK_ERROR_OUT_OF_HOST_MEMORY;
+    const VkResult result = VulkanEntriesRestorer::s_createModule(device, info, allocator, module);
+    if (result == VK_SUCCESS && isUnmade) s_unmadeModules.push_back(*module);
+    return result;
+  };
+}
+
+const PipelineFault kPipelineFaults[] = {
+    // As a compiler process taken over could make it: one float addition of the client's function said to be an
+    // integer one. No client text is known to do it.
+    {"ValidatorRefusesTheStage",
+     [] {
+       gfx::CompilerFence::SetTakeover([](const gfx::FrontEndRequest& request, gfx::FrontEndResult& result) {
+         if (request.stage != vShader::Stage::ClosestHit || request.name.find(kUnmade) == std::string::npos) return;
+         Forgery module(result);
+         std::vector<uint32_t>& addition = module.First(spv::OpFAdd, "Forge(");
+         addition[0] = (addition[0] & ~spv::OpCodeMask) | spv::OpIAdd;
+       });
+     },
+     "is not valid for Vulkan: "},
+    {"DeviceCannotMakeTheModule", WatchModules<true>, "could not create a shader module: out of host memory"},
+    // When it runs out of memory say.
+    {"DeviceTurnsDownThePipeline",
+     [] {
+       WatchModules<false>();
+       VulkanEntriesRestorer::s_createPipelines = VULKAN_HPP_DEFAULT_DISPATCHER.vkCreateRayTracingPipelinesKHR;
+       VULKAN_HPP_DEFAULT_DISPATCHER.vkCreateRayTracingPipelinesKHR =
+           [](VkDevice device, VkDeferredOperationKHR deferred, VkPipelineCache cache, uint32_t count,
+              const VkRayTracingPipelineCreateInfoKHR* infos, const VkAllocationCallbacks* allocator,
+              VkPipeline* pipelines) {
+             const std::span stages(infos->pStages, infos->stageCount);
+             const bool isUnmade = std::ranges::any_of(stages, [](const VkPipelineShaderStageCreateInfo& stage) {
+               return std::ranges::count(s_unmadeModules, stage.module) != 0;
+             });
+             return isUnmade ? VK_ERROR_OUT_OF_DEVICE_MEMORY
+                             : VulkanEntriesRestorer::s_createPipelines(device, deferred, cache, count, infos,
+                                                                        allocator, pipelines);
+           };
+     },
+     "could not create a ray-tracing pipeline: out of device memory"},
+};
+
+class HitGroupRefusalTest : public test::ClientEffectTest, public testing::WithParamInterface<PipelineFault> {
+ protected:
+  void TearDown() override {
+    gfx::CompilerFence::SetTakeover(nullptr);
+    ClientEffectTest::TearDown();
+  }
+
+  /// A client effect whose closest-hit stage paints with `paint`, a function body that sets `color`.
+  void WriteHitEffect(const std::string& name, const std::string& paint) {
+    m_files.Write("HitCall.glsl",
+                  "void Forge(inout vec4 color);\n"
+                  "void ClientColor(SurfaceData surface, inout vec4 color) { Forge(color); }\n");
+    m_files.Write(name + ".glsl", paint);
+    m_files.Write("client-effects/" + name + ".xml",
+                  test::Document("PQOVA", Inherit("EKomuPBR") +
+                                              "<TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true</LIGHTING></PASS>"
+                                              "</TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS>"
+                                              "<COMMONS>HitCall</COMMONS><CLOSEST_HIT_STAGE>" +
+                                              name + "</CLOSEST_HIT_STAGE></RAYTRACING_PASS></TECHNIQUE>"));
+  }
+};
+
+// The failing group traces as the error effect's, the others as they would without it, and one message names the
+// effect's file, pass, stage and material.
+TEST_P(HitGroupRefusalTest, AClientHitGroupThatKeepsTheRaysPipelineFromBeingMadeTracesAsTheErrorEffect) {
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+  const VulkanEntriesRestorer restorer;
+  GetParam().install();
+  // A picture that differs from pixel to pixel, so that one traced by another pipeline shows.
+  WriteHitEffect("Gradient",
+                 "void Forge(inout vec4 color) {\n"
+                 "  color = vec4(vec2(gl_LaunchIDEXT.xy) / vec2(gl_LaunchSizeEXT.xy), 1.0, 1.0);\n"
+                 "}\n");
+  WriteHitEffect(kUnmade, std::string("float ") + kUnmadeFunction +
+                              "() { return float(gl_LaunchIDEXT.x); }\n"
+                              "void Forge(inout vec4 color) { color = vec4(0.0, " + kUnmadeFunction +
+                              "() + 0.5, 0.0, 1.0); }\n");
+  TraceAndDraw();
+  const Material gradient = ClientMaterial("Gradient");
+  vNode3D* const alone = AddQuad(gradient, test::kLeftHalf);
+  Render();
+  const test::Picture expected = ReadTarget("Traced");
+  EXPECT_EQ(TakeLog(), "");
+  // A frame that traces another picture there, which one that traces nothing would keep.
+  RemoveNode(alone);
+  WriteHitEffect("Red", "void Forge(inout vec4 color) { color = vec4(1.0, 0.0, 0.0, 1.0); }\n");
+  vNode3D* const other = AddQuad(ClientMaterial("Red"), test::kLeftHalf);
+  Render();
+  ASSERT_EQ(ReadTarget("Traced").AtClip(-0.5, 0), kRed);
+  RemoveNode(other);
+
+  AddQuad(gradient, test::kLeftHalf);
+  AddQuad(ClientMaterial(kUnmade), test::kRightHalf);
+  Render();
+  const test::Picture traced = ReadTarget("Traced");
+  ASSERT_EQ(traced.Width(), expected.Width());
+  for (uint32_t y = 0; y < traced.Height(); ++y) {
+    for (uint32_t x = 0; x < traced.Width(); ++x) {
+      const bool isLeft = x < traced.Width() / 2;
+      ASSERT_EQ(traced.At(x, y), isLeft ? expected.At(x, y) : kCyan) << "at " << x << ", " << y;
+    }
+  }
+  const std::string log = TakeLog();
+  EXPECT_THAT(log, HasSubstr("vGraphicsCore : client effect " + m_files.PathOf("client-effects/Unmade.xml") +
+                             ", pass Default, CLOSEST_HIT_SHADER: program \"RayCast\" cannot trace: "));
+  EXPECT_THAT(log, HasSubstr(GetParam().why));
+  EXPECT_THAT(log, HasSubstr("; the error effect traces in its place\n"));
+  EXPECT_THAT(log, HasSubstr("\n  tracing a material made by the host, of the effect Unmade\n"));
+  // One message, whose later lines are indented.
+  for (size_t line = log.find('\n'); line + 1 < log.size(); line = log.find('\n', line + 1))
+    EXPECT_EQ(log.compare(line + 1, 2, "  "), 0) << "one message:\n" << log;
+
+  Render();
+  EXPECT_EQ(ReadTarget("Traced"), traced) << "the next frame";
+  EXPECT_EQ(TakeLog(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, HitGroupRefusalTest, testing::ValuesIn(kPipelineFaults),
+                         [](const testing::TestParamInfo<PipelineFault>& info) { return std::string(info.param.name); });
 
 }  // namespace

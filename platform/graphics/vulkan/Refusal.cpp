@@ -1,6 +1,6 @@
 #include "graphics/vulkan/Refusal.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -43,6 +43,20 @@ LoggedTexts& GetLoggedTexts() {
 thread_local const char* t_origin = nullptr;
 thread_local const CommandOriginScope* t_commands = nullptr;
 thread_local RefusalCapture* t_capture = nullptr;
+thread_local const TracingScope* t_tracing = nullptr;
+thread_local const vGraphicsCore::vHitGroupNamer* t_hitGroupNamer = nullptr;
+
+/// However long the text comes out.
+std::string FormatText(const char* format, va_list arguments) {
+  va_list measured;
+  va_copy(measured, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, measured);
+  va_end(measured);
+  if (length <= 0) return {};
+  std::string text(static_cast<size_t>(length), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+  return text;
+}
 
 }  // namespace
 
@@ -57,19 +71,42 @@ std::string NameDraw() {
   return t_commands->m_batch.NameDraw(*t_commands->m_key, *t_commands->m_state);
 }
 
+std::string NameHitGroups(std::span<const uint32_t> indices) {
+  if (!t_hitGroupNamer) return {};
+  // As the materials of a refused draw are named: a few, which the others are like.
+  constexpr size_t kMaxNamed = 3;
+  std::vector<std::string> names;
+  for (const uint32_t index : indices) {
+    std::string name = t_hitGroupNamer->NameHitGroup(index);
+    if (!name.empty() && names.size() < kMaxNamed && std::ranges::count(names, name) == 0)
+      names.push_back(std::move(name));
+  }
+  std::string text;
+  for (const std::string& name : names) text.append(text.empty() ? "" : ", or ").append(name);
+  return text;
+}
+
+std::string JoinRefusals(const std::string& prefix, std::span<const std::string> refused) {
+  std::string reasons;
+  for (const std::string& text : refused) reasons.append(reasons.empty() ? "" : "; ").append(text);
+  return reasons.starts_with(prefix) ? reasons : prefix + ": " + reasons;
+}
+
 void Refuse(const char* format, ...) {
-  std::array<char, 512> text;
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(text.data(), text.size(), format, arguments);
+  std::string message = FormatText(format, arguments);
   va_end(arguments);
-  std::string message = text.data();
   if (t_capture) {
     t_capture->m_texts.push_back(std::move(message));
     return;
   }
+  // A message's later lines are indented, those of a text that it tells too.
+  for (size_t line = message.find('\n'); line != std::string::npos; line = message.find('\n', line + 1))
+    message.insert(line + 1, "  ");
   if (const char* origin = FindOrigin(); origin && *origin) message.append("\n  in ").append(origin);
   if (const std::string drawn = NameDraw(); !drawn.empty()) message.append("\n  drawing ").append(drawn);
+  if (t_tracing && !t_tracing->m_traced.empty()) message.append("\n  tracing ").append(t_tracing->m_traced);
   if (GetLoggedTexts().Add(message)) ZUN::LogDefault(ZUN::kLogWarning, "vGraphicsCore : %s", message.c_str());
 }
 
@@ -78,6 +115,12 @@ void ForgetRefusals() { GetLoggedTexts().Clear(); }
 RefusalCapture::RefusalCapture() : m_previous(t_capture) { t_capture = this; }
 
 RefusalCapture::~RefusalCapture() { t_capture = m_previous; }
+
+TracingScope::TracingScope(std::string traced) : m_previous(t_tracing), m_traced(std::move(traced)) {
+  t_tracing = this;
+}
+
+TracingScope::~TracingScope() { t_tracing = m_previous; }
 
 CommandOriginScope::CommandOriginScope(const vxRenderBatch& batch, const ZUN::vUInt128* const& key,
                                        const vxRenderState* const& state)
@@ -92,6 +135,13 @@ CommandOriginScope::~CommandOriginScope() { t_commands = m_previous; }
 vGraphicsCore::vOriginScope::vOriginScope(const char* origin) : m_previous(gfx::t_origin) { gfx::t_origin = origin; }
 
 vGraphicsCore::vOriginScope::~vOriginScope() { gfx::t_origin = m_previous; }
+
+vGraphicsCore::vHitGroupNamesScope::vHitGroupNamesScope(const vHitGroupNamer* namer)
+    : m_previous(gfx::t_hitGroupNamer) {
+  gfx::t_hitGroupNamer = namer;
+}
+
+vGraphicsCore::vHitGroupNamesScope::~vHitGroupNamesScope() { gfx::t_hitGroupNamer = m_previous; }
 
 void vGraphicsCore::NameDraws(vxRenderBatch* batch, const ZUN::vUInt128& first, const ZUN::vUInt128& last,
                               const vDrawNamer* namer) {

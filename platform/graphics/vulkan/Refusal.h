@@ -3,6 +3,7 @@
 #include "kernel/vExport.h"
 #include "kernel/vUInt128.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,29 @@ void ForgetRefusals();
 const char* FindOrigin();
 /// What the draw that is refused now draws; "" when nobody has said.
 std::string NameDraw();
+
+/// What the hit groups at `indices` of the ray-tracing program that is being made trace, as the host names them
+/// (vGraphicsCore::vHitGroupNamesScope); "" when nobody has said.
+std::string NameHitGroups(std::span<const uint32_t> indices);
+
+/// "`prefix`: the first; the second" of texts that were refused while something was tried, or the texts alone where
+/// they start with `prefix` already.
+std::string JoinRefusals(const std::string& prefix, std::span<const std::string> refused);
+
+/// While one lives on a thread, what is refused there is said to trace `traced` (see NameHitGroups), after its origin.
+class TracingScope {
+ public:
+  explicit TracingScope(std::string traced);
+  ~TracingScope();
+  TracingScope(const TracingScope&) = delete;
+  TracingScope& operator=(const TracingScope&) = delete;
+
+ private:
+  const TracingScope* m_previous;
+  std::string m_traced;
+
+  friend void Refuse(const char* format, ...);
+};
 
 /// While one lives on a thread, what is refused there is kept in it, as Refuse was given it, rather than logged: the
 /// caller then tells it as the outcome calls for, once, or as it stands with Refuse.

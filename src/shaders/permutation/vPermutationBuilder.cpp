@@ -171,6 +171,12 @@ std::unique_ptr<vShaderProgram> vPermutationBuilder::_BuildProgram(const vPermut
       !clientOrigin.empty() && request.createPipeline && stageMask & vShader::Bit(vShader::Stage::Vertex);
   if (const vShaderProgram* error = mayFail && m_toolkit.errorShaders ? m_toolkit.errorShaders() : nullptr)
     desc.fallbackShaders = error->shaders;
+  // And a client's hit group may be what keeps the rays' pipeline from being made.
+  const bool hasHitGroups = std::ranges::any_of(request.hitGroups, [](const vHitGroupShaders& group) {
+    return group != vHitGroupShaders{};
+  });
+  const vShaderProgram* errorHitGroup = hasHitGroups && m_toolkit.errorHitGroup ? m_toolkit.errorHitGroup() : nullptr;
+  if (errorHitGroup && !errorHitGroup->hitGroups.IsEmpty()) desc.fallbackHitGroup = errorHitGroup->hitGroups[0];
 
   vStageCompiler compiler(m_toolkit, desc.layout, request.effect, *program, _DescribeOptions(request.options));
   compiler.HoldToClientRules(std::move(clientOrigin));

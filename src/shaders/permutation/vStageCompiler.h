@@ -26,6 +26,8 @@ class vStageCompiler {
     const ZUN::vString& fallbackShader;
     /// The error effect's raster shaders, which draw where a client program cannot; null when they do not build.
     std::function<const vShaderProgram*()> errorShaders;
+    /// The error effect's hit group, which traces where a client's group cannot; the same.
+    std::function<const vShaderProgram*()> errorHitGroup;
   };
 
   /// `effectName` and `options`, the permutation's option set as "name=value, ...", are for messages.

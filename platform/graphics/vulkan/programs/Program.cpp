@@ -9,6 +9,7 @@
 #include "graphics/vulkan/programs/ProgramStore.h"
 #include "graphics/vulkan/programs/ShaderStages.h"
 #include "graphics/vulkan/programs/VulkanEnums.h"
+#include "graphics/vulkan/raytracing/HitGroupFallback.h"
 
 namespace gfx {
 namespace {
@@ -31,6 +32,13 @@ constexpr const char* kFallbackName = "error";
 }  // namespace
 
 std::unique_ptr<Program> Program::Create(Backend& backend, const vShaderPipeline::Desc& desc) {
+  if (!HasClientHitGroups(backend, desc)) return Make(backend, desc);
+  return CreateReplacingHitGroups(backend, desc, [&](const vShaderPipeline::Desc& attempt) {
+    return Make(backend, attempt);
+  });
+}
+
+std::unique_ptr<Program> Program::Make(Backend& backend, const vShaderPipeline::Desc& desc) {
   auto program = std::make_unique<Program>(backend, desc.name);
   Shaders shaders;
   if (!program->SelectShaders(desc, shaders)) return nullptr;
@@ -55,7 +63,7 @@ std::unique_ptr<Program> Program::Create(Backend& backend, const vShaderPipeline
     fallback.shaders = std::exchange(fallback.fallbackShaders, {});
     fallback.fragmentOutputs.clear();
     fallback.name = kFallbackName;
-    program->m_fallback = Create(backend, fallback);
+    program->m_fallback = Make(backend, fallback);
     // The engine writes of a block only what the programs that draw with it read: the draws must also hold what the
     // error effect reads, or its camera and node would read as zero.
     if (program->m_fallback) program->AddBlockReads(*program->m_fallback);
@@ -109,26 +117,28 @@ std::pair<Program*, const GraphicsPipeline*> Program::ChooseDrawing(const Render
 
   const GraphicsPipeline& fallback = m_fallback->GetGraphicsPipeline(states, input, target, DrawMerging::None);
   if (!refused.empty()) {  // only when the variant was first asked for
-    const std::string prefix = Describe(own.refusedStages) + " cannot draw";
-    std::string reasons;
-    for (const std::string& text : refused) reasons.append(reasons.empty() ? "" : "; ").append(text);
-    if (!reasons.starts_with(prefix)) reasons = prefix + ": " + reasons;
-    Refuse("%s; %s", reasons.c_str(),
+    Refuse("%s; %s", JoinRefusals(Describe(own.refusedStages) + " cannot draw", refused).c_str(),
            fallback.pipeline ? "the error effect draws in its place" : "nor can the error effect draw in its place");
   }
   return {fallback.pipeline ? m_fallback.get() : this, &fallback};
 }
 
 std::string Program::Describe(uint32_t stageMask) const {
-  const std::string program = "program \"" + m_name + "\"";
-  if (m_clientOrigin.empty()) return program;
-  // The client's stages that the fault lies in, or all of them.
-  const uint32_t named = stageMask & m_clientStages ? stageMask & m_clientStages : m_clientStages;
+  // The client's stages that the fault lies in, or all of them. Not as a conditional expression: GCC 12.2 reads it
+  // from a register that holds nothing where its value goes straight into a call.
+  uint32_t named = m_clientStages;
+  if ((stageMask & m_clientStages) != 0) named &= stageMask;
+  return Describe(m_name, m_clientOrigin, named);
+}
+
+std::string Program::Describe(const std::string& name, const std::string& clientOrigin, uint32_t clientStages) {
+  const std::string program = "program \"" + name + "\"";
+  if (clientOrigin.empty()) return program;
   std::string stages;
   for (uint32_t stage = 0; stage < vShader::kStageCount; ++stage) {
-    if (named & 1u << stage) stages.append(stages.empty() ? "" : " and ").append(vShader::ShaderNames[stage]);
+    if (clientStages & 1u << stage) stages.append(stages.empty() ? "" : " and ").append(vShader::ShaderNames[stage]);
   }
-  return m_clientOrigin + ", " + stages + ": " + program;
+  return clientOrigin + ", " + stages + ": " + program;
 }
 
 bool Program::Fail(const char* problem, uint32_t stageMask) const {

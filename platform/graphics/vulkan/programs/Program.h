@@ -25,7 +25,8 @@ class Program {
  public:
   static constexpr uint32_t kMaxPushBytes = 256;
 
-  /// Null, after a log line, on failure.
+  /// Null, after a log line, on failure. Of a ray-tracing program, a client's hit group that keeps it from being made
+  /// is replaced by `desc.fallbackHitGroup` (see CreateReplacingHitGroups).
   static std::unique_ptr<Program> Create(Backend& backend, const vShaderPipeline::Desc& desc);
   Program(Backend& backend, std::string name) : m_backend(backend), m_name(std::move(name)) {}
 
@@ -33,6 +34,8 @@ class Program {
   /// How messages name the program: of a client's, also the effect's file and pass, and the client stages of
   /// `stageMask`, or all of them when it has none.
   std::string Describe(uint32_t stageMask = 0) const;
+  /// The same of the program `name` with these client stages, from the pass that `clientOrigin` names.
+  static std::string Describe(const std::string& name, const std::string& clientOrigin, uint32_t clientStages);
   /// The engine's number for a resource that the program declares, whether or not its code uses it.
   std::optional<uint32_t> FindBinding(vDescriptorSet::Kind kind, std::string_view name) const;
   /// The bytes of a uniform block that the stages of a raster program read, in no order; null when unknown. Other
@@ -71,6 +74,8 @@ class Program {
     GraphicsPipeline pipeline;
   };
 
+  /// As Create, with the hit groups as they are.
+  static std::unique_ptr<Program> Make(Backend& backend, const vShaderPipeline::Desc& desc);
   bool Fail(const char* problem, uint32_t stageMask = 0) const;
   bool SelectShaders(const vShaderPipeline::Desc& desc, Shaders& shaders);
   bool AddShader(handletd<vShader> handle, vShader::Stage stage, Shaders& shaders);

@@ -274,6 +274,7 @@ bool ValidateSpirv(std::span<const uint32_t> words, std::string_view name) {
   spvtools::ValidatorOptions options;
   options.SetScalarBlockLayout(true);
   if (tools.Validate(words.data(), words.size(), options)) return true;
+  while (fault.ends_with('\n')) fault.pop_back();  // the validator ends a message that shows an instruction so
   Refuse("shader \"%s\" is not valid for Vulkan: %s", std::string(name).c_str(), fault.c_str());
   return false;
 }
