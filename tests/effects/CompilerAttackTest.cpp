@@ -49,6 +49,15 @@ std::string Calls(int count, const std::string& call) {
          });
 }
 
+/// Structures T0 to T`levels`, each T(i + 1) of two T(i): the last holds 2^`levels` floats, each a member of its own.
+/// Its first float is `x` followed by `levels` times `.a.`
+std::string Tree(int levels) {
+  return "struct T0 { float x; };\n" + Repeat(levels, [](int i) {
+           const std::string below = "T" + std::to_string(i);
+           return "struct T" + std::to_string(i + 1) + " { " + below + " a; " + below + " b; };\n";
+         });
+}
+
 constexpr const char* kCallDepth = "calls functions more than 64 deep, at ";
 constexpr const char* kCodeCost =
     "with its calls and loops written out, more than the 131072 that the device's compiler may take";
@@ -140,6 +149,20 @@ std::vector<Attack> MakeAttacks() {
        "struct Big { vec4 v[800]; };\n" +
            ColorWith("  Big b;\n  b.v[int(a)] = vec4(a);\n  Big c = b;\n  a = c.v[1].x;"),
        kCodeCost, "StructureOfAnArrayCopied.glsl:2"},
+      // Structures, which the device splits into their members, in time that grows as the square of their number:
+      // 23 s and 580 MB, 9 s and 536 MB, 29 s and 1.7 GB.
+      {"StructureCopies",
+       Tree(12) + ColorWith("  T12 x;\n  T12 y;\n  x" + Repeat(12, ".a") + ".x = a;" +
+                            Repeat(8, "\n  y = x;\n  x = y;") + "\n  a = x" + Repeat(12, ".a") + ".x;"),
+       kCodeCost, "StructureCopies.glsl:14"},
+      {"StructuresCompared",
+       Tree(12) + ColorWith("  T12 x;\n  T12 y;\n  x" + Repeat(12, ".a") + ".x = a;" +
+                            Repeat(8, "\n  if (x != y) a += 1.0;\n  x" + Repeat(12, ".b") + ".x = a;")),
+       kCodeCost, "StructuresCompared.glsl:14"},
+      {"StructuresChosen",
+       Tree(12) + ColorWith("  T12 x;\n  T12 y;\n  x" + Repeat(12, ".a") + ".x = a;" +
+                            Repeat(40, "\n  x = a > 0.5 ? x : y;") + "\n  a = x" + Repeat(12, ".a") + ".x;"),
+       kCodeCost, "StructuresChosen.glsl:14"},
       {"GlobalArray", "float G[4000];\n" + ColorWith("  G[int(a)] = a;\n  a = G[int(a) + 1];"), kCodeCost,
        "GlobalArray.glsl:4"},
       // Operations on matrices, each of which the device writes out as tens or hundreds of its own: 4 to 10 s, and

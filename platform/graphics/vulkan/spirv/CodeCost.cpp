@@ -34,6 +34,13 @@ constexpr uint64_t kUnknownTrips = 32;
 /// device keeps arrays in memory and writes each of their components out as a load or a store of its own, and about
 /// 500 of those take it a second.
 constexpr uint64_t kArrayComponent = 256;
+/// A structure that a variable holds, or whose value is made, copied, chosen or compared whole, the device splits into
+/// its members, in time that grows as the square of their number: 16 copies of one of 4,096 floats took it 22 s and 8
+/// comparisons 8 s, where 2,000 copies of one of 16 took 0.5 s. Each member weighs as a plain operation, and past this
+/// many members as a `kMembersPerSquare`th of their number.
+constexpr uint64_t kMembersPerSquare = 128;
+/// A comparison of structures, in operations for each member: 120 comparisons of one of 256 floats took 3.5 s.
+constexpr uint64_t kComparedMember = 4;
 }  // namespace weight
 
 constexpr std::string_view kEntryPoint = "main(";
@@ -102,8 +109,8 @@ bool IsLocal(const glslang::TIntermSymbol& symbol) {
 constexpr glslang::TOperator kSteps[] = {glslang::EOpIndexDirect, glslang::EOpIndexIndirect,
                                          glslang::EOpIndexDirectStruct, glslang::EOpVectorSwizzle};
 
-/// The scalar components of types that lie in arrays, all of an array's and none of a vector's. Each structure is
-/// counted once, however many types hold it, and nothing recurses.
+/// The scalar components of types that lie in arrays, all of an array's and none of a vector's, and the members that a
+/// structure splits into. Each structure is counted once, however many types hold it, and nothing recurses.
 class ArrayComponents {
  public:
   explicit ArrayComponents(uint64_t largest) : m_largest(largest) {}
@@ -112,6 +119,12 @@ class ArrayComponents {
   uint64_t Of(const glslang::TType& type) {
     const uint64_t components = InArrays(type);
     return components > m_largest ? 0 : components;
+  }
+
+  /// The members other than structures of a structure that is no array, those of the structures in it included; none
+  /// for another type. Arrays weigh for their components.
+  uint64_t MembersOf(const glslang::TType& type) {
+    return type.isStruct() && !type.isArray() ? Count(*type.getStruct()).members : 0;
   }
 
  private:
@@ -124,6 +137,7 @@ class ArrayComponents {
   struct Components {
     uint64_t all = 0;
     uint64_t inArrays = 0;
+    uint64_t members = 1;  ///< what the device splits it into
   };
 
   static uint64_t ElementsOf(const glslang::TType& type) {
@@ -156,7 +170,7 @@ class ArrayComponents {
         }
       }
       if (pending.size() != waiting) continue;
-      Components components;
+      Components components{.members = 0};
       for (const glslang::TTypeLoc& member : structure) {
         const glslang::TType& type = *member.type;
         const Components element = type.isStruct() ? m_structures.at(type.getStruct()) : Components{ScalarsOf(type)};
@@ -164,6 +178,7 @@ class ArrayComponents {
         components.all = SaturatingAdd(components.all, SaturatingMultiply(element.all, copies));
         components.inArrays = SaturatingAdd(
             components.inArrays, type.isArray() ? SaturatingMultiply(element.all, copies) : element.inArrays);
+        components.members = SaturatingAdd(components.members, SaturatingMultiply(element.members, copies));
       }
       m_structures.emplace(&structure, components);
       pending.pop_back();
@@ -251,17 +266,26 @@ uint64_t WeighConstantArrays(TIntermNode& node, ArrayComponents& arrays) {
   return constant ? SaturatingMultiply(arrays.Of(constant->getType()), weight::kArrayComponent) : 0;
 }
 
-/// What a node moves of arrays: a value of an array that it makes, copies or compares whole.
-uint64_t WeighArraysMoved(TIntermNode& node, ArrayComponents& arrays) {
+/// What a structure of this many members weighs where a value of it is moved whole.
+uint64_t WeighStructureMoved(uint64_t members) {
+  return SaturatingMultiply(members, std::max(weight::kNode, members / weight::kMembersPerSquare));
+}
+
+/// What a node moves of arrays and structures: a value of one that it makes, copies, chooses or compares whole.
+uint64_t WeighAggregatesMoved(TIntermNode& node, ArrayComponents& arrays) {
   const glslang::TIntermOperator* operation = node.getAsOperator();
+  if (const glslang::TIntermSelection* choice = node.getAsSelectionNode())
+    return WeighStructureMoved(arrays.MembersOf(choice->getType()));
   if (!operation || std::ranges::find(kSteps, operation->getOp()) != std::end(kSteps)) return 0;
   const glslang::TIntermBinary* binary = node.getAsBinaryNode();
   const bool isComparison = binary && (binary->getOp() == glslang::EOpEqual || binary->getOp() == glslang::EOpNotEqual);
   const glslang::TType& moved = isComparison ? binary->getLeft()->getType() : operation->getType();
-  return SaturatingMultiply(arrays.Of(moved), weight::kArrayComponent);
+  const uint64_t structure = WeighStructureMoved(arrays.MembersOf(moved));
+  return SaturatingAdd(SaturatingMultiply(arrays.Of(moved), weight::kArrayComponent),
+                       isComparison ? SaturatingMultiply(structure, weight::kComparedMember) : structure);
 }
 
-/// A global variable of the stage's own that holds arrays.
+/// A global variable of the stage's own that holds arrays or structures.
 struct GlobalArray {
   uint64_t weight;
   glslang::TSourceLoc place;
@@ -350,7 +374,7 @@ Function OwnCodeWeigher::Weigh(glslang::TIntermAggregate& definition) {
 
 void OwnCodeWeigher::WeighNodeIn(TIntermNode& node, uint32_t share) {
   uint64_t& cost = m_shares[share].cost;
-  cost = SaturatingAdd(cost, SaturatingAdd(WeighNode(node), WeighArraysMoved(node, m_arrays)));
+  cost = SaturatingAdd(cost, SaturatingAdd(WeighNode(node), WeighAggregatesMoved(node, m_arrays)));
   uint64_t& once = m_shares[kOutsideLoops].cost;
   once = SaturatingAdd(once, WeighConstantArrays(node, m_arrays));
   if (const glslang::TIntermSymbol* symbol = node.getAsSymbolNode()) NoteSymbol(*symbol);
@@ -363,15 +387,17 @@ void OwnCodeWeigher::WeighNodeIn(TIntermNode& node, uint32_t share) {
   if (!m_counting.empty()) NoteWrites(node);
 }
 
-/// A variable's own arrays weigh once, whichever loops use it.
+/// A variable's own arrays and structures weigh once, whichever loops use it.
 void OwnCodeWeigher::NoteSymbol(const glslang::TIntermSymbol& symbol) {
-  const uint64_t ownArrays = SaturatingMultiply(m_arrays.Of(symbol.getType()), weight::kArrayComponent);
+  const uint64_t own =
+      SaturatingAdd(SaturatingMultiply(m_arrays.Of(symbol.getType()), weight::kArrayComponent),
+                    WeighStructureMoved(m_arrays.MembersOf(symbol.getType())));
   if (IsLocal(symbol) && m_locals.insert(symbol.getId()).second) {
-    m_shares[kOutsideLoops].cost = SaturatingAdd(m_shares[kOutsideLoops].cost, ownArrays);
-  } else if (symbol.getQualifier().storage == glslang::EvqGlobal && ownArrays != 0) {
+    m_shares[kOutsideLoops].cost = SaturatingAdd(m_shares[kOutsideLoops].cost, own);
+  } else if (symbol.getQualifier().storage == glslang::EvqGlobal && own != 0) {
     // Placed where the text first uses it.
     const glslang::TSourceLoc& place = symbol.getLoc();
-    const auto [global, isNew] = m_globals.try_emplace(symbol.getId(), GlobalArray{ownArrays, place});
+    const auto [global, isNew] = m_globals.try_emplace(symbol.getId(), GlobalArray{own, place});
     const glslang::TSourceLoc& first = global->second.place;
     if (std::pair(place.string, place.line) < std::pair(first.string, first.line)) global->second.place = place;
   }
