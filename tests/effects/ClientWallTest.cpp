@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <bit>
 #include <fstream>
 #include <optional>
 #include <tuple>
@@ -252,6 +253,21 @@ TEST_F(ClientWallTest, AnIndexPastWhatTheCodeNamesReadsItsLastElement) {
 // whatever the device left there.
 TEST_F(ClientWallTest, AnIndexPastThePatchReadsItsLastVertex) {
   WriteAttempt({"IndexPastPatch", Kind::Legacy, ""});
+  AddQuad(ClientMaterial("LegacyShaded"));
+  EXPECT_TRUE(Render().IsFilledWith(kGreen));
+}
+
+// The device reads its table of sample positions with the sample that code interpolates at: past its end, a pass of
+// four samples showed what lay there, and further the host ended.
+TEST_F(ClientWallTest, ASamplePastTheDevicesInterpolatesAsItsLast) {
+  const vk::PhysicalDeviceLimits& limits = gfx::Backend::Get()->device.GetLimits();
+  const auto samples = std::bit_floor(static_cast<uint32_t>(
+      limits.framebufferColorSampleCounts | limits.framebufferDepthSampleCounts |
+      limits.framebufferStencilSampleCounts | limits.framebufferNoAttachmentsSampleCounts));
+  if (samples != 4) GTEST_SKIP() << "the attempt's last sample is the fourth";
+  m_renderBuffer = MakeRenderBuffer(kSize, kSize, samples);
+  SetPasses({ScenePass()});
+  WriteAttempt({"SampleIndexPastSamples", Kind::Legacy, ""});
   AddQuad(ClientMaterial("LegacyShaded"));
   EXPECT_TRUE(Render().IsFilledWith(kGreen));
 }

@@ -862,6 +862,8 @@ class AllowList {
         if (operands.size() > kFirst && StorageOf(operands[kFirst]) != spv::StorageClassInput) {
           Break("interpolates what is no input");
         }
+        // The sample indexes the device's sample positions (SpirvModule::ClampInterpolatedSamples).
+        if (operands[3] == GLSLstd450InterpolateAtSample) m_computesIndices = true;
         return;
       default: return;
     }

@@ -1,6 +1,7 @@
 #include "graphics/vulkan/spirv/GlslCompiler.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <new>
 #include <system_error>
@@ -154,13 +155,25 @@ bool IsTessellation(vShader::Stage stage) {
   return stage == vShader::Stage::TessControl || stage == vShader::Stage::TessEvaluation;
 }
 
+/// The most samples that a pass may draw with on the device: all that any may, where there is no device.
+uint32_t FindLargestSampleCount() {
+  const Backend* backend = Backend::Get();
+  if (!backend) return static_cast<uint32_t>(vk::SampleCountFlagBits::e64);
+  const DeviceLimits& limits = backend->device.GetLimits();
+  const auto counts = static_cast<uint32_t>(limits.framebufferColorSampleCounts | limits.framebufferDepthSampleCounts |
+                                            limits.framebufferStencilSampleCounts |
+                                            limits.framebufferNoAttachmentsSampleCounts);
+  return counts == 0 ? 1 : std::bit_floor(counts);
+}
+
 /// Nothing in a client's code may index past what it names: past a block that is read through its address, it would
-/// read any memory; nor past the vertices of its patch.
+/// read any memory; nor past the vertices of its patch, nor past the samples that the device has.
 std::vector<uint32_t> KeepIndicesInBounds(std::span<const uint32_t> words, vShader::Stage stage) {
   VRENDER_PROFILE_SCOPE("vGraphicsCore::CheckClientCode");
   SpirvModule module(words);
   module.ClampComputedIndices();
   if (IsTessellation(stage)) module.ClampPatchVertexIndices();
+  if (stage == vShader::Stage::Fragment) module.ClampInterpolatedSamples(FindLargestSampleCount());
   return module.Assemble();
 }
 

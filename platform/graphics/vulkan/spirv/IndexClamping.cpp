@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <glslang/SPIRV/GLSL.std.450.h>
+
 #include "graphics/vulkan/spirv/SpirvModule.h"
 
 namespace gfx {
@@ -198,6 +200,44 @@ void SpirvModule::ClampPatchVertexIndices() {
     clamps.push_back({spv::OpULessThanEqual, {boolType, inRange, asUnsigned, last}});
     clamps.push_back({spv::OpSelect, {uintType, clamped, inRange, asUnsigned, last}});
     instruction->operands[3] = clamped;
+    for (const Instruction& clamp : clamps) types.AddValue(clamp);
+    instruction = m_code.insert(instruction, clamps.begin(), clamps.end()) + static_cast<ptrdiff_t>(clamps.size());
+  }
+}
+
+}  // namespace gfx
+
+namespace gfx {
+
+void SpirvModule::ClampInterpolatedSamples(uint32_t samples) {
+  const SpirvId glslInstructions = FindGlslInstructions();
+  // Type, result, set, instruction, interpolant, sample.
+  constexpr size_t kSampleOperand = 5;
+  const auto isAtSample = [&](const Instruction& instruction) {
+    return instruction.op == spv::OpExtInst && instruction.operands.size() > kSampleOperand &&
+           instruction.operands[2] == glslInstructions && instruction.operands[3] == GLSLstd450InterpolateAtSample;
+  };
+  if (!glslInstructions || std::ranges::none_of(m_code, isAtSample)) return;
+
+  const SpirvId uintType = IntegerType(32);
+  const SpirvId boolType = FindOrAddType(spv::OpTypeBool, {});
+  const SpirvId last = Constant(std::max(samples, 1u) - 1);
+  TypeTable types(m_globals, m_idBound);
+  for (auto instruction = m_code.begin(); instruction != m_code.end(); ++instruction) {
+    types.AddValue(*instruction);
+    if (!isAtSample(*instruction)) continue;
+    const SpirvId sample = instruction->operands[kSampleOperand];
+    std::vector<Instruction> clamps;
+    SpirvId asUnsigned = sample;
+    if (types.TypeOf(sample) != uintType) {
+      asUnsigned = NewId();
+      clamps.push_back({spv::OpBitcast, {uintType, asUnsigned, sample}});
+    }
+    const SpirvId inRange = NewId();
+    const SpirvId clamped = NewId();
+    clamps.push_back({spv::OpULessThanEqual, {boolType, inRange, asUnsigned, last}});
+    clamps.push_back({spv::OpSelect, {uintType, clamped, inRange, asUnsigned, last}});
+    instruction->operands[kSampleOperand] = clamped;
     for (const Instruction& clamp : clamps) types.AddValue(clamp);
     instruction = m_code.insert(instruction, clamps.begin(), clamps.end()) + static_cast<ptrdiff_t>(clamps.size());
   }

@@ -86,6 +86,9 @@ class SpirvModule {
   /// the last of them. Their arrays are as long as the largest patch, and past the patch's own lies what it was not
   /// given.
   void ClampPatchVertexIndices();
+  /// Of a fragment stage: makes every sample that code interpolates at, past the last of `samples`, the last. The
+  /// device reads a table of sample positions with it: past its end lies the host's memory.
+  void ClampInterpolatedSamples(uint32_t samples);
 
  private:
   SpirvId FindOrAddType(spv::Op op, std::initializer_list<uint32_t> arguments);
