@@ -1,7 +1,7 @@
 #include "graphics/vulkan/spirv/MacroExpansion.h"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -19,12 +19,34 @@ struct Token {
 };
 using Tokens = std::span<const Token>;
 
-bool IsNamePart(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+/// What a character of a text can be to the tokenizer, looked up rather than asked of the locale: it sees every
+/// character of the stage.
+enum CharacterClass : uint8_t { kOther = 0, kDigit = 1, kLetter = 2, kBlank = 3 };
+
+constexpr std::array<uint8_t, 256> kCharacterClasses = [] {
+  std::array<uint8_t, 256> classes{};
+  for (int c = '0'; c <= '9'; ++c) classes[c] = kDigit;
+  for (int c = 'a'; c <= 'z'; ++c) classes[c] = kLetter;
+  for (int c = 'A'; c <= 'Z'; ++c) classes[c] = kLetter;
+  classes['_'] = kLetter;
+  for (const char blank : {' ', '\t', '\r', '\f', '\v'}) classes[static_cast<unsigned char>(blank)] = kBlank;
+  return classes;
+}();
+
+uint8_t ClassOf(char c) { return kCharacterClasses[static_cast<unsigned char>(c)]; }
+bool IsNamePart(char c) { return ClassOf(c) == kDigit || ClassOf(c) == kLetter; }
+bool IsDigit(char c) { return ClassOf(c) == kDigit; }
+/// Only a token that starts so can name a macro.
+bool IsNameStart(std::string_view token) { return !token.empty() && ClassOf(token.front()) == kLetter; }
+
+/// Of a text's tokens, about one for every four of its characters or fewer in code as it is written; reserved ahead,
+/// and small enough that the allocator need not map fresh pages for them.
+constexpr size_t kCharactersPerToken = 4;
 
 /// The preprocessor's tokens of a text, without comments; a backslash before a line's end joins the lines.
 std::vector<Token> Tokenize(std::string_view text) {
   std::vector<Token> tokens;
+  tokens.reserve(text.size() / kCharactersPerToken);
   uint32_t line = 1;
   bool startsLine = true, followsSpace = false;
   const auto next = [&](size_t at) { return at + 1 < text.size() ? text[at + 1] : '\0'; };
@@ -38,8 +60,9 @@ std::vector<Token> Tokenize(std::string_view text) {
       ++at;
       startsLine = true;
       followsSpace = false;
-    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
-      ++at;
+    } else if (ClassOf(c) == kBlank) {
+      while (++at < text.size() && ClassOf(text[at]) == kBlank) {
+      }
       followsSpace = true;
     } else if (c == '/' && next(at) == '/') {
       at = std::min(text.find('\n', at), text.size());
@@ -52,7 +75,7 @@ std::vector<Token> Tokenize(std::string_view text) {
     } else {
       size_t end = at + 1;
       if (IsNamePart(c) || (c == '.' && IsDigit(next(at)))) {
-        const bool isNumber = !std::isalpha(static_cast<unsigned char>(c)) && c != '_';
+        const bool isNumber = ClassOf(c) != kLetter;
         while (end < text.size() && (IsNamePart(text[end]) || (isNumber && text[end] == '.') ||
                                      (isNumber && (text[end] == '+' || text[end] == '-') &&
                                       (text[end - 1] == 'e' || text[end - 1] == 'E')))) {
@@ -114,6 +137,24 @@ std::optional<size_t> SplitArguments(Tokens run, size_t open, std::vector<Tokens
   return std::nullopt;
 }
 
+/// Tells, of a name, that it is none of those added, or that it may be one: by its first character and its length,
+/// which is cheaper than looking it up.
+class NameFilter {
+ public:
+  void Add(std::string_view name) {
+    if (!name.empty()) m_lengths[static_cast<unsigned char>(name.front())] |= LengthBit(name);
+  }
+  bool MayHold(std::string_view name) const {
+    return !name.empty() && (m_lengths[static_cast<unsigned char>(name.front())] & LengthBit(name)) != 0;
+  }
+
+ private:
+  static constexpr size_t kLastLength = 63;  // and all longer ones
+  static uint64_t LengthBit(std::string_view name) { return uint64_t{1} << std::min(name.size(), kLastLength); }
+
+  std::array<uint64_t, 256> m_lengths{};  // by first character: a bit for each length of the names added
+};
+
 class Weigher {
  public:
   explicit Weigher(const MacroLimits& limits) : m_limits(limits) {}
@@ -131,6 +172,7 @@ class Weigher {
       ++bodyStart;
     }
     definition.body = line.subspan(std::min(bodyStart, line.size()));
+    m_names.Add(line[0].text);
     m_macros[line[0].text].push_back(std::move(definition));
     ++m_generation;
   }
@@ -150,6 +192,7 @@ class Weigher {
       weight.tokens = WeighLargest(depth);  // what two tokens paste into may name any macro
       return weight;
     }
+    if (!IsNameStart(token.text) || !m_names.MayHold(token.text)) return weight;
     const auto found = m_macros.find(token.text);
     if (found == m_macros.end()) return weight;
     if (std::ranges::find(m_expanding, token.text) != m_expanding.end()) {
@@ -253,6 +296,7 @@ class Weigher {
   }
 
   MacroLimits m_limits;
+  NameFilter m_names;  // of m_macros, which most tokens of a text are not
   std::unordered_map<std::string_view, std::vector<Definition>> m_macros;
   std::vector<std::string_view> m_expanding;
   uint64_t m_generation = 1;
