@@ -21,6 +21,8 @@ struct EngineReference {
   std::optional<ParsedModule> module;
   /// Its functions that the engine's addressing sections define.
   std::set<std::string, std::less<>> functions;
+  /// Its global variables by their first debug names, each name's in the module's order.
+  std::unordered_map<std::string, std::vector<ParsedModule::GlobalVariable>> variablesByName;
   /// Why there is no module.
   std::string fault;
 };
@@ -110,8 +112,12 @@ EngineReference CompileReference(const FrontEndRequest& request, uint64_t client
   if (compiled.outcome != FrontEndResult::Outcome::Compiled) return {.fault = compiled.message};
   std::optional<ParsedModule> module = ParsedModule::Parse(compiled.words);
   if (!module) return {.fault = "glslang made no module that can be read"};
-  return {.module = std::move(module),
-          .functions = {compiled.addressingFunctions.begin(), compiled.addressingFunctions.end()}};
+  EngineReference reference{.functions = {compiled.addressingFunctions.begin(), compiled.addressingFunctions.end()}};
+  for (const ParsedModule::GlobalVariable& variable : module->GlobalVariables()) {
+    reference.variablesByName[module->FirstName(variable.id)].push_back(variable);
+  }
+  reference.module = std::move(module);
+  return reference;
 }
 
 std::string ReferenceKey(const FrontEndRequest& request, uint64_t clientTextStart) {
@@ -135,6 +141,13 @@ std::shared_ptr<const EngineReference> FindReference(const FrontEndRequest& requ
   const std::lock_guard lock(s_mutex);
   if (s_references.size() >= kMostReferences) s_references.clear();
   return s_references.try_emplace(std::move(key), std::move(reference)).first->second;
+}
+
+/// The first element that `matches`, or null.
+template <class Element, class Predicate>
+const Element* FindIf(const std::vector<Element>& elements, const Predicate& matches) {
+  const auto found = std::ranges::find_if(elements, matches);
+  return found == elements.end() ? nullptr : &*found;
 }
 
 std::string_view ShortName(std::string_view name) { return name.substr(0, name.find('(')); }
@@ -268,14 +281,14 @@ std::optional<std::string> EngineOrigin::ProveResources() {
   // client's own, bound apart.
   std::set<uint32_t> taken;
   for (const ParsedModule::GlobalVariable& resource : resources) {
-    const std::string& name = module->FirstName(resource.id);
+    const auto named = reference.variablesByName.find(module->FirstName(resource.id));
     const auto isEngines = [&](const ParsedModule::GlobalVariable& engines) {
       if (engines.storage != resource.storage || taken.contains(engines.id)) return false;
-      if (reference.module->FirstName(engines.id) != name) return false;
       return FunctionMatcher(*reference.module, *module).MatchesVariable(engines.id, resource.id);
     };
-    const auto engines = std::ranges::find_if(reference.module->GlobalVariables(), isEngines);
-    if (engines == reference.module->GlobalVariables().end()) {
+    const auto* const engines =
+        named == reference.variablesByName.end() ? nullptr : FindIf(named->second, isEngines);
+    if (!engines) {
       return "declares " + DescribeResource(*module, resource) + ", which the engine does not declare for it";
     }
     taken.insert(engines->id);

@@ -188,6 +188,13 @@ std::optional<ParsedModule> ParsedModule::Parse(std::span<const uint32_t> words,
   if (words.size() <= kBoundWord || words[kBoundWord] > words.size()) return std::nullopt;
   Reader reader{.first = words.data(), .shape = ModuleShape(words[kBoundWord]), .keepsCode = scope == Scope::Whole};
   reader.module.m_words.assign(words.begin(), words.end());
+  // Room ahead, so that little grows while the words are read: an operand takes a word at least, and glslang's
+  // instructions take more than three words on average.
+  constexpr size_t kWordsPerInstruction = 3;
+  reader.module.m_instructions.reserve(words.size() / kWordsPerInstruction);
+  reader.operandsAt.reserve(words.size() / kWordsPerInstruction);
+  reader.module.m_operands.reserve(words.size());
+  reader.module.m_definitions.resize(words[kBoundWord]);
   const auto onInstruction = [](void* user, const spv_parsed_instruction_t* parsed) -> spv_result_t {
     return static_cast<Reader*>(user)->Add(*parsed) ? SPV_SUCCESS : SPV_ERROR_INVALID_ID;
   };
@@ -226,18 +233,23 @@ const ParsedModule::Instruction* ParsedModule::Definition(uint32_t id) const {
   return index == 0 ? nullptr : &m_instructions[index - 1];
 }
 
-std::vector<std::vector<uint32_t>> ParsedModule::Annotations(uint32_t id) const {
-  std::vector<std::vector<uint32_t>> annotations;
+void ParsedModule::Annotations(uint32_t id, std::vector<const Instruction*>& annotations) const {
+  annotations.clear();
   const auto [begin, end] =
       std::equal_range(m_annotations.begin(), m_annotations.end(), std::pair<uint32_t, size_t>(id, 0),
                        [](const auto& left, const auto& right) { return left.first < right.first; });
   for (auto annotation = begin; annotation != end; ++annotation) {
-    const Instruction& instruction = m_instructions[annotation->second];
-    std::vector<uint32_t>& words = annotations.emplace_back(instruction.words.begin() + 1, instruction.words.end());
-    words.front() = instruction.op;  // in place of the target
+    annotations.push_back(&m_instructions[annotation->second]);
   }
-  std::ranges::sort(annotations);
-  return annotations;
+  std::ranges::sort(annotations, [](const Instruction* left, const Instruction* right) {
+    if (left->op != right->op) return left->op < right->op;
+    return std::ranges::lexicographical_compare(AfterTarget(*left), AfterTarget(*right));
+  });
+}
+
+std::span<const uint32_t> ParsedModule::AfterTarget(const Instruction& annotation) {
+  constexpr size_t kAfterTarget = 2;  // the opcode and the target
+  return annotation.words.subspan(kAfterTarget);
 }
 
 std::string ParsedModule::FirstName(uint32_t id) const {
@@ -351,9 +363,13 @@ bool FunctionMatcher::MatchGlobal(uint32_t reference, uint32_t other, uint32_t d
   return MatchInstructions(*referenceDefinition, *otherDefinition, depth + 1) && MatchAnnotations(reference, other);
 }
 
-bool FunctionMatcher::MatchAnnotations(uint32_t reference, uint32_t other) const {
+bool FunctionMatcher::MatchAnnotations(uint32_t reference, uint32_t other) {
   if (m_reference.IsOddlyDecorated(reference) || m_other.IsOddlyDecorated(other)) return false;
-  return m_reference.Annotations(reference) == m_other.Annotations(other);
+  m_reference.Annotations(reference, m_referenceAnnotations);
+  m_other.Annotations(other, m_otherAnnotations);
+  return std::ranges::equal(m_referenceAnnotations, m_otherAnnotations, [](const Instruction* left, const Instruction* right) {
+    return left->op == right->op && std::ranges::equal(ParsedModule::AfterTarget(*left), ParsedModule::AfterTarget(*right));
+  });
 }
 
 }  // namespace gfx

@@ -69,8 +69,11 @@ class ParsedModule {
   };
 
   const Instruction* Definition(uint32_t id) const;
-  /// What names and decorates an id: each instruction's opcode and its words after the target.
-  std::vector<std::vector<uint32_t>> Annotations(uint32_t id) const;
+  /// What names and decorates an id, by opcode and then by the words after the target: equal lists of two ids say
+  /// the same of each. Fills `annotations`, whose room a caller keeps between calls.
+  void Annotations(uint32_t id, std::vector<const Instruction*>& annotations) const;
+  /// An annotation's words after its target.
+  static std::span<const uint32_t> AfterTarget(const Instruction& annotation);
   bool IsOddlyDecorated(uint32_t id) const { return m_oddlyDecorated.contains(id); }
 
   // Moved, never copied: the instructions view the words and operands.
@@ -107,7 +110,7 @@ class FunctionMatcher {
   bool MatchId(uint32_t reference, uint32_t other, uint32_t depth);
   bool MatchLocal(uint32_t reference, uint32_t other);
   bool MatchGlobal(uint32_t reference, uint32_t other, uint32_t depth);
-  bool MatchAnnotations(uint32_t reference, uint32_t other) const;
+  bool MatchAnnotations(uint32_t reference, uint32_t other);
   static bool MapOneToOne(std::unordered_map<uint32_t, uint32_t>& forth, std::unordered_map<uint32_t, uint32_t>& back,
                           uint32_t reference, uint32_t other, bool& isNew);
 
@@ -117,6 +120,7 @@ class FunctionMatcher {
   std::set<std::pair<uint32_t, uint32_t>> m_sameValues;             // types and constants, proven or being proven
   std::unordered_map<uint32_t, uint32_t> m_locals, m_localsBack;    // of the pair being compared
   std::set<uint32_t> m_referenceLocals, m_otherLocals;
+  std::vector<const Instruction*> m_referenceAnnotations, m_otherAnnotations;  // room for MatchAnnotations
 };
 
 }  // namespace gfx
