@@ -1,5 +1,7 @@
 #include "graphics/vulkan/spirv/GlslCompiler.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <bit>
 #include <functional>
@@ -41,6 +43,14 @@ class Prewarming {
  private:
   std::thread m_thread;
 };
+
+/// The processors that this process may run on, which may be fewer than the machine has.
+uint32_t CountUsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<uint32_t>(CPU_COUNT(&set));
+}
 
 FrontEndRequest ToRequest(const GlslSource& source) {
   FrontEndRequest request{.stage = source.stage, .name = std::string(source.name), .text = std::string(source.text)};
@@ -237,8 +247,11 @@ void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage&
   std::vector<FrontEndRequest> requests;
   requests.reserve(sources.size());
   for (const GlslSource& source : sources) requests.push_back(ToRequest(source));
+  // On one processor, stages side by side only take turns on it, each process's caches evicting the other's: one
+  // after the other they finish sooner.
+  const bool goesSideBySide = sources.size() > 1 && CountUsableProcessors() > 1;
   std::vector<std::optional<CompilerFence::Started>> started(sources.size());
-  for (size_t index = 0; index < sources.size() && sources.size() > 1; ++index) {
+  for (size_t index = 0; index < sources.size() && goesSideBySide; ++index) {
     if (!requests[index].isClient || vShader::Index(sources[index].stage) >= vShader::kStageCount) continue;
     started[index] = CompilerFence::Start(requests[index]);
     if (!started[index]) break;  // the rest wait their turn

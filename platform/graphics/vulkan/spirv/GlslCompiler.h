@@ -32,9 +32,9 @@ std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source);
 /// Takes what a stage gave, by its index among the sources, or nothing where it was refused.
 using AcceptedStage = std::function<void(size_t index, std::optional<std::vector<uint32_t>> words)>;
 
-/// Compiles several stages as CompileGlsl does each, their messages in their order. Client stages go side by side to
-/// compiler processes of their own, as far as processes are free, so that they take about as long as the longest.
-/// `accepted` has each stage in order as soon as the host has checked it, so that the caller's own work on a stage
+/// Compiles several stages as CompileGlsl does each, their messages in their order. Where the host may run on more than
+/// one processor, client stages go side by side to compiler processes of their own, as far as processes are free, so
+/// that they take about as long as the longest. `accepted` has each stage in order as soon as the host has checked it, so that the caller's own work on a stage
 /// is done while later stages still compile.
 void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage& accepted);
 
