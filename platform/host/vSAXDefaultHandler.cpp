@@ -28,7 +28,14 @@ void vSAXDefaultHandler::StartElement(std::string_view name, ZEKSAXAttributes at
 }
 
 void vSAXDefaultHandler::Characters(std::string_view text) {
-  if (m_skippedDepth == 0 && !m_openElements.empty()) m_openElements.back().text += text;
+  if (m_skippedDepth != 0 || m_openElements.empty()) return;
+  OpenElement& open = m_openElements.back();
+  if (open.text.size() + text.size() > kMaxTextBytes) {
+    _Stop("the text of " + open.name.substr(0, kMaxDepth) + " has more than the " + std::to_string(kMaxTextBytes) +
+          " bytes that the text of an element may have");
+    return;
+  }
+  open.text += text;
 }
 
 void vSAXDefaultHandler::EndElement(std::string_view name) {

@@ -31,6 +31,10 @@ class VRENDER_API vSAXDefaultHandler : public ZEKBaseUnknown, public ZEKISAXCont
   /// No document of ours nests this deep; an element below it ends the reading.
   static constexpr size_t kMaxDepth = 64;
 
+  /// No element's text in our documents comes near it; validating a longer one costs the reader dozens of times its
+  /// size. A text past it ends the reading.
+  static constexpr size_t kMaxTextBytes = 1 << 20;
+
   /// A document with this many errors is not read further: each more would only cost the host its time and memory.
   static constexpr uint32_t kMaxErrors = 100;
 

@@ -493,7 +493,7 @@ std::string Repeat(int count, const std::string& text) {
   return repeated;
 }
 
-TEST_F(BrokenFiles, AMistakeRepeatedByTheThousandIsToldOnceWithItsCountAndSoon) {
+TEST_F(BrokenFiles, AMistakeRepeatedByTheThousandOrStretchedToMegabytesIsToldOnceAndSoon) {
   struct Case {
     std::string file, contents;
     std::function<void()> read;
@@ -507,6 +507,7 @@ TEST_F(BrokenFiles, AMistakeRepeatedByTheThousandIsToldOnceWithItsCountAndSoon) 
   m_files.Write("Red.glsl", Source("", "vec4(1, 0, 0, 1)"));
   m_files.Write("UsesRepeats.xml", Effect(Named("CONSTANT_BUFFER", "Repeats") + Pass("Red")));
   m_files.Write("UsesWide.xml", Effect(Named("CONSTANT_BUFFER", "Wide") + Pass("Red")));
+  m_files.Write("UsesLong.xml", Effect(Named("CONSTANT_BUFFER", "Long") + Pass("Red")));
   const Case cases[] = {
       // Each end of a technique tried every technique without passes again (19.7 s), and each copy was told.
       {"Copies.xml", Effect(Repeat(60000, "<TECHNIQUE><NAME>X</NAME></TECHNIQUE>") + Pass("Red")), effect("Copies"),
@@ -518,6 +519,12 @@ TEST_F(BrokenFiles, AMistakeRepeatedByTheThousandIsToldOnceWithItsCountAndSoon) 
       // Each uniform was looked for among all before it (9.8 s).
       {"Wide.xml", R"(<CONSTANT_BUFFER xmlns="urn:qova0"><NAME>uWide</NAME>)" + uniforms + "</CONSTANT_BUFFER>",
        effect("UsesWide"), "the block 'uWide' takes 240000 bytes, and a constants block holds at most 16368", 3},
+      // The schema's check of a name of 20 MB took 700 MB.
+      {"Long.xml",
+       R"(<CONSTANT_BUFFER xmlns="urn:qova0"><NAME>uLong</NAME>)" + Uniform(std::string(20 << 20, 'L'), "float") +
+           "</CONSTANT_BUFFER>",
+       effect("UsesLong"),
+       "Long.xml:1: error: the text of NAME has more than the 1048576 bytes that the text of an element may have", 3},
       {"Streams.xml",
        Effect(Pass("Red", "<STREAMS><STREAM><STAGES>Fragment_Render</STAGES>" +
                               Repeat(20000, "<VARYING><NAME>oColor</NAME><TYPE>float4</TYPE></VARYING>") +
