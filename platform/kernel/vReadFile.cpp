@@ -18,7 +18,8 @@ std::optional<std::string> ReadWholeFile(const char* path) {
 
 const char* FindWideEncoding(std::string_view text) {
   if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return "UTF-16 with a byte-order mark";
-  if (text.size() >= 2 && (text[0] == '\0' || text[1] == '\0')) return "UTF-16";
+  // One NUL in the first pair, not two: a text of NULs is no text at all, which its reader tells as such.
+  if (text.size() >= 2 && (text[0] == '\0') != (text[1] == '\0')) return "UTF-16";
   return nullptr;
 }
 

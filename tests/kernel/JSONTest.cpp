@@ -101,6 +101,7 @@ TEST(JSON, NamesTheLineAndColumnWhereTheMistakeIsMade) {
       {"{\"a\" 1}", "(1,6) : Missing a colon after a name of object member."},
       {std::string("{\0\"\0}\0", 6), " : the text is UTF-16, where JSON is read as UTF-8; save it as UTF-8"},
       {"\xFF\xFE{\0}\0", " : the text is UTF-16 with a byte-order mark, where JSON is read as UTF-8"},
+      {std::string(8, '\0'), "(1,1) : The document is empty."},  // not UTF-16
       // A NUL would end the name there, and it would name another file.
       {R"({"Effect": "Steel\u0000../Paint"})",
        R"((1,18) : the value of "Effect" holds an escaped NUL character (\u0000), which no name or text of this )"
