@@ -163,6 +163,12 @@ std::vector<Attack> MakeAttacks() {
        Tree(12) + ColorWith("  T12 x;\n  T12 y;\n  x" + Repeat(12, ".a") + ".x = a;" +
                             Repeat(40, "\n  x = a > 0.5 ? x : y;") + "\n  a = x" + Repeat(12, ".a") + ".x;"),
        kCodeCost, "StructuresChosen.glsl:14"},
+      // What initialises globals runs ahead of the entry point's code, and was weighed nowhere: 24 s.
+      {"GlobalInitialisers",
+       "vec4 g0 = vec4(gl_FragCoord.x);\n" +
+           Repeat(1199, [](int i) { return "vec4 g" + std::to_string(i + 1) + " = sin(g" + std::to_string(i) + ");\n"; }) +
+           ColorWith("  a = g1199.x;"),
+       kCodeCost, "GlobalInitialisers.glsl:2"},
       {"GlobalArray", "float G[4000];\n" + ColorWith("  G[int(a)] = a;\n  a = G[int(a) + 1];"), kCodeCost,
        "GlobalArray.glsl:4"},
       // Operations on matrices, each of which the device writes out as tens or hundreds of its own: 4 to 10 s, and

@@ -297,7 +297,8 @@ class OwnCodeWeigher {
   OwnCodeWeigher(ArrayComponents& arrays, std::unordered_map<long long, GlobalArray>& globals)
       : m_arrays(arrays), m_globals(globals) {}
 
-  Function Weigh(glslang::TIntermAggregate& definition);
+  /// The code of a function's definition, or of what initialises globals, which `definition` runs.
+  Function Weigh(TIntermNode& code, const glslang::TIntermAggregate& definition);
 
  private:
   /// The code of a function that lies in one loop and in none inside it, or in no loop, weighed for one turn.
@@ -337,12 +338,12 @@ class OwnCodeWeigher {
   std::vector<long long> m_written;
 };
 
-Function OwnCodeWeigher::Weigh(glslang::TIntermAggregate& definition) {
+Function OwnCodeWeigher::Weigh(TIntermNode& code, const glslang::TIntermAggregate& definition) {
   m_function = Function{.definition = &definition};
   m_callShares.clear();
   m_locals.clear();
   m_shares.assign(1, LoopShare{});
-  m_pending.assign(1, Visit{&definition, kOutsideLoops, {}});
+  m_pending.assign(1, Visit{&code, kOutsideLoops, {}});
   while (!m_pending.empty()) {
     const Visit visit = m_pending.back();
     m_pending.pop_back();
@@ -465,19 +466,33 @@ class CallGraph {
     if (!globals) return;
     ArrayComponents arrays(largestArray);
     OwnCodeWeigher weigher(arrays, m_globalArrays);
+    std::vector<TIntermNode*> initialisers;
     for (TIntermNode* node : globals->getSequence()) {
       glslang::TIntermAggregate* definition = node ? node->getAsAggregate() : nullptr;
       if (definition && definition->getOp() == glslang::EOpFunction) {
-        m_functions.emplace(definition->getName().c_str(), weigher.Weigh(*definition));
+        m_functions.emplace(definition->getName().c_str(), weigher.Weigh(*definition, *definition));
+      } else if (node && !(definition && definition->getOp() == glslang::EOpLinkerObjects)) {
+        initialisers.push_back(node);
       }
+    }
+    // What initialises the stage's globals runs at the start of its entry point, and weighs with its globals.
+    Function* entry = Find(kEntryPoint);
+    if (!entry) return;
+    uint64_t heaviest = 0;
+    for (TIntermNode* node : initialisers) {
+      Function code = weigher.Weigh(*node, *entry->definition);
+      m_initialisers.weight = SaturatingAdd(m_initialisers.weight, code.ownCost);
+      if (code.ownCost > heaviest) m_initialisers.place = node->getLoc();
+      heaviest = std::max(heaviest, code.ownCost);
+      entry->calls.insert(entry->calls.end(), code.calls.begin(), code.calls.end());
     }
   }
 
-  /// The stage's own global variables, which its entry point holds once whichever functions use them, and the place
-  /// of the heaviest.
+  /// The stage's own global variables, which its entry point holds once whichever functions use them, with what
+  /// initialises them, and the place of the heaviest.
   GlobalArray WeighGlobalArrays() const {
-    GlobalArray all{0, {}};
-    uint64_t heaviest = 0;
+    GlobalArray all = m_initialisers;
+    uint64_t heaviest = m_initialisers.weight;
     for (const auto& [id, global] : m_globalArrays) {
       all.weight = SaturatingAdd(all.weight, global.weight);
       if (global.weight > heaviest) all.place = global.place;
@@ -536,6 +551,7 @@ class CallGraph {
  private:
   std::unordered_map<std::string_view, Function> m_functions;
   std::unordered_map<long long, GlobalArray> m_globalArrays;  // by symbol
+  GlobalArray m_initialisers{0, {}};  // all of them, at the heaviest
 };
 
 }  // namespace
