@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -58,6 +60,43 @@ std::optional<std::filesystem::path> FindCompiler() {
   }
   return std::nullopt;
 }
+
+/// The host's environment with glibc's heap in huge pages, for a compiler process. Before it takes its first stage, a
+/// process fills about 35 MB with glslang's tables of built-in names in small allocations; faulted in 4 KB at a time
+/// those took a quarter of its start. A kernel that gives huge pages only on request gives them then, and one that
+/// gives none ignores it. A choice of the host's own in `GLIBC_TUNABLES` stands.
+class CompilerEnvironment {
+ public:
+  CompilerEnvironment() {
+    constexpr std::string_view kTunables = "GLIBC_TUNABLES=";
+    constexpr std::string_view kHugePages = "glibc.malloc.hugetlb=1";
+    bool hasTunables = false;
+    for (char** variable = environ; *variable; ++variable) {
+      std::string_view text(*variable);
+      if (!text.starts_with(kTunables)) {
+        m_pointers.push_back(*variable);
+        continue;
+      }
+      hasTunables = true;
+      m_tunables = text;
+      if (text.find("glibc.malloc.hugetlb=") == std::string_view::npos) {
+        m_tunables += text.size() > kTunables.size() ? ":" : "";
+        m_tunables += kHugePages;
+      }
+    }
+    if (!hasTunables) m_tunables = std::string(kTunables) + std::string(kHugePages);
+    m_pointers.push_back(m_tunables.data());
+    m_pointers.push_back(nullptr);
+  }
+  CompilerEnvironment(const CompilerEnvironment&) = delete;
+  CompilerEnvironment& operator=(const CompilerEnvironment&) = delete;
+
+  char* const* Get() const { return m_pointers.data(); }
+
+ private:
+  std::string m_tunables;
+  std::vector<char*> m_pointers;  ///< into the host's environment, which outlives the spawn, and m_tunables
+};
 
 class FileDescriptor {
  public:
@@ -127,7 +166,8 @@ class CompilerProcess {
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     char* const arguments[] = {const_cast<char*>(kCompilerName), nullptr};
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, s_compiler->c_str(), &actions, nullptr, arguments, environ);
+    const CompilerEnvironment environment;
+    const int error = posix_spawn(&pid, s_compiler->c_str(), &actions, nullptr, arguments, environment.Get());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
       fault = std::string("cannot start the compiler: ") + std::strerror(error);
