@@ -216,6 +216,10 @@ EngineOrigin::EngineOrigin(const FrontEndRequest& request, uint64_t clientTextSt
 
 EngineOrigin::~EngineOrigin() = default;
 
+void EngineOrigin::Prepare(const FrontEndRequest& request, uint64_t clientTextStart) {
+  static_cast<void>(FindReference(request, clientTextStart));
+}
+
 const EngineReference& EngineOrigin::GetReference() {
   if (!m_reference) m_reference = FindReference(m_request, m_clientTextStart);
   return *m_reference;

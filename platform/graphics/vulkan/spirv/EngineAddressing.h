@@ -22,6 +22,10 @@ class EngineOrigin {
   EngineOrigin(const FrontEndRequest& request, uint64_t clientTextStart, const FrontEndResult& compiled);
   ~EngineOrigin();
 
+  /// Compiles the engine's part of the stage, if it is new, ahead of the proofs: while the process compiles the
+  /// client's stage, the host would otherwise wait for nothing.
+  static void Prepare(const FrontEndRequest& request, uint64_t clientTextStart);
+
   /// The module is one that the host's checks and edits can take in (ParsedModule::Parse), which they assume: what
   /// the validator would refuse besides waits for the linked stage.
   std::optional<std::string> ProveWellFormed();

@@ -22,6 +22,7 @@
 #include "graphics/vulkan/spirv/SpirvModule.h"
 #include "graphics/vulkan/spirv/VariableSize.h"
 #include "kernel/vProfiler.h"
+#include "kernel/vTaskManager.h"
 
 namespace gfx {
 namespace {
@@ -256,6 +257,10 @@ void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage&
     started[index] = CompilerFence::Start(requests[index]);
     if (!started[index]) break;  // the rest wait their turn
   }
+  // The engine's part of each stage, which the proofs need, compiles side by side while the processes compile.
+  ZUN::vThreadPoolManager::ParallelFor(static_cast<uint32_t>(sources.size()), [&](uint32_t index) {
+    if (started[index]) EngineOrigin::Prepare(requests[index], sources[index].sections->GetClientTextStart());
+  });
 
   for (size_t index = 0; index < sources.size(); ++index) {
     const FrontEndRequest& request = requests[index];
