@@ -82,14 +82,19 @@ vEffect* vQOVALoader::LoadEffect(const Formats& formats, const char* name, bool 
   vResourceManager* const resources = vResourceManager::GetInstance();
   if (!resources) return nullptr;
   const auto get = [&](const char* type) { return dynamic_cast<vEffect*>(resources->Get(type, name)); };
-  // A folder may hold files of several kinds; one of another kind is passed over here, not read and refused.
-  const auto isOtherKind = [&](EFormat format, const char* type) {
+  // The file that getting the effect as that type would read, where it is not loaded yet.
+  enum class Unread { None, OfTheKind, OfAnotherKind };
+  const auto findUnread = [&](EFormat format, const char* type) {
     ZUN::vString path;
-    return !resources->IsLoaded(type, name) && Succeeded(resources->FindResourceW(type, name, path)) &&
-           DescribeOtherKind(path.GetString(), format);
+    if (resources->IsLoaded(type, name) || Failed(resources->FindResourceW(type, name, path))) return Unread::None;
+    return DescribeOtherKind(path.GetString(), format) ? Unread::OfAnotherKind : Unread::OfTheKind;
   };
+  // A folder may hold files of several kinds; one of another kind is passed over here, not read and refused.
   const auto getIfAllowed = [&](EFormat format, const char* type) {
-    return formats.Has(format) && !isOtherKind(format, type) ? get(type) : nullptr;
+    return formats.Has(format) && findUnread(format, type) != Unread::OfAnotherKind ? get(type) : nullptr;
+  };
+  const auto isUnreadClientFile = [&](EFormat format, const char* type) {
+    return formats.Has(format) && findUnread(format, type) == Unread::OfTheKind;
   };
 
   if (std::string_view(OrEmpty(name)) == kErrorEffectName) return get("PQOVA_1");
@@ -97,11 +102,15 @@ vEffect* vQOVALoader::LoadEffect(const Formats& formats, const char* name, bool 
   if (vEffect* effect = getIfAllowed(EFormat::ResourceDeclarations, "ResourceDeclarations")) return effect;
   if (vEffect* effect = getIfAllowed(EFormat::Effect, "Effect")) return effect;
 
+  // A client effect's programs compile in the compiler's processes, which start while its file is read.
+  if (isUnreadClientFile(EFormat::PQOVA_1, "PQOVA_1") || isUnreadClientFile(EFormat::PQOVA_0, "PQOVA_0")) {
+    vGraphicsCore::PrepareClientShaders();
+  }
   // The error effect is this type's default resource, so getting it means that the named effect did not load.
   vEffect* const client = getIfAllowed(EFormat::PQOVA_1, "PQOVA_1");
   const bool isErrorEffect =
       resources->IsLoaded("PQOVA_1", kErrorEffectName) && client == resources->Access("PQOVA_1", kErrorEffectName);
-  // Its programs will compile in the compiler's processes, which start meanwhile.
+  // Or, where it was read some other way, as it is got.
   if (client && !isErrorEffect) {
     vGraphicsCore::PrepareClientShaders();
     return client;
