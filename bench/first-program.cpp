@@ -3,11 +3,11 @@
 // own, so that the compiler's processes, which start when the first client effect loads, start anew for each; the
 // device's cache of pipelines is off, so that each builds them as the first run on a machine would.
 //
-//   first-program [--samples N] DATA_DIR EFFECT DELAY_MS...
+//   first-program [--samples N] [DATA_DIR [EFFECT [DELAY_MS...]]]
 //
 // Prints, for each delay, the fastest, the median and the slowest of the samples' waits for the program, in
-// milliseconds from the end of the effect's load, the delay not counted. The effect needs a technique and a pass named
-// "Default".
+// milliseconds from the end of the effect's load, the delay not counted; by default of "EKomuPBR" in data/, at once,
+// 100 ms and 400 ms after it loads. The effect needs a technique and a pass named "Default".
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -37,6 +37,7 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 
 constexpr const char* kSampleFlag = "--one-sample";
 constexpr int kDefaultSamples = 5;
+constexpr const char* kDefaultArguments[] = {"data", "EKomuPBR", "0", "100", "400"};
 
 /// One sample in this process: the wait in milliseconds on standard output, or a failure status.
 int RunSample(const char* dataFolder, const char* effectName, int delayMs) {
@@ -101,18 +102,22 @@ int main(int argc, char** argv) {
     samples = std::max(1, std::atoi(argv[2]));
     first = 3;
   }
-  if (argc - first < 3) {
-    std::fprintf(stderr, "usage: first-program [--samples N] DATA_DIR EFFECT DELAY_MS...\n");
-    return EXIT_FAILURE;
-  }
   // Every sample builds its pipelines as the first run on a machine would.
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  // What is not given is the default's: the folder, the effect, and the delays, all of them where none is given.
+  std::vector<const char*> arguments(argv + first, argv + argc);
+  constexpr size_t kFirstDelay = 2;
+  const size_t given = arguments.size();
+  if (given < kFirstDelay) arguments.insert(arguments.end(), kDefaultArguments + given, kDefaultArguments + kFirstDelay);
+  if (given <= kFirstDelay) {
+    arguments.insert(arguments.end(), kDefaultArguments + kFirstDelay, std::end(kDefaultArguments));
+  }
   std::printf("%-10s %8s %8s %8s\n", "delay_ms", "min_ms", "median_ms", "max_ms");
-  for (int argument = first + 2; argument < argc; ++argument) {
-    const int delayMs = std::atoi(argv[argument]);
+  for (size_t argument = kFirstDelay; argument < arguments.size(); ++argument) {
+    const int delayMs = std::atoi(arguments[argument]);
     std::vector<double> waits;
     for (int sample = 0; sample < samples; ++sample) {
-      const std::optional<double> wait = Sample(argv[first], argv[first + 1], delayMs);
+      const std::optional<double> wait = Sample(arguments[0], arguments[1], delayMs);
       if (!wait) return EXIT_FAILURE;
       waits.push_back(*wait);
     }
