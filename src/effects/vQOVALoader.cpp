@@ -151,16 +151,8 @@ vConstantBuffer* vQOVALoader::LoadConstantBuffer(const char* path) const {
     ReportBadFile(path);
     return nullptr;
   }
-  const std::string name(GetBaseName(path));
-  if (handler->IsDeclaredName(name)) {
-    // Every effect that uses the buffer asks for it again.
-    if (m_reader->IsNewFault(path))
-      ZUN::LogQova(ZUN::kLogError,
-                   "%s : The name specified in the xml file must be different from the file name (both are %s)", path,
-                   name.c_str());
-    return nullptr;
-  }
-  if (Failed(handler->SetFileName(name.c_str()))) return nullptr;
+  if (m_reader->IsNamedLikeItsFile(path, *handler)) return nullptr;
+  if (Failed(handler->SetFileName(std::string(GetBaseName(path)).c_str()))) return nullptr;
   return handler->CreateConstantBuffer();
 }
 

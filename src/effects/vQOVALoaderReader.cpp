@@ -213,9 +213,25 @@ ZUN::vRefPtr<vSAXConstantBufferHandler> vQOVALoader::Reader::ParseConstantBuffer
 }
 
 vStatus vQOVALoader::Reader::ValidateConstantBuffer(const char* path) {
-  if (ParseConstantBuffer(path, false)) return kStatusOk;  // loading it tells its warnings
-  ZUN::LogQova(ZUN::kLogError, "The constant buffer effect %s is not valid", path);
-  return kStatusFail;
+  const auto handler = ParseConstantBuffer(path, false);  // loading it tells its warnings
+  if (!handler) {
+    ZUN::LogQova(ZUN::kLogError, "The constant buffer effect %s is not valid", path);
+    return kStatusFail;
+  }
+  // Such a buffer is never made, so an effect that declares it would lose the block and every parameter in it.
+  return IsNamedLikeItsFile(path, *handler) ? kStatusFail : kStatusOk;
+}
+
+bool vQOVALoader::Reader::IsNamedLikeItsFile(const char* path, const vSAXConstantBufferHandler& handler) {
+  const std::string name(GetBaseName(path));
+  if (!handler.IsDeclaredName(name)) return false;
+  // Every effect that declares the buffer reads it again.
+  if (IsNewFault(path))
+    ZUN::LogQova(ZUN::kLogError,
+                 "%s : NAME: The name specified in the xml file must be different from the file name (both are %s); "
+                 "no effect that declares the buffer loads",
+                 path, name.c_str());
+  return true;
 }
 
 bool vQOVALoader::Reader::IsNewFault(const char* path) {

@@ -23,6 +23,8 @@ class vQOVALoader::Reader {
   ZUN::vRefPtr<vSAXConstantBufferHandler> ParseConstantBuffer(const char* path, bool tellsWarnings = true);
   /// As `ParseConstantBuffer`, and says so when the file is not valid.
   vStatus ValidateConstantBuffer(const char* path);
+  /// True when the buffer's NAME is its file's name, which no buffer may have; told once for each version of the file.
+  bool IsNamedLikeItsFile(const char* path, const vSAXConstantBufferHandler& handler);
   /// False when the file has not changed since the last call for its path, so that its fault has been told.
   bool IsNewFault(const char* path);
   /// Reads a file on its own, without shared declarations or a base effect. The message takes the path.

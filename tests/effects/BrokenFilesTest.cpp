@@ -250,9 +250,10 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
         {"AlsoSame.xml", Effect(Named("CONSTANT_BUFFER", "Same") + Pass("Red"))}},
        {"UsesSame", "AlsoSame"},
        {},
-       "Same.xml : The name specified in the xml file must be different from the file name (both are Same)",
-       kRed,
-       1},
+       "Same.xml : NAME: The name specified in the xml file must be different from the file name (both are Same); "
+       "no effect that declares the buffer loads",
+       std::nullopt,
+       3},  // and each effect that is not loaded
       {{{"Empty.xml", "\r\n"}}, {"Empty"}, {}, "Empty.xml:1: error: the file is empty", std::nullopt, 3},
       {{{"Unicode.xml", Utf16(R"(<?xml version="1.0" encoding="UTF-8"?>)" + Effect(Pass("Red")))}, {"Red.glsl", red}},
        {"Unicode"},

@@ -151,14 +151,15 @@ class EffectBindingTest : public EffectRuntimeTest, public testing::WithParamInt
 
 TEST_P(EffectBindingTest, BindsWhatTheProgramDeclaresUnderTheEffectsOwnIndices) {
   vRenderEngineConfigManager::GetInstance()->SetShaderIntrospectionDisabled(!GetParam());
-  // A buffer named like its file passes validation but does not load.
-  m_files.Write("Broken.xml", R"(<CONSTANT_BUFFER xmlns="urn:qova0"><NAME>Broken</NAME></CONSTANT_BUFFER>)");
+  // A buffer of semantics alone takes a place among the effect's buffers, and none among its users'.
+  vSemanticManager::RegisterSemantic("Rate1", [](const vSemanticContext&, void*) {}, 1);
+  WriteConstants(m_files, "Automatic", SemanticUniform("a", "float", "Rate1"));
   WriteConstants(m_files, "Unused", Uniform("unused", "float"));
   const std::string never = Element("NEEDS_OPTION", "Never");
   const std::string absent = Named("SAMPLER", "absent",
                                    Element("SAMPLER_DECLARATION", Element("SAMPLER_TYPE", "sampler2D") +
                                                                       Element("SAMPLER_OPTION_GRAMMAR", "Never")));
-  const EffectPtr effect = Make(Named("CONSTANT_BUFFER", "Broken", never) + Named("CONSTANT_BUFFER", "Unused", never) +
+  const EffectPtr effect = Make(Named("CONSTANT_BUFFER", "Automatic", never) + Named("CONSTANT_BUFFER", "Unused", never) +
                                     WriteConstants(m_files, "Used", ArrayUniform("tints", "float4", 3)) +
                                     Named("SAMPLER_STATE", "One") + Named("SAMPLER_STATE", "Two") + absent +
                                     Texture("map") + Technique("Default", "probe", Assignment("map", "Two")),
