@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,20 +12,75 @@
 
 namespace ZUN {
 
+namespace key_sort {
+
+inline constexpr size_t kByteCount = sizeof(vUInt128);
+inline constexpr size_t kBytesPerWord = sizeof(uint64_t);
+inline constexpr size_t kBitsPerByte = 8;
+inline constexpr size_t kByteValues = size_t{1} << kBitsPerByte;
+/// Ranges of at most this many entries are sorted by insertion, which is cheaper there than counting.
+inline constexpr size_t kMostInserted = 32;
+
+inline uint8_t ByteAt(const vUInt128& key, size_t position) {
+  const uint64_t word = position < kBytesPerWord ? key.low : key.high;
+  return static_cast<uint8_t>(word >> position % kBytesPerWord * kBitsPerByte);
+}
+
+inline bool IsBefore(const vUInt128& a, const vUInt128& b) { return a.high != b.high ? a.high < b.high : a.low < b.low; }
+
+/// Moves each entry back past those of greater keys only, so that ties keep their order.
+template <class Entry>
+void SortByInsertion(Entry* first, Entry* last) {
+  for (Entry* next = first + 1; next < last; ++next) {
+    if (!IsBefore(next->key, next[-1].key)) continue;
+    Entry moved = std::move(*next);
+    Entry* hole = next;
+    do {
+      *hole = std::move(hole[-1]);
+      --hole;
+    } while (hole > first && IsBefore(moved.key, hole[-1].key));
+    *hole = std::move(moved);
+  }
+}
+
+/// Sorts `count` entries whose keys agree above `positions[0]`, by the bytes at `positions`, most significant first:
+/// one counted pass splits them by a byte, and each part goes on to the next byte, until a part is small enough to
+/// sort by insertion. `scratch` has room for `count` entries.
+template <class Entry>
+void SortFromTop(Entry* entries, Entry* scratch, size_t count, const uint8_t* positions, size_t positionCount) {
+  for (; positionCount > 0 && count > kMostInserted; ++positions, --positionCount) {
+    std::array<uint32_t, kByteValues> starts{};
+    for (size_t i = 0; i < count; ++i) ++starts[ByteAt(entries[i].key, *positions)];
+    // A byte in which this part agrees splits nothing.
+    if (starts[ByteAt(entries[0].key, *positions)] == count) continue;
+
+    const std::array<uint32_t, kByteValues> sizes = starts;
+    uint32_t start = 0;
+    for (uint32_t& value : starts) start += std::exchange(value, start);
+    for (size_t i = 0; i < count; ++i) scratch[starts[ByteAt(entries[i].key, *positions)]++] = std::move(entries[i]);
+    std::move(scratch, scratch + count, entries);
+
+    size_t first = 0;
+    for (const uint32_t size : sizes) {
+      if (size > 1) SortFromTop(entries + first, scratch + first, size, positions + 1, positionCount - 1);
+      first += size;
+    }
+    return;
+  }
+  // Past the last byte that differs, the keys are equal and already in the order they came.
+  if (positionCount > 0) SortByInsertion(entries, entries + count);
+}
+
+}  // namespace key_sort
+
 /// Sorts `entries` by their `key`, a `vUInt128`, as a stable sort would: entries of equal keys keep their order. It
-/// counts a byte of the keys at a time, from the lowest, and passes over the bytes in which all keys agree, so that
-/// its cost grows with the entries and with the bytes that differ, not with comparisons. `scratch` is the other half
-/// of each pass, and keeps its memory for the next call. False, with the entries as they were, when memory runs out.
+/// splits them by a byte of the keys at a time, from the highest of those in which some keys differ, and sorts the
+/// small parts that this leaves by insertion, so that its cost grows with the entries and with the bytes that tell
+/// them apart, not with comparisons. `scratch` keeps its memory for the next call. False, with the entries as they
+/// were, when memory runs out.
 template <class Entry>
 bool SortByKeyBytes(std::vector<Entry>& entries, std::vector<Entry>& scratch) {
-  constexpr size_t kByteCount = sizeof(vUInt128);
-  constexpr size_t kBytesPerWord = sizeof(uint64_t);
-  constexpr size_t kBitsPerByte = 8;
-  constexpr size_t kByteValues = size_t{1} << kBitsPerByte;
-  const auto byteAt = [](const vUInt128& key, size_t position) {
-    const uint64_t word = position < kBytesPerWord ? key.low : key.high;
-    return static_cast<uint8_t>(word >> position % kBytesPerWord * kBitsPerByte);
-  };
+  using namespace key_sort;
   if (entries.empty()) return true;
 
   vUInt128 differing;
@@ -32,25 +88,15 @@ bool SortByKeyBytes(std::vector<Entry>& entries, std::vector<Entry>& scratch) {
   for (const Entry& entry : entries) differing |= {entry.key.low ^ first.low, entry.key.high ^ first.high};
   std::array<uint8_t, kByteCount> positions{};
   size_t positionCount = 0;
-  for (size_t position = 0; position < kByteCount; ++position)
-    if (byteAt(differing, position) != 0) positions[positionCount++] = static_cast<uint8_t>(position);
+  for (size_t position = kByteCount; position-- > 0;)
+    if (ByteAt(differing, position) != 0) positions[positionCount++] = static_cast<uint8_t>(position);
 
   try {
     scratch.resize(entries.size());
   } catch (const std::bad_alloc&) {
     return false;
   }
-  std::array<std::array<uint32_t, kByteValues>, kByteCount> counts{};
-  for (const Entry& entry : entries)
-    for (size_t i = 0; i < positionCount; ++i) ++counts[i][byteAt(entry.key, positions[i])];
-
-  for (size_t i = 0; i < positionCount; ++i) {
-    std::array<uint32_t, kByteValues>& starts = counts[i];
-    uint32_t start = 0;
-    for (uint32_t& count : starts) start += std::exchange(count, start);
-    for (const Entry& entry : entries) scratch[starts[byteAt(entry.key, positions[i])]++] = entry;
-    entries.swap(scratch);
-  }
+  SortFromTop(entries.data(), scratch.data(), entries.size(), positions.data(), positionCount);
   return true;
 }
 

@@ -238,6 +238,7 @@ TEST(KeySort, OrdersAsAStableSortWhicheverBytesDiffer) {
     const char* name;
     size_t count;
     ZUN::vUInt128 varying;  // the bits that differ between keys
+    uint64_t fixedWhereHighIsOdd = 0;  // low bits that agree among the keys of an odd high word only
   };
   const Case cases[] = {
       {"every bit", 5000, ~ZUN::vUInt128{}},
@@ -246,6 +247,7 @@ TEST(KeySort, OrdersAsAStableSortWhicheverBytesDiffer) {
       {"one bit", 1000, {0, uint64_t{1} << 63}},
       {"no bit", 500, {}},
       {"a single entry", 1, ~ZUN::vUInt128{}},
+      {"bytes that tell apart only some parts", 3000, {0x0000FFFF00000000, 1}, 0x0000FF0000000000},
   };
   std::mt19937_64 random(7);
   std::vector<Entry> scratch;
@@ -258,6 +260,8 @@ TEST(KeySort, OrdersAsAStableSortWhicheverBytesDiffer) {
       entries[i] = {{(base.low & ~c.varying.low) | (bits.low & c.varying.low),
                      (base.high & ~c.varying.high) | (bits.high & c.varying.high)},
                     i};
+      if (entries[i].key.high % 2 == 1)
+        entries[i].key.low = (entries[i].key.low & ~c.fixedWhereHighIsOdd) | (base.low & c.fixedWhereHighIsOdd);
     }
     std::vector<Entry> expected = entries;
     std::ranges::stable_sort(expected, [](const Entry& a, const Entry& b) { return a.key < b.key; });
