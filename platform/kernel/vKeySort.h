@@ -44,10 +44,12 @@ void SortByInsertion(Entry* first, Entry* last) {
 }
 
 /// Sorts `count` entries whose keys agree above `positions[0]`, by the bytes at `positions`, most significant first:
-/// one counted pass splits them by a byte, and each part goes on to the next byte, until a part is small enough to
-/// sort by insertion. `scratch` has room for `count` entries.
+/// one counted pass moves them into `other` split by a byte, and each part goes on to the next byte from there, until
+/// a part is small enough to sort by insertion. The sorted entries end in `other` if `isOutInOther`, else in
+/// `entries`; the other range is scratch of as many.
 template <class Entry>
-void SortFromTop(Entry* entries, Entry* scratch, size_t count, const uint8_t* positions, size_t positionCount) {
+void SortFromTop(Entry* entries, Entry* other, size_t count, const uint8_t* positions, size_t positionCount,
+                 bool isOutInOther) {
   for (; positionCount > 0 && count > kMostInserted; ++positions, --positionCount) {
     std::array<uint32_t, kByteValues> starts{};
     for (size_t i = 0; i < count; ++i) ++starts[ByteAt(entries[i].key, *positions)];
@@ -57,18 +59,20 @@ void SortFromTop(Entry* entries, Entry* scratch, size_t count, const uint8_t* po
     const std::array<uint32_t, kByteValues> sizes = starts;
     uint32_t start = 0;
     for (uint32_t& value : starts) start += std::exchange(value, start);
-    for (size_t i = 0; i < count; ++i) scratch[starts[ByteAt(entries[i].key, *positions)]++] = std::move(entries[i]);
-    std::move(scratch, scratch + count, entries);
+    for (size_t i = 0; i < count; ++i) other[starts[ByteAt(entries[i].key, *positions)]++] = std::move(entries[i]);
 
     size_t first = 0;
     for (const uint32_t size : sizes) {
-      if (size > 1) SortFromTop(entries + first, scratch + first, size, positions + 1, positionCount - 1);
+      if (size != 0)
+        SortFromTop(other + first, entries + first, size, positions + 1, positionCount - 1, !isOutInOther);
       first += size;
     }
     return;
   }
+  Entry* out = entries;
+  if (isOutInOther) out = std::move(entries, entries + count, other) - count;
   // Past the last byte that differs, the keys are equal and already in the order they came.
-  if (positionCount > 0) SortByInsertion(entries, entries + count);
+  if (positionCount > 0) SortByInsertion(out, out + count);
 }
 
 }  // namespace key_sort
@@ -96,7 +100,7 @@ bool SortByKeyBytes(std::vector<Entry>& entries, std::vector<Entry>& scratch) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  SortFromTop(entries.data(), scratch.data(), entries.size(), positions.data(), positionCount);
+  SortFromTop(entries.data(), scratch.data(), entries.size(), positions.data(), positionCount, false);
   return true;
 }
 
