@@ -40,6 +40,8 @@ struct vDynamicCBDesc {
   uint32_t constantBufferIndex = 0;  ///< Position in the effect description's `constantBuffers`.
   uint32_t size = 0;
   uint32_t binding = 0;
+  /// The parts of the block that the program reads, as `vSemanticWriter::readParts`: the defaults go into those only.
+  uint64_t readParts = vSemanticWriter::kAllParts;
   vArray<vSemanticWriter> viewWriters;
   vArray<vSemanticWriter> otherWriters;
   vArray<vSemanticWriter> nodeWriters;

@@ -88,6 +88,7 @@ void BindingCollector::AddSemanticBuffer(vDynamicCBDesc bound) {
   const vRasterizerManager* backend = vRasterizerManager::GetInstance();
   const bool isReadKnown =
       backend && !Failed(backend->GetConstantBufferReads(m_shader.shaderPipeline, name.GetString(), reads));
+  if (isReadKnown) bound.readParts = ReadParts(reads, 0, bound.size);
   for (const vConstantBufferDesc::AutoSemantic& semantic : bound.description->autoSemantics) {
     vSemanticWriter writer{vSemanticManager::GetFunction(semantic.semantic), semantic.offset,
                            vSemanticWriter::kOwnBuffer, semantic.size};

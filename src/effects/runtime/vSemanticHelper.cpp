@@ -1,9 +1,12 @@
 #include "effects/vSemanticHelper.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -21,6 +24,7 @@ struct Target {
   uint32_t size = 0;
   bool perEye = false;
   const unsigned char* defaults = nullptr;
+  uint64_t readParts = vSemanticWriter::kAllParts;
 };
 
 std::byte* Map(const vSemanticContext& context, const Target& target, uint32_t view) {
@@ -28,9 +32,26 @@ std::byte* Map(const vSemanticContext& context, const Target& target, uint32_t v
       vGraphicsCore::MapConstantsBlock(context.resourceBatch, target.block, target.tableIndex, view));
 }
 
+/// The defaults of the parts that the program reads: most programs read a fraction of a node's block, and the rest of
+/// each new block is memory that the frame need not bring in.
+void CopyDefaults(const Target& target, std::byte* view) {
+  constexpr uint32_t kPartSize = vSemanticWriter::kPartSize;
+  constexpr uint32_t kPartCount = std::numeric_limits<uint64_t>::digits;
+  if (target.readParts == vSemanticWriter::kAllParts) return (void)std::memcpy(view, target.defaults, target.size);
+  for (uint64_t parts = target.readParts; parts != 0;) {
+    const auto first = static_cast<uint32_t>(std::countr_zero(parts));
+    const auto count = static_cast<uint32_t>(std::countr_one(parts >> first));
+    const uint32_t begin = first * kPartSize;
+    if (begin >= target.size) return;
+    std::memcpy(view + begin, target.defaults + begin, std::min(target.size, (first + count) * kPartSize) - begin);
+    if (first + count == kPartCount) return;
+    parts &= ~uint64_t{0} << (first + count);
+  }
+}
+
 void WriteView(vSemanticContext& context, const Target& target, WriterLists lists, std::byte* view) {
   // Blocks are recycled, and an evaluator that lacks an input writes nothing.
-  if (target.defaults) std::memcpy(view, target.defaults, target.size);
+  if (target.defaults) CopyDefaults(target, view);
   for (const vSemanticHelper::Writers writers : lists) {
     for (const vSemanticWriter& writer : writers) {
       context.destinationSize = writer.size;
@@ -95,7 +116,7 @@ bool vSemanticHelper::CreateBlock(const vSemanticContext& context, const vDynami
 
 void vSemanticHelper::WriteBlock(vSemanticContext& context, const vDynamicCBDesc& buffer, uint32_t tableIndex,
                                  handletd<vConstantsBlock> block, bool perEye) {
-  Write(context, {block, tableIndex, buffer.size, perEye, buffer.data},
+  Write(context, {block, tableIndex, buffer.size, perEye, buffer.data, buffer.readParts},
         {buffer.otherWriters, buffer.viewWriters, buffer.nodeWriters});
 }
 
