@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "effects/vSemanticContext.h"
 #include "frame/vNullCS.h"
 #include "frame/vPushParameters.h"
 
@@ -20,6 +21,8 @@ class VRENDER_API vNodePusher {
   void Push(const vNode3D& node, uint64_t filters, uint32_t skippedFlags = 0);
 
  private:
+  static constexpr uint32_t kNoView = ~0u;
+
   struct Pass {
     uint32_t layerIndex;
     uint32_t flags;
@@ -33,4 +36,6 @@ class VRENDER_API vNodePusher {
   std::array<vPushParameters::View, vNullCS::kMaxPasses> m_views;
   std::array<Pass, vNullCS::kMaxPasses> m_passes;
   uint32_t m_count = 0;
+  vSemanticContext m_semantics;  // for the view at m_semanticsView
+  uint32_t m_semanticsView = kNoView;
 };

@@ -8,6 +8,7 @@
 class vDisplayList;
 class vRenderMatrix;
 struct vCullingPass;
+struct vSemanticContext;
 
 /// What a culling system tells a renderable about the node that it pushes.
 struct vPushParameters {
@@ -31,4 +32,8 @@ struct vPushParameters {
   handletd<vRenderMatrix> worldMatrix;
   uint32_t userData = 0;    ///< for a host's own culling systems and renderables
   bool rayTracing = false;  ///< register instances with the acceleration structures instead of drawing
+  /// Made from the push context for the current view and kept for all the nodes that the culling system pushes into
+  /// it, so that a renderable need not make one for each; null when the renderable is to make its own. A renderable
+  /// may set its node's inputs in it, and clears them again before it returns.
+  vSemanticContext* semantics = nullptr;
 };

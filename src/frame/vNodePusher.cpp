@@ -34,6 +34,7 @@ void vNodePusher::Push(const vNode3D& node, uint64_t filters, uint32_t skippedFl
     parameters.rayTracing = m_passes[i].isRayTracing;
     if (parameters.rayTracing && std::exchange(isTraced, true)) continue;
     _MakeCurrent(i);
+    parameters.semantics = &m_semantics;
     (parameters.rayTracing ? node.GetBVHRenderable() : renderable)->Push(m_context, parameters);
   }
 }
@@ -68,4 +69,6 @@ void vNodePusher::_MakeCurrent(uint32_t index) {
   m_context.lightCullingPass = m_context.GetLightCullingPass(view.cullingPass);
   const ZUN::vRefPtr<vPassBase>& pass = m_context.layers[m_context.layerIndex];
   if (m_context.pass != pass) m_context.pass = pass;
+  // What it reads of the context is the same for every node of the view.
+  if (std::exchange(m_semanticsView, index) != index) vSemanticContext::CreateFromPushContext(m_context, m_semantics);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "effects/vSemanticContext.h"
 #include "frame/vAccelerationStructure.h"
@@ -52,15 +53,18 @@ const vGeometry::LODGroup* ChooseLevelOfDetail(const vArray<vGeometry::LODGroup>
   return chosen;
 }
 
-/// Draws the group's primitives, as one command for each run of neighbours that share a mesh.
-void PushDraws(vPushContext& context, vPacket& packet, const vGeometry::PrimitiveGroup& group, uint32_t sortGroup) {
+/// Draws the group's primitives, as one command for each run of neighbours that share a mesh. `kept` is the semantic
+/// context that the culling system keeps for the view, if any.
+void PushDraws(vPushContext& context, vPacket& packet, const vGeometry::PrimitiveGroup& group, uint32_t sortGroup,
+               vSemanticContext* kept) {
   packet.material = group.material.Get();
   packet.stateOverride = group.stateOverride;
   packet.rasterizerAction = group.rasterizerAction;
   if (!packet.material || group.primitives.IsEmpty()) return;
 
-  vSemanticContext semantics;
-  vSemanticContext::CreateFromPushContext(context, semantics);
+  std::optional<vSemanticContext> own;
+  if (!kept) vSemanticContext::CreateFromPushContext(context, own.emplace());
+  vSemanticContext& semantics = kept ? *kept : *own;
   vDisplayList& list = *context.displayList;
 
   const handlep<vPrimitive>* slot = group.primitives.begin();
@@ -146,6 +150,6 @@ void vGeometry_Base::PushGroup(vPushContext& context, const vPushParameters& par
   if (parameters.rayTracing) {
     PushInstances(context, packet.matrix, group);
   } else {
-    PushDraws(context, packet, group, m_sortGroup);
+    PushDraws(context, packet, group, m_sortGroup, parameters.semantics);
   }
 }
