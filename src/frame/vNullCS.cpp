@@ -1,6 +1,7 @@
 #include "frame/vNullCS.h"
 
 #include <array>
+#include <bit>
 #include <new>
 #include <utility>
 
@@ -32,11 +33,11 @@ class ReadAhead {
       if (coming) IsNew(coming);
       return;
     }
-    const uint32_t slot = (index + kDistance) % kDistance;
+    const uint32_t slot = (index + kDistance) & kRingMask;
     m_coming[slot] = coming && IsNew(coming) ? coming : nullptr;
     __builtin_prefetch(m_coming[slot]);
     for (uint32_t depth = 1; depth < kDistance; ++depth) {
-      if (const vRenderable* nearer = m_coming[(index + kDistance - depth) % kDistance]) nearer->PrefetchPush(depth);
+      if (const vRenderable* nearer = m_coming[(index + kDistance - depth) & kRingMask]) nearer->PrefetchPush(depth);
     }
   }
   /// Whether the next frame should read ahead: most of the renderables looked at were new.
@@ -44,6 +45,9 @@ class ReadAhead {
 
  private:
   static constexpr uint32_t kRecentBits = 6;
+  /// The renderables read ahead, by node index modulo a power of two, which is cheaper to take than kDistance.
+  static constexpr uint32_t kRingSize = std::bit_ceil(kDistance);
+  static constexpr uint32_t kRingMask = kRingSize - 1;
 
   bool IsNew(const vRenderable* renderable) {
     // Renderables lie far apart and aligned; a multiplicative hash spreads them over the slots.
@@ -56,7 +60,7 @@ class ReadAhead {
   }
 
   bool m_isOn;
-  std::array<const vRenderable*, kDistance> m_coming{};
+  std::array<const vRenderable*, kRingSize> m_coming{};
   std::array<const vRenderable*, size_t{1} << kRecentBits> m_recent{};
   uint32_t m_lookedCount = 0;
   uint32_t m_newCount = 0;
