@@ -387,12 +387,12 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
       {{{"BadVertex.xml", Effect(Pass("BadVertex"))}, {"BadVertex.glsl", Source(" + misspelt", "vec4(0, 0, 1, 1)")}},
        {"BadVertex"},
        {},
-       "Could not compile the VERTEX_SHADER BadVertex of the effect BadVertex (options: none)",
+       "BadVertex.glsl:2: 'misspelt' : undeclared identifier \n  in the effect BadVertex (options: none)",
        kBlue},  // through the fallback's vertex stage
       {{{"BadFragment.xml", Effect(Pass("BadFragment"))}, {"BadFragment.glsl", Source("", "misspelt")}},
        {"BadFragment"},
        {{"Rim", 3}},
-       "Could not compile the FRAGMENT_SHADER BadFragment of the effect BadFragment (options: Rim=3)",
+       "\n  in the effect BadFragment (options: Rim=3)",
        kFallbackColor},
   };
   for (const EffectCase& broken : cases) {

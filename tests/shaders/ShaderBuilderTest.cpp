@@ -77,8 +77,8 @@ TEST_F(ShaderBuilder, DefinesComeFromTheConfigurationAndThePass) {
 TEST_F(ShaderBuilder, AStageThatDoesNotCompileDrawsTheFallback) {
   WriteShader("Flat", RasterSource("color = misspelt;"));
   EXPECT_EQ(Draw("Flat"), kFallbackColor);
-  EXPECT_THAT(m_log.Text(), HasSubstr("misspelt"));
-  EXPECT_THAT(m_log.Text(), HasSubstr("of the effect Flat"));
+  EXPECT_THAT(m_log.Text(), HasSubstr("Flat.glsl:5: 'misspelt' : undeclared identifier"));
+  EXPECT_THAT(m_log.Text(), HasSubstr("\n  in the effect Flat (options: none)\n"));
 
   // Without a fallback that compiles, the whole program gives way.
   Configure(R"("ShaderLibrary": "Disk", "FallBackShader": "Absent%s")");

@@ -149,12 +149,13 @@ vStatus vStageCompiler::_CompileStagesWithFallback(const vEffectPass& pass, std:
   std::vector<handletd<vShader>> shaders(descs.size());
   {
     VRENDER_PROFILE_SCOPE("ShaderBuilder::CompileStage");
+    std::optional<vGraphicsCore::vOriginScope> named;
+    _NamePermutation(named);
     vGraphicsCore::CreateShaders(nullptr, descs, !vShaderBuilder::IsIntrospectionEnabled(), shaders);
   }
   for (size_t index = 0; index < descs.size(); ++index) {
     m_program.Shader(described[index]) = shaders[index];
     if (shaders[index]) continue;
-    _TellFailure(described[index], descs[index].name.View(), *descs[index].concatenation);
     if (Failed(CompileFallbackStage(described[index]))) return kStatusFail;
   }
   return kStatusOk;
@@ -230,19 +231,22 @@ vStatus vStageCompiler::_CompileStage(handletd<vShader>& shader, const ZUN::vSma
                                       Stage stage, const vShaderDefines& macros, std::string_view name) const {
   VRENDER_PROFILE_SCOPE("ShaderBuilder::CompileStage");
   vShader::Desc desc = _Describe(text, stage, macros, name);
+  std::optional<vGraphicsCore::vOriginScope> named;
+  _NamePermutation(named);
   if (!vShader::IsRayTracing(stage) || Succeeded(TranslateToSPIRV(m_layout, desc))) {
     vGraphicsCore::CreateShader(nullptr, std::move(desc), !vShaderBuilder::IsIntrospectionEnabled(), &shader);
   }
-  if (shader) return kStatusOk;
-  _TellFailure(stage, name, *text);
-  return kStatusFail;
+  return shader ? kStatusOk : kStatusFail;
 }
 
-void vStageCompiler::_TellFailure(Stage stage, std::string_view name, const vShaderConcatenation& text) const {
-  if (!text.GetClientOrigin().empty()) return;  // the back-end's message names the effect
-  // The back-end has logged the compiler's message, but knows no effects.
-  ZUN::LogQova(ZUN::kLogError, "Could not compile the %s %s of the effect %s (options: %s)", GetName(stage),
-               std::string(name).c_str(), m_effectName, m_options.empty() ? "none" : m_options.c_str());
+std::string vStageCompiler::DescribePermutation(const char* effectName, const std::string& options) {
+  return "the effect " + std::string(effectName ? effectName : "") + " (options: " + (options.empty() ? "none" : options) +
+         ")";
+}
+
+void vStageCompiler::_NamePermutation(std::optional<vGraphicsCore::vOriginScope>& scope) const {
+  // The back-end's message of a failed compile names the file and the line; it knows no effects.
+  if (m_clientOrigin.empty()) scope.emplace(m_permutation.c_str());
 }
 
 void vStageCompiler::_LogConcatenationFailure(const vStageAssembler::Stage& stage) const {

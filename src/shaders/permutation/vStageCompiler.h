@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effects/vEffectPass.h"
+#include "graphics/vGraphicsCore.h"
 #include "graphics/vShaderConcatenation.h"
 #include "shaders/cache/vShaderProgram.h"
 #include "shaders/glsl/vStageAssembler.h"
@@ -37,6 +38,7 @@ class vStageCompiler {
         m_layout(layout),
         m_effectName(effectName),
         m_options(std::move(options)),
+        m_permutation(DescribePermutation(effectName, m_options)),
         m_program(program) {}
 
   /// Compiles those stages of `stageMask` for which the pass names sources, against the program's declarations.
@@ -77,8 +79,11 @@ class vStageCompiler {
                                  const vShaderDefines& macros, std::string_view name);
   vStatus _CompileStage(handletd<vShader>& shader, const ZUN::vSmartPtr<vShaderConcatenation>& text,
                         vShader::Stage stage, const vShaderDefines& macros, std::string_view name) const;
-  /// Where the back-end has not named the effect, names it.
-  void _TellFailure(vShader::Stage stage, std::string_view name, const vShaderConcatenation& text) const;
+  /// "the effect NAME (options: ...)", which the back-end's messages of a host program's stages end with.
+  static std::string DescribePermutation(const char* effectName, const std::string& options);
+  /// While `scope` lives, the back-end's messages of this thread name the host program's effect and options; those of
+  /// a client's program name its file already.
+  void _NamePermutation(std::optional<vGraphicsCore::vOriginScope>& scope) const;
 
   void _LogConcatenationFailure(const vStageAssembler::Stage& stage) const;
 
@@ -86,6 +91,7 @@ class vStageCompiler {
   const vShaderPipeline::Desc::PipelineLayout& m_layout;
   const char* const m_effectName;
   const std::string m_options;
+  const std::string m_permutation;  // m_effectName and m_options, as messages give them
   vShaderProgram& m_program;
   std::string m_clientOrigin;
   mutable bool m_hasToldRewrite = false;
