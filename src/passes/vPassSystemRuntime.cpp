@@ -10,6 +10,7 @@
 #include "passes/description/Reports.h"
 #include "passes/description/ResourceNames.h"
 #include "passes/description/TargetFit.h"
+#include "passes/resources/PassResourceTables.h"
 #include "passes/vPassCreationContext.h"
 #include "passes/vPassFactory.h"
 #include "passes/vPassResourceManager.h"
@@ -61,6 +62,7 @@ void ReportUndeclaredResources(const vPassBase& pass, const vPassCreationContext
     context.Tell("%s : pass %s uses the undeclared resource %s%s%s%s", kCreateInternal, pass.GetName().GetString(),
                  name.c_str(), variant.empty() ? "" : " (names are case-sensitive: \"", variant.c_str(),
                  variant.empty() ? "" : "\")");
+    PassResourceTables::Get().toldUndeclared.insert(id);
   }
 }
 

@@ -327,6 +327,7 @@ TEST_F(FileMistakesTest, EachIsToldOnceWithItsFileAndTheRestIsDrawn) {
     const Picture picture = Render();
     EXPECT_EQ(m_log.Count(mistake.message), 1u) << m_log.Text();
     EXPECT_THAT(m_log.Text(), testing::HasSubstr(path));
+    EXPECT_THAT(m_log.Text(), testing::Not(testing::HasSubstr("Desc "))) << "what was told is not told at each use";
     if (mistake.isAlone) {
       EXPECT_EQ(m_log.Messages().size(), 1u) << m_log.Text();
     }

@@ -207,7 +207,7 @@ TEST_F(OverlayPassesTest, ASectionSurvivesAHugeCountAndAMissingBuffer) {
 
   SetSection(2, R"("BufferName": "Lost")");
   EXPECT_TRUE(Render().IsFilledWith(kBlack));
-  EXPECT_THAT(TakeLog(), HasSubstr("not found"));
+  EXPECT_THAT(TakeLog(), HasSubstr("uses the undeclared resource Lost"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "host/ZEKMutex.h"
@@ -46,6 +47,9 @@ struct PassResourceTables {
 
   // By name id.
   ZUN::vHash<uint32_t, DeclaredDesc> resourceDescs;
+  /// Names that a pass uses undeclared, as told with the pass when its runtime was made; looking them up is not
+  /// told again.
+  std::unordered_set<uint32_t> toldUndeclared;
   vResolvedResources globalResources;
   Temporaries<ZUN::vTVec2<int>> sharedTemporaries;
   Temporaries<handletd<vRenderBuffer>> renderBufferTemporaries;

@@ -104,7 +104,7 @@ bool vPassResourceManager::IsDeclared(uint32_t id) { return Tables().resourceDes
 const vPassSystemResourceDesc* vPassResourceManager::GetDesc(uint32_t id) {
   if (const PassResourceTables::DeclaredDesc* declared = Tables().resourceDescs.Find(id)) return &declared->desc;
   // Id 0 is that of no name at all: an optional name that is absent is not a fault.
-  if (id != 0) {
+  if (id != 0 && !Tables().toldUndeclared.contains(id)) {
     TellOnce("%s : Desc %x not found\n  no resource set declares the resource \"%s\"", "vPassResourceManager::GetDesc",
              id, RecallResourceName(id).c_str());
   }
