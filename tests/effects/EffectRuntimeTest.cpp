@@ -115,8 +115,10 @@ TEST_F(EffectRuntimeTest, TechniquesAndPassesAreFoundByNameHashAndIndex) {
   EXPECT_EQ(effect->GetPassIndex(5, "Default"), vEffect::kInvalidIndex);
   EXPECT_EQ(effect->GetRuntimePass(1, 0)->techniqueName, "RT");
 
-  EXPECT_EQ(effect->GetRuntimePass(5, 0), nullptr);
-  EXPECT_EQ(effect->GetRuntimePass(1, 1), nullptr);
+  for (int draw = 0; draw < 2; ++draw) {  // a caller that asks again is told once
+    EXPECT_EQ(effect->GetRuntimePass(5, 0), nullptr);
+    EXPECT_EQ(effect->GetRuntimePass(1, 1), nullptr);
+  }
   EXPECT_EQ(m_log.Text(),
             "Technique index 5 of effect probe is invalid.\nPass index 1 of effect probe technique RT is invalid.\n");
 }

@@ -1,10 +1,27 @@
 #include <algorithm>
+#include <cstdarg>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "effects/vEffect.h"
 #include "kernel/MurmurHash3.h"
+#include "kernel/vFormat.h"
 #include "kernel/vLog.h"
 
 namespace {
+
+/// A caller that asks for a technique or pass that is not there asks again at every draw: each text is told once.
+VRENDER_PRINTF(1, 2) void TellInvalidOnce(const char* format, ...) {
+  static std::mutex s_mutex;
+  static std::set<std::string> s_told;
+  va_list arguments;
+  va_start(arguments, format);
+  std::string text = ZUN::FormatList(format, arguments);
+  va_end(arguments);
+  const std::lock_guard lock(s_mutex);
+  if (s_told.insert(text).second) ZUN::LogDefault(ZUN::kLogWarning, "%s", text.c_str());
+}
 
 /// The position of the first element that satisfies `matches`.
 template <class List, class Predicate>
@@ -96,12 +113,11 @@ uint32_t vEffect::GetPassIndex(uint32_t technique, const char* name) const {
 
 vEffect::RuntimePass* vEffect::GetRuntimePass(uint32_t technique, uint32_t pass) {
   if (technique >= GetTechniqueCount()) {
-    ZUN::LogDefault(ZUN::kLogWarning, "Technique index %d of effect %s is invalid.", static_cast<int>(technique),
-                    m_desc.name.GetString());
+    TellInvalidOnce("Technique index %d of effect %s is invalid.", static_cast<int>(technique), m_desc.name.GetString());
     return nullptr;
   }
   if (pass >= GetPassCount(technique)) {
-    ZUN::LogDefault(ZUN::kLogWarning, "Pass index %d of effect %s technique %s is invalid.", static_cast<int>(pass),
+    TellInvalidOnce("Pass index %d of effect %s technique %s is invalid.", static_cast<int>(pass),
                     m_desc.name.GetString(), m_desc.techniques[technique].name.GetString());
     return nullptr;
   }
