@@ -266,7 +266,8 @@ TEST_F(RayTracingPassTest, WhatIsMissingIsReportedAndTracesNothing) {
 
   Configure({BuildPass("Traced"), TracePass()});
   EXPECT_TRUE(tracesNothing());
-  EXPECT_THAT(TakeLog(), HasSubstr("Fail to find the AS, cannot build the BVH"));
+  EXPECT_TRUE(tracesNothing());
+  EXPECT_EQ(TakeLog(), "Fail to find the AS, cannot build the BVH\n") << "told once, by the two passes of two frames";
 
   const test::EngineDataCopy engineData;
   engineData.Write("shaders/RayCast.glsl", "no such thing");

@@ -3,6 +3,7 @@
 #include "frame/vAccelerationStructure.h"
 #include "graphics/vRasterizerManager.h"
 #include "kernel/vLog.h"
+#include "passes/description/Reports.h"
 #include "passes/vPassBase.h"
 #include "passes/vPassRuntimeResource.h"
 
@@ -17,9 +18,10 @@ inline bool CanTraceRays(const vPassBase& pass, const char* caller) {
   return false;
 }
 
-/// Null, after a log line, when the resource is missing or of another type.
+/// Null, after a log line, when the resource is missing or of another type. Each pass asks at each frame, and the
+/// line is told once until the pass systems change.
 inline vAccelerationStructure* StructureOf(const vPassRuntimeResource* resource) {
   vAccelerationStructure* structure = resource ? resource->GetAS() : nullptr;
-  if (!structure) ZUN::LogDefault(ZUN::kLogWarning, "Fail to find the AS, cannot build the BVH");
+  if (!structure) TellOnce("Fail to find the AS, cannot build the BVH");
   return structure;
 }
