@@ -36,9 +36,7 @@ class vStageCompiler {
                  vShaderProgram& program, std::string options = {})
       : m_toolkit(toolkit),
         m_layout(layout),
-        m_effectName(effectName),
-        m_options(std::move(options)),
-        m_permutation(DescribePermutation(effectName, m_options)),
+        m_permutation(DescribePermutation(effectName, options)),
         m_program(program) {}
 
   /// Compiles those stages of `stageMask` for which the pass names sources, against the program's declarations.
@@ -89,9 +87,7 @@ class vStageCompiler {
 
   const Toolkit m_toolkit;
   const vShaderPipeline::Desc::PipelineLayout& m_layout;
-  const char* const m_effectName;
-  const std::string m_options;
-  const std::string m_permutation;  // m_effectName and m_options, as messages give them
+  const std::string m_permutation;  // the effect's name and options, as messages give them
   vShaderProgram& m_program;
   std::string m_clientOrigin;
   mutable bool m_hasToldRewrite = false;
