@@ -25,7 +25,7 @@ class vMaterialTable;
 ///
 /// Owned by a `vAccelerationStructure`. One material table at a time fills it, and the ray-tracing pass calls
 /// `UpdateMaterialRecords` and then `Prepare` before each trace. Frame thread only.
-class vShaderBindingTable : private vGraphicsCore::vHitGroupNamer {
+class vShaderBindingTable final : private vGraphicsCore::vHitGroupNamer {
  public:
   struct ShaderRecord {
     std::vector<std::byte> payload;  ///< What shaders read as their `shaderRecordEXT` block.

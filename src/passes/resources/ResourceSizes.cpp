@@ -56,8 +56,8 @@ void TellSizeLoop(std::vector<uint32_t> loop) {
   std::vector<std::string> names;
   for (const uint32_t id : loop) names.push_back(RecallResourceName(id));
   const auto first = std::ranges::min_element(names) - names.begin();
-  std::ranges::rotate(names, names.begin() + first);
-  std::ranges::rotate(loop, loop.begin() + first);
+  std::rotate(names.begin(), names.begin() + first, names.end());
+  std::rotate(loop.begin(), loop.begin() + first, loop.end());
   std::string path;
   for (const std::string& name : names) path += name + " -> ";
   path += names.front();
