@@ -89,11 +89,44 @@ std::optional<Step> TakeStep(const TypeTable& types, SpirvId type, SpirvId index
   }
 }
 
+/// Writes what keeps an integer at most a limit, as an unsigned 32-bit value: one above the limit becomes the limit.
+/// The instructions go into a list that the caller puts ahead of the value's use.
+class AtMost {
+ public:
+  AtMost(SpirvModule& module, SpirvId uintType, SpirvId boolType)
+      : m_module(module), m_uintType(uintType), m_boolType(boolType) {}
+
+  /// `value` as an unsigned 32-bit integer: converted where it is wider, reinterpreted where it is signed. `type` is
+  /// its type's definition, where it is known.
+  SpirvId Unsigned(std::vector<Instruction>& clamps, SpirvId value, const Instruction* type) const {
+    const bool isInt = type && type->op == spv::OpTypeInt;
+    if (isInt && type->operands[0] == m_uintType) return value;
+    const SpirvId converted = m_module.NewId();
+    clamps.push_back({isInt && type->operands[1] != 32 ? spv::OpUConvert : spv::OpBitcast,
+                      {m_uintType, converted, value}});
+    return converted;
+  }
+
+  /// `value`, of the integer type `type`, kept at most `last`, an unsigned 32-bit integer.
+  SpirvId Clamp(std::vector<Instruction>& clamps, SpirvId value, const Instruction* type, SpirvId last) const {
+    const SpirvId asUnsigned = Unsigned(clamps, value, type);
+    const SpirvId inRange = m_module.NewId();
+    const SpirvId clamped = m_module.NewId();
+    clamps.push_back({spv::OpULessThanEqual, {m_boolType, inRange, asUnsigned, last}});
+    clamps.push_back({spv::OpSelect, {m_uintType, clamped, inRange, asUnsigned, last}});
+    return clamped;
+  }
+
+ private:
+  SpirvModule& m_module;
+  SpirvId m_uintType;
+  SpirvId m_boolType;
+};
+
 }  // namespace
 
 void SpirvModule::ClampComputedIndices() {
-  const SpirvId uintType = IntegerType(32);
-  const SpirvId boolType = FindOrAddType(spv::OpTypeBool, {});
+  const AtMost atMost(*this, IntegerType(32), FindOrAddType(spv::OpTypeBool, {}));
   TypeTable types(m_globals, m_idBound);
   std::unordered_map<uint32_t, SpirvId> lasts;  // constants by value
   const auto last = [&](uint32_t count) {
@@ -119,20 +152,8 @@ void SpirvModule::ClampComputedIndices() {
       if (!step->count || *step->count == 0 || types.ValueOf(index)) continue;
 
       const Instruction* indexType = types.Find(types.TypeOf(index));
-      const bool isUint32 =
-          indexType && indexType->op == spv::OpTypeInt && indexType->operands[1] == 32 && indexType->operands[2] == 0;
-      SpirvId asUnsigned = index;
       if (!indexType || indexType->op != spv::OpTypeInt) break;
-      if (!isUint32) {
-        const bool isWide = indexType->operands[1] != 32;
-        asUnsigned = NewId();
-        clamps.push_back({isWide ? spv::OpUConvert : spv::OpBitcast, {uintType, asUnsigned, index}});
-      }
-      const SpirvId inRange = NewId();
-      const SpirvId clamped = NewId();
-      clamps.push_back({spv::OpULessThanEqual, {boolType, inRange, asUnsigned, last(*step->count)}});
-      clamps.push_back({spv::OpSelect, {uintType, clamped, inRange, asUnsigned, last(*step->count)}});
-      instruction->operands[position] = clamped;
+      instruction->operands[position] = atMost.Clamp(clamps, index, indexType, last(*step->count));
     }
     instruction = m_code.insert(instruction, clamps.begin(), clamps.end()) + static_cast<ptrdiff_t>(clamps.size());
   }
@@ -166,7 +187,7 @@ void SpirvModule::ClampPatchVertexIndices() {
   if (std::ranges::none_of(m_code, readsAVertex)) return;
 
   const SpirvId uintType = IntegerType(32);
-  const SpirvId boolType = FindOrAddType(spv::OpTypeBool, {});
+  const AtMost atMost(*this, uintType, FindOrAddType(spv::OpTypeBool, {}));
   const SpirvId one = Constant(1);
   SpirvId vertexCount = FindBuiltIn(spv::BuiltInPatchVertices).value_or(0);
   if (!vertexCount) {
@@ -183,23 +204,12 @@ void SpirvModule::ClampPatchVertexIndices() {
     const Instruction* indexType = types.Find(types.TypeOf(index));
     if (!indexType || indexType->op != spv::OpTypeInt) continue;
     std::vector<Instruction> clamps;
-    const auto unsignedOf = [&](SpirvId value, const Instruction& type) {
-      if (type.operands[0] == uintType) return value;
-      const SpirvId converted = NewId();
-      clamps.push_back({type.operands[1] != 32 ? spv::OpUConvert : spv::OpBitcast, {uintType, converted, value}});
-      return converted;
-    };
     // Past the patch's vertices, the last of them.
     const SpirvId count = NewId();
     clamps.push_back({spv::OpLoad, {countType, count, vertexCount}});
     const SpirvId last = NewId();
-    clamps.push_back({spv::OpISub, {uintType, last, unsignedOf(count, *types.Find(countType)), one}});
-    const SpirvId asUnsigned = unsignedOf(index, *indexType);
-    const SpirvId inRange = NewId();
-    const SpirvId clamped = NewId();
-    clamps.push_back({spv::OpULessThanEqual, {boolType, inRange, asUnsigned, last}});
-    clamps.push_back({spv::OpSelect, {uintType, clamped, inRange, asUnsigned, last}});
-    instruction->operands[3] = clamped;
+    clamps.push_back({spv::OpISub, {uintType, last, atMost.Unsigned(clamps, count, types.Find(countType)), one}});
+    instruction->operands[3] = atMost.Clamp(clamps, index, indexType, last);
     for (const Instruction& clamp : clamps) types.AddValue(clamp);
     instruction = m_code.insert(instruction, clamps.begin(), clamps.end()) + static_cast<ptrdiff_t>(clamps.size());
   }
@@ -219,8 +229,7 @@ void SpirvModule::ClampInterpolatedSamples(uint32_t samples) {
   };
   if (!glslInstructions || std::ranges::none_of(m_code, isAtSample)) return;
 
-  const SpirvId uintType = IntegerType(32);
-  const SpirvId boolType = FindOrAddType(spv::OpTypeBool, {});
+  const AtMost atMost(*this, IntegerType(32), FindOrAddType(spv::OpTypeBool, {}));
   const SpirvId last = Constant(std::max(samples, 1u) - 1);
   TypeTable types(m_globals, m_idBound);
   for (auto instruction = m_code.begin(); instruction != m_code.end(); ++instruction) {
@@ -228,16 +237,7 @@ void SpirvModule::ClampInterpolatedSamples(uint32_t samples) {
     if (!isAtSample(*instruction)) continue;
     const SpirvId sample = instruction->operands[kSampleOperand];
     std::vector<Instruction> clamps;
-    SpirvId asUnsigned = sample;
-    if (types.TypeOf(sample) != uintType) {
-      asUnsigned = NewId();
-      clamps.push_back({spv::OpBitcast, {uintType, asUnsigned, sample}});
-    }
-    const SpirvId inRange = NewId();
-    const SpirvId clamped = NewId();
-    clamps.push_back({spv::OpULessThanEqual, {boolType, inRange, asUnsigned, last}});
-    clamps.push_back({spv::OpSelect, {uintType, clamped, inRange, asUnsigned, last}});
-    instruction->operands[kSampleOperand] = clamped;
+    instruction->operands[kSampleOperand] = atMost.Clamp(clamps, sample, types.Find(types.TypeOf(sample)), last);
     for (const Instruction& clamp : clamps) types.AddValue(clamp);
     instruction = m_code.insert(instruction, clamps.begin(), clamps.end()) + static_cast<ptrdiff_t>(clamps.size());
   }
