@@ -58,16 +58,17 @@ struct VRENDER_API vPassReadContext {
   bool Read(const char* key, ZUN::vString& value) const;
   /// The name of a resource or data source, as its id.
   bool ReadNameId(const char* key, uint32_t& id) const;
-  /// By the names of ZUN::RegisterEnum.
+  /// By the names of ZUN::RegisterEnum. `ifUnknown` says what follows from a name that is not one of them, where
+  /// more follows than that `value` is kept.
   template <class Enum>
-  bool ReadEnum(const char* key, Enum& value) const {
+  bool ReadEnum(const char* key, Enum& value, const char* ifUnknown = nullptr) const {
     ZUN::vString name;
     if (!Read(key, name)) return false;
     if (ZUN::LookupEnum(name.View(), &value)) return true;
     const std::string* variant = ZUN::FindEnumNameIgnoringCase<Enum>(name.View());
     _TellUnknownName(key, name.GetString(),
                      (variant ? "names are case-sensitive: \"" + *variant + "\"; " : std::string()) +
-                         _Kept(ZUN::GetEnumMap<Enum>(), value));
+                         (ifUnknown ? std::string(ifUnknown) : _Kept(ZUN::GetEnumMap<Enum>(), value)));
     return false;
   }
 

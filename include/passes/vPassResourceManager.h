@@ -78,9 +78,9 @@ class VRENDER_API vPassResourceManager {
 
   /// Whether the id is one of the nine names that stand for a runtime's render buffer, and for which eye.
   static bool IsBackBuffer(uint32_t id, vStereoType::Type* stereoType = nullptr);
-  /// For a message: the back buffer's or a declared resource's name that `name` is but for letter case; "" when
-  /// there is none.
-  static std::string FindNameIgnoringCase(std::string_view name);
+  /// For a message: the back buffer's or a declared resource's name that `name` is but for letter case, or else one
+  /// that it is but for one slip of the keyboard; "" when there is none.
+  static std::string FindNearName(std::string_view name);
   /// The size of a render target on a render buffer of size `base`. Logs and gives (0, 0) when it has none.
   static void ComputeRenderTargetSize(uint32_t id, const ZUN::vTVec2<int>& base, ZUN::vTVec2<int>& size);
 

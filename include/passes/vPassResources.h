@@ -5,6 +5,7 @@
 
 #include "kernel/vArray.h"
 #include "kernel/vExport.h"
+#include "kernel/vHash.h"
 #include "kernel/vTVec.h"
 #include "passes/vAutoFrameBuffer.h"
 
@@ -18,7 +19,7 @@ class VRENDER_API vPassResources {
   void AddResource(uint32_t id);
   /// The same for a resource that the pass only reads, unless it adds it otherwise too.
   void AddReadResource(uint32_t id);
-  bool OnlyReads(uint32_t id) const { return m_readIds.Contains(id) && !m_writtenIds.Contains(id); }
+  bool OnlyReads(uint32_t id) const;
   /// Declares the attachments too. Returns the index for vPushContext::BindAutoFramebuffer. `where` names the pass in
   /// messages.
   uint32_t AddFramebuffer(const vAutoFrameBuffer::Desc& desc, const char* where = nullptr);
@@ -41,8 +42,10 @@ class VRENDER_API vPassResources {
   void _PrepareAutoFrameBuffer(vExecuteContext& context, uint32_t index, handletd<vFrameBuffer> backBuffer,
                                ZUN::vTVec2<int> backBufferSize, const char* passName) const;
 
+  enum Access : uint8_t { kRead = 1, kWritten = 2 };
+  void _Add(uint32_t id, Access access);
+
   vArray<FBResource> m_framebuffers;
-  vArray<uint32_t> m_resourceIds;
-  vArray<uint32_t> m_readIds;     // added by AddReadResource
-  vArray<uint32_t> m_writtenIds;  // added otherwise
+  vArray<uint32_t> m_resourceIds;            // in the order in which they were added
+  ZUN::vHash<uint32_t, uint8_t> m_accesses;  // of each of `m_resourceIds`: Access bits
 };

@@ -9,6 +9,7 @@
 #include "kernel/vLog.h"
 #include "passes/description/Reports.h"
 #include "passes/description/ResourceNames.h"
+#include "passes/resources/PassResourceTables.h"
 #include "passes/vPassResourceManager.h"
 #include "passes/vPassSystemRuntime.h"
 
@@ -28,6 +29,7 @@ handletd<vFrameBuffer> GetOffscreenFramebuffer(const vAutoFrameBuffer::Desc& des
                                                ZUN::vTVec2<int>& size, const char* passName) {
   vFrameBuffer::Desc framebufferDesc{.attachmentCount = desc.attachmentCount, .layeredMode = desc.layeredMode};
   std::array<vPassRuntimeResource*, vAutoFrameBuffer::kMaxAttachments> targets{};
+  bool isTold = false;  // that an attachment is missing
   for (uint32_t i = 0; i < desc.attachmentCount; ++i) {
     const vAutoFrameBuffer::Attachment& wanted = desc.attachments[i];
     vFrameBuffer::Attachment& attachment = framebufferDesc.attachments[i];
@@ -35,14 +37,21 @@ handletd<vFrameBuffer> GetOffscreenFramebuffer(const vAutoFrameBuffer::Desc& des
     if (desc.layeredMode == vFrameBuffer::LayeredMode::Multiview) attachment.layerCount = wanted.sliceCount;
 
     const ZUN::vRefPtr<vPassRuntimeResource>* resource = resources.Find(wanted.resource);
-    if (!resource) continue;
+    if (!resource) {
+      isTold = true;  // as undeclared, or as a resource of which nothing can be made
+      continue;
+    }
     targets[i] = resource->Get();
     if (Failed(targets[i]->GetSize(size)) || size.x == 0 || size.y == 0) {
-      TellOnce("%s : resource has no valid size\n  resource \"%s\", a target of pass \"%s\"", kPrepareAutoFrameBuffer,
-               RecallResourceName(wanted.resource).c_str(), passName);
+      if (!PassResourceTables::Get().toldUnusable.contains(wanted.resource))
+        TellOnce("%s : resource has no valid size\n  resource \"%s\", a target of pass \"%s\"", kPrepareAutoFrameBuffer,
+                 RecallResourceName(wanted.resource).c_str(), passName);
+      isTold = true;
     }
     if (const vTextureResource* texture = targets[i]->GetTexture()) attachment.texture = texture->GetTexHandle();
   }
+  // The device would refuse the frame buffer again, in words that name no file.
+  if (isTold) return {};
 
   const handletd<vFrameBuffer> framebuffer = vPassResourceManager::GetSharedFramebuffer(framebufferDesc);
   for (vPassRuntimeResource* target : targets) {
@@ -75,17 +84,21 @@ handletd<vRstState> RecordTargetState(const vRenderPassDesc& pass) {
 
 }  // namespace
 
-void vPassResources::AddResource(uint32_t id) {
-  // 0 is the id of an optional name that the description leaves out.
-  if (id == 0 || vPassResourceManager::IsBackBuffer(id)) return;
-  if (!m_resourceIds.Contains(id)) m_resourceIds.Append(id);
-  if (!m_writtenIds.Contains(id)) m_writtenIds.Append(id);
+void vPassResources::AddResource(uint32_t id) { _Add(id, kWritten); }
+
+void vPassResources::AddReadResource(uint32_t id) { _Add(id, kRead); }
+
+bool vPassResources::OnlyReads(uint32_t id) const {
+  const uint8_t* accesses = m_accesses.Find(id);
+  return accesses && *accesses == kRead;
 }
 
-void vPassResources::AddReadResource(uint32_t id) {
+void vPassResources::_Add(uint32_t id, Access access) {
+  // 0 is the id of an optional name that the description leaves out.
   if (id == 0 || vPassResourceManager::IsBackBuffer(id)) return;
-  if (!m_resourceIds.Contains(id)) m_resourceIds.Append(id);
-  if (!m_readIds.Contains(id)) m_readIds.Append(id);
+  uint8_t& accesses = m_accesses[id];
+  if (accesses == 0) m_resourceIds.Append(id);
+  accesses |= access;
 }
 
 std::vector<vAutoFrameBuffer::Desc> vPassResources::GetFramebufferDescs() const {

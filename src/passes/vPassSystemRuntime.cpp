@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <new>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "graphics/vGraphicsCore.h"
 #include "kernel/vAllocationWatch.h"
@@ -11,6 +15,7 @@
 #include "passes/description/ResourceNames.h"
 #include "passes/description/TargetFit.h"
 #include "passes/resources/PassResourceTables.h"
+#include "passes/resources/ResourceSizes.h"
 #include "passes/vPassCreationContext.h"
 #include "passes/vPassFactory.h"
 #include "passes/vPassResourceManager.h"
@@ -37,34 +42,99 @@ vPassCreationContext::FilterMap MakeFilterMap(const vPassFilters& filters, const
 
 // A frame reports what it cannot find by id only. These two report it once, by name, when the runtime is built.
 
+/// For a message: the name that `name` is near, if one is declared.
+std::string DescribeNearName(const std::string& name) {
+  const std::string near = vPassResourceManager::FindNearName(name);
+  if (near.empty()) return {};
+  return ZUN::EqualsIgnoringCase(near, name) ? " (names are case-sensitive: \"" + near + "\")"
+                                             : " (one that is near: \"" + near + "\")";
+}
+
+/// What a resource's "SizeReference" or "ViewOf" names, when no target can be had of it; empty when it is sound.
+std::string DescribeUnusableParent(const ResourceDesc& resource) {
+  const uint32_t parent = resource.renderTarget.sizeReference;
+  if (resource.type != ResourceDesc::EType::RenderTarget || parent == 0 || vPassResourceManager::IsBackBuffer(parent))
+    return {};
+  const std::string name = RecallResourceName(parent);
+  if (!vPassResourceManager::IsDeclared(parent)) {
+    return "refers to the undeclared resource " + name + DescribeNearName(name);
+  }
+  if (resource.renderTarget.isTextureView) return {};
+  const ResourceDesc* desc = vPassResourceManager::GetDesc(parent);
+  if (desc && desc->type != ResourceDesc::EType::RenderTarget)
+    return "takes its size from " + name + ", which is not a render target";
+  return {};
+}
+
 void ReportUnusableResources(const vArray<ResourceDesc>& resources, const char* source) {
+  std::unordered_set<uint32_t>& told = PassResourceTables::Get().toldUnusable;
   for (const ResourceDesc& resource : resources) {
-    const uint32_t parent = resource.renderTarget.sizeReference;
-    if (resource.type == ResourceDesc::EType::Unknown && resource.name == 0) {
-      continue;  // an empty entry, of which reading has told
-    } else if (resource.type == ResourceDesc::EType::Unknown) {
-      TellAt(source, "%s : resource %s has an unknown type", kCreateInternal,
-             RecallResourceName(resource.name).c_str());
-    } else if (parent != 0 && !vPassResourceManager::IsBackBuffer(parent) &&
-               !vPassResourceManager::IsDeclared(parent)) {
-      TellAt(source, "%s : resource %s refers to the undeclared resource %s", kCreateInternal,
-             RecallResourceName(resource.name).c_str(), RecallResourceName(parent).c_str());
+    if (resource.type == ResourceDesc::EType::Unknown) {
+      // Reading a file has told of it, or of an empty entry.
+      if (resource.name != 0 && !*source)
+        TellAt(source, "%s : resource %s has an unknown type", kCreateInternal,
+               RecallResourceName(resource.name).c_str());
+      told.insert(resource.name);
+    } else if (const std::string fault = DescribeUnusableParent(resource); !fault.empty()) {
+      const char* key = resource.renderTarget.isTextureView ? "ViewOf" : "SizeReference";
+      TellAt(*source ? WhereDeclared(resource.name) + ", \"" + key + "\"" : "", "%s : resource %s %s; it has no size",
+             kCreateInternal, RecallResourceName(resource.name).c_str(), fault.c_str());
+      told.insert(resource.name);
     }
   }
 }
 
-void ReportUndeclaredResources(const vPassBase& pass, const vPassCreationContext& context) {
-  if (!context.areResourcesParsed) return;  // the parser has told why nothing is declared
-  for (const uint32_t id : pass.GetResources().GetResourceIds()) {
-    if (vPassResourceManager::IsDeclared(id)) continue;
-    const std::string name = RecallResourceName(id);
-    const std::string variant = vPassResourceManager::FindNameIgnoringCase(name);
-    context.Tell("%s : pass %s uses the undeclared resource %s%s%s%s", kCreateInternal, pass.GetName().GetString(),
-                 name.c_str(), variant.empty() ? "" : " (names are case-sensitive: \"", variant.c_str(),
-                 variant.empty() ? "" : "\")");
-    PassResourceTables::Get().toldUndeclared.insert(id);
+/// The passes that use each undeclared resource, in the order in which they first name one. Told once for each
+/// resource, after the passes are made, with the place of the first pass that uses it.
+class UndeclaredResources {
+ public:
+  void Add(const vPassBase& pass, const vPassCreationContext& context) {
+    if (!context.areResourcesParsed) return;  // the parser has told why nothing is declared
+    for (const uint32_t id : pass.GetResources().GetResourceIds()) {
+      if (vPassResourceManager::IsDeclared(id)) continue;
+      auto [use, isFirst] = m_uses.try_emplace(id);
+      if (isFirst) {
+        m_order.push_back(id);
+        use->second = {pass.GetName().GetString(), context.where};
+      } else {
+        ++use->second.laterPasses;
+      }
+    }
   }
-}
+
+  /// `source` is the file of the resource set.
+  void Tell(const std::string& source) const {
+    // Each named alone up to this many; a file that names many more tells the rest in one line.
+    constexpr size_t kNamed = 16;
+    std::unordered_set<uint32_t>& told = PassResourceTables::Get().toldUnusable;
+    for (size_t i = kNamed; i < m_order.size(); ++i) told.insert(m_order[i]);
+    for (const uint32_t id : std::span(m_order).first(std::min(m_order.size(), kNamed))) {
+      const Use& use = m_uses.at(id);
+      const std::string name = RecallResourceName(id);
+      const std::string others = use.laterPasses == 0   ? ""
+                                 : use.laterPasses == 1 ? "; 1 later pass uses it too"
+                                                        : ZUN::Format("; %u later passes use it too", use.laterPasses);
+      TellAt(use.where + (source.empty() ? "" : "; the resources are those of " + source),
+             "%s : pass %s uses the undeclared resource %s%s%s", kCreateInternal, use.pass.c_str(), name.c_str(),
+             DescribeNearName(name).c_str(), others.c_str());
+      told.insert(id);
+    }
+    if (m_order.size() > kNamed) {
+      const Use& first = m_uses.at(m_order[kNamed]);
+      TellAt(first.where, "%s : passes use %zu more undeclared resources, the first of them %s, in pass %s",
+             kCreateInternal, m_order.size() - kNamed, RecallResourceName(m_order[kNamed]).c_str(), first.pass.c_str());
+    }
+  }
+
+ private:
+  struct Use {
+    std::string pass;
+    std::string where;
+    uint32_t laterPasses = 0;
+  };
+  std::unordered_map<uint32_t, Use> m_uses;
+  std::vector<uint32_t> m_order;
+};
 
 const vPassHeader* GetHeader(const vLayerConfig& layer, const vLayerConfig::Record& record) {
   if (record.headerOffset >= layer.headers.Size()) return nullptr;
@@ -147,6 +217,7 @@ void vPassSystemRuntime::_CreatePasses(const vPassSystemDesc& desc) {
                                .areFiltersParsed = desc.sources.isFiltersParsed,
                                .areResourcesParsed = desc.sources.isResourcesParsed};
   const std::vector<std::string> layerNames = GetLayerNames(desc);
+  UndeclaredResources undeclared;
   for (const vLayerConfig& layer : desc.layers) {
     LayersConfig* passes = m_layers.Emplace();
     if (!passes) return;
@@ -159,10 +230,11 @@ void vPassSystemRuntime::_CreatePasses(const vPassSystemDesc& desc) {
       context.where = DescribePass(desc, layerNames[m_layers.Count() - 1], context, i);
       pass->Create(context);
       pass->Resize(GetSize());
-      ReportUndeclaredResources(*pass, context);
+      undeclared.Add(*pass, context);
       (*passes)[i] = pass;
     }
   }
+  undeclared.Tell(desc.sources.resources.GetString());
   if (!desc.sources.isResourcesParsed) return;  // nothing is declared, which the parser has told
   std::vector<std::span<const ZUN::vRefPtr<vPassBase>>> layers;
   for (const LayersConfig& passes : m_layers) layers.emplace_back(passes.begin(), passes.end());

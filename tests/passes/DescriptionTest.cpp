@@ -225,7 +225,7 @@ TEST_F(PassDescriptionTest, UndeclaredResourcesAreLoggedByName) {
 
   EXPECT_TRUE(m_log.Contains("pass Show uses the undeclared resource Hlaf"));
   EXPECT_TRUE(m_log.Contains("resource Half refers to the undeclared resource Ful"));
-  EXPECT_TRUE(m_log.Contains("resource Odd has an unknown type"));
+  EXPECT_EQ(m_log.Count("Odd"), 1u) << "told once, by the reader";
   EXPECT_FALSE(m_log.Contains("BackBuffer"));
 }
 

@@ -20,7 +20,8 @@ class VRENDER_API vPass_Clear : public vPassBase {
   void _Create(const vPassCreationContext& context) override;
   void _ExecutePass(const vExecuteContext& context) const override;
 
-  void _AddTargets(const vPassCreationContext& context, vPoolList names, uint32_t mask);
+  /// The targets that `key` names; one named again is cleared once.
+  void _AddTargets(const vPassCreationContext& context, const char* key, vPoolList names, uint32_t mask);
 
   handletd<vRstState> m_state;
   vCommandData_Clear m_clear;

@@ -20,6 +20,9 @@ using JsonType = vJSONParser::Type;
 using ResourceDesc = vPassSystemResourceDesc;
 
 constexpr char kRead[] = "vPassSystem::Read";
+/// Of all the layers of one file together. Real pass systems hold tens; past this, a frame of clears of the whole
+/// target takes seconds on a software device.
+constexpr uint32_t kMaxPasses = 32768;
 
 /// A parsed document, and what messages call it.
 struct Document {
@@ -95,17 +98,21 @@ void ReadFilters(vPassSystemDesc& desc, const Document& document) {
   root.TellUnreadMembers();
 }
 
-/// A pass that is not an object, which ends the document.
+/// A pass that is not an object, or one past the file's limit, which ends the document.
 struct Stop {
   uint32_t number = 0;  ///< 0 when every pass was read
   uint32_t entry = vJSONParser::kNone;
+  bool isPastLimit = false;
 };
 
-Stop ReadLayer(vLayerConfig& layer, const vPassReadContext& members, uint32_t passes) {
+/// `budget` is what the file may still hold.
+Stop ReadLayer(vLayerConfig& layer, const vPassReadContext& members, uint32_t passes, uint32_t& budget) {
   const vJSONParser& parser = *members.parser;
   uint32_t number = 0;
   for (const uint32_t pass : parser.GetElements(passes)) {
     ++number;
+    if (budget == 0) return {number, pass, true};
+    --budget;
     if (parser.GetType(pass) != JsonType::Object) return {number, pass};
     vPassReadContext::ReadMembers readMembers;
     vPassReadContext context{.parser = &parser,
@@ -133,8 +140,12 @@ std::string DescribeUnread(const vJSONParser& parser, uint32_t layer, uint32_t s
        pass = parser.GetNext(pass), ++number)
     passes += number > stop ? 1 : 0;
   std::string lost = ZUN::Format("%u later pass%s of this layer", passes, passes == 1 ? "" : "es");
-  for (uint32_t later = parser.GetNext(layer); later != vJSONParser::kNone; later = parser.GetNext(later))
-    lost += ZUN::Format(", layer \"%s\"", parser.GetKey(later));
+  constexpr uint32_t kNamedLayers = 8;
+  uint32_t layers = 0;
+  for (uint32_t later = parser.GetNext(layer); later != vJSONParser::kNone; later = parser.GetNext(later), ++layers) {
+    if (layers < kNamedLayers) lost += ZUN::Format(", layer \"%s\"", parser.GetKey(later));
+  }
+  if (layers > kNamedLayers) lost += ZUN::Format(" and %u more layers", layers - kNamedLayers);
   return lost;
 }
 
@@ -147,6 +158,7 @@ void ReadLayers(vPassSystemDesc& desc, const Document& document) {
   const vJSONParser& parser = document.parser;
   const vPassReadContext root{.parser = &parser, .where = document.source};
 
+  uint32_t budget = kMaxPasses;
   for (const uint32_t member : parser.GetMembers(vJSONParser::kRoot)) {
     const vPassReadContext layerContext{
         .parser = &parser, .where = ZUN::Format("%s, layer \"%s\"", document.source.c_str(), parser.GetKey(member))};
@@ -162,7 +174,13 @@ void ReadLayers(vPassSystemDesc& desc, const Document& document) {
     if (desc.layerNames.Contains(parser.GetKey(member)))
       root.Tell("%s : layer \"%s\" is given twice; its name stands for the later one", kRead, parser.GetKey(member));
     desc.layerNames[parser.GetKey(member)] = desc.layers.Count() - 1;
-    if (const Stop stop = ReadLayer(*layer, layerContext, member); stop.number != 0) {
+    if (const Stop stop = ReadLayer(*layer, layerContext, member, budget); stop.isPastLimit) {
+      layerContext.Tell(
+          "%s : pass %u is past the %u passes that the layers of one file may hold; reading ends here: %s "
+          "are not read",
+          kRead, stop.number, kMaxPasses, DescribeUnread(parser, member, stop.number - 1).c_str());
+      return;
+    } else if (stop.number != 0) {
       layerContext.Tell("%s : pass %u is %s where an object belongs; reading ends here: %s are not read", kRead,
                         stop.number, vPassReadContext::DescribeValue(parser, stop.entry),
                         DescribeUnread(parser, member, stop.number).c_str());
@@ -227,7 +245,7 @@ void ReadUnorderedBuffer(const vPassReadContext& json, ResourceDesc::UnorderedBu
 
 ResourceDesc ReadResource(const vPassReadContext& json) {
   ResourceDesc resource;
-  if (!json.ReadEnum("Type", resource.type) && !json.Has("Type"))
+  if (!json.ReadEnum("Type", resource.type, "nothing is made of it") && !json.Has("Type"))
     json.Tell("%s : the resource has no \"Type\"; nothing is made of it", kRead);
   if (!json.ReadNameId("Name", resource.name) && !json.Has("Name"))
     json.Tell("%s : the resource has no \"Name\"; no pass can use it", kRead);

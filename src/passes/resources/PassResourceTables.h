@@ -47,9 +47,9 @@ struct PassResourceTables {
 
   // By name id.
   ZUN::vHash<uint32_t, DeclaredDesc> resourceDescs;
-  /// Names that a pass uses undeclared, as told with the pass when its runtime was made; looking them up is not
-  /// told again.
-  std::unordered_set<uint32_t> toldUndeclared;
+  /// Resources told as undeclared or unusable when a runtime was made, with their files; looking them up, making them
+  /// or sizing them is not told again.
+  std::unordered_set<uint32_t> toldUnusable;
   vResolvedResources globalResources;
   Temporaries<ZUN::vTVec2<int>> sharedTemporaries;
   Temporaries<handletd<vRenderBuffer>> renderBufferTemporaries;

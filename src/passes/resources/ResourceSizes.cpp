@@ -36,17 +36,26 @@ int ComputeExtent(const RenderTarget& target, float given, int parent) {
   }
 }
 
-/// Logs why when there is none.
-const RenderTarget* FindRenderTarget(uint32_t id) {
-  const vPassSystemResourceDesc* desc = vPassResourceManager::GetDesc(id);
+/// Tells why when there is none, once, with the "SizeReference" of `child` that leads to it, unless that was told when
+/// the runtime was made.
+const RenderTarget* FindRenderTarget(uint32_t id, uint32_t child) {
+  const std::unordered_set<uint32_t>& told = PassResourceTables::Get().toldUnusable;
+  const bool isTold = told.contains(id) || told.contains(child);
+  const vPassSystemResourceDesc* desc =
+      isTold ? vPassResourceManager::GetDesc(id, vPassSystemResourceDesc::EType::RenderTarget)
+             : vPassResourceManager::GetDesc(id);
+  const char* fault = nullptr;
   if (!desc)
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : desc not found", kComputeSize);
+    fault = "desc not found";
   else if (desc->type != vPassSystemResourceDesc::EType::RenderTarget)
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : type mismatch", kComputeSize);
+    fault = "type mismatch";
   else if (desc->renderTarget.sizeMode > ESize::GreaterPowerOf2)
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : invalid enum", kComputeSize);
+    fault = "invalid enum";
   else
     return &desc->renderTarget;
+  if (isTold) return nullptr;
+  const std::string where = child != 0 ? WhereDeclared(child) + ", \"SizeReference\"" : WhereDeclared(id);
+  TellOnce("%s : %s\n  in %s", kComputeSize, fault, where.c_str());
   return nullptr;
 }
 
@@ -98,7 +107,7 @@ void vPassResourceManager::ComputeRenderTargetSize(uint32_t id, const ZUN::vTVec
       chain.clear();
       break;
     }
-    const RenderTarget* target = FindRenderTarget(id);
+    const RenderTarget* target = FindRenderTarget(id, ids.empty() ? 0 : ids.back());
     if (target) {
       chain.push_back(target);
       ids.push_back(id);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "effects/NearName.h"
 #include "graphics/vGraphicsCore.h"
 #include "kernel/MurmurHash3.h"
 #include "kernel/vLog.h"
@@ -104,7 +105,7 @@ bool vPassResourceManager::IsDeclared(uint32_t id) { return Tables().resourceDes
 const vPassSystemResourceDesc* vPassResourceManager::GetDesc(uint32_t id) {
   if (const PassResourceTables::DeclaredDesc* declared = Tables().resourceDescs.Find(id)) return &declared->desc;
   // Id 0 is that of no name at all: an optional name that is absent is not a fault.
-  if (id != 0 && !Tables().toldUndeclared.contains(id)) {
+  if (id != 0 && !Tables().toldUnusable.contains(id)) {
     TellOnce("%s : Desc %x not found\n  no resource set declares the resource \"%s\"", "vPassResourceManager::GetDesc",
              id, RecallResourceName(id).c_str());
   }
@@ -128,13 +129,14 @@ constexpr std::pair<std::string_view, vStereoType::Type> kBackBuffers[] = {
 
 }  // namespace
 
-std::string vPassResourceManager::FindNameIgnoringCase(std::string_view name) {
-  for (const auto& [backBuffer, stereoType] : kBackBuffers)
-    if (ZUN::EqualsIgnoringCase(backBuffer, name)) return std::string(backBuffer);
-  for (const auto& entry : Tables().resourceDescs) {
-    const std::string declared = RecallResourceName(entry.key);
-    if (ZUN::EqualsIgnoringCase(declared, name)) return declared;
-  }
+std::string vPassResourceManager::FindNearName(std::string_view name) {
+  std::vector<std::string> known;
+  for (const auto& [backBuffer, stereoType] : kBackBuffers) known.emplace_back(backBuffer);
+  for (const auto& entry : Tables().resourceDescs) known.push_back(RecallResourceName(entry.key));
+  for (const std::string& each : known)
+    if (ZUN::EqualsIgnoringCase(each, name)) return each;
+  for (const std::string& each : known)
+    if (IsOneSlipApart(each, name)) return each;
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include "passes/description/Reports.h"
 #include "passes/description/ResourceNames.h"
 #include "passes/resources/PassBuffers.h"
+#include "passes/resources/PassResourceTables.h"
 #include "passes/resources/vPassRuntimeResourceAS.h"
 #include "passes/resources/vPassRuntimeResourceRenderTarget.h"
 #include "passes/resources/vPassRuntimeResourceTexture.h"
@@ -33,7 +34,7 @@ vPassRuntimeResource* vPassRuntimeResource::CreateInstance(uint32_t id, const Ba
   vPassRuntimeResource* resource = CreateKind(desc->type, id);
   if (resource)
     resource->ComputeSize(baseSizes);
-  else
+  else if (!PassResourceTables::Get().toldUnusable.contains(id))
     TellOnce("%s : resource %x has an unknown type\n  resource \"%s\"", "vPassRuntimeResource::CreateInstance", id,
              RecallResourceName(id).c_str());
   return resource;

@@ -1,9 +1,13 @@
 #include "passes/types/vPass_Clear.h"
 
+#include <unordered_map>
+#include <vector>
+
 #include "core/vColorServices.h"
 #include "frame/vStateContext.h"
 #include "graphics/vCmdGroupManager.h"
 #include "graphics/vStateRecorder.h"
+#include "passes/description/ResourceNames.h"
 #include "passes/vPassAuthoring.h"
 #include "passes/vPassResourceManager.h"
 
@@ -71,7 +75,8 @@ void vPass_Clear::_Create(const vPassCreationContext& context) {
   _CreateColorMode(*header);
 
   m_clear = {MakeClearValues(*header)};
-  for (size_t i = 0; i < kTargetLists.size(); ++i) _AddTargets(context, header->targets[i], kTargetLists[i].mask);
+  for (size_t i = 0; i < kTargetLists.size(); ++i)
+    _AddTargets(context, kTargetLists[i].key, header->targets[i], kTargetLists[i].mask);
 
   vStateRecorder recorder;
   if (header->flags & Header::kViewport) recorder.SetViewports({1, {header->viewport}});
@@ -79,12 +84,22 @@ void vPass_Clear::_Create(const vPassCreationContext& context) {
   vCmdGroupManager::CreateStateCommand(recorder, m_state);
 }
 
-void vPass_Clear::_AddTargets(const vPassCreationContext& context, vPoolList names, uint32_t mask) {
+void vPass_Clear::_AddTargets(const vPassCreationContext& context, const char* key, vPoolList names, uint32_t mask) {
+  std::unordered_map<uint32_t, uint32_t> repeats;  // by resource: the times it is named after the first
+  std::vector<uint32_t> repeated;                  // in the order of their first repeat
   for (const uint32_t id : context.GetNameIds(names)) {
+    if (const auto [entry, isFirst] = repeats.try_emplace(id, 0); !isFirst) {
+      if (entry->second++ == 0) repeated.push_back(id);
+      continue;
+    }
     Target target{.resource = id, .mask = mask};
     if (vPassResourceManager::IsBackBuffer(id, &target.stereoType)) target.mask |= vClearMask::BackBuffer;
     m_targets.Append(target);
     m_resources.AddResource(id);
+  }
+  for (const uint32_t id : repeated) {
+    context.Tell("%s : \"%s\" names %s %u times; it is cleared once", "vPass_Clear::_Create", key,
+                 RecallResourceName(id).c_str(), repeats[id] + 1);
   }
 }
 
