@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@
 
 #include "host/ZEKISAXContentHandler.h"
 #include "host/ZEKISAXErrorHandler.h"
+#include "kernel/vImmortal.h"
 
 namespace {
 
@@ -242,6 +244,58 @@ class EventBridge final : public xercesc::DefaultHandler {
   bool m_failed = false;
 };
 
+/// Parsers that hold a compiled schema, left by the readers that are done with them for the next reader of the same
+/// schema: compiling one takes milliseconds, and short-lived readers would each compile it again. Any thread.
+class ParserShelf {
+ public:
+  /// What a parser of the shelf was compiled under: a parser compiled before the last Clear is not left here.
+  using Generation = uint64_t;
+
+  Generation GetGeneration() {
+    const std::lock_guard lock(m_mutex);
+    return m_generation;
+  }
+
+  /// A parser of the schema, or null.
+  Parser Take(const std::string& schemaPath) {
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_parsers.find(schemaPath);
+    if (found == m_parsers.end()) return nullptr;
+    Parser parser = std::move(found->second);
+    m_parsers.erase(found);
+    return parser;
+  }
+
+  void Leave(const std::string& schemaPath, Parser parser, Generation generation) {
+    const std::lock_guard lock(m_mutex);
+    if (generation == m_generation && m_parsers.count(schemaPath) < kMostParsersOfASchema) {
+      m_parsers.emplace(schemaPath, std::move(parser));
+    }
+  }
+
+  /// The schemas may have changed on disk. The generation of the parsers compiled from now on.
+  Generation Clear() {
+    std::multimap<std::string, Parser> dropped;  // destroyed outside the lock
+    const std::lock_guard lock(m_mutex);
+    dropped.swap(m_parsers);
+    return ++m_generation;
+  }
+
+ private:
+  /// As many as readers of one schema live at once, which is one or two.
+  static constexpr size_t kMostParsersOfASchema = 2;
+
+  std::mutex m_mutex;
+  std::multimap<std::string, Parser> m_parsers;
+  Generation m_generation = 0;
+};
+
+/// Never destroyed: readers may be destroyed during exit.
+ParserShelf& GetParserShelf() {
+  static ZUN::vImmortal<ParserShelf> s_shelf;
+  return *s_shelf;
+}
+
 }  // namespace
 
 struct vSAXReader::State {
@@ -249,8 +303,15 @@ struct vSAXReader::State {
   std::string schemaNamespace;
   // A parser holds one grammar per namespace, and schemas share theirs. The empty path's parser does not validate.
   std::map<std::string, Parser> parsersBySchema;
+  ParserShelf::Generation generation = GetParserShelf().GetGeneration();
   std::shared_ptr<ZEKISAXContentHandler> content;
   std::shared_ptr<ZEKISAXErrorHandler> errors;
+
+  ~State() {
+    for (auto& [path, parser] : parsersBySchema) {
+      if (parser && !path.empty()) GetParserShelf().Leave(path, std::move(parser), generation);
+    }
+  }
 };
 
 vSAXReader::vSAXReader() : m_state(std::make_unique<State>()) {
@@ -267,7 +328,10 @@ vStatus vSAXReader::SetXSDSchema(const std::string& path, const std::string& tar
   return kStatusOk;
 }
 
-void vSAXReader::ClearSchemaCache() { m_state->parsersBySchema.clear(); }
+void vSAXReader::ClearSchemaCache() {
+  m_state->parsersBySchema.clear();
+  m_state->generation = GetParserShelf().Clear();
+}
 
 vStatus vSAXReader::SetDocumentHandler(ZEKBaseUnknown* handler) {
   m_state->content = handler ? handler->QueryInterface<ZEKISAXContentHandler>() : nullptr;
@@ -280,6 +344,7 @@ vStatus vSAXReader::LoadFile(const std::string& path, uint64_t maxBytes) {
   if (!state.content || !state.errors) return kStatusFail;
 
   Parser& parser = state.parsersBySchema[state.schemaPath];
+  if (!parser && !state.schemaPath.empty()) parser = GetParserShelf().Take(state.schemaPath);
   if (!parser) {
     const bool validating = !state.schemaPath.empty();
     Parser created = CreateParser(validating);

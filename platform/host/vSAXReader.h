@@ -18,9 +18,11 @@ class VRENDER_API vSAXReader {
   ~vSAXReader();
 
   /// Makes the XSD file the schema of the documents to come; fails, changing nothing, when there is no such file.
-  /// Schemas stay compiled until `ClearSchemaCache`, so switching between them is cheap.
+  /// Schemas stay compiled until `ClearSchemaCache`, so switching between them is cheap; a reader that is destroyed
+  /// leaves its compiled schemas to the next reader of the process that sets them.
   vStatus SetXSDSchema(const std::string& path, const std::string& targetNamespace);
-  /// Drops the compiled schemas. The one that is set stays set, and is compiled again when next needed.
+  /// Drops the compiled schemas, those that readers left included. The one that is set stays set, and is compiled
+  /// again when next needed.
   void ClearSchemaCache();
 
   /// Holds a reference to the handler until the next call. It must implement `ZEKISAXContentHandler` and

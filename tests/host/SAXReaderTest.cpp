@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <memory>
 
 #include "host/vSAXDefaultHandler.h"
 #include "host/vSAXReader.h"
@@ -43,10 +44,14 @@ class RecordingHandler : public vSAXDefaultHandler {
 
 class SAXReaderTest : public ::testing::Test {
  protected:
-  vStatus Read(std::string_view document) {
+  vStatus Read(std::string_view document) { return Read(m_reader, document); }
+
+  vStatus Read(vSAXReader& reader, std::string_view document) {
     m_handler = ZUN::MakeRefPtr<RecordingHandler>();
-    EXPECT_EQ(m_reader.SetDocumentHandler(m_handler.Get()), kStatusOk);
-    return m_reader.LoadFile(m_files.Write("döc.xml", document));
+    EXPECT_EQ(reader.SetDocumentHandler(m_handler.Get()), kStatusOk);
+    const vStatus status = reader.LoadFile(m_files.Write("döc.xml", document));
+    reader.SetDocumentHandler(nullptr);
+    return status;
   }
 
   std::string WriteSchema(const char* name, const std::string& rootType) {
@@ -98,6 +103,27 @@ TEST_F(SAXReaderTest, SchemasSwitchAndStaySetWhenTheCacheIsCleared) {
   ASSERT_EQ(m_reader.SetXSDSchema(m_files.Write("broken.xsd", "<schema"), "urn:t"), kStatusOk);
   EXPECT_EQ(Read("<root xmlns='urn:t'>true</root>"), kStatusFail);
   EXPECT_THAT(m_handler->log, HasSubstr("broken.xsd:1: error"));
+}
+
+TEST_F(SAXReaderTest, ASchemaCompiledByAReaderServesTheNextUntilTheCacheIsCleared) {
+  const std::string schema = WriteSchema("shared.xsd", "int");
+  const auto withSchema = [&] {
+    auto reader = std::make_unique<vSAXReader>();
+    EXPECT_EQ(reader->SetXSDSchema(schema, "urn:t"), kStatusOk);
+    return reader;
+  };
+  const std::string integer = "<root xmlns='urn:t'>7</root>", boolean = "<root xmlns='urn:t'>true</root>";
+  EXPECT_EQ(Read(*withSchema(), integer), kStatusOk);
+  WriteSchema("shared.xsd", "boolean");
+  EXPECT_EQ(Read(*withSchema(), integer), kStatusOk) << "compiled by the reader before";
+
+  // A reader that compiled its schema before the clearing leaves it to nobody.
+  std::unique_ptr<vSAXReader> older = withSchema();
+  EXPECT_EQ(Read(*older, integer), kStatusOk);
+  withSchema()->ClearSchemaCache();
+  older.reset();
+  EXPECT_EQ(Read(*withSchema(), integer), kStatusFail);
+  EXPECT_EQ(Read(*withSchema(), boolean), kStatusOk);
 }
 
 TEST_F(SAXReaderTest, BrokenAndHostileDocumentsFailAndTheNextOneLoads) {
