@@ -34,6 +34,9 @@ namespace limits = compiler_limits;
 constexpr const char* kCompilerName = "vrender-compiler";
 constexpr uint32_t kMostProcesses = 4;
 constexpr uint32_t kSpirvMagic = 0x07230203;
+/// What the request pipe may hold: the text of a large stage, and the most that Linux lets a process give a pipe
+/// without privileges by default.
+constexpr int kRequestPipeBytes = 1 << 20;
 
 /// Where the engine's package puts the compiler, from the folder of the library; set by the build.
 #ifndef VRENDER_COMPILER_FROM_LIBRARY
@@ -129,6 +132,10 @@ struct Pipe {
     write = FileDescriptor(ends[1]);
     return true;
   }
+
+  /// Lets a writer hand over up to `bytes` without waiting for the reader, as far as the system allows: a request that
+  /// fits is written while the new process still builds its tables, and its caller goes on meanwhile.
+  void Widen(int bytes) { static_cast<void>(fcntl(write.Get(), F_SETPIPE_SZ, bytes)); }
 };
 
 std::string TimeLimit() {
@@ -159,6 +166,7 @@ class CompilerProcess {
       fault = std::string("cannot start the compiler: ") + std::strerror(errno);
       return nullptr;
     }
+    requests.Widen(kRequestPipeBytes);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, requests.read.Get(), STDIN_FILENO);
