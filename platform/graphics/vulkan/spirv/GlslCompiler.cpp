@@ -22,7 +22,6 @@
 #include "graphics/vulkan/spirv/SpirvModule.h"
 #include "graphics/vulkan/spirv/VariableSize.h"
 #include "kernel/vProfiler.h"
-#include "kernel/vTaskManager.h"
 
 namespace gfx {
 namespace {
@@ -234,6 +233,34 @@ std::optional<std::vector<uint32_t>> Accept(const GlslSource& source, const Fron
   return std::move(compiled.words);
 }
 
+/// Compiles the engine's part of each started stage, which the proofs need, while the processes compile the stages:
+/// each on a thread of its own, the last on the caller's. Not on the task pool: the first task that a thread runs there
+/// has the library ask for the thread's stack, which glibc finds, for the process's first thread, by reading the map of
+/// its memory: milliseconds in a host that has started a device.
+void PrepareProofs(std::span<const GlslSource> sources, std::span<const FrontEndRequest> requests,
+                   std::span<const std::optional<CompilerFence::Started>> started) {
+  std::vector<size_t> stages;
+  for (size_t index = 0; index < started.size(); ++index) {
+    if (started[index]) stages.push_back(index);
+  }
+  // It only saves time: a proof compiles what it needs when it finds nothing prepared.
+  const auto prepare = [&](size_t index) {
+    try {
+      EngineOrigin::Prepare(requests[index], sources[index].sections->GetClientTextStart());
+    } catch (const std::bad_alloc&) {
+    }
+  };
+  std::vector<std::jthread> threads;
+  for (size_t stage = 0; stage + 1 < stages.size(); ++stage) {
+    try {
+      threads.emplace_back(prepare, stages[stage]);
+    } catch (const std::system_error&) {
+      prepare(stages[stage]);
+    }
+  }
+  if (!stages.empty()) prepare(stages.back());
+}
+
 }  // namespace
 
 std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
@@ -257,11 +284,7 @@ void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage&
     started[index] = CompilerFence::Start(requests[index]);
     if (!started[index]) break;  // the rest wait their turn
   }
-  // The engine's part of each stage, which the proofs need, compiles side by side while the processes compile.
-  ZUN::vThreadPoolManager::ParallelFor(static_cast<uint32_t>(sources.size()), [&](uint32_t index) {
-    if (started[index]) EngineOrigin::Prepare(requests[index], sources[index].sections->GetClientTextStart());
-  });
-
+  PrepareProofs(sources, requests, started);
   for (size_t index = 0; index < sources.size(); ++index) {
     const FrontEndRequest& request = requests[index];
     if (!IsStage(sources[index])) {
