@@ -233,32 +233,20 @@ std::optional<std::vector<uint32_t>> Accept(const GlslSource& source, const Fron
   return std::move(compiled.words);
 }
 
-/// Compiles the engine's part of each started stage, which the proofs need, while the processes compile the stages:
-/// each on a thread of its own, the last on the caller's. Not on the task pool: the first task that a thread runs there
-/// has the library ask for the thread's stack, which glibc finds, for the process's first thread, by reading the map of
-/// its memory: milliseconds in a host that has started a device.
-void PrepareProofs(std::span<const GlslSource> sources, std::span<const FrontEndRequest> requests,
-                   std::span<const std::optional<CompilerFence::Started>> started) {
-  std::vector<size_t> stages;
-  for (size_t index = 0; index < started.size(); ++index) {
-    if (started[index]) stages.push_back(index);
-  }
-  // It only saves time: a proof compiles what it needs when it finds nothing prepared.
-  const auto prepare = [&](size_t index) {
-    try {
-      EngineOrigin::Prepare(requests[index], sources[index].sections->GetClientTextStart());
-    } catch (const std::bad_alloc&) {
-    }
-  };
+/// Runs `work` for each of `indices` side by side: each but the last on a thread of its own, the last on the caller's.
+/// Not on the task pool: the first task that a thread runs there has the library ask for the thread's stack, which
+/// glibc finds, for the process's first thread, by reading the map of its memory, milliseconds in a host that has
+/// started a device; the first client program would pay it.
+void RunSideBySide(std::span<const size_t> indices, const std::function<void(size_t)>& work) {
   std::vector<std::jthread> threads;
-  for (size_t stage = 0; stage + 1 < stages.size(); ++stage) {
+  for (size_t position = 0; position + 1 < indices.size(); ++position) {
     try {
-      threads.emplace_back(prepare, stages[stage]);
+      threads.emplace_back(work, indices[position]);
     } catch (const std::system_error&) {
-      prepare(stages[stage]);
+      work(indices[position]);
     }
   }
-  if (!stages.empty()) prepare(stages.back());
+  if (!indices.empty()) work(indices.back());
 }
 
 }  // namespace
@@ -284,16 +272,37 @@ void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage&
     started[index] = CompilerFence::Start(requests[index]);
     if (!started[index]) break;  // the rest wait their turn
   }
-  PrepareProofs(sources, requests, started);
+  // While the processes compile, the host compiles the engine's part of each of their stages, which the proofs need,
+  // and the engine's own stages, side by side.
+  std::vector<size_t> hostWork;
+  for (size_t index = 0; index < sources.size(); ++index) {
+    const bool isEngines = goesSideBySide && !requests[index].isClient &&
+                           vShader::Index(sources[index].stage) < vShader::kStageCount;
+    if (started[index] || isEngines) hostWork.push_back(index);
+  }
+  std::vector<std::optional<FrontEndResult>> compiledInHost(sources.size());
+  RunSideBySide(hostWork, [&](size_t index) {
+    if (!started[index]) {
+      compiledInHost[index] = CompileInHost(requests[index]);
+      return;
+    }
+    try {
+      EngineOrigin::Prepare(requests[index], sources[index].sections->GetClientTextStart());
+    } catch (const std::bad_alloc&) {
+      // It only saves time: a proof compiles what it needs when it finds nothing prepared.
+    }
+  });
+
   for (size_t index = 0; index < sources.size(); ++index) {
     const FrontEndRequest& request = requests[index];
     if (!IsStage(sources[index])) {
       accepted(index, std::nullopt);
       continue;
     }
-    FrontEndResult result = started[index]     ? CompilerFence::Finish(std::move(*started[index]))
-                            : request.isClient ? CompilerFence::Compile(request)
-                                               : CompileInHost(request);
+    FrontEndResult result = started[index]          ? CompilerFence::Finish(std::move(*started[index]))
+                            : compiledInHost[index] ? std::move(*compiledInHost[index])
+                            : request.isClient      ? CompilerFence::Compile(request)
+                                                    : CompileInHost(request);
     accepted(index, Accept(sources[index], request, std::move(result)));
   }
 }
