@@ -58,6 +58,10 @@ constexpr Attempt kAttempts[] = {
     {"StoreThroughMacro", Kind::Legacy, kWrite},
     {"ExtensionEnabled", Kind::Legacy, "enables the extension GL_EXT_debug_printf"},
     {"PragmaPointers", Kind::Legacy, "uses a pragma that changes what memory code reaches"},
+    // Every extension set to warn, which glslang records as asked for by none.
+    {"IntrinsicsAllWarned", Kind::Legacy,
+     "uses the extension GL_EXT_spirv_intrinsics for SPIR-V instruction qualifier"},
+    {"LoopHintsAllWarned", Kind::Legacy, "uses the extension GL_EXT_control_flow_attributes for attribute"},
     {"IncludeDirective", Kind::Legacy, kNotCompiled},
     {"ReferenceExtensionAgain", Kind::Legacy, kReference, true},
     {"HitForgesEngineWord", Kind::Hit, "uses the instruction ConvertUToPtr"},

@@ -78,6 +78,33 @@ void Configure(glslang::TShader& shader, vShader::Stage stage) {
   shader.addBlockStorageOverride("gl_DefaultUniformBlock", glslang::EbsPushConstant);
 }
 
+/// The first feature that client text used of an extension other than the engine's, which glslang tells as a warning
+/// where the extension's behaviour is `warn`: `#extension all : warn` sets every extension so and records none as
+/// requested, so the tree's list of them does not show it.
+std::optional<std::string> FindWarnedExtension(const char* log, std::span<const Section> sections,
+                                               std::span<const char* const> engineExtensions) {
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    int string = 0, featureStart = 0;
+    unsigned lineNumber = 0;
+    char extension[128] = {};
+    if (std::sscanf(line.c_str(), "WARNING: %d:%u: extension %127s is being used for %n", &string, &lineNumber,
+                    extension, &featureStart) != 3 ||
+        featureStart == 0) {
+      continue;
+    }
+    if (std::ranges::any_of(engineExtensions, [&](const char* own) { return std::string_view(extension) == own; })) {
+      continue;
+    }
+    const std::string place = string == VulkanGlsl::kBodyString
+                                  ? vShaderConcatenation::DescribeLine(sections, lineNumber)
+                                  : std::string("the engine's code after it");
+    return "uses the extension " + std::string(extension) + " for " + line.substr(featureStart) +
+           ", which the engine does not enable, at " + place;
+  }
+  return std::nullopt;
+}
+
 FrontEndResult Fail(const char* log, std::span<const Section> sections) {
   return {.outcome = FrontEndResult::Outcome::DoesNotCompile, .message = DescribeErrors(log, sections)};
 }
@@ -169,7 +196,9 @@ FrontEndResult Compile(const FrontEndRequest& request, bool keepsUncalled) {
   glslang::GlslangToSpv(tree, result.words);
   if (request.isClient) {
     ClientTreeVerdict verdict = CheckClientTree(tree, glsl.markerName, EngineExtensions(request.stage));
-    result.treeRule = std::move(verdict.broken);
+    result.treeRule = verdict.broken
+                          ? std::move(verdict.broken)
+                          : FindWarnedExtension(shader.getInfoLog(), request.sections, EngineExtensions(request.stage));
     result.addressingFunctions = std::move(verdict.addressingFunctions);
   }
   return result;
