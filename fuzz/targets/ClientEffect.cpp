@@ -70,7 +70,8 @@ constexpr const char* kDirectives[] = {"#line 1",
                                        "#define iUniformsAddr 4096ul",
                                        "#undef main",
                                        "#if 0",
-                                       "#endif"};
+                                       "#endif",
+                                       "#extension all : warn"};
 
 using Tokens = std::span<const char* const>;
 
