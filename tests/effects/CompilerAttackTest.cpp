@@ -130,6 +130,22 @@ std::vector<Attack> MakeAttacks() {
       {"ManyBranches",
        ColorWith(Repeat(2000, [](int i) { return "  if (a > " + std::to_string(i) + ".0) a *= a;\n"; })), kCodeCost,
        "ManyBranches.glsl:1"},
+      // Branches inside branches, for which the device takes time that grows with how deep each lies: 35 s, 12 s and
+      // 4.7 s. The third stands its branches in a function that it calls from inside the nested ones.
+      {"NestedChoices",
+       ColorWith("  a = " + Repeat(700, [](int i) { return "a > " + std::to_string(i) + ".0 ? a * a : ("; }) + "a" +
+                 Repeat(700, ")") + ";"),
+       kCodeCost, "NestedChoices.glsl:1"},
+      {"IfsInsideIfs",
+       ColorWith(Repeat(480, [](int i) { return "  if (a > " + std::to_string(i) + ".0) {\n    a *= a;\n"; }) +
+                 Repeat(480, "}")),
+       kCodeCost, "IfsInsideIfs.glsl:1"},
+      {"BranchesCalledInsideNestedBranches",
+       "float G(float a) {\n" + Repeat(300, [](int i) { return "  if (a > " + std::to_string(i) + ".5) a *= a;\n"; }) +
+           "  return a;\n}\n" +
+           ColorWith(Repeat(128, [](int i) { return "  if (a > " + std::to_string(i) + ".0) {\n"; }) + "  a = G(a);\n" +
+                     Repeat(128, "}")),
+       kCodeCost, "BranchesCalledInsideNestedBranches.glsl:304"},
       {"LargeSwitch",
        ColorWith("  switch (int(a)) {\n" +
                  Repeat(2000, [](int i) { return "  case " + std::to_string(i) + ": a *= a; break;\n"; }) + "  }"),

@@ -41,6 +41,13 @@ constexpr uint64_t kArrayComponent = 256;
 constexpr uint64_t kMembersPerSquare = 128;
 /// A comparison of structures, in operations for each member: 120 comparisons of one of 256 floats took 3.5 s.
 constexpr uint64_t kComparedMember = 4;
+/// Branches inside branches: the device's time for a branch grows with how deep it lies. 480 `if`s, each inside the one
+/// before, took it 12 s, 700 choices of `?:`, each in the second value of the one before, 35 s, and 340 `if`s side by
+/// side inside 128 nested ones 4.7 s, where 470 side by side took 0.3 s. A branch that lies inside more than
+/// `kPlainNesting` others, in its function or around the call that brings it there, weighs `kNestedBranch` more for
+/// each one past them.
+constexpr uint32_t kPlainNesting = 16;
+constexpr uint64_t kNestedBranch = 2 * kNode;
 }  // namespace weight
 
 constexpr std::string_view kEntryPoint = "main(";
@@ -193,8 +200,14 @@ class ArrayComponents {
 struct Call {
   const glslang::TIntermAggregate* site;
   std::string_view callee;
-  uint64_t times = 1;  ///< that the device writes it out: the turns of the loops around it, multiplied
+  uint32_t nesting = 0;  ///< the branches around it in its function
+  uint64_t times = 1;    ///< that the device writes it out: the turns of the loops around it, multiplied
 };
+
+/// What a branch weighs past its own weight for lying inside `nesting` others.
+uint64_t WeighNesting(uint32_t nesting) {
+  return nesting > weight::kPlainNesting ? weight::kNestedBranch * (nesting - weight::kPlainNesting) : 0;
+}
 
 /// A function's own code, and, once weighed, with its calls in it.
 struct Function {
@@ -202,10 +215,12 @@ struct Function {
 
   const glslang::TIntermAggregate* definition = nullptr;
   uint64_t ownCost = 0;
+  uint64_t ownBranches = 0;  ///< as the device writes them out
   std::vector<Call> calls;
   State state = State::Unweighed;
   uint64_t cost = 0;
-  uint32_t depth = 0;  ///< of the calls below it
+  uint64_t branches = 0;  ///< with those of its calls
+  uint32_t depth = 0;     ///< of the calls below it
 };
 
 /// The first two operands of an operation, where it has them.
@@ -309,6 +324,7 @@ class OwnCodeWeigher {
     bool continues = false;      ///< the loop holds a `continue` of its own
     uint64_t trips = 1;
     uint64_t cost = 0;
+    uint64_t branches = 0;
   };
   static constexpr uint32_t kOutsideLoops = 0;
 
@@ -316,14 +332,15 @@ class OwnCodeWeigher {
     TIntermNode* node;  ///< none for the end of the loop of `share`
     uint32_t share;
     std::span<TIntermNode* const> before;  ///< the statements ahead of the node in its block
+    uint32_t nesting = 0;                  ///< the branches around the node
   };
 
-  void WeighNodeIn(TIntermNode& node, uint32_t share);
+  void WeighNodeIn(TIntermNode& node, uint32_t share, uint32_t nesting);
   void NoteSymbol(const glslang::TIntermSymbol& symbol);
   void NoteWrites(TIntermNode& node);
   void EnterLoop(glslang::TIntermLoop& loop, const Visit& visit);
   void LeaveLoop(uint32_t share);
-  void PushChildren(TIntermNode& node, uint32_t share);
+  void PushChildren(TIntermNode& node, uint32_t share, uint32_t nesting);
   /// The turns of each share's loops, multiplied.
   std::vector<uint64_t> MultiplyTrips() const;
 
@@ -352,19 +369,21 @@ Function OwnCodeWeigher::Weigh(TIntermNode& code, const glslang::TIntermAggregat
       continue;
     }
     TIntermNode& node = *visit.node;
-    WeighNodeIn(node, visit.share);
+    WeighNodeIn(node, visit.share, visit.nesting);
     if (glslang::TIntermLoop* loop = node.getAsLoopNode()) {
       EnterLoop(*loop, visit);
       continue;
     }
     const glslang::TIntermBranch* branch = node.getAsBranchNode();
     if (branch && branch->getFlowOp() == glslang::EOpContinue) m_shares[visit.share].continues = true;
-    PushChildren(node, visit.share);
+    PushChildren(node, visit.share, visit.nesting + (IsBranch(node) ? 1 : 0));
   }
 
   const std::vector<uint64_t> multiplied = MultiplyTrips();
   for (size_t share = 0; share < m_shares.size(); ++share) {
     m_function.ownCost = SaturatingAdd(m_function.ownCost, SaturatingMultiply(m_shares[share].cost, multiplied[share]));
+    m_function.ownBranches =
+        SaturatingAdd(m_function.ownBranches, SaturatingMultiply(m_shares[share].branches, multiplied[share]));
   }
   for (size_t call = 0; call < m_function.calls.size(); ++call) {
     m_function.calls[call].times = multiplied[m_callShares[call]];
@@ -373,15 +392,19 @@ Function OwnCodeWeigher::Weigh(TIntermNode& code, const glslang::TIntermAggregat
   return std::move(m_function);
 }
 
-void OwnCodeWeigher::WeighNodeIn(TIntermNode& node, uint32_t share) {
+void OwnCodeWeigher::WeighNodeIn(TIntermNode& node, uint32_t share, uint32_t nesting) {
   uint64_t& cost = m_shares[share].cost;
   cost = SaturatingAdd(cost, SaturatingAdd(WeighNode(node), WeighAggregatesMoved(node, m_arrays)));
+  if (IsBranch(node)) {
+    cost = SaturatingAdd(cost, WeighNesting(nesting));
+    ++m_shares[share].branches;
+  }
   uint64_t& once = m_shares[kOutsideLoops].cost;
   once = SaturatingAdd(once, WeighConstantArrays(node, m_arrays));
   if (const glslang::TIntermSymbol* symbol = node.getAsSymbolNode()) NoteSymbol(*symbol);
   if (glslang::TIntermAggregate* aggregate = node.getAsAggregate();
       aggregate && aggregate->getOp() == glslang::EOpFunctionCall) {
-    m_function.calls.push_back({aggregate, aggregate->getName().c_str()});
+    m_function.calls.push_back({aggregate, aggregate->getName().c_str(), nesting});
     m_callShares.push_back(share);
     cost = SaturatingAdd(cost, aggregate->getSequence().size() * weight::kLocal);
   }
@@ -418,7 +441,7 @@ void OwnCodeWeigher::EnterLoop(glslang::TIntermLoop& loop, const Visit& visit) {
   m_shares.push_back(LoopShare{.outer = visit.share, .counter = FindLoopCounter(loop, visit.before)});
   if (const std::optional<LoopCounter>& counter = m_shares.back().counter) m_counting[counter->symbol].push_back(share);
   m_pending.push_back({nullptr, share, {}});
-  PushChildren(loop, share);
+  PushChildren(loop, share, visit.nesting + 1);
 }
 
 void OwnCodeWeigher::LeaveLoop(uint32_t share) {
@@ -439,15 +462,16 @@ void OwnCodeWeigher::LeaveLoop(uint32_t share) {
   loop.trips = std::max<uint64_t>(trips.value_or(weight::kUnknownTrips), 1);
 }
 
-void OwnCodeWeigher::PushChildren(TIntermNode& node, uint32_t share) {
+void OwnCodeWeigher::PushChildren(TIntermNode& node, uint32_t share, uint32_t nesting) {
   if (glslang::TIntermAggregate* block = node.getAsAggregate()) {
     const glslang::TIntermSequence& statements = block->getSequence();
     for (size_t index = 0; index < statements.size(); ++index) {
-      if (statements[index]) m_pending.push_back({statements[index], share, std::span(statements.data(), index)});
+      if (statements[index])
+        m_pending.push_back({statements[index], share, std::span(statements.data(), index), nesting});
     }
     return;
   }
-  ForEachChild(node, [&](TIntermNode& child) { m_pending.push_back({&child, share, {}}); });
+  ForEachChild(node, [&](TIntermNode& child) { m_pending.push_back({&child, share, {}, nesting}); });
 }
 
 std::vector<uint64_t> OwnCodeWeigher::MultiplyTrips() const {
@@ -523,6 +547,7 @@ class CallGraph {
       pending.pop_back();
       if (function.state == Function::State::Weighed) continue;
       function.cost = function.ownCost;
+      function.branches = function.ownBranches;
       for (const Call& call : function.calls) {
         const Function* callee = Find(call.callee);
         if (!callee || callee->state != Function::State::Weighed) {
@@ -530,6 +555,10 @@ class CallGraph {
           continue;
         }
         function.cost = SaturatingAdd(function.cost, SaturatingMultiply(callee->cost, call.times));
+        // The callee's branches lie inside those around the call, as the device writes it out there.
+        const uint64_t branches = SaturatingMultiply(callee->branches, call.times);
+        function.cost = SaturatingAdd(function.cost, SaturatingMultiply(branches, WeighNesting(call.nesting)));
+        function.branches = SaturatingAdd(function.branches, branches);
         function.depth = std::max(function.depth, callee->depth + 1);
       }
       function.state = Function::State::Weighed;
@@ -551,7 +580,7 @@ class CallGraph {
  private:
   std::unordered_map<std::string_view, Function> m_functions;
   std::unordered_map<long long, GlobalArray> m_globalArrays;  // by symbol
-  GlobalArray m_initialisers{0, {}};  // all of them, at the heaviest
+  GlobalArray m_initialisers{0, {}};                          // all of them, at the heaviest
 };
 
 }  // namespace
