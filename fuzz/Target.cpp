@@ -15,7 +15,8 @@ namespace fuzz {
 
 std::span<const Target* const> GetTargets() {
   static constexpr const Target* kTargets[] = {&kEffect, &kClientEffect, &kConstantBuffer, &kMaterial, &kPassSystem,
-                                               &kConfig, &kShaderCache,  &kShaderArchive,  &kTexture};
+                                               &kConfig, &kShaderCache,  &kShaderArchive,  &kTexture,
+                                               &kSpirvWords};
   return kTargets;
 }
 

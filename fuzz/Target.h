@@ -32,7 +32,7 @@ struct Target {
 
 /// Each is defined in its file under targets/.
 extern const Target kEffect, kClientEffect, kConstantBuffer, kMaterial, kPassSystem, kConfig, kShaderCache,
-    kShaderArchive, kTexture;
+    kShaderArchive, kTexture, kSpirvWords;
 
 std::span<const Target* const> GetTargets();
 

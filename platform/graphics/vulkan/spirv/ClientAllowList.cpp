@@ -108,7 +108,8 @@ class AllowList {
   }
 
  private:
-  static constexpr uint32_t kNoStorage = ~0u;
+  /// Within the range of spv::StorageClass, into which it is cast, and no storage class of a module that can be read.
+  static constexpr uint32_t kNoStorage = spv::StorageClassMax;
 
   /// What the scan knows of one id.
   struct Id {
@@ -390,7 +391,7 @@ class AllowList {
   /// Execution modes precede the types, and their numbers are checked at once.
   void CheckExecutionMode(Operands operands) {
     // Entry point, mode, numbers.
-    const auto mode = static_cast<spv::ExecutionMode>(operands.size() > 1 ? operands[1] : ~0u);
+    const auto mode = operands.size() > 1 ? static_cast<spv::ExecutionMode>(operands[1]) : spv::ExecutionModeMax;
     const auto rule = std::ranges::find(kClientExecutionModes, mode, &ExecutionModeRule::mode);
     const std::string name = rule == std::end(kClientExecutionModes) ? std::to_string(mode) : rule->name;
     if (rule == std::end(kClientExecutionModes) || (rule->stages & vShader::Bit(m_stage.stage)) == 0) {

@@ -3,27 +3,16 @@
 #include <algorithm>
 #include <memory>
 
-#include <spirv-tools/libspirv.h>
 #include <glslang/SPIRV/spirv.hpp>
 
 #include "graphics/vulkan/spirv/SpirvModule.h"
+#include "graphics/vulkan/spirv/SpirvReader.h"
 
 namespace gfx {
 namespace {
 
 /// Types nest no deeper than this in any code that we compile; a module whose do is refused rather than followed.
 constexpr uint32_t kMaxTypeDepth = 64;
-
-bool IsIdOperand(spv_operand_type_t type) {
-  switch (type) {
-    case SPV_OPERAND_TYPE_ID:
-    case SPV_OPERAND_TYPE_TYPE_ID:
-    case SPV_OPERAND_TYPE_RESULT_ID:
-    case SPV_OPERAND_TYPE_MEMORY_SEMANTICS_ID:
-    case SPV_OPERAND_TYPE_SCOPE_ID: return true;
-    default: return false;
-  }
-}
 
 /// What names or decorates its first operand, and is compared with it.
 bool IsAnnotation(uint32_t op) {
@@ -38,12 +27,6 @@ bool IsAnnotation(uint32_t op) {
   }
 }
 
-spv_const_context ParserContext() {
-  static const std::unique_ptr<spv_context_t, decltype(&spvContextDestroy)> s_context(
-      spvContextCreate(SPV_ENV_UNIVERSAL_1_6), &spvContextDestroy);
-  return s_context.get();
-}
-
 /// Types of another opcode than the first ones' are refused where a type must stand.
 bool IsTypeDefinition(uint32_t op) {
   return (op >= spv::OpTypeVoid && op <= spv::OpTypeForwardPointer) || op == spv::OpTypeAccelerationStructureKHR ||
@@ -54,37 +37,39 @@ bool IsConstantDefinition(uint32_t op) {
   return (op >= spv::OpConstantTrue && op <= spv::OpSpecConstantOp) || op == spv::OpUndef;
 }
 
-/// What the host's checks and edits of a module take for granted, and SPIRV-Tools' parser, which checks each
-/// instruction against the grammar, does not: ids within the module's bound, each defined once; every type, constant
-/// and global defined before what uses it, of the kind that its place takes; no type where code takes a value; and no
-/// id used that nothing defines. The rest of SPIR-V's rules wait for the validator, which runs on the linked stage.
+/// What the host's checks and edits of a module take for granted, and the reader, which checks each instruction
+/// against the grammar, does not: each id defined once; every type, constant and global defined before what uses it,
+/// of the kind that its place takes; no type where code takes a value; and no id used that nothing defines. The rest
+/// of SPIR-V's rules wait for the validator, which runs on the linked stage.
 class ModuleShape {
  public:
   explicit ModuleShape(uint32_t bound) : m_kinds(bound, Kind::Undefined) {}
 
-  bool Add(const spv_parsed_instruction_t& parsed, bool isInFunction) {
-    const uint32_t op = parsed.opcode;
+  /// `words` of one instruction, which the reader took, and what each is.
+  bool Add(std::span<const uint32_t> words, std::span<const SpirvWord> kinds, bool isInFunction) {
+    const uint32_t op = words[0] & spv::OpCodeMask;
     const bool definesGlobal =
         !isInFunction && (IsTypeDefinition(op) || IsConstantDefinition(op) || op == spv::OpVariable);
-    for (uint16_t index = 0; index < parsed.num_operands; ++index) {
-      const spv_parsed_operand_t& operand = parsed.operands[index];
-      if (!IsIdOperand(operand.type) || operand.type == SPV_OPERAND_TYPE_RESULT_ID) continue;
-      const uint32_t id = parsed.words[operand.offset];
+    uint32_t result = 0;
+    for (size_t index = 1; index < words.size(); ++index) {
+      const SpirvWord word = kinds[index];
+      if (word == SpirvWord::Result) result = words[index];
+      if (word != SpirvWord::Id && word != SpirvWord::Type) continue;
+      const uint32_t id = words[index];
       if (id == 0 || id >= m_kinds.size()) return false;
       const Kind kind = m_kinds[id];
-      if (operand.type == SPV_OPERAND_TYPE_TYPE_ID && kind != Kind::Type) return false;
+      if (word == SpirvWord::Type && kind != Kind::Type) return false;
       if (definesGlobal && !IsDefinedAhead(op, index, id)) return false;
       // Code takes a type only as a function's type.
-      if (isInFunction && kind == Kind::Type && operand.type != SPV_OPERAND_TYPE_TYPE_ID && op != spv::OpFunction)
-        return false;
+      if (isInFunction && kind == Kind::Type && word != SpirvWord::Type && op != spv::OpFunction) return false;
       if (kind == Kind::Undefined) m_laterDefined.push_back(id);
       if (op == spv::OpTypeForwardPointer) m_kinds[id] = Kind::ForwardPointer;
     }
-    if (parsed.result_id == 0) return true;
-    if (parsed.result_id >= m_kinds.size()) return false;
-    Kind& result = m_kinds[parsed.result_id];
-    if (result != Kind::Undefined && !(result == Kind::ForwardPointer && op == spv::OpTypePointer)) return false;
-    result = IsTypeDefinition(op) ? Kind::Type : IsConstantDefinition(op) ? Kind::Constant : Kind::Value;
+    if (result == 0) return true;
+    if (result >= m_kinds.size()) return false;
+    Kind& defined = m_kinds[result];
+    if (defined != Kind::Undefined && !(defined == Kind::ForwardPointer && op == spv::OpTypePointer)) return false;
+    defined = IsTypeDefinition(op) ? Kind::Type : IsConstantDefinition(op) ? Kind::Constant : Kind::Value;
     return true;
   }
 
@@ -97,12 +82,12 @@ class ModuleShape {
   enum class Kind : uint8_t { Undefined, ForwardPointer, Type, Constant, Value };
 
   /// In a type, every operand is a type but an array's length, a constant, and the type of a pointer declared ahead.
-  bool IsDefinedAhead(uint32_t op, uint16_t operand, uint32_t id) const {
+  bool IsDefinedAhead(uint32_t op, size_t word, uint32_t id) const {
     const Kind kind = m_kinds[id];
     if (!IsTypeDefinition(op)) return kind != Kind::Undefined;
     if (op == spv::OpTypeForwardPointer) return kind == Kind::Undefined || kind == Kind::ForwardPointer;
-    constexpr uint16_t kArrayLength = 2;  // after the result and the element
-    if (op == spv::OpTypeArray && operand == kArrayLength) return kind == Kind::Constant;
+    constexpr size_t kArrayLengthWord = 3;  // after the opcode, the result and the element
+    if (op == spv::OpTypeArray && word == kArrayLengthWord) return kind == Kind::Constant;
     return kind == Kind::Type || kind == Kind::ForwardPointer;
   }
 
@@ -113,104 +98,81 @@ class ModuleShape {
 }  // namespace
 
 std::optional<ParsedModule> ParsedModule::Parse(std::span<const uint32_t> words, Scope scope) {
-  struct Reader {
-    /// What a pointer type points to, or 0; the parser has made sure that the type precedes its users.
-    static uint32_t PointeeOf(const ParsedModule& module, uint32_t pointer) {
-      constexpr size_t kPointeeWord = 3;  // after the opcode, the result and the storage class
-      const Instruction* type = module.Definition(pointer);
-      return type && type->op == spv::OpTypePointer && type->words.size() > kPointeeWord ? type->words[kPointeeWord]
-                                                                                         : 0;
-    }
-
-    ParsedModule module;
-    const uint32_t* first = nullptr;  // of the words that the parser reads
-    std::vector<size_t> operandsAt;   // of each instruction, in the module's operands
-    ModuleShape shape;
-    bool keepsCode = true;
-    bool isInFunction = false;
-    size_t functionStart = 0;
-
-    bool Add(const spv_parsed_instruction_t& parsed) {
-      const bool isInCode = isInFunction || parsed.opcode == spv::OpFunction;
-      if (!shape.Add(parsed, isInCode)) return false;
-      if (isInCode && !keepsCode) {
-        isInFunction = parsed.opcode != spv::OpFunctionEnd;
-        return true;
-      }
-      const auto wordsAt = static_cast<size_t>(parsed.words - first);
-      Instruction instruction{.op = parsed.opcode,
-                              .words = std::span(module.m_words).subspan(wordsAt, parsed.num_words)};
-      operandsAt.push_back(module.m_operands.size());
-      for (const spv_parsed_operand_t& operand : std::span(parsed.operands, parsed.num_operands)) {
-        module.m_operands.push_back({.offset = operand.offset,
-                                     .count = operand.num_words,
-                                     .isId = IsIdOperand(operand.type),
-                                     .isResult = operand.type == SPV_OPERAND_TYPE_RESULT_ID});
-      }
-      const size_t index = module.m_instructions.size();
-      if (parsed.opcode == spv::OpFunction) {
-        isInFunction = true;
-        functionStart = index;
-      }
-      instruction.isInFunction = isInFunction;
-      if (parsed.result_id != 0) {
-        if (module.m_definitions.size() <= parsed.result_id) module.m_definitions.resize(parsed.result_id + 1);
-        module.m_definitions[parsed.result_id] = index + 1;
-      }
-      const bool hasTarget = parsed.num_words > 1;
-      if (IsAnnotation(parsed.opcode) && hasTarget) module.m_annotations.emplace_back(parsed.words[1], index);
-      if (parsed.opcode == spv::OpName && hasTarget && parsed.num_operands > 1) {
-        module.m_names.emplace_back(parsed.words[1], index);
-      }
-      if (parsed.opcode == spv::OpDecorateId || parsed.opcode == spv::OpGroupDecorate ||
-          parsed.opcode == spv::OpGroupMemberDecorate) {
-        for (size_t word = 1; word < parsed.num_words; ++word) module.m_oddlyDecorated.insert(parsed.words[word]);
-      }
-      constexpr size_t kStorageWord = 3;  // after the opcode, the pointer type and the result
-      if (parsed.opcode == spv::OpVariable && !isInFunction && parsed.num_words > kStorageWord) {
-        module.m_variables.push_back({.id = parsed.result_id, .storage = parsed.words[kStorageWord], .type = 0});
-        module.m_variables.back().type = PointeeOf(module, parsed.type_id);
-      }
-      if (parsed.opcode == spv::OpFunctionEnd && isInFunction) {
-        const uint32_t id =
-            module.m_instructions[functionStart].words.size() > 2 ? module.m_instructions[functionStart].words[2] : 0;
-        module.m_functions.push_back({.id = id, .begin = functionStart, .end = index + 1});
-        isInFunction = false;
-      }
-      module.m_instructions.push_back(std::move(instruction));
-      return true;
-    }
-  };
-
-  // Each id takes words to define: a bound past them, which a compiler's process could give, would set room aside
-  // for ids that do not exist.
+  ParsedModule module;
+  if (!ReadSpirv(words, module.m_kinds)) return std::nullopt;
+  module.m_words.assign(words.begin(), words.end());
   constexpr size_t kBoundWord = 3;
-  if (words.size() <= kBoundWord || words[kBoundWord] > words.size()) return std::nullopt;
-  Reader reader{.first = words.data(), .shape = ModuleShape(words[kBoundWord]), .keepsCode = scope == Scope::Whole};
-  reader.module.m_words.assign(words.begin(), words.end());
-  // Room ahead, so that little grows while the words are read: an operand takes a word at least, and glslang's
-  // instructions take more than three words on average.
+  ModuleShape shape(words[kBoundWord]);
+  // Room ahead, so that little grows while the words are read: glslang's instructions take more than three words on
+  // average.
   constexpr size_t kWordsPerInstruction = 3;
-  reader.module.m_instructions.reserve(words.size() / kWordsPerInstruction);
-  reader.operandsAt.reserve(words.size() / kWordsPerInstruction);
-  reader.module.m_operands.reserve(words.size());
-  reader.module.m_definitions.resize(words[kBoundWord]);
-  const auto onInstruction = [](void* user, const spv_parsed_instruction_t* parsed) -> spv_result_t {
-    return static_cast<Reader*>(user)->Add(*parsed) ? SPV_SUCCESS : SPV_ERROR_INVALID_ID;
-  };
-  const spv_result_t result =
-      spvBinaryParse(ParserContext(), &reader, words.data(), words.size(), nullptr, onInstruction, nullptr);
-  if (result != SPV_SUCCESS || reader.isInFunction || !reader.shape.IsWhole()) return std::nullopt;
-  ParsedModule& module = reader.module;
-  for (size_t index = 0; index < module.m_instructions.size(); ++index) {
-    const size_t end = index + 1 < reader.operandsAt.size() ? reader.operandsAt[index + 1] : module.m_operands.size();
-    module.m_instructions[index].operands =
-        std::span(module.m_operands).subspan(reader.operandsAt[index], end - reader.operandsAt[index]);
+  module.m_instructions.reserve(words.size() / kWordsPerInstruction);
+  module.m_definitions.resize(words[kBoundWord]);
+
+  const bool keepsCode = scope == Scope::Whole;
+  bool isInFunction = false;
+  size_t functionStart = 0;
+  const std::span<const uint32_t> all(module.m_words);
+  const std::span<const SpirvWord> kinds(module.m_kinds);
+  constexpr size_t kHeaderWords = 5;
+  for (size_t at = kHeaderWords; at < all.size();) {
+    const size_t length = all[at] >> spv::WordCountShift;  // which the reader checked
+    const Instruction instruction{.op = all[at] & spv::OpCodeMask,
+                                  .words = all.subspan(at, length),
+                                  .kinds = kinds.subspan(at, length),
+                                  .isInFunction = isInFunction || (all[at] & spv::OpCodeMask) == spv::OpFunction};
+    at += length;
+    if (!shape.Add(instruction.words, instruction.kinds, instruction.isInFunction)) return std::nullopt;
+    if (instruction.isInFunction && !keepsCode) {
+      isInFunction = instruction.op != spv::OpFunctionEnd;
+      continue;
+    }
+    module.Add(instruction, isInFunction, functionStart);
   }
+  if (isInFunction || !shape.IsWhole()) return std::nullopt;
   // Sorted by target, each target's in the order of the module, so that a name's first comes first.
   std::ranges::stable_sort(module.m_annotations, {}, &std::pair<uint32_t, size_t>::first);
   std::ranges::stable_sort(module.m_names, {}, &std::pair<uint32_t, size_t>::first);
-  return std::move(module);
+  return module;
+}
+
+void ParsedModule::Add(const Instruction& instruction, bool& isInFunction, size_t& functionStart) {
+  const uint32_t op = instruction.op;
+  const std::span<const uint32_t> words = instruction.words;
+  const size_t index = m_instructions.size();
+  if (op == spv::OpFunction) {
+    isInFunction = true;
+    functionStart = index;
+  }
+  constexpr size_t kTargetWord = 1;
+  constexpr size_t kMostDefinitionWords = 3;  // the opcode, the result type and the result
+  for (size_t word = 1; word < words.size() && word < kMostDefinitionWords; ++word) {
+    if (instruction.kinds[word] == SpirvWord::Result) m_definitions[words[word]] = index + 1;
+  }
+  const bool hasTarget = words.size() > kTargetWord;
+  if (IsAnnotation(op) && hasTarget) m_annotations.emplace_back(words[kTargetWord], index);
+  if (op == spv::OpName) m_names.emplace_back(words[kTargetWord], index);  // the reader saw its name
+  if (op == spv::OpDecorateId || op == spv::OpGroupDecorate || op == spv::OpGroupMemberDecorate) {
+    for (size_t word = 1; word < words.size(); ++word) m_oddlyDecorated.insert(words[word]);
+  }
+  constexpr size_t kPointerTypeWord = 1;
+  constexpr size_t kResultWord = 2;
+  constexpr size_t kStorageWord = 3;  // after the opcode, the pointer type and the result
+  if (op == spv::OpVariable && !isInFunction) {
+    m_variables.push_back(
+        {.id = words[kResultWord], .storage = words[kStorageWord], .type = PointeeOf(words[kPointerTypeWord])});
+  }
+  if (op == spv::OpFunctionEnd && isInFunction) {
+    m_functions.push_back({.id = m_instructions[functionStart].words[kResultWord], .begin = functionStart, .end = index + 1});
+    isInFunction = false;
+  }
+  m_instructions.push_back(instruction);
+}
+
+uint32_t ParsedModule::PointeeOf(uint32_t pointer) const {
+  constexpr size_t kPointeeWord = 3;  // after the opcode, the result and the storage class
+  const Instruction* type = Definition(pointer);
+  return type && type->op == spv::OpTypePointer ? type->words[kPointeeWord] : 0;
 }
 
 std::vector<uint32_t> ParsedModule::FunctionsNamed(std::string_view name) const {
@@ -255,9 +217,8 @@ std::span<const uint32_t> ParsedModule::AfterTarget(const Instruction& annotatio
 std::string ParsedModule::FirstName(uint32_t id) const {
   const auto named = std::ranges::lower_bound(m_names, id, {}, &std::pair<uint32_t, size_t>::first);
   if (named == m_names.end() || named->first != id) return {};
-  const Instruction& name = m_instructions[named->second];
-  const Operand& text = name.operands[1];
-  return SpirvModule::DecodeString(name.words.subspan(text.offset, text.count));
+  constexpr size_t kNameWord = 2;  // after the opcode and the target
+  return SpirvModule::DecodeString(m_instructions[named->second].words.subspan(kNameWord));
 }
 
 bool FunctionMatcher::Matches(uint32_t referenceFunction, uint32_t otherFunction) {
@@ -274,8 +235,9 @@ bool FunctionMatcher::Matches(uint32_t referenceFunction, uint32_t otherFunction
   const auto collectResults = [](const ParsedModule& module, const ParsedModule::Function& function) {
     std::set<uint32_t> results;
     for (size_t index = function.begin; index < function.end; ++index) {
-      for (const ParsedModule::Operand& operand : module.m_instructions[index].operands) {
-        if (operand.isResult) results.insert(module.m_instructions[index].words[operand.offset]);
+      const Instruction& instruction = module.m_instructions[index];
+      for (size_t word = 0; word < instruction.words.size(); ++word) {
+        if (instruction.kinds[word] == SpirvWord::Result) results.insert(instruction.words[word]);
       }
     }
     return results;
@@ -302,21 +264,14 @@ bool FunctionMatcher::MatchesVariable(uint32_t referenceVariable, uint32_t other
 
 bool FunctionMatcher::MatchInstructions(const Instruction& reference, const Instruction& other, uint32_t depth) {
   if (reference.op != other.op || reference.words.size() != other.words.size() ||
-      reference.operands.size() != other.operands.size()) {
+      !std::ranges::equal(reference.kinds, other.kinds)) {
     return false;
   }
-  for (size_t index = 0; index < reference.operands.size(); ++index) {
-    const ParsedModule::Operand& operand = reference.operands[index];
-    const ParsedModule::Operand& otherOperand = other.operands[index];
-    if (operand.offset != otherOperand.offset || operand.count != otherOperand.count ||
-        operand.isId != otherOperand.isId || operand.isResult != otherOperand.isResult) {
-      return false;
-    }
-    for (uint32_t word = operand.offset; word < operand.offset + operand.count; ++word) {
-      const bool isSame = operand.isId ? MatchId(reference.words[word], other.words[word], depth)
-                                       : reference.words[word] == other.words[word];
-      if (!isSame) return false;
-    }
+  for (size_t word = 0; word < reference.words.size(); ++word) {
+    const bool isSame = reference.kinds[word] == SpirvWord::Literal
+                            ? reference.words[word] == other.words[word]
+                            : MatchId(reference.words[word], other.words[word], depth);
+    if (!isSame) return false;
   }
   return true;
 }

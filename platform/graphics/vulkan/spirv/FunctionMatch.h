@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/vulkan/spirv/SpirvReader.h"
+
 namespace gfx {
 
-/// A SPIR-V module read by SPIRV-Tools' parser, whose grammar tells every operand that is an id from one that is not,
-/// for comparing its functions with those of another module. Owns a copy of what it needs of the words.
+/// A SPIR-V module read by its grammar (SpirvReader.h), which tells every word that is an id from one that is not, for
+/// comparing its functions with those of another module. Owns a copy of the words.
 class ParsedModule {
  public:
   ParsedModule(ParsedModule&&) = default;
@@ -22,7 +24,7 @@ class ParsedModule {
   /// What a module keeps of the words: all of them, or what lies outside its functions.
   enum class Scope : uint8_t { Whole, Globals };
 
-  /// Nothing for words that the parser refuses, or that break one of the rules of SPIR-V that the host's checks and
+  /// Nothing for words that the reader refuses, or that break one of the rules of SPIR-V that the host's checks and
   /// edits of a module take for granted: ids within its bound and each defined once; types, constants and globals
   /// defined before their users, with types and constants where a type takes them; no type as a value of code; no id
   /// used that nothing defines. Every instruction is checked, whatever the scope.
@@ -47,18 +49,11 @@ class ParsedModule {
   friend class FunctionMatcher;
   ParsedModule() = default;
 
-  struct Operand {
-    uint16_t offset = 0;  ///< in words from the start of the instruction
-    uint16_t count = 0;
-    bool isId = false;
-    bool isResult = false;
-  };
-
-  /// Views into the module's own words and operands.
+  /// Views into the module's own words and what each is.
   struct Instruction {
     uint32_t op = 0;
     std::span<const uint32_t> words;  ///< the whole instruction
-    std::span<const Operand> operands;
+    std::span<const SpirvWord> kinds;
     bool isInFunction = false;  ///< from OpFunction to OpFunctionEnd
   };
 
@@ -68,6 +63,10 @@ class ParsedModule {
     size_t end = 0;    ///< past its OpFunctionEnd
   };
 
+  /// Keeps an instruction that the module's shape allows; tracks the function that it may be in.
+  void Add(const Instruction& instruction, bool& isInFunction, size_t& functionStart);
+  /// What a pointer type points to, or 0; types precede their users.
+  uint32_t PointeeOf(uint32_t pointer) const;
   const Instruction* Definition(uint32_t id) const;
   /// What names and decorates an id, by opcode and then by the words after the target: equal lists of two ids say
   /// the same of each. Fills `annotations`, whose room a caller keeps between calls.
@@ -76,9 +75,9 @@ class ParsedModule {
   static std::span<const uint32_t> AfterTarget(const Instruction& annotation);
   bool IsOddlyDecorated(uint32_t id) const { return m_oddlyDecorated.contains(id); }
 
-  // Moved, never copied: the instructions view the words and operands.
+  // Moved, never copied: the instructions view the words and their kinds.
   std::vector<uint32_t> m_words;
-  std::vector<Operand> m_operands;
+  std::vector<SpirvWord> m_kinds;
   std::vector<Instruction> m_instructions;
   std::vector<size_t> m_definitions;  // by id: the index of its instruction plus 1, or 0
   /// Of each annotation and each debug name, its target and the index of its instruction, by target and then in order.

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace gfx {
+
+/// What one word of a SPIR-V module is, as the grammar of its instruction lays the words out.
+enum class SpirvWord : uint8_t {
+  Literal,  ///< A header word, an opcode and word count, a number, a mask, an enumerant or part of a string.
+  Id,       ///< An id that the instruction uses.
+  Type,     ///< The type of the instruction's result.
+  Result,   ///< The id that the instruction defines.
+};
+
+/// Reads a module that a compiler gave, which may come from a process that hostile code has taken over, as the
+/// grammar of SPIR-V lays it out. What it proves, the host's checks and edits of a module take for granted: a header
+/// of this machine's byte order, of version 1.6 or earlier, with a bound within the words; each instruction's word
+/// count within the module; each opcode one that graphics and ray-tracing stages may hold (kernel and vendor
+/// instructions are not read); each instruction's operands, in number and kind, those that its grammar gives, strings
+/// terminated within their instruction; every id within the bound; a constant's literal and a switch's cases as wide as
+/// their type, which is a number type defined ahead; extended instructions only of GLSL's set, of a number that it
+/// has, or of a non-semantic set; each enumerant and mask, built-ins included, below 0x7FFFFFFF, the end of every
+/// vocabulary's C++ type, into which the checks cast them, and image operands only of the bits that their type has. Enumerants are not checked against their vocabulary: the
+/// checks compare them with the values that they allow, and the validator, which runs on the linked stage, with all.
+/// Nor are definitions (see ParsedModule::Parse). Any thread.
+///
+/// Fills `kinds` with what each word of the module is; false for words that break one of these rules.
+bool ReadSpirv(std::span<const uint32_t> words, std::vector<SpirvWord>& kinds);
+
+}  // namespace gfx
