@@ -74,7 +74,7 @@ struct Step {
 std::optional<Step> TakeStep(const TypeTable& types, SpirvId type, SpirvId index) {
   const Instruction* definition = types.Find(type);
   if (!definition) return std::nullopt;
-  const std::vector<uint32_t>& operands = definition->operands;
+  const SpirvModule::Operands& operands = definition->operands;
   switch (definition->op) {
     case spv::OpTypeStruct: {
       const std::optional<uint32_t> member = types.ValueOf(index);

@@ -13,6 +13,7 @@ namespace gfx {
 namespace {
 
 using Instruction = SpirvModule::Instruction;
+using Operands = SpirvModule::Operands;
 
 constexpr size_t kHeaderWords = 5;
 constexpr size_t kIdBoundWord = 3;
@@ -40,28 +41,49 @@ constexpr uint32_t kInterpolations[] = {GLSLstd450InterpolateAtCentroid, GLSLstd
 constexpr size_t kInterpolantOperand = 4;
 
 bool IsInterpolation(const Instruction& instruction, SpirvId glslInstructions) {
-  const std::vector<uint32_t>& operands = instruction.operands;
+  const Operands& operands = instruction.operands;
   return instruction.op == spv::OpExtInst && operands.size() > kInterpolantOperand && operands[2] == glslInstructions &&
          std::ranges::find(kInterpolations, operands[3]) != std::end(kInterpolations);
 }
 
 /// An entry point's variables follow its execution model, its function and its zero-terminated name.
-std::vector<uint32_t>::iterator InterfaceBegin(Instruction& entryPoint) {
+SpirvModule::Operands::iterator InterfaceBegin(Instruction& entryPoint) {
   const auto endsName = [](uint32_t word) { return word >> 24 == 0; };
   return std::find_if(entryPoint.operands.begin() + 2, entryPoint.operands.end(), endsName) + 1;
 }
 
 }  // namespace
 
+// One allocation holds the operands of every instruction read, which are fewer words than the module's.
 SpirvModule::SpirvModule(std::span<const uint32_t> words)
-    : m_header(words.begin(), words.begin() + kHeaderWords), m_idBound(words[kIdBoundWord]) {
+    : m_operandMemory(std::make_shared<std::pmr::monotonic_buffer_resource>(words.size_bytes())),
+      m_header(words.begin(), words.begin() + kHeaderWords),
+      m_idBound(words[kIdBoundWord]) {
   Instructions* section = &m_preamble;
   ForEachInstruction(words, [&](spv::Op op, std::span<const uint32_t> operands) {
     if (section == &m_preamble && IsDecoration(op)) section = &m_decorations;
     if (StartsGlobals(op)) section = &m_globals;
     if (op == spv::OpFunction) section = &m_code;
-    section->push_back({op, {operands.begin(), operands.end()}});
+    section->push_back({op, Operands(operands.begin(), operands.end(), m_operandMemory.get())});
   });
+}
+
+SpirvModule& SpirvModule::operator=(const SpirvModule& other) {
+  if (this != &other) *this = SpirvModule(other);
+  return *this;
+}
+
+SpirvModule& SpirvModule::operator=(SpirvModule&& other) noexcept {
+  // This module's instructions give their room back as they are replaced: their memory goes only after them.
+  const std::shared_ptr<std::pmr::monotonic_buffer_resource> replaced =
+      std::exchange(m_operandMemory, std::move(other.m_operandMemory));
+  m_header = std::move(other.m_header);
+  m_idBound = other.m_idBound;
+  m_preamble = std::move(other.m_preamble);
+  m_decorations = std::move(other.m_decorations);
+  m_globals = std::move(other.m_globals);
+  m_code = std::move(other.m_code);
+  return *this;
 }
 
 SpirvWords SpirvModule::Assemble() const {
@@ -141,7 +163,7 @@ uint32_t SpirvModule::AddMember(SpirvId structure, SpirvId type) {
   const auto scalar = FindGlobal(type);
   std::rotate(m_globals.begin(), scalar, scalar + 1);
 
-  std::vector<uint32_t>& operands = FindGlobal(structure)->operands;
+  Operands& operands = FindGlobal(structure)->operands;
   operands.push_back(type);
   return static_cast<uint32_t>(operands.size() - 2);
 }
@@ -213,7 +235,7 @@ void SpirvModule::RetypeAccesses(SpirvId root, spv::StorageClass storage,
   std::unordered_set<SpirvId> pointers{root};
   const SpirvId glslInstructions = FindGlslInstructions();
   for (Instruction& instruction : m_code) {
-    std::vector<uint32_t>& operands = instruction.operands;
+    Operands& operands = instruction.operands;
     if (IsAccessChain(instruction.op) && pointers.contains(operands[2])) {
       operands[0] = PointerType(storage, PointeeType(operands[0]));
       pointers.insert(operands[1]);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,18 +18,27 @@ using SpirvId = uint32_t;
 using SpirvWords = std::vector<uint32_t>;
 
 /// A SPIR-V module taken apart for editing. Ids keep their values, so those of ShaderReflection stay good.
-/// It knows the forms that glslang emits, with one entry point that lists every global variable.
+/// It knows the forms that glslang emits, with one entry point that lists every global variable. The operands of the
+/// instructions that it read share memory that the module owns: an instruction moved out of the module must not
+/// outlive it (a copy may).
 class SpirvModule {
  public:
+  using Operands = std::pmr::vector<uint32_t>;
   struct Instruction {
     spv::Op op = spv::OpNop;
     /// Everything after the opcode, the result type and the result id included.
-    std::vector<uint32_t> operands;
+    Operands operands;
   };
   using Instructions = std::vector<Instruction>;
 
   /// `words` must be well formed, which reflecting them proves.
   explicit SpirvModule(std::span<const uint32_t> words);
+  /// A copy's operands are its own; a module moved in brings the memory of its operands along.
+  SpirvModule(const SpirvModule& other) = default;
+  SpirvModule(SpirvModule&& other) noexcept = default;
+  SpirvModule& operator=(const SpirvModule& other);
+  SpirvModule& operator=(SpirvModule&& other) noexcept;
+  ~SpirvModule() = default;
 
   /// Calls `visit(op, operands)` for each instruction of a module, in order, where `operands` are the words after the
   /// opcode. False, after the instructions that fit, when a length is wrong.
@@ -99,6 +110,9 @@ class SpirvModule {
   SpirvId FindGlslInstructions() const;
   void RemoveDecorations(SpirvId target);
 
+  /// Of the operands read, declared ahead of the instructions, which give their room back to it when they go. Copies
+  /// share it, but their operands are in the default memory.
+  std::shared_ptr<std::pmr::monotonic_buffer_resource> m_operandMemory;
   SpirvWords m_header;
   SpirvId m_idBound = 0;
   Instructions m_preamble;  // from the capabilities to the debug names
