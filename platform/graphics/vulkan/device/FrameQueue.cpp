@@ -43,13 +43,16 @@ vk::CommandBuffer FrameQueue::BeginCommands() {
   if (recording != m_recordings.end()) {
     if (!Check(m_device->resetCommandPool(*recording->pool), "reset a command pool")) return {};
   } else {
+    // The driver allocates every command from the pool's callbacks, and frees them all at each reset.
+    auto arena = std::make_unique<CommandArena>();
+    const vk::AllocationCallbacks& callbacks = arena->GetCallbacks();
     const vk::CommandPoolCreateInfo info(vk::CommandPoolCreateFlagBits::eTransient, m_device.GetQueueFamily());
-    auto pool = Checked(m_device->createCommandPoolUnique(info), "create a command pool");
+    auto pool = Checked(m_device->createCommandPoolUnique(info, callbacks), "create a command pool");
     if (!pool) return {};
     const auto buffers = Checked(m_device->allocateCommandBuffers({*pool, vk::CommandBufferLevel::ePrimary, 1}),
                                  "create a command buffer");
     if (buffers.empty()) return {};
-    recording = m_recordings.insert(m_recordings.end(), {std::move(pool), buffers.front()});
+    recording = m_recordings.insert(m_recordings.end(), {std::move(arena), std::move(pool), buffers.front()});
   }
 
   if (!Check(recording->commands.begin({vk::CommandBufferUsageFlagBits::eOneTimeSubmit}), "begin commands")) return {};

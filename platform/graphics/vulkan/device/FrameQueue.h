@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "graphics/vulkan/Vulkan.h"
+#include "graphics/vulkan/device/CommandArena.h"
 #include "graphics/vulkan/device/DeferredDeleter.h"
 
 namespace gfx {
@@ -46,6 +48,8 @@ class FrameQueue {
   static constexpr FrameIndex kNotSubmitted = UINT64_MAX;
 
   struct Recording {
+    /// The driver's memory for the pool's commands; it outlives the pool, and stays where it is as recordings move.
+    std::unique_ptr<CommandArena> arena;
     vk::UniqueCommandPool pool;
     vk::CommandBuffer commands;
     FrameIndex frame = 0;
