@@ -12,6 +12,7 @@
 
 #include "core/vResourceManager.h"
 #include "examples/TextureFiles.h"
+#include "kernel/vFormat.h"
 #include "shaders/vShaderOptions.h"
 #include "support/EffectFiles.h"
 #include "support/EffectTest.h"
@@ -505,6 +506,9 @@ TEST_F(BrokenFiles, AMistakeRepeatedByTheThousandOrStretchedToMegabytesIsToldOnc
   const auto material = [](const char* name) { return [name] { LoadMaterial(name); }; };
   std::string uniforms;
   for (int i = 0; i < 60000; ++i) uniforms += Uniform("u" + std::to_string(i), "float");
+  std::string unknowns;
+  for (int i = 0; i < 100000; ++i)
+    unknowns += ZUN::Format(R"(%s{"Name": "P%d", "Type": "Float", "Value": 1})", i == 0 ? "" : ", ", i);
   m_files.Write("Red.glsl", Source("", "vec4(1, 0, 0, 1)"));
   m_files.Write("UsesRepeats.xml", Effect(Named("CONSTANT_BUFFER", "Repeats") + Pass("Red")));
   m_files.Write("UsesWide.xml", Effect(Named("CONSTANT_BUFFER", "Wide") + Pass("Red")));
@@ -536,6 +540,11 @@ TEST_F(BrokenFiles, AMistakeRepeatedByTheThousandOrStretchedToMegabytesIsToldOnc
       {"Keys.json", R"({"Effect": "Tint", )" + Repeat(100000, R"("Technique": "Default", )") + R"("Effect": "Tint"})",
        material("Keys"),
        R"(material Keys, "Technique" is given again 99999 times; only the first counts, and these are ignored)", 2},
+      // Each unknown name was told on a line of its own.
+      {"Unknowns.json", R"({"Effect": "Tint", "UserParameters": [)" + unknowns + "]}", material("Unknowns"),
+       R"(material Unknowns, mistakes past the first 32: 99968 more are not told, the first of them: )"
+       R"("UserParameters" entry 32 (P32) : the effect declares no parameter P32; nothing is set)",
+       33},
       // Each name would have taken a place in the process's registry of options, until none was left.
       {"Options.json", R"({"Effect": "Tint", "ShaderOptions": ["Green")" + Repeat(70000, R"(, "Green")") + "]}",
        material("Options"),
@@ -611,6 +620,18 @@ TEST_F(BrokenFiles, FilesThatOneNameCouldMeanAreToldOnceWithTheOneThatIsRead) {
   EXPECT_EQ(m_log.Count("Material Grid is read from " + later + ", and not from " + first +
                         " (its name differs only in letter case)"),
             1u)
+      << m_log.Text();
+
+  // A link to nothing in a folder searched first is passed over, and says so.
+  m_log.Clear();
+  const std::string linked = m_files.Write("Linked.json", material);
+  const std::filesystem::path dangling = m_files.Path() / "first" / "Linked.json";
+  std::filesystem::create_symlink(m_files.Path() / "gone" / "Linked.json", dangling);
+  ASSERT_TRUE(LoadMaterial("Linked"));
+  EXPECT_EQ(
+      m_log.Count("Material Linked is read from " + linked + ", and not from " + dangling.string() + " (a link to " +
+                  (m_files.Path() / "gone" / "Linked.json").string() + ", which does not exist)"),
+      1u)
       << m_log.Text();
 
   m_log.Clear();

@@ -94,6 +94,18 @@ std::string_view StemOf(std::string_view name, const std::vector<std::string>& e
   return name;
 }
 
+/// Why a file of a folder that comes first was not read, where it is not for its name: "" when nothing tells.
+std::string DescribeUnreadable(const fs::path& file) {
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(file, error)) && !fs::exists(file, error)) {
+    const fs::path target = fs::read_symlink(file, error);
+    return " (a link to " + target.string() + ", which does not exist)";
+  }
+  const fs::file_status status = fs::status(file, error);
+  if (!error && !fs::is_regular_file(status)) return " (not a regular file)";
+  return {};
+}
+
 std::string JoinPaths(const std::vector<fs::path>& files) {
   std::string list;
   for (const fs::path& file : files) list += (list.empty() ? "" : ", ") + file.string();
@@ -129,8 +141,11 @@ void TellShadowedFiles(std::string_view type, std::string_view name, const std::
   for (const fs::path& file : unused) {
     const bool differsInCase = file.stem().string() != nameText ||
                                std::ranges::count(extensions, file.extension().string()) == 0;
+    const std::string unreadable = DescribeUnreadable(file);
     list += (list.empty() ? "" : ", ") + file.string() +
-            (found && differsInCase ? " (its name differs only in letter case)" : "");
+            (!unreadable.empty()      ? unreadable
+             : found && differsInCase ? " (its name differs only in letter case)"
+                                      : "");
   }
   if (found) {
     ZUN::LogDefault(ZUN::kLogWarning, "%s %s is read from %s, and not from %s", typeText.c_str(), nameText.c_str(),

@@ -24,6 +24,14 @@ class MaterialFileReport {
  public:
   MaterialFileReport(const ZUN::vJSONParser& parser, const char* path)
       : m_parser(parser), m_path(path ? path : ""), m_material(GetBaseName(m_path)) {}
+  /// Counts the mistakes past the ones that were told alone.
+  ~MaterialFileReport() {
+    if (m_toldCount <= kMaxToldAlone) return;
+    _Log("mistakes", ZUN::Format("past the first %zu: %zu more are not told, the first of them: %s", kMaxToldAlone,
+                                 m_toldCount - kMaxToldAlone, m_firstUntold.c_str()));
+  }
+  MaterialFileReport(const MaterialFileReport&) = delete;
+  MaterialFileReport& operator=(const MaterialFileReport&) = delete;
 
   const ZUN::vJSONParser& GetParser() const { return m_parser; }
   size_t GetToldCount() const { return m_toldCount; }
@@ -31,13 +39,10 @@ class MaterialFileReport {
 
   /// `subject` is a key, quoted, or an entry of a list. A report without a path speaks of "a material".
   void Tell(const std::string& subject, const std::string& what) const {
-    ++m_toldCount;
-    if (m_path.empty()) {
-      ZUN::LogDefault(ZUN::kLogWarning, "A material's %s %s", subject.c_str(), what.c_str());
-    } else {
-      ZUN::LogDefault(ZUN::kLogWarning, "%s : material %s, %s %s", m_path.c_str(), m_material.c_str(), subject.c_str(),
-                      what.c_str());
-    }
+    if (++m_toldCount <= kMaxToldAlone)
+      _Log(subject, what);
+    else if (m_toldCount == kMaxToldAlone + 1)
+      m_firstUntold = subject + " " + what;
   }
   static std::string Quote(std::string_view key) { return "\"" + std::string(key) + "\""; }
   static std::string Subject(const std::string& entry, std::string_view key) {
@@ -84,8 +89,21 @@ class MaterialFileReport {
   }
 
  private:
+  /// A file of generated names can hold hundreds of thousands of mistakes; each past these is only counted.
+  static constexpr size_t kMaxToldAlone = 32;
+
+  void _Log(const std::string& subject, const std::string& what) const {
+    if (m_path.empty()) {
+      ZUN::LogDefault(ZUN::kLogWarning, "A material's %s %s", subject.c_str(), what.c_str());
+    } else {
+      ZUN::LogDefault(ZUN::kLogWarning, "%s : material %s, %s %s", m_path.c_str(), m_material.c_str(), subject.c_str(),
+                      what.c_str());
+    }
+  }
+
   const ZUN::vJSONParser& m_parser;
   const std::string m_path;
   const std::string m_material;
   mutable size_t m_toldCount = 0;
+  mutable std::string m_firstUntold;
 };
