@@ -506,6 +506,8 @@ TEST_F(BrokenFiles, AMistakeRepeatedByTheThousandOrStretchedToMegabytesIsToldOnc
   const auto material = [](const char* name) { return [name] { LoadMaterial(name); }; };
   std::string uniforms;
   for (int i = 0; i < 60000; ++i) uniforms += Uniform("u" + std::to_string(i), "float");
+  std::string textures;
+  for (int i = 0; i < 60000; ++i) textures += Named("SAMPLER", "t" + std::to_string(i));
   std::string unknowns;
   for (int i = 0; i < 100000; ++i)
     unknowns += ZUN::Format(R"(%s{"Name": "P%d", "Type": "Float", "Value": 1})", i == 0 ? "" : ", ", i);
@@ -540,6 +542,12 @@ TEST_F(BrokenFiles, AMistakeRepeatedByTheThousandOrStretchedToMegabytesIsToldOnc
       {"Keys.json", R"({"Effect": "Tint", )" + Repeat(100000, R"("Technique": "Default", )") + R"("Effect": "Tint"})",
        material("Keys"),
        R"(material Keys, "Technique" is given again 99999 times; only the first counts, and these are ignored)", 2},
+      // Each texture was declared again in each stage of each program, which took seconds and 500 MB to compile.
+      {"Textures.xml", Effect(textures + Pass("Red")), effect("Textures"),
+       "Textures.xml:1: error: this SAMPLER is past the 1024 textures, images, buffers and acceleration structures "
+       "that "
+       "an effect may declare",
+       2},
       // Each unknown name was told on a line of its own.
       {"Unknowns.json", R"({"Effect": "Tint", "UserParameters": [)" + unknowns + "]}", material("Unknowns"),
        R"(material Unknowns, mistakes past the first 32: 99968 more are not told, the first of them: )"

@@ -16,6 +16,16 @@ namespace {
 
 using Hook = ElementRule::Hook;
 
+/// Of the textures, images, buffers and acceleration structures of one effect together. The effects we know of declare
+/// tens; each declared one is declared again in every stage of every program, so that 60,000 of them took seconds and
+/// hundreds of megabytes to compile.
+constexpr uint32_t kMaxResources = 1024;
+
+uint32_t CountResources(const vEffectDesc& desc) {
+  return desc.textures.Count() + desc.images.Count() + desc.buffers.Count() + desc.unorderedBuffers.Count() +
+         desc.accelerationStructures.Count();
+}
+
 /// -1 when the element has no such attribute.
 long ReadIntAttribute(ZEKSAXAttributes attributes, std::string_view name) {
   const ZEKSAXAttribute* const attribute = FindByName(attributes, name);
@@ -61,7 +71,15 @@ vStatus vSAXFxCommonHandler::_OnStartElement(std::string_view name, std::string_
                                              ZEKSAXAttributes attributes) {
   const ElementRule* const rule = FindElementRule(name);
   if (!rule) return kStatusFail;
+  const uint32_t resources = CountResources(m_state.desc);
   if (rule->start && !rule->start({m_state, _GetValue(), enclosing, ReadIntAttribute(attributes, "protected") == 1})) {
+    return kStatusFail;
+  }
+  if (CountResources(m_state.desc) > resources && resources == kMaxResources) {
+    _Stop(
+        ZUN::Format("this %.*s is past the %u textures, images, buffers and acceleration structures that an effect "
+                    "may declare",
+                    static_cast<int>(name.size()), name.data(), kMaxResources));
     return kStatusFail;
   }
   if (rule->hook == Hook::Pass || rule->hook == Hook::RayTracingPass) {
