@@ -248,12 +248,12 @@ vStatus vJSONParser::ReadFile(const char* path, std::string_view lead) {
     return kStatusFail;
   }
   // Editors on Windows save one. JSON has none, and it is harmless to pass over; a file is told of it, so that the
-  // next save can leave it out.
+  // next save can leave it out. `lead` says what fails, and nothing does.
   if (text->starts_with(kUtf8ByteOrderMark)) {
     LogDefault(kLogWarning,
                "%s : the text starts with a UTF-8 byte-order mark, which JSON does not have; it is read without it "
                "(save the file as UTF-8 without one to silence this)",
-               source.c_str());
+               path);
   }
   return _Parse(*text, source);
 }

@@ -37,7 +37,7 @@ handletd<vFrameBuffer> GetOffscreenFramebuffer(const vAutoFrameBuffer::Desc& des
     if (desc.layeredMode == vFrameBuffer::LayeredMode::Multiview) attachment.layerCount = wanted.sliceCount;
 
     const ZUN::vRefPtr<vPassRuntimeResource>* resource = resources.Find(wanted.resource);
-    if (!resource) {
+    if (!resource || PassResourceTables::Get().toldUnusable.contains(wanted.resource)) {
       isTold = true;  // as undeclared, or as a resource of which nothing can be made
       continue;
     }

@@ -42,6 +42,12 @@ vPassCreationContext::FilterMap MakeFilterMap(const vPassFilters& filters, const
 
 // A frame reports what it cannot find by id only. These two report it once, by name, when the runtime is built.
 
+std::string NameOf(ResourceDesc::EType type) {
+  for (const auto& [name, value] : ZUN::GetEnumMap<ResourceDesc::EType>())
+    if (value == type) return "\"" + name + "\"";
+  return "an unknown type";
+}
+
 /// For a message: the name that `name` is near, if one is declared.
 std::string DescribeNearName(const std::string& name) {
   const std::string near = vPassResourceManager::FindNearName(name);
@@ -84,12 +90,14 @@ void ReportUnusableResources(const vArray<ResourceDesc>& resources, const char* 
   }
 }
 
-/// The passes that use each undeclared resource, in the order in which they first name one. Told once for each
-/// resource, after the passes are made, with the place of the first pass that uses it.
-class UndeclaredResources {
+/// The passes that use each undeclared resource, in the order in which they first name one, told once for each
+/// resource after the passes are made, with the place of the first pass that uses it; and a declared resource that a
+/// pass draws into but cannot, told with that pass.
+class UnusableResources {
  public:
   void Add(const vPassBase& pass, const vPassCreationContext& context) {
     if (!context.areResourcesParsed) return;  // the parser has told why nothing is declared
+    TellTargetsWithoutTexture(pass, context);
     for (const uint32_t id : pass.GetResources().GetResourceIds()) {
       if (vPassResourceManager::IsDeclared(id)) continue;
       auto [use, isFirst] = m_uses.try_emplace(id);
@@ -127,6 +135,25 @@ class UndeclaredResources {
   }
 
  private:
+  /// A buffer or an acceleration structure where a pass draws; once for each resource.
+  void TellTargetsWithoutTexture(const vPassBase& pass, const vPassCreationContext& context) {
+    for (const vAutoFrameBuffer::Desc& framebuffer : pass.GetResources().GetFramebufferDescs()) {
+      for (const auto& attachment : std::span(framebuffer.attachments).first(framebuffer.attachmentCount)) {
+        if (!vPassResourceManager::IsDeclared(attachment.resource)) continue;  // the back buffer, or told as undeclared
+        const ResourceDesc* desc = vPassResourceManager::GetDesc(attachment.resource);
+        if (!desc || desc->type == ResourceDesc::EType::RenderTarget || desc->type == ResourceDesc::EType::Texture)
+          continue;
+        if (!PassResourceTables::Get().toldUnusable.insert(attachment.resource).second) continue;
+        const char* key = attachment.slot == vFrameBuffer::kDepthStencilPoint ? "DepthStencilTarget" : "RenderTargets";
+        context.Tell(
+            "%s : \"%s\" names %s, which is declared as %s (%s); a pass draws only into render targets, and "
+            "this one draws nothing",
+            kCreateInternal, key, RecallResourceName(attachment.resource).c_str(), NameOf(desc->type).c_str(),
+            WhereDeclared(attachment.resource).c_str());
+      }
+    }
+  }
+
   struct Use {
     std::string pass;
     std::string where;
@@ -197,6 +224,8 @@ void vPassSystemRuntime::Update(const vPassSystemDesc& desc, handletd<vRenderBuf
 
 void vPassSystemRuntime::_CreateInternal(const vPassSystemDesc& desc) {
   vPassResourceManager::AddUsingPassSystemRuntime(m_renderBuffer, this);
+  // What was told of the last descriptions may be sound in these.
+  PassResourceTables::Get().toldUnusable.clear();
   // A conflict has been logged.
   (void)vPassResourceManager::DeclareResourcesSet(desc.resources, m_declaredResources,
                                                   desc.sources.resources.GetString());
@@ -217,7 +246,7 @@ void vPassSystemRuntime::_CreatePasses(const vPassSystemDesc& desc) {
                                .areFiltersParsed = desc.sources.isFiltersParsed,
                                .areResourcesParsed = desc.sources.isResourcesParsed};
   const std::vector<std::string> layerNames = GetLayerNames(desc);
-  UndeclaredResources undeclared;
+  UnusableResources unusable;
   for (const vLayerConfig& layer : desc.layers) {
     LayersConfig* passes = m_layers.Emplace();
     if (!passes) return;
@@ -230,11 +259,11 @@ void vPassSystemRuntime::_CreatePasses(const vPassSystemDesc& desc) {
       context.where = DescribePass(desc, layerNames[m_layers.Count() - 1], context, i);
       pass->Create(context);
       pass->Resize(GetSize());
-      undeclared.Add(*pass, context);
+      unusable.Add(*pass, context);
       (*passes)[i] = pass;
     }
   }
-  undeclared.Tell(desc.sources.resources.GetString());
+  unusable.Tell(desc.sources.resources.GetString());
   if (!desc.sources.isResourcesParsed) return;  // nothing is declared, which the parser has told
   std::vector<std::span<const ZUN::vRefPtr<vPassBase>>> layers;
   for (const LayersConfig& passes : m_layers) layers.emplace_back(passes.begin(), passes.end());

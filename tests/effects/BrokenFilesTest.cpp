@@ -690,6 +690,7 @@ TEST_F(BrokenFiles, AMaterialThatDoesNotParseIsToldWhereItsMistakeIs) {
   ASSERT_TRUE(marked);
   EXPECT_EQ(m_runner->Draw(*marked), kGreen);
   EXPECT_EQ(m_log.Count("Marked.json : the text starts with a UTF-8 byte-order mark"), 1u) << m_log.Text();
+  EXPECT_EQ(m_log.Count("Unable to load"), 0u) << "the material loads";
   EXPECT_EQ(m_log.Messages().size(), 1u) << m_log.Text();
   ExpectTheRestDraws();
 }

@@ -499,6 +499,12 @@ TEST_F(FileMistakesTest, TargetsThatDoNotFitTheirPassesAreToldOnceByPass) {
        R"({"Name": "Projector", "Slot": 3})",
        "\"ResourcesBinding\" binds \"C\" at slot 7, which no pass slot of the resource-set text has; no shader reads "
        "it there"},
+      {{Pass("RenderSceneGraph", R"("Name": "Heap", "Filters": ["A"], "RenderTargets": ["H"])")},
+       R"({"Name": "H", "Type": "UnorderedBuffer", "FixedSize": 64})",
+       "",
+       "\"RenderTargets\" names H, which is declared as \"UnorderedBuffer\" (the resource-set text, resource \"H\"); a "
+       "pass draws only into render targets, and this one draws nothing\n  in the layers text, layer \"Main\", pass "
+       "\"Heap\""},
       {{Pass("ComputeShader",
              R"("Name": "Press", "MaterialName": "Stamp", "Inputs": ["Sheet"], "LocalSize": [1, 1, 1])")},
        Target("Sheet"),

@@ -47,8 +47,8 @@ struct PassResourceTables {
 
   // By name id.
   ZUN::vHash<uint32_t, DeclaredDesc> resourceDescs;
-  /// Resources told as undeclared or unusable when a runtime was made, with their files; looking them up, making them
-  /// or sizing them is not told again.
+  /// Resources told as undeclared or unusable when the last runtime was made or updated, with their files; looking
+  /// them up, making them or sizing them is not told again, and no frame buffer is made with them.
   std::unordered_set<uint32_t> toldUnusable;
   vResolvedResources globalResources;
   Temporaries<ZUN::vTVec2<int>> sharedTemporaries;
