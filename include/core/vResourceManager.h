@@ -84,6 +84,9 @@ class VRENDER_API vResourceManager {
   /// found there; any other is tried under each search path in turn. A name that does not end in one of the type's
   /// extensions, in any letter case, is tried with each of them.
   vStatus FindResourceW(const char* type, const char* name, ZUN::vString& outPath) const;
+  /// For the message that `name` is not found: the files of the type's search paths that it names but for letter
+  /// case, listed; "" when there are none.
+  std::string ListFilesIgnoringCase(const char* type, const char* name) const;
   /// Appends the entered names of a type that has a loader.
   void GetResourcesList(const char* type, vArray<ZUN::vString>& names) const;
 

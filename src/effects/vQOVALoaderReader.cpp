@@ -119,12 +119,21 @@ void WarnOfRepeatedNames(const Records& records, const std::string& subject) {
   });
 }
 
+/// "(FILE names it but for letter case, and names are case-sensitive)", or "" where no file does.
+std::string DescribeCaseVariants(const char* type, const char* name) {
+  const vResourceManager* resources = vResourceManager::GetInstance();
+  const std::string files = resources ? resources->ListFilesIgnoringCase(type, name) : std::string();
+  return files.empty() ? files : "(" + files + " names it but for letter case, and names are case-sensitive)";
+}
+
 /// `where` names the effect file, the pass and the list of the names.
 bool CheckShadersExist(vShaderBuilder& builder, const vArray<ZUN::vString>& names, const std::string& where) {
   bool allExist = true;
   for (const ZUN::vString& name : names) {
     if (builder.ShaderExists(name.GetString())) continue;
-    ZUN::LogQova(ZUN::kLogError, "%s : Shader %s does not exist", where.c_str(), name.GetString());
+    const std::string variants = DescribeCaseVariants("Shader", name.GetString());
+    ZUN::LogQova(ZUN::kLogError, "%s : Shader %s does not exist%s%s", where.c_str(), name.GetString(),
+                 variants.empty() ? "" : " ", variants.c_str());
     allExist = false;
   }
   return allExist;
@@ -333,7 +342,8 @@ vStatus vQOVALoader::Reader::_ValidateEffectDesc(const vEffectDesc& desc, const 
     if (Succeeded(resources->FindResourceW("ConstantBuffer", declaration.name.GetString(), bufferPath))) {
       isValid &= Succeeded(ValidateConstantBuffer(bufferPath.GetString()));
     } else {
-      ZUN::LogQova(ZUN::kLogError, "%s : Constant buffer %s does not exist ", path, declaration.name.GetString());
+      ZUN::LogQova(ZUN::kLogError, "%s : Constant buffer %s does not exist %s", path, declaration.name.GetString(),
+                   DescribeCaseVariants("ConstantBuffer", declaration.name.GetString()).c_str());
       isValid = false;
     }
   }

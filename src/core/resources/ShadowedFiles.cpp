@@ -157,6 +157,15 @@ void TellShadowedFiles(std::string_view type, std::string_view name, const std::
   }
 }
 
+std::string ListFilesIgnoringCase(std::string_view name, const std::vector<std::string>& searchPaths,
+                                  const std::vector<std::string>& extensions) {
+  std::vector<fs::path> files;
+  for (const std::string& searchPath : searchPaths) {
+    for (fs::path& file : GetRegistry().FindCandidates(FolderOf(searchPath), name, extensions)) files.push_back(file);
+  }
+  return JoinPaths(files);
+}
+
 void TellPassedOverFiles(std::string_view type, std::string_view name, const std::string& engineFile,
                          const std::vector<std::string>& searchPaths, const std::vector<std::string>& extensions) {
   Registry& registry = GetRegistry();

@@ -15,6 +15,10 @@
 void TellShadowedFiles(std::string_view type, std::string_view name, const std::optional<std::string>& found,
                        const std::vector<std::string>& searchPaths, const std::vector<std::string>& extensions);
 
+/// The files on `searchPaths` that `name` stands for but for letter case, as a message lists them; "" when none.
+std::string ListFilesIgnoringCase(std::string_view name, const std::vector<std::string>& searchPaths,
+                                  const std::vector<std::string>& extensions);
+
 /// Tells, once for each type, name and set of files, the files on the search paths that `name` could mean besides
 /// `engineFile`, the engine's own, which is always used: in any letter case, with any of `extensions`.
 void TellPassedOverFiles(std::string_view type, std::string_view name, const std::string& engineFile,

@@ -189,6 +189,11 @@ vStatus vResourceManager::FindResourceW(const char* type, const char* name, ZUN:
   return ToStatus(path.has_value());
 }
 
+std::string vResourceManager::ListFilesIgnoringCase(const char* type, const char* name) const {
+  const ResourceType* record = type && name ? _FindType(type) : nullptr;
+  return record ? ::ListFilesIgnoringCase(name, record->searchPaths, record->extensions) : std::string();
+}
+
 void vResourceManager::GetResourcesList(const char* type, vArray<ZUN::vString>& names) const {
   const ResourceType* record = _FindType(type);
   if (!record || !record->loader) return;
