@@ -113,7 +113,8 @@ void* CommandArena::Reallocate(void* original, size_t size, size_t alignment) {
 
 void CommandArena::Free(void* memory) {
   if (!memory) return;
-  const Header& header = *(static_cast<const Header*>(memory) - 1);
+  // The link of a free block may lie where the header did: read the header whole first.
+  const Header header = *(static_cast<const Header*>(memory) - 1);
   auto* block = reinterpret_cast<FreeBlock*>(static_cast<std::byte*>(memory) - header.offset);
   block->next = m_free[header.sizeClass];
   m_free[header.sizeClass] = block;
