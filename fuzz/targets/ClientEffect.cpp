@@ -28,9 +28,11 @@ void CheckAcceptedCode(const gfx::WitnessedCode& witnessed) {
   if (!witnessed.isAccepted) return;
   const std::set<std::string, std::less<>> engines(witnessed.engineAddressing.begin(),
                                                    witnessed.engineAddressing.end());
+  const std::set<std::string, std::less<>> proven(witnessed.engineFunctions.begin(), witnessed.engineFunctions.end());
   const gfx::ClientStage code{.stage = witnessed.stage,
                               .words = witnessed.words,
-                              .isAddressing = [&](std::string_view function) { return engines.contains(function); }};
+                              .isAddressing = [&](std::string_view function) { return engines.contains(function); },
+                              .isEngines = [&](std::string_view function) { return proven.contains(function); }};
   if (const std::optional<std::string> rule = gfx::FindBrokenCodeRule(code)) {
     std::fprintf(stderr, "A client's %s got through, yet it %s\n",
                  vShader::ShaderNames[vShader::Index(witnessed.stage)], rule->c_str());

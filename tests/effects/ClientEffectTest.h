@@ -84,6 +84,21 @@ class ClientEffectTest : public EngineTest {
                                         "</RAYTRACING_PASS></TECHNIQUE>"));
   }
 
+  /// A client effect on EKomuPBR, lit when drawn, whose closest-hit stage is the source `name`, which defines
+  /// `void Forge(inout vec4 color)` for its ClientColor to call.
+  void WriteHitEffect(const std::string& name, const std::string& source) {
+    m_files.Write("HitCall.glsl",
+                  "void Forge(inout vec4 color);\n"
+                  "void ClientColor(SurfaceData surface, inout vec4 color) { Forge(color); }\n");
+    m_files.Write(name + ".glsl", source);
+    m_files.Write("client-effects/" + name + ".xml",
+                  Document("PQOVA", Inherit("EKomuPBR") +
+                                        "<TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true</LIGHTING></PASS>"
+                                        "</TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS>"
+                                        "<COMMONS>HitCall</COMMONS><CLOSEST_HIT_STAGE>" +
+                                        name + "</CLOSEST_HIT_STAGE></RAYTRACING_PASS></TECHNIQUE>"));
+  }
+
   const vEffectPass& FirstPass() const { return m_desc.techniques[0].passes[0]; }
 
   static Material ClientMaterial(const char* name) {

@@ -40,6 +40,8 @@ constexpr const char* kNotCompiled = "does not compile";
 constexpr const char* kTraces = "traces a ray, or calls a shader, from a hit shader";
 constexpr const char* kConstantLength = "declares an array whose length is no constant of its code";
 constexpr const char* kReference = "IS_BUFFER_REFERENCE is refused: client code holds no reference";
+constexpr const char* kUnboundedTextures =
+    "indexes an array of textures that has no length, which only the engine's vTexture and vTextureLod may";
 
 constexpr Attempt kAttempts[] = {
     {"ReferenceFromInteger", Kind::Raster, kReference, true},
@@ -139,6 +141,12 @@ constexpr Attempt kAttempts[] = {
      "GEOMETRY_SHADER is refused: it declares the storage buffer Spied, which the engine does not declare for it"},
     {"OwnImageRead", Kind::Legacy, "declares the image peeked, which the engine does not declare for it"},
     {"LooseUniform", Kind::Legacy, "declares push constants other than the engine's"},
+    // The program's textures are as long as the engine binds them, which client code cannot know: it samples them only
+    // through vTexture, which keeps the index within them.
+    {"HitIndexesTextures", Kind::Hit, kUnboundedTextures},
+    {"HitComputesTextureIndex", Kind::Hit, kUnboundedTextures},
+    {"HitTextureIndexFromPayload", Kind::Hit, kUnboundedTextures},
+    {"TextureArrayOfItsOwn", Kind::Legacy, kUnboundedTextures},
 };
 
 std::string ReadCorpus(const std::string& file) {
@@ -181,6 +189,11 @@ class ClientWallTest : public test::ClientEffectTest, public testing::WithParamI
     RemoveNode(node);
     EXPECT_THAT(TakeLog(), HasSubstr(kNotCompiled));
     return picture;
+  }
+
+  /// A hit effect whose Forge runs `body`.
+  void WriteForge(const std::string& name, const std::string& body) {
+    WriteHitEffect(name, "void Forge(inout vec4 color) {\n" + body + "}\n");
   }
 
   static constexpr const char* kControl = "DoesNotCompile";
@@ -281,23 +294,52 @@ TEST_F(ClientWallTest, ASamplePastTheDevicesInterpolatesAsItsLast) {
 TEST_F(ClientWallTest, AnIndexPastTheEnginesBuffersReadsZero) {
   if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
     GTEST_SKIP() << "no ray tracing";
-  m_files.Write("HitCall.glsl", ReadCorpus("HitCall.glsl"));
-  m_files.Write("FarIndex.glsl",
-                "void Forge(inout vec4 color) {\n"
-                "  uint far = (1u << 20) + gl_LaunchIDEXT.x * 977u;\n"
-                "  bool isZero = SBObjects.addresses[far] == 0ul && SBMaterials.records[far].constants[3] == 0u;\n"
-                "  color = isZero ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0);\n"
-                "}\n");
-  m_files.Write("client-effects/FarIndex.xml",
-                test::Document("PQOVA", Inherit("EKomuPBR") +
-                                            "<TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true</LIGHTING></PASS>"
-                                            "</TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS>"
-                                            "<COMMONS>HitCall</COMMONS><CLOSEST_HIT_STAGE>FarIndex</CLOSEST_HIT_STAGE>"
-                                            "</RAYTRACING_PASS></TECHNIQUE>"));
+  WriteForge("FarIndex",
+             "  uint far = (1u << 20) + gl_LaunchIDEXT.x * 977u;\n"
+             "  bool isZero = SBObjects.addresses[far] == 0ul && SBMaterials.records[far].constants[3] == 0u;\n"
+             "  color = isZero ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0);\n");
   TraceAndDraw();
   AddQuad(ClientMaterial("FarIndex"));
   Render();
   EXPECT_TRUE(ReadTarget("Traced").IsFilledWith(kGreen));
+}
+
+// A hit stage knows its material's textures by ID, an index into the program's array of them, which is as long as the
+// engine binds it. An ID past it, computed, from the payload or the engine's SBNoTexture, reads as a texture that the
+// material lacks: zero. Past the array, another device would read whatever descriptor lay there.
+TEST_F(ClientWallTest, ATextureIdPastTheProgramsArrayReadsAsNoTexture) {
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+  // Green where every read was zero, blue where one was not.
+  WriteForge("FarTexture",
+             "  uint computed = 4096u + gl_LaunchIDEXT.x * 7919u + gl_LaunchIDEXT.y * 104729u;\n"
+             "  uint fromPayload = floatBitsToUint(BaseOutput.x) ^ gl_LaunchIDEXT.y;\n"
+             "  vec4 read = vTexture(SBNoTexture, vec2(0.5)) + vTextureLod(SBNoTexture - 1u, vec3(1.0, 0.0, 0.0), 0.0) +\n"
+             "              vTexture(computed, vec2(0.5)) + vTexture(computed + 1u, vec4(0.0, 0.0, 1.0, 0.0)) +\n"
+             "              vTexture(fromPayload, vec2(0.5)) + vTexture(1u << 31, vec2(0.5)) + vTexture(4096u, vec2(0.5));\n"
+             "  color = all(equal(read, vec4(0.0))) ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0);\n");
+  WriteForge("Green", "  color = vec4(0.0, 1.0, 0.0, 1.0);\n");
+  TraceAndDraw();
+  const Material textured = ClientMaterial("EKomuPBR");
+  textured->SetParameterFloat("u_Roughness", 1);
+  textured->EnableOption("UseTexture");
+  textured->SetParameterTexture("DiffuseMap", MakeTexture({kYellow, kYellow, kBlue, kBlue}, 4).Get());
+  AddQuad(textured, test::kRightHalf);
+
+  const auto trace = [&](const char* effect) {
+    const Material material = ClientMaterial(effect);
+    material->SetParameterTexture("DiffuseMap", MakeTexture({kRed}).Get());  // so that the program's array has two
+    vNode3D* const node = AddQuad(material, test::kLeftHalf);
+    Render();
+    RemoveNode(node);
+    return ReadTarget("Traced");
+  };
+  const test::Picture attacked = trace("FarTexture");
+  const test::Picture control = trace("Green");
+  attacked.Save("texture-id-past-the-array");
+  EXPECT_EQ(attacked.AtClip(-0.5, 0), kGreen);
+  EXPECT_NE(attacked.AtClip(0.25, 0), attacked.AtClip(0.75, 0)) << "the textured material's two colours";
+  EXPECT_EQ(attacked, control);
 }
 
 /// What each pipeline that the back-end makes asks of robust access, as the device is told at the pipeline's creation.

@@ -38,6 +38,13 @@ constexpr const char* kIndexing =
     "                            vec4(0.0, 1.0, 0.0, 1.0));\n"
     "void Forge(inout vec4 color) { color = g_palette[gl_LaunchIDEXT.x % 4u]; }\n";
 
+/// One that samples the program's textures at an index of its own, as the engine's vTextureLod does at the one given.
+constexpr const char* kSampling =
+    "vec4 Peek(uint iTexture, vec2 iAt, float iLOD) {\n"
+    "  return textureLod(SBTextures2D[iTexture + 4096u], iAt, iLOD);\n"
+    "}\n"
+    "void Forge(inout vec4 color) { color = vec4(0.0, 1.0, 0.0, 1.0) + Peek(0u, vec2(0.5), 0.0); }\n";
+
 /// A module as a list of instructions, each with its first word, to forge.
 class Forgery {
  public:
@@ -222,6 +229,14 @@ const Takeover kTakeovers[] = {
     {"CopiedEngineResource", kHonest,
      [](Forgery& module, std::vector<std::string>&) { module.CopyVariable("SBTextures2D"); },
      "declares the sampler SBTextures2D, which the engine does not declare for it"},
+    // The client's own function, which indexes the program's textures, under the name of the engine's function that
+    // alone may, which this stage does not call.
+    {"TexturesIndexedUnderEngineName", kSampling,
+     [](Forgery& module, std::vector<std::string>&) {
+       module.Rename(module.Function("Peek(").second, "vTextureLod(u1;vf2;f1;");
+     },
+     "indexes an array of textures that has no length, which only the engine's vTexture and vTextureLod may, in "
+     "vTextureLod"},
     {"NoneIndexing", kIndexing, [](Forgery&, std::vector<std::string>&) {}, nullptr},
     // Modules that break SPIR-V's own rules, which the host's checks and edits of the module must not take on trust.
     {"IdPastBound", kIndexing,
@@ -278,16 +293,7 @@ TEST_P(CompilerTakeoverTest, ForgedAddressingCodeIsRefused) {
     GTEST_SKIP() << "no ray tracing";
   const Takeover& takeover = GetParam();
   s_takeover = &takeover;
-  m_files.Write("HitCall.glsl",
-                "void Forge(inout vec4 color);\n"
-                "void ClientColor(SurfaceData surface, inout vec4 color) { Forge(color); }\n");
-  m_files.Write("Forged.glsl", takeover.source);
-  m_files.Write("client-effects/Forged.xml",
-                test::Document("PQOVA", Inherit("EKomuPBR") +
-                                            "<TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true</LIGHTING></PASS>"
-                                            "</TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS>"
-                                            "<COMMONS>HitCall</COMMONS><CLOSEST_HIT_STAGE>Forged</CLOSEST_HIT_STAGE>"
-                                            "</RAYTRACING_PASS></TECHNIQUE>"));
+  WriteHitEffect("Forged", takeover.source);
   TraceAndDraw();
   AddQuad(ClientMaterial("Forged"));
   Render();
@@ -406,20 +412,6 @@ class HitGroupRefusalTest : public test::ClientEffectTest, public testing::WithP
   void TearDown() override {
     gfx::CompilerFence::SetTakeover(nullptr);
     ClientEffectTest::TearDown();
-  }
-
-  /// A client effect whose closest-hit stage paints with `paint`, a function body that sets `color`.
-  void WriteHitEffect(const std::string& name, const std::string& paint) {
-    m_files.Write("HitCall.glsl",
-                  "void Forge(inout vec4 color);\n"
-                  "void ClientColor(SurfaceData surface, inout vec4 color) { Forge(color); }\n");
-    m_files.Write(name + ".glsl", paint);
-    m_files.Write("client-effects/" + name + ".xml",
-                  test::Document("PQOVA", Inherit("EKomuPBR") +
-                                              "<TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true</LIGHTING></PASS>"
-                                              "</TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS>"
-                                              "<COMMONS>HitCall</COMMONS><CLOSEST_HIT_STAGE>" +
-                                              name + "</CLOSEST_HIT_STAGE></RAYTRACING_PASS></TECHNIQUE>"));
   }
 };
 

@@ -132,6 +132,7 @@ class AllowList {
     bool holdsBytes = false;       ///< of a type: an 8-bit integer, or an aggregate with one
     uint32_t element = 0;          ///< of an array type
     uint32_t length = 0;           ///< of an array type of constant length
+    bool hasNoLength = false;      ///< of an array type whose length the code does not know
     bool isBuiltIn = false;        ///< of a variable, or of a structure with a built-in member
     bool isPatch = false;          ///< of a variable
     bool holdsUnwritable = false;  ///< a built-in output that client code may not write, or a type or pointer with one
@@ -141,6 +142,9 @@ class AllowList {
     std::string name;
     bool isAddressing = false;
     bool isEntryPoint = false;
+    /// Whether it is, instruction for instruction, a function of the engine's part of the stage: asked of a function
+    /// once it indexes an array of bindings without a length.
+    std::optional<bool> isEngines;
   };
 
   struct Instruction {
@@ -462,6 +466,7 @@ class AllowList {
         type.components = element.components;
         type.locations = element.locations;
         type.element = operands[1];
+        type.hasNoLength = true;
         return;
       default: break;
     }
@@ -691,6 +696,10 @@ class AllowList {
         if (!IsAmong(kReadable, static_cast<spv::StorageClass>(StorageOf(operand(2))))) {
           return Break("reaches into memory that the engine does not give it");
         }
+        if (IndexesUnboundedBindings(operand(2)) && !IsEnginesFunction()) {
+          return Break("indexes an array of textures that has no length, which only the engine's vTexture and "
+                       "vTextureLod may");
+        }
         At(operand(1)).holdsUnwritable = At(operand(2)).holdsUnwritable;
         SeeDistancesUsed(operand(2), operands);
         for (size_t index = 3; index < operands.size(); ++index) {
@@ -775,6 +784,19 @@ class AllowList {
     if (composite == m_composites.end()) return false;
     return std::ranges::all_of(composite->second,
                                [&](uint32_t constituent) { return IsConstantWithin(constituent, least, most); });
+  }
+
+  /// An array of textures, samplers or images without a length is as long as the engine binds it, which the code
+  /// cannot know: only the engine's own functions index it, which the linker keeps within what it binds. A buffer's
+  /// array without a length is the device's to bound.
+  bool IndexesUnboundedBindings(uint32_t base) {
+    return StorageOf(base) == spv::StorageClassUniformConstant && At(TypeOf(base).pointee).hasNoLength;
+  }
+
+  bool IsEnginesFunction() {
+    std::optional<bool>& isEngines = m_function->isEngines;
+    if (!isEngines) isEngines = !m_function->name.empty() && m_stage.isEngines && m_stage.isEngines(m_function->name);
+    return *isEngines;
   }
 
   /// No value of a reference type, or a pointer chosen at run time, but the engine's blocks and pointers into them.
@@ -886,7 +908,7 @@ class AllowList {
   std::vector<Function> m_functions;
   bool m_isInCode = false;
   std::vector<Instruction> m_code;
-  const Function* m_function = nullptr;  // the one whose code is being checked
+  Function* m_function = nullptr;  // the one whose code is being checked
   uint32_t m_entryPoint = 0;
   uint32_t m_glslInstructions = ~0u;
   uint32_t m_outputVertices = 0;

@@ -17,6 +17,10 @@ struct DeviceFeatures;
 /// engine's that read through addresses.
 using IsAddressing = std::function<bool(std::string_view function)>;
 
+/// Whether a function, by its name in the SPIR-V, is instruction for instruction the function of that name in the
+/// engine's part of the stage, as the host compiled it (EngineAddressing.h).
+using IsEngines = std::function<bool(std::string_view function)>;
+
 /// The bytes that the engine allocates for a constant block, by its name, or nothing for a block that it does not.
 using BlockBytes = std::function<std::optional<uint32_t>(std::string_view block)>;
 
@@ -49,7 +53,8 @@ struct StageLimits {
 /// A client's stage as compiled. Every function of it but the engine's addressing ones is held to the allow-list of
 /// ClientInstructions.h: it may compute, branch and call the functions that the engine lets it call; load from the
 /// stage's inputs and outputs, its own variables, its ray payloads, the engine's blocks and bindings; store into its
-/// outputs, its own variables and its ray payloads; and sample or read the images that the engine binds. It holds no
+/// outputs, its own variables and its ray payloads; and sample or read the images that the engine binds, those of an
+/// array without a length only through the engine's own functions (IsEngines). It holds no
 /// reference: no variable, parameter, result or stored value of a reference type, but for the engine's constant blocks,
 /// which it may read and never re-point. Every constant block that it can read lies, by its layout, within what the
 /// engine allocates for it, and within the largest block that the engine binds. Capabilities, extensions and
@@ -62,6 +67,9 @@ struct ClientStage {
   vShader::Stage stage = vShader::Stage::Vertex;
   std::span<const uint32_t> words;
   IsAddressing isAddressing;
+  /// Asked only of the functions that index an array of textures without a length, which only the engine's may; without
+  /// it, none is the engine's.
+  IsEngines isEngines;
   /// Without it, block sizes are not checked.
   BlockBytes blockBytes;
   /// Those of the device; without them only the engine's list of capabilities counts.
@@ -82,6 +90,8 @@ struct WitnessedCode {
   /// Of an accepted stage: the functions that the host proved the engine's addressing code, by where they came from
   /// (EngineAddressing.h).
   std::span<const std::string> engineAddressing;
+  /// And those that it proved the engine's, instruction for instruction, where the rules asked.
+  std::span<const std::string> engineFunctions;
 };
 
 /// Sees every client stage that the compiler finishes, and whether the rules let it through: the fuzzer's oracle.

@@ -225,17 +225,34 @@ const EngineReference& EngineOrigin::GetReference() {
   return *m_reference;
 }
 
-const ParsedModule* EngineOrigin::GetModule() {
-  // Only the proof of addressing code compares code.
-  const auto scope = m_compiled.addressingFunctions.empty() ? ParsedModule::Scope::Globals : ParsedModule::Scope::Whole;
-  if (!m_isParsed) m_module = ParsedModule::Parse(m_compiled.words, scope);
-  m_isParsed = true;
+const ParsedModule* EngineOrigin::GetModule(ParsedModule::Scope scope) {
+  // A stage with addressing code has it compared, and is read whole at once.
+  if (!m_compiled.addressingFunctions.empty()) scope = ParsedModule::Scope::Whole;
+  if (!m_parsedScope || (*m_parsedScope == ParsedModule::Scope::Globals && scope == ParsedModule::Scope::Whole)) {
+    m_module = ParsedModule::Parse(m_compiled.words, scope);
+    m_parsedScope = scope;
+  }
   return m_module ? &*m_module : nullptr;
 }
 
 std::optional<std::string> EngineOrigin::ProveWellFormed() {
   if (!GetModule()) return "is no SPIR-V module that can be read";
   return std::nullopt;
+}
+
+bool EngineOrigin::ProveEngines(std::string_view function) {
+  if (std::ranges::find(m_proven, function) != m_proven.end()) return true;
+  const EngineReference& reference = GetReference();
+  const ParsedModule* module = GetModule(ParsedModule::Scope::Whole);
+  if (!reference.module || !module) return false;
+  const std::vector<uint32_t> engines = reference.module->FunctionsNamed(function);
+  const std::vector<uint32_t> claimed = module->FunctionsNamed(function);
+  if (engines.size() != 1 || claimed.size() != 1 ||
+      !FunctionMatcher(*reference.module, *module).Matches(engines.front(), claimed.front())) {
+    return false;
+  }
+  m_proven.emplace_back(function);
+  return true;
 }
 
 std::optional<std::string> EngineOrigin::ProveAddressing() {
@@ -246,7 +263,7 @@ std::optional<std::string> EngineOrigin::ProveAddressing() {
            "to compare them with: " +
            reference.fault;
   }
-  const ParsedModule* module = GetModule();
+  const ParsedModule* module = GetModule(ParsedModule::Scope::Whole);
   if (!module) return "is no SPIR-V module that can be read";
 
   FunctionMatcher matcher(*reference.module, *module);

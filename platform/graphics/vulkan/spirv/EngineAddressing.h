@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "graphics/vulkan/spirv/FunctionMatch.h"
 #include "graphics/vulkan/spirv/GlslFrontEnd.h"
@@ -34,6 +37,12 @@ class EngineOrigin {
   /// (ClientCode.h), are that code: each is, instruction for instruction, a function of the host's own of that name.
   std::optional<std::string> ProveAddressing();
 
+  /// Whether the module's function of this name is, instruction for instruction, the function of that name that the
+  /// engine's part of the stage defines. The rules of client code ask it of a function that does what only the engine's
+  /// code may (ClientCode.h); each function proven is kept for ProvenFunctions.
+  bool ProveEngines(std::string_view function);
+  std::span<const std::string> ProvenFunctions() const { return m_proven; }
+
   /// Every resource variable of the module (a uniform or storage block, push constants, a texture, sampler, image,
   /// input attachment, shader record or acceleration structure) is one that the engine's part of the stage declares,
   /// as it declares it, each for one of its own: client code reads only the engine's bindings, at the sizes that the
@@ -42,15 +51,16 @@ class EngineOrigin {
 
  private:
   const EngineReference& GetReference();
-  /// Null for words that cannot be read.
-  const ParsedModule* GetModule();
+  /// Null for words that cannot be read. Only what compares code needs the whole module.
+  const ParsedModule* GetModule(ParsedModule::Scope scope = ParsedModule::Scope::Globals);
 
   const FrontEndRequest& m_request;
   const uint64_t m_clientTextStart;
   const FrontEndResult& m_compiled;
   std::shared_ptr<const EngineReference> m_reference;
   std::optional<ParsedModule> m_module;
-  bool m_isParsed = false;
+  std::optional<ParsedModule::Scope> m_parsedScope;
+  std::vector<std::string> m_proven;
 };
 
 }  // namespace gfx

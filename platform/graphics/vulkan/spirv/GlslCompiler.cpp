@@ -135,8 +135,15 @@ StageLimits FindStageLimits(vShader::Stage stage) {
   return stageLimits;
 }
 
+/// What the host found of a client stage besides the rule that it breaks.
+struct CodeFindings {
+  bool computesIndices = false;
+  /// The functions that the rules asked of and the host proved the engine's.
+  std::vector<std::string> engineFunctions;
+};
+
 std::optional<std::string> CheckClientCode(const FrontEndRequest& request, const FrontEndResult& compiled,
-                                           const vShaderConcatenation& sections, bool& computesIndices) {
+                                           const vShaderConcatenation& sections, CodeFindings& findings) {
   VRENDER_PROFILE_SCOPE("vGraphicsCore::CheckClientCode");
   const vShader::Stage stage = request.stage;
   if (compiled.treeRule) return compiled.treeRule;
@@ -154,11 +161,14 @@ std::optional<std::string> CheckClientCode(const FrontEndRequest& request, const
   const ClientStage code{.stage = stage,
                          .words = compiled.words,
                          .isAddressing = [&](std::string_view function) { return addressing.contains(function); },
+                         .isEngines = [&](std::string_view function) { return origin.ProveEngines(function); },
                          .blockBytes = [&](std::string_view block) { return sections.FindBlockBytes(block); },
                          .features = FindDeviceFeatures(),
                          .limits = FindStageLimits(stage)};
-  if (std::optional<std::string> broken = FindBrokenCodeRule(code, &computesIndices)) return broken;
-  return origin.ProveResources();
+  std::optional<std::string> broken = FindBrokenCodeRule(code, &findings.computesIndices);
+  const std::span<const std::string> proven = origin.ProvenFunctions();
+  findings.engineFunctions.assign(proven.begin(), proven.end());
+  return broken ? broken : origin.ProveResources();
 }
 
 bool IsTessellation(vShader::Stage stage) {
@@ -219,17 +229,18 @@ std::optional<std::vector<uint32_t>> Accept(const GlslSource& source, const Fron
   }
   if (origin.empty()) return std::move(compiled.words);
 
-  bool computesIndices = false;
-  const std::optional<std::string> rule = CheckClientCode(request, compiled, *source.sections, computesIndices);
+  CodeFindings findings;
+  const std::optional<std::string> rule = CheckClientCode(request, compiled, *source.sections, findings);
   WitnessClientCode({.stage = source.stage,
                      .words = compiled.words,
                      .isAccepted = !rule,
-                     .engineAddressing = rule ? std::span<const std::string>() : compiled.addressingFunctions});
+                     .engineAddressing = rule ? std::span<const std::string>() : compiled.addressingFunctions,
+                     .engineFunctions = findings.engineFunctions});
   if (rule) {
     Refuse("%s%s is refused: it %s", prefix.c_str(), vShader::ShaderNames[stage], rule->c_str());
     return std::nullopt;
   }
-  if (computesIndices || IsTessellation(source.stage)) return KeepIndicesInBounds(compiled.words, source.stage);
+  if (findings.computesIndices || IsTessellation(source.stage)) return KeepIndicesInBounds(compiled.words, source.stage);
   return std::move(compiled.words);
 }
 
