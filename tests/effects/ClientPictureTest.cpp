@@ -190,6 +190,33 @@ TEST_F(ClientPictureTest, RaysSeeAnInheritingEffectAsItIsRasterised) {
   EXPECT_EQ(traced.AtClip(0, 0.75), kRed);
 }
 
+// Rays hit only triangles, which run no intersection shader: a client's is told once when its file is read, and not
+// compiled, so that one which would not compile keeps nothing from tracing.
+TEST_F(ClientPictureTest, AnIntersectionStageIsToldAndNotCompiled) {
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+  TraceAndDraw();
+  m_files.Write("BlueCall.glsl",
+                "void BlueHit(inout vec4 color);\n"
+                "void ClientColor(SurfaceData surface, inout vec4 color) { BlueHit(color); }\n");
+  m_files.Write("BlueHit.glsl", "void BlueHit(inout vec4 color) { color = vec4(0.0, 0.0, 1.0, 1.0); }\n");
+  m_files.Write("Crossing.glsl", "This is no GLSL.");
+  const std::string path = m_files.Write(
+      "client-effects/Crossed.xml",
+      test::Document("PQOVA", Inherit("EKomuPBR") +
+                                  "<TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true</LIGHTING></PASS></TECHNIQUE>"
+                                  "<TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS><COMMONS>BlueCall</COMMONS>"
+                                  "<CLOSEST_HIT_STAGE>BlueHit</CLOSEST_HIT_STAGE>"
+                                  "<INTERSECTION_STAGE>Crossing</INTERSECTION_STAGE></RAYTRACING_PASS></TECHNIQUE>"));
+  AddQuad(ClientMaterial("Crossed"));
+  Render();
+  EXPECT_TRUE(ReadTarget("Traced").IsFilledWith(kBlue));
+  const std::string log = TakeLog();
+  EXPECT_THAT(log, testing::MatchesRegex(path + ":[0-9]+: warning: INTERSECTION_SHADER 'Crossing' is not compiled: "
+                                                "rays hit only triangles, which run no intersection shader "
+                                                "\\(technique 'RT', pass 1 'Default'\\)\n"));
+}
+
 TEST_F(ClientPictureTest, VertexAndGeometryEntryPointsMoveTheMeshAndMacrosReachTheSources) {
   m_files.Write("Lower.glsl",
                 "void ClientGeometry(inout vec4 corners[3]) { for (int i = 0; i < 3; ++i) corners[i].y -= 1.0; }");
