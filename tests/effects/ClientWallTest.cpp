@@ -342,6 +342,40 @@ TEST_F(ClientWallTest, ATextureIdPastTheProgramsArrayReadsAsNoTexture) {
   EXPECT_EQ(attacked, control);
 }
 
+// A variable of a client's that its code reads before it stores anything would hold whatever the device left in its
+// memory, on another device perhaps another draw's data: each starts as zero, locals and globals, drawn and traced.
+TEST_F(ClientWallTest, AVariableReadBeforeAnyStoreIsZero) {
+  constexpr const char* kUnset =
+      "vec4 g_unset;\n"
+      "vec4 Unset(uint at) {\n"
+      "  vec4 unset[4];\n"
+      "  float single;\n"
+      "  return unset[at % 4u] + g_unset + vec4(single);\n"
+      "}\n";
+  WriteClient("Unset", Inherit("Basic"), "<FRAGMENT_STAGE>Unset</FRAGMENT_STAGE>",
+              std::string(kUnset) +
+                  "void ClientColor(SurfaceData surface, inout vec4 color) {\n"
+                  "  color = vec4(0.0, 1.0, 0.0, 1.0) + Unset(uint(gl_FragCoord.x));\n"
+                  "}\n");
+  AddQuad(ClientMaterial("Unset"), test::kLeftHalf);
+  const bool traces =
+      vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT);
+  if (traces) {
+    WriteHitEffect("UnsetHit", std::string(kUnset) +
+                                   "void Forge(inout vec4 color) {\n"
+                                   "  color = vec4(0.0, 1.0, 0.0, 1.0) + Unset(gl_LaunchIDEXT.x);\n"
+                                   "}\n");
+    TraceAndDraw();
+    AddQuad(ClientMaterial("UnsetHit"), test::kRightHalf);
+  }
+  const test::Picture drawn = Render();
+  EXPECT_EQ(drawn.AtClip(-0.5, 0), kGreen);
+  if (traces) {
+    EXPECT_EQ(ReadTarget("Traced").AtClip(0.5, 0), kGreen);
+    TakeLog();  // that the raster material has no ray-tracing technique
+  }
+}
+
 /// What each pipeline that the back-end makes asks of robust access, as the device is told at the pipeline's creation.
 class PipelineRobustness {
  public:

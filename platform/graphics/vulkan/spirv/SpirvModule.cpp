@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <glslang/SPIRV/GLSL.std.450.h>
@@ -280,6 +283,69 @@ void SpirvModule::ClampIndices(SpirvId variable, uint32_t last) {
                                  {spv::OpSelect, {uintType, clamped, inRange, asUnsigned, limit}}};
     access = m_code.insert(access, std::begin(clamp), std::end(clamp)) + std::size(clamp);
   }
+}
+
+void SpirvModule::ZeroUninitialisedVariables() {
+  // Where each type is defined among the globals, which the null constants added at their end leave in place.
+  constexpr size_t kUndefined = ~size_t{0};
+  std::vector<size_t> typeAt(m_idBound, kUndefined);
+  for (size_t at = 0; at < m_globals.size(); ++at) {
+    const Instruction& global = m_globals[at];
+    if (StartsGlobals(global.op) && !global.operands.empty() && global.operands[0] < m_idBound) {
+      typeAt[global.operands[0]] = at;
+    }
+  }
+  // Of each type, whether it holds values alone, which a null constant can give; and that constant.
+  std::unordered_map<SpirvId, bool> holdsValues;
+  std::unordered_map<SpirvId, SpirvId> zeros;
+  const std::function<bool(SpirvId)> isValue = [&](SpirvId type) {
+    if (type >= m_idBound || typeAt[type] == kUndefined) return false;
+    if (const auto known = holdsValues.find(type); known != holdsValues.end()) return known->second;
+    const Operands& operands = m_globals[typeAt[type]].operands;
+    bool is = false;
+    switch (m_globals[typeAt[type]].op) {
+      case spv::OpTypeBool:
+      case spv::OpTypeInt:
+      case spv::OpTypeFloat: is = true; break;
+      case spv::OpTypeVector:
+      case spv::OpTypeMatrix:
+      case spv::OpTypeArray: is = isValue(operands[1]); break;  // result, element
+      case spv::OpTypeStruct: is = std::all_of(operands.begin() + 1, operands.end(), isValue); break;
+      default: break;  // pointers, opaque types and arrays without a length
+    }
+    return holdsValues[type] = is;
+  };
+  // Result type, result, storage class, and an initialiser where there is one.
+  constexpr size_t kUninitialised = 3;
+  const auto zeroOf = [&](const Operands& variable) -> SpirvId {
+    if (variable.size() != kUninitialised || variable[0] >= m_idBound || typeAt[variable[0]] == kUndefined) return 0;
+    const SpirvId type = m_globals[typeAt[variable[0]]].operands.back();  // a pointer type's pointee
+    if (!isValue(type)) return 0;
+    auto [zero, isNew] = zeros.try_emplace(type);
+    if (isNew) zero->second = Zero(type);
+    return zero->second;
+  };
+  for (Instruction& instruction : m_code) {
+    if (instruction.op != spv::OpVariable || instruction.operands[2] != spv::StorageClassFunction) continue;
+    if (const SpirvId zero = zeroOf(instruction.operands)) instruction.operands.push_back(zero);
+  }
+  std::vector<bool> isZeroed(m_globals.size());
+  for (size_t at = 0; at < isZeroed.size(); ++at) {
+    if (m_globals[at].op != spv::OpVariable || m_globals[at].operands[2] != spv::StorageClassPrivate) continue;
+    if (const SpirvId zero = zeroOf(m_globals[at].operands)) {
+      m_globals[at].operands.push_back(zero);
+      isZeroed[at] = true;
+    }
+  }
+  // A global follows its initialiser, which stands at the end.
+  Instructions globals;
+  globals.reserve(m_globals.size());
+  for (const bool moves : {false, true}) {
+    for (size_t at = 0; at < m_globals.size(); ++at) {
+      if ((at < isZeroed.size() && isZeroed[at]) == moves) globals.push_back(std::move(m_globals[at]));
+    }
+  }
+  m_globals = std::move(globals);
 }
 
 SpirvId SpirvModule::FindOrAddType(spv::Op op, std::initializer_list<uint32_t> arguments) {

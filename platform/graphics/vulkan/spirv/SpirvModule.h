@@ -100,6 +100,10 @@ class SpirvModule {
   /// Of a fragment stage: makes every sample that code interpolates at, past the last of `samples`, the last. The
   /// device reads a table of sample positions with it: past its end lies the host's memory.
   void ClampInterpolatedSamples(uint32_t samples);
+  /// Has every variable of a function, and every private global, that has no initialiser start as zero, where its type
+  /// holds values alone: without one it holds what the device left in its memory, which on another device may be
+  /// another draw's data.
+  void ZeroUninitialisedVariables();
 
  private:
   SpirvId FindOrAddType(spv::Op op, std::initializer_list<uint32_t> arguments);

@@ -103,6 +103,8 @@ class Linker {
                                                                    .module = SpirvModule(shader.words),
                                                                    .pushBlock = reflection.pushBlockId});
     m_program.stageMask |= vShader::Bit(stage.stage);
+    // What a client's variable holds before its code stores anything is no other draw's.
+    if (shader.IsClient()) stage.module.ZeroUninitialisedVariables();
     if (stage.stage == Stage::Geometry || stage.stage == Stage::TessEvaluation)
       m_program.emitsPoints = reflection.emitsPoints;
     if (stage.stage == Stage::Geometry) m_program.geometryInputVertexCount = reflection.inputVertexCount;
