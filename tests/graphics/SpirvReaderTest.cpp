@@ -105,7 +105,7 @@ TEST(SpirvReaderTest, ReadsWhatGlslangWritesAndRefusesEachFaultOfAProcess) {
   std::vector<gfx::SpirvWord> kinds;
   ASSERT_TRUE(gfx::ReadSpirv(words, kinds));
   ASSERT_EQ(kinds.size(), words.size());
-  // The loop's names and the entry point's type and interface are ids; its name is not.
+  // The entry point's function and interface are ids; its name is not.
   const size_t entry = Find(words, spv::OpEntryPoint);
   EXPECT_EQ(kinds[entry + 2], gfx::SpirvWord::Id);
   EXPECT_EQ(kinds[entry + 3], gfx::SpirvWord::Literal);
