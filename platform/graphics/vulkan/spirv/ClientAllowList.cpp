@@ -66,6 +66,13 @@ constexpr spv::StorageClass kDeclarable[] = {
     spv::StorageClassIncomingRayPayloadKHR,
     spv::StorageClassHitAttributeKHR,
 };
+/// Where the engine binds resources, each element of an array of them a descriptor of its own.
+constexpr spv::StorageClass kBound[] = {spv::StorageClassUniform, spv::StorageClassUniformConstant,
+                                        spv::StorageClassStorageBuffer};
+/// The most elements of an array of resources, as many as the engine gives its own arrays of textures in a raster
+/// stage: each draw resolves and writes every one, and the device keeps room for them in every set, so that a million
+/// samplers, within the software device's limit, took the host 570 MB, and more ended it.
+constexpr uint64_t kLargestBoundArray = 256;
 /// Where a pointer that a function takes or is given may point: glslang passes `inout` arguments through variables of
 /// the caller's own, and images and samplers as they are declared.
 constexpr spv::StorageClass kPassable[] = {spv::StorageClassFunction, spv::StorageClassPrivate,
@@ -291,6 +298,18 @@ class AllowList {
 
   static constexpr uint32_t kWholeVariable = ~0u;
 
+  /// An array of resources that the code reads, of arrays or not, takes a descriptor for each element.
+  void CheckBoundArray(uint32_t type) {
+    uint64_t elements = 1;
+    for (uint32_t array = type; At(array).length != 0; array = At(array).element) {
+      elements = SaturatingMultiply(elements, At(array).length);
+    }
+    if (elements > kLargestBoundArray) {
+      Break("declares an array of " + std::to_string(elements) + " resources, more than the " +
+            std::to_string(kLargestBoundArray) + " that client code may bind as one");
+    }
+  }
+
   /// What a ray brings into a hit stage is one variable of each of these; a second of either is no valid module, though
   /// neither the compiler nor the validation layer says so, and the software device lays both over the same memory.
   void CountTheOneVariable(spv::StorageClass storage) {
@@ -509,6 +528,9 @@ class AllowList {
       const Id& pointer = At(variable.type);
       CheckOwnSize(static_cast<spv::StorageClass>(pointer.storage), At(pointer.pointee).bytes);
       interface.Add(*this, variable);
+      // What the code does not read, the linker does not bind.
+      if (variable.isRead && IsAmong(kBound, static_cast<spv::StorageClass>(pointer.storage)))
+        CheckBoundArray(pointer.pointee);
       if (!m_stage.blockBytes || !variable.isRead) continue;
       if (pointer.storage == spv::StorageClassUniform) {
         CheckBlockSize(pointer.pointee);
