@@ -45,6 +45,14 @@ constexpr const char* kSampling =
     "}\n"
     "void Forge(inout vec4 color) { color = vec4(0.0, 1.0, 0.0, 1.0) + Peek(0u, vec2(0.5), 0.0); }\n";
 
+/// One that loops and branches on values known only as it runs.
+constexpr const char* kBranching =
+    "void Forge(inout vec4 color) {\n"
+    "  color = vec4(0.0, 1.0, 0.0, 1.0);\n"
+    "  for (uint i = 0u; i < gl_LaunchIDEXT.x % 4u; ++i) color.r *= 0.5;\n"
+    "  if (gl_LaunchIDEXT.y > 100000u) color.b = 1.0;\n"
+    "}\n";
+
 /// A module as a list of instructions, each with its first word, to forge.
 class Forgery {
  public:
@@ -238,6 +246,20 @@ const Takeover kTakeovers[] = {
      "indexes an array of textures that has no length, which only the engine's vTexture and vTextureLod may, in "
      "vTextureLod"},
     {"NoneIndexing", kIndexing, [](Forgery&, std::vector<std::string>&) {}, nullptr},
+    // Hints that GLSL gives client code no way to write: that the loop be unrolled, that the branch be flattened.
+    {"NoneBranching", kBranching, [](Forgery&, std::vector<std::string>&) {}, nullptr},
+    {"LoopHint", kBranching,
+     [](Forgery& module, std::vector<std::string>&) {
+       constexpr size_t kControl = 3;  // after the opcode, the merge and the continue target
+       module.First(spv::OpLoopMerge, "Forge(")[kControl] = spv::LoopControlUnrollMask;
+     },
+     "gives a loop or a branch a hint"},
+    {"BranchHint", kBranching,
+     [](Forgery& module, std::vector<std::string>&) {
+       constexpr size_t kControl = 2;  // after the opcode and the merge
+       module.First(spv::OpSelectionMerge, "Forge(")[kControl] = spv::SelectionControlFlattenMask;
+     },
+     "gives a loop or a branch a hint"},
     // Modules that break SPIR-V's own rules, which the host's checks and edits of the module must not take on trust.
     {"IdPastBound", kIndexing,
      [](Forgery& module, std::vector<std::string>&) {

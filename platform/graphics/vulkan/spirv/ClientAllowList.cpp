@@ -740,10 +740,23 @@ class AllowList {
         return;
       case Use::Value:
         if (op == spv::OpBitcast && TypeOf(operand(2)).holdsReference) Break("turns a reference into a number");
+        if (GivesAHint(op, operands)) Break("gives a loop or a branch a hint, which the device would take on trust");
         return;
       case Use::Image: return CheckImageOffsets(op, operands);
       case Use::Refused: return;
     }
+  }
+
+  /// Whether a merge tells the device's compiler how to treat its loop or branch. A hint such as a loop's count of
+  /// iterations is a promise the device may build on, and GLSL gives client code no way to make one.
+  static bool GivesAHint(spv::Op op, Operands operands) {
+    constexpr size_t kLoopControl = 2;       // after the merge and the continue target
+    constexpr size_t kSelectionControl = 1;  // after the merge
+    if (op == spv::OpLoopMerge)
+      return operands.size() != kLoopControl + 1 || operands[kLoopControl] != spv::LoopControlMaskNone;
+    if (op == spv::OpSelectionMerge)
+      return operands.size() != kSelectionControl + 1 || operands[kSelectionControl] != spv::SelectionControlMaskNone;
+    return false;
   }
 
   /// Where the image operands of a sample, fetch, read or gather start, after what they sample and where.
