@@ -140,6 +140,15 @@ class Forgery {
     std::rotate(first, pointer, pointer + 1);
   }
 
+  /// Decorates `id`, after the module's other decorations.
+  void Decorate(uint32_t id, spv::Decoration decoration) {
+    const auto last = std::ranges::find_if(m_instructions.rbegin(), m_instructions.rend(), [](const auto& instruction) {
+      return Op(instruction) == spv::OpDecorate;
+    });
+    constexpr uint32_t kWords = 3;
+    m_instructions.insert(last.base(), {kWords << spv::WordCountShift | spv::OpDecorate, id, decoration});
+  }
+
   /// Has the last instruction say that it runs past the module's end.
   void LengthenLast() { m_instructions.back()[0] += 4u << spv::WordCountShift; }
 
@@ -260,6 +269,13 @@ const Takeover kTakeovers[] = {
        module.First(spv::OpSelectionMerge, "Forge(")[kControl] = spv::SelectionControlFlattenMask;
      },
      "gives a loop or a branch a hint"},
+    // A promise that the counter's step does not wrap, on which the device's compiler may build.
+    {"ArithmeticPromisedNotToWrap", kBranching,
+     [](Forgery& module, std::vector<std::string>&) {
+       constexpr size_t kResult = 2;  // after the opcode and the result type
+       module.Decorate(module.First(spv::OpIAdd, "Forge(")[kResult], spv::DecorationNoSignedWrap);
+     },
+     "which the engine does not allow"},
     // Modules that break SPIR-V's own rules, which the host's checks and edits of the module must not take on trust.
     {"IdPastBound", kIndexing,
      [](Forgery& module, std::vector<std::string>&) {

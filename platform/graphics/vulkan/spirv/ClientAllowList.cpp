@@ -216,7 +216,14 @@ class AllowList {
         return;
       case spv::OpExecutionMode: return CheckExecutionMode(operands);
       case spv::OpExecutionModeId: return Break("declares an execution mode by ids");
+      case spv::OpDecorationGroup:
+      case spv::OpGroupDecorate:
+      case spv::OpGroupMemberDecorate: return Break("decorates ids by groups");
+      case spv::OpDecorateId:
+      case spv::OpDecorateString: return CheckDecoration(operand(1));
+      case spv::OpMemberDecorateString: return CheckDecoration(operand(2));
       case spv::OpDecorate:
+        CheckDecoration(operand(1));
         if (operand(1) == spv::DecorationBlock) At(operand(0)).isBlock = true;
         if (operand(1) == spv::DecorationArrayStride) At(operand(0)).arrayStride = operand(2);
         if (operand(1) == spv::DecorationPatch) At(operand(0)).isPatch = true;
@@ -226,6 +233,7 @@ class AllowList {
         }
         return;
       case spv::OpMemberDecorate:  // structure, member, decoration, value
+        CheckDecoration(operand(2));
         if (operand(2) == spv::DecorationOffset || operand(2) == spv::DecorationMatrixStride ||
             operand(2) == spv::DecorationRowMajor) {
           m_memberLayouts.push_back({operand(0), operand(1), static_cast<spv::Decoration>(operand(2)), operand(3)});
@@ -297,6 +305,25 @@ class AllowList {
   }
 
   static constexpr uint32_t kWholeVariable = ~0u;
+
+  /// A decoration either describes an interface or a layout that the checks, the resource proof and the validator read,
+  /// or relaxes precision. Any other (a promise of alignment, of a largest offset or of arithmetic that does not wrap,
+  /// which the device's compiler would build on, or one that feeds transform feedback or a stream) refuses the stage.
+  void CheckDecoration(uint32_t decoration) {
+    static constexpr spv::Decoration kAllowed[] = {
+        spv::DecorationRelaxedPrecision, spv::DecorationSpecId,        spv::DecorationBlock,
+        spv::DecorationRowMajor,         spv::DecorationColMajor,      spv::DecorationArrayStride,
+        spv::DecorationMatrixStride,     spv::DecorationBuiltIn,       spv::DecorationNoPerspective,
+        spv::DecorationFlat,             spv::DecorationPatch,         spv::DecorationCentroid,
+        spv::DecorationSample,           spv::DecorationInvariant,     spv::DecorationRestrict,
+        spv::DecorationAliased,          spv::DecorationVolatile,      spv::DecorationCoherent,
+        spv::DecorationNonWritable,      spv::DecorationNonReadable,   spv::DecorationLocation,
+        spv::DecorationComponent,        spv::DecorationIndex,         spv::DecorationBinding,
+        spv::DecorationDescriptorSet,    spv::DecorationOffset,        spv::DecorationNoContraction,
+        spv::DecorationNonUniform,       spv::DecorationRestrictPointer, spv::DecorationAliasedPointer};
+    if (!IsAmong(kAllowed, static_cast<spv::Decoration>(decoration)))
+      Break("decorates an id with the decoration " + std::to_string(decoration) + ", which the engine does not allow");
+  }
 
   /// An array of resources that the code reads, of arrays or not, takes a descriptor for each element.
   void CheckBoundArray(uint32_t type) {
