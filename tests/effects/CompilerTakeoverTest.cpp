@@ -142,9 +142,8 @@ class Forgery {
 
   /// Decorates `id`, after the module's other decorations.
   void Decorate(uint32_t id, spv::Decoration decoration) {
-    const auto last = std::ranges::find_if(m_instructions.rbegin(), m_instructions.rend(), [](const auto& instruction) {
-      return Op(instruction) == spv::OpDecorate;
-    });
+    const auto last = std::ranges::find_if(m_instructions.rbegin(), m_instructions.rend(),
+                                           [](const auto& instruction) { return Op(instruction) == spv::OpDecorate; });
     constexpr uint32_t kWords = 3;
     m_instructions.insert(last.base(), {kWords << spv::WordCountShift | spv::OpDecorate, id, decoration});
   }
@@ -467,8 +466,8 @@ TEST_P(HitGroupRefusalTest, AClientHitGroupThatKeepsTheRaysPipelineFromBeingMade
                  "}\n");
   WriteHitEffect(kUnmade, std::string("float ") + kUnmadeFunction +
                               "() { return float(gl_LaunchIDEXT.x); }\n"
-                              "void Forge(inout vec4 color) { color = vec4(0.0, " + kUnmadeFunction +
-                              "() + 0.5, 0.0, 1.0); }\n");
+                              "void Forge(inout vec4 color) { color = vec4(0.0, " +
+                              kUnmadeFunction + "() + 0.5, 0.0, 1.0); }\n");
   TraceAndDraw();
   const Material gradient = ClientMaterial("Gradient");
   vNode3D* const alone = AddQuad(gradient, test::kLeftHalf);
@@ -510,6 +509,8 @@ TEST_P(HitGroupRefusalTest, AClientHitGroupThatKeepsTheRaysPipelineFromBeingMade
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, HitGroupRefusalTest, testing::ValuesIn(kPipelineFaults),
-                         [](const testing::TestParamInfo<PipelineFault>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<PipelineFault>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

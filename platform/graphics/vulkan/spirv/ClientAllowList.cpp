@@ -9,6 +9,7 @@
 #include "graphics/vulkan/spirv/ClientCapabilities.h"
 #include "graphics/vulkan/spirv/ClientCode.h"
 #include "graphics/vulkan/spirv/ClientInstructions.h"
+#include "graphics/vulkan/spirv/IsAmong.h"
 #include "graphics/vulkan/spirv/SaturatingCount.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
 
@@ -83,10 +84,21 @@ constexpr spv::StorageClass kPassable[] = {spv::StorageClassFunction, spv::Stora
 constexpr spv::Op kTraces[] = {spv::OpTraceRayKHR, spv::OpTraceNV, spv::OpTraceRayMotionNV, spv::OpExecuteCallableKHR,
                                spv::OpExecuteCallableNV};
 
-template <class T, size_t N>
-bool IsAmong(const T (&table)[N], T value) {
-  return std::ranges::find(table, value) != std::end(table);
-}
+/// The decorations that a stage may hold: those that describe its interface or its layouts, which the checks read, and
+/// those that relax precision.
+constexpr spv::Decoration kDecorations[] = {
+    // its interface
+    spv::DecorationBuiltIn, spv::DecorationLocation, spv::DecorationComponent, spv::DecorationIndex,
+    spv::DecorationBinding, spv::DecorationDescriptorSet, spv::DecorationSpecId, spv::DecorationFlat,
+    spv::DecorationNoPerspective, spv::DecorationCentroid, spv::DecorationSample, spv::DecorationPatch,
+    spv::DecorationInvariant, spv::DecorationNonUniform,
+    // its layouts and memory
+    spv::DecorationBlock, spv::DecorationOffset, spv::DecorationArrayStride, spv::DecorationMatrixStride,
+    spv::DecorationRowMajor, spv::DecorationColMajor, spv::DecorationNonWritable, spv::DecorationNonReadable,
+    spv::DecorationRestrict, spv::DecorationAliased, spv::DecorationVolatile, spv::DecorationCoherent,
+    spv::DecorationRestrictPointer, spv::DecorationAliasedPointer,
+    // precision
+    spv::DecorationRelaxedPrecision, spv::DecorationNoContraction};
 
 /// A function's name as its source wrote it.
 std::string_view ShortName(std::string_view name) { return name.substr(0, name.find('(')); }
@@ -310,18 +322,7 @@ class AllowList {
   /// or relaxes precision. Any other (a promise of alignment, of a largest offset or of arithmetic that does not wrap,
   /// which the device's compiler would build on, or one that feeds transform feedback or a stream) refuses the stage.
   void CheckDecoration(uint32_t decoration) {
-    static constexpr spv::Decoration kAllowed[] = {
-        spv::DecorationRelaxedPrecision, spv::DecorationSpecId,        spv::DecorationBlock,
-        spv::DecorationRowMajor,         spv::DecorationColMajor,      spv::DecorationArrayStride,
-        spv::DecorationMatrixStride,     spv::DecorationBuiltIn,       spv::DecorationNoPerspective,
-        spv::DecorationFlat,             spv::DecorationPatch,         spv::DecorationCentroid,
-        spv::DecorationSample,           spv::DecorationInvariant,     spv::DecorationRestrict,
-        spv::DecorationAliased,          spv::DecorationVolatile,      spv::DecorationCoherent,
-        spv::DecorationNonWritable,      spv::DecorationNonReadable,   spv::DecorationLocation,
-        spv::DecorationComponent,        spv::DecorationIndex,         spv::DecorationBinding,
-        spv::DecorationDescriptorSet,    spv::DecorationOffset,        spv::DecorationNoContraction,
-        spv::DecorationNonUniform,       spv::DecorationRestrictPointer, spv::DecorationAliasedPointer};
-    if (!IsAmong(kAllowed, static_cast<spv::Decoration>(decoration)))
+    if (!IsAmong(kDecorations, static_cast<spv::Decoration>(decoration)))
       Break("decorates an id with the decoration " + std::to_string(decoration) + ", which the engine does not allow");
   }
 
@@ -746,8 +747,9 @@ class AllowList {
           return Break("reaches into memory that the engine does not give it");
         }
         if (IndexesUnboundedBindings(operand(2)) && !IsEnginesFunction()) {
-          return Break("indexes an array of textures that has no length, which only the engine's vTexture and "
-                       "vTextureLod may");
+          return Break(
+              "indexes an array of textures that has no length, which only the engine's vTexture and "
+              "vTextureLod may");
         }
         At(operand(1)).holdsUnwritable = At(operand(2)).holdsUnwritable;
         SeeDistancesUsed(operand(2), operands);

@@ -9,6 +9,7 @@
 #include <glslang/SPIRV/GLSL.std.450.h>
 #include <glslang/SPIRV/spirv.hpp>
 
+#include "graphics/vulkan/spirv/IsAmong.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
 
 namespace gfx {
@@ -291,11 +292,6 @@ constexpr uint32_t kIdDecorations[] = {spv::DecorationUniformId, spv::Decoration
                                        spv::DecorationMaxByteOffsetId, spv::DecorationCounterBuffer};
 constexpr uint32_t kIdExecutionModes[] = {spv::ExecutionModeSubgroupsPerWorkgroupId, spv::ExecutionModeLocalSizeId,
                                           spv::ExecutionModeLocalSizeHintId};
-
-template <size_t N>
-bool IsAmong(const uint32_t (&table)[N], uint32_t value) {
-  return std::ranges::find(table, value) != std::end(table);
-}
 
 /// What image operands may ask for: spv::ImageOperandsMask, which the checks cast them into, holds no other bit.
 constexpr spv::ImageOperandsMask kImageOperands[] = {
