@@ -8,6 +8,7 @@
 
 #include "core/vResourceManager.h"
 #include "effects/BaseName.h"
+#include "effects/BoundArrays.h"
 #include "effects/NameClashes.h"
 #include "effects/client/ClientLimits.h"
 #include "effects/client/vSAXPQOVA1Handler.h"
@@ -274,6 +275,8 @@ vStatus vQOVALoader::Reader::_LoadEffect(const char* path, EFormat format, vEffe
     return kStatusFail;
   out = handler->GetDesc();
   out.name = GetBaseName(path);
+  // A client's are refused with its other names, before any compiler reads them.
+  if (!IsClientFormat(format)) LeaveOutHugeBoundArrays(out, path);
   return ToStatus(ResolveNameClashes(out, path, IsClientFormat(format)));
 }
 
@@ -283,6 +286,7 @@ vStatus vQOVALoader::Reader::_LoadCached(const char* path, EFormat format, vEffe
     const auto handler = CreateHandler(format, nullptr);
     if (Failed(_Parse(path, *handler, false))) return kStatusFail;
     vEffectDesc desc = handler->GetDesc();
+    LeaveOutHugeBoundArrays(desc, path);
     if (!ResolveNameClashes(desc, path, false)) return kStatusFail;
     cached = m_cache.emplace(std::pair(format, path), std::move(desc)).first;
     cached->second.name = GetBaseName(path);

@@ -353,6 +353,22 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        "the texture is not declared",
        kRed,
        1},
+      {{{"Billion.xml", Effect(Named("SAMPLER", "Maps[1000000000]", Element("SAMPLER_TYPE", "sampler2D")) +
+                             Pass("Maps"))},
+        {"Maps.glsl", Source("", "texture(Maps[int(gl_FragCoord.x) % 2], vec2(0.5))")}},
+       {"Billion"},
+       {},
+       "Billion.xml : SAMPLER Maps[1000000000] has 1000000000 elements, more than the 256 that an array of textures, "
+       "images, buffers or acceleration structures may have; it is not declared, so the shaders that read it do not "
+       "compile",
+       kFallbackColor},
+      {{{"Counted.xml", Effect(Named("SAMPLER", "Maps[Count]", Element("SAMPLER_TYPE", "sampler2D")) +
+                             Pass("Maps"))},
+        {"Maps.glsl", Source("", "texture(Maps[int(gl_FragCoord.x) % 2], vec2(0.5))")}},
+       {"Counted"},
+       {{"Count", 1000}},
+       "\"Maps\" is an array of 1000 resources, more than the 256 that one binding of this program may hold",
+       kCyan},  // the effect "error", in place of the program
       {{{"NoState.xml", Effect(Pass("Red", Element("RASTERIZER_STATE", "Nope")))}, {"Red.glsl", red}},
        {"NoState"},
        {},

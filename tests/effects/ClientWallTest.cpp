@@ -147,9 +147,6 @@ constexpr Attempt kAttempts[] = {
     {"HitComputesTextureIndex", Kind::Hit, kUnboundedTextures},
     {"HitTextureIndexFromPayload", Kind::Hit, kUnboundedTextures},
     {"TextureArrayOfItsOwn", Kind::Legacy, kUnboundedTextures},
-    // Arrays of resources, each element of which every draw resolves and writes, and the device keeps room for.
-    {"SamplersByTheBillion", Kind::Raster, "declares an array of 1000000000 resources, more than the 256"},
-    {"SamplersWithinTheDevice", Kind::Raster, "declares an array of 999999 resources, more than the 256"},
 };
 
 std::string ReadCorpus(const std::string& file) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "effects/BoundArrays.h"
 #include "effects/FindByName.h"
 #include "effects/GlslTypeNames.h"
 #include "effects/client/ClientLimits.h"
@@ -20,6 +22,8 @@ constexpr const char* kNotBuiltinType =
     "a client's storage buffer has members of GLSL's scalar, vector and matrix types only, not structures";
 constexpr const char* kExpandsTooFar = "with the macros that it names, it stands for more than 1024 tokens";
 constexpr const char* kNestsTooDeep = "it names macros that name macros more than 64 deep";
+constexpr const char* kUnknownArraySize =
+    "an array of resources is sized by numbers, or by macros whose content is a number in every pass";
 
 static_assert(kMaxMacroExpansion == 1024 && client_limits::kMaxMacroNesting == 64, "the messages give the limits");
 
@@ -167,10 +171,52 @@ bool CheckStreams(const vEffectPass& pass, const Report& report) {
   return true;
 }
 
+/// The largest number that a macro of some pass of `desc` gives `name`; nullopt where one of them gives no number, or
+/// none defines it.
+std::optional<uint64_t> MacroSize(const vEffectDesc& desc, std::string_view name) {
+  std::optional<uint64_t> largest;
+  for (const vEffectTechnique& technique : desc.techniques) {
+    for (const vEffectPass& pass : technique.passes) {
+      for (const auto& [macro, content] : pass.macros) {
+        if (macro.View() != name) continue;
+        const auto size = ReadSize(content.View());
+        if (!size) return std::nullopt;
+        largest = std::max(largest.value_or(0), *size);
+      }
+    }
+  }
+  return largest;
+}
+
+/// Each element of an array of resources is a descriptor that compilers and draws lay out: its size is known here, and
+/// bounded, before any compiler reads the declaration.
+bool CheckBoundArray(const vEffectDesc& desc, const Report& report, std::string_view field, std::string_view name) {
+  uint64_t elements = 1;
+  for (const std::string_view written : WrittenSizes(name)) {
+    auto size = ReadSize(written);
+    if (!size) size = MacroSize(desc, written);
+    if (!size) return Refuse(report, field, name, kUnknownArraySize);
+    elements = SaturatingProduct(elements, *size);
+  }
+  if (elements <= kMaxBoundArrayElements) return true;
+  return Refuse(report, field, name,
+                "an array of resources has at most " + std::to_string(kMaxBoundArrayElements) + " elements, and this " +
+                    std::to_string(elements));
+}
+
 template <class Records>
 bool CheckNames(const Report& report, std::string_view field, const Records& records) {
   return std::ranges::all_of(
       records, [&](const auto& record) { return CheckName(report, field, record.name, Use::Declaration); });
+}
+
+/// The names of resources, each of which takes a binding.
+template <class Records>
+bool CheckBoundNames(const vEffectDesc& desc, const Report& report, std::string_view field, const Records& records) {
+  return std::ranges::all_of(records, [&](const auto& record) {
+    return CheckName(report, field, record.name, Use::Declaration) &&
+           CheckBoundArray(desc, report, field, record.name.View());
+  });
 }
 
 template <class Records>
@@ -209,7 +255,9 @@ bool CheckPassNames(const vEffectPass& pass, const DefineRules& rules, const Rep
 bool CheckDeclarationNames(const vEffectDesc& desc, const Report& report) {
   const auto checkBuffers = [&] {
     return std::ranges::all_of(desc.buffers, [&](const vEffectBufferDesc& buffer) {
-      return CheckName(report, buffer.isBuffer ? "BUFFER" : "TEXTURE_BUFFER", buffer.name, Use::Declaration);
+      const char* const field = buffer.isBuffer ? "BUFFER" : "TEXTURE_BUFFER";
+      return CheckName(report, field, buffer.name, Use::Declaration) &&
+             CheckBoundArray(desc, report, field, buffer.name.View());
     });
   };
   const auto checkNeededOptions = [&] {
@@ -221,9 +269,9 @@ bool CheckDeclarationNames(const vEffectDesc& desc, const Report& report) {
   };
   return CheckLabels(report, "TECHNIQUE", desc.techniques) &&
          CheckNames(report, "CONSTANT_BUFFER", desc.constantBuffers) && checkNeededOptions() &&
-         CheckNames(report, "UNIFORM", desc.uniforms) && CheckNames(report, "SAMPLER", desc.textures) &&
-         CheckNames(report, "IMAGE", desc.images) && checkBuffers() && CheckStorageBuffers(desc, report) &&
-         CheckNames(report, "ACCELERATION_STRUCTURE", desc.accelerationStructures) &&
+         CheckNames(report, "UNIFORM", desc.uniforms) && CheckBoundNames(desc, report, "SAMPLER", desc.textures) &&
+         CheckBoundNames(desc, report, "IMAGE", desc.images) && checkBuffers() && CheckStorageBuffers(desc, report) &&
+         CheckBoundNames(desc, report, "ACCELERATION_STRUCTURE", desc.accelerationStructures) &&
          CheckLabels(report, "sampler state", desc.samplers) &&
          CheckLabels(report, "DEPTH_STENCIL_STATE", desc.depthStencilStates) &&
          CheckLabels(report, "BLEND_STATE", desc.blendStates) &&

@@ -1,6 +1,7 @@
 #include "graphics/vulkan/spirv/ShaderReflection.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <span>
 
@@ -116,15 +117,17 @@ class Reflector {
   }
 
   /// The product of the array dimensions, of which the outermost `skipped` do not count.
+  /// Past what 32 bits hold, the largest count: a product that wrapped could read as small, or as no size at all.
   uint32_t ElementCount(spvc_type type, uint32_t skipped = 0) const {
-    uint32_t count = 1;
+    uint64_t count = 1;
     for (uint32_t i = 0; i + skipped < spvc_type_get_num_array_dimensions(type); ++i) {
       const SpvId size = spvc_type_get_array_dimension(type, i);
       count *= spvc_type_array_dimension_is_literal(type, i)
                    ? size
                    : spvc_constant_get_scalar_u32(spvc_compiler_get_constant_handle(m_compiler, size), 0, 0);
+      count = std::min<uint64_t>(count, std::numeric_limits<uint32_t>::max());
     }
-    return count;
+    return static_cast<uint32_t>(count);
   }
 
   uint32_t LocationCount(spvc_type type, uint32_t skippedDimensions = 0) const {

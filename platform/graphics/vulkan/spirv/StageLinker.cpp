@@ -175,6 +175,13 @@ class Linker {
 
     // An array declared without a size has, in each stage, the size that the stage's constant indices need.
     const bool isUnsized = declared.arraySize == ShaderReflection::kUnsizedArray;
+    // Every draw resolves a descriptor for each element; a sized array holds no more than an unsized one.
+    if (!isUnsized && declared.arraySize > m_unsizedCapacity) {
+      return Fail(("is an array of " + std::to_string(declared.arraySize) + " resources, more than the " +
+                   std::to_string(m_unsizedCapacity) + " that one binding of this program may hold")
+                      .c_str(),
+                  declared.name);
+    }
     if (isUnsized) stage.module.ClampIndices(declared.id, m_unsizedCapacity - 1);
     resource->isUnsized |= isUnsized;
     resource->arraySize = std::max(resource->arraySize, isUnsized ? m_unsizedCapacity : declared.arraySize);

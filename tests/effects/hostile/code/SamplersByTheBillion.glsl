@@ -1,3 +1,0 @@
-void ClientColor(SurfaceData surface, inout vec4 color) {
-  color = vec4(0.0, 0.0, 1.0, 1.0) + texture(Maps[int(gl_FragCoord.x)], vec2(0.5)) * 0.0;
-}
