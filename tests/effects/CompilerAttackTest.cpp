@@ -65,6 +65,7 @@ constexpr const char* kExpansion = "expands its macros to more than 1048576 toke
 constexpr const char* kMacroDepth = "nests macros in macros more than 64 deep, at ";
 constexpr const char* kNesting = "nests expressions and statements more than 1000 deep, at ";
 constexpr const char* kNotCompiled = "does not compile";
+constexpr const char* kStack = "passes the compiler's stack limit of ";
 
 struct Attack {
   std::string name;
@@ -110,6 +111,16 @@ std::vector<Attack> MakeAttacks() {
       {"ElseIfChain", ColorWith("  if (a > 0.0) a = 1.0;" + Repeat(1500, " else if (a > 0.0) a = 1.0;")), kNotCompiled},
       {"Negations", ColorWith("  a = " + Repeat(5000, "- ") + "a;"), kNesting},
       {"ConditionalChain", ColorWith("  a = " + Repeat(1500, "a > 0.0 ? a : ") + "a;"), kNesting},
+      // The preprocessor recurses for each bracket and operator of a condition, which no limit before it counts.
+      {"ParenthesesInACondition",
+       "#define A 1\n#if " + Repeat(60000, "(") + "A" + Repeat(60000, ")") + "\n#endif\n" + ColorWith(""),
+       std::string(kStack) + "8 MB, where its brackets and operators nest 60000 deep, at ",
+       "ParenthesesInACondition.glsl:2"},
+      {"NegationsInACondition", "#if 0\n#elif " + Repeat(125000, "- ") + "1\n#endif\n" + ColorWith(""),
+       std::string(kStack) + "8 MB, where its brackets and operators nest 125000 deep, at ",
+       "NegationsInACondition.glsl:2"},
+      {"NotsInACondition", "\n\n#if " + Repeat(250000, "!") + "1\n#endif\n" + ColorWith(""),
+       std::string(kStack) + "8 MB, where its brackets and operators nest 250000 deep, at ", "NotsInACondition.glsl:3"},
       {"IfDirectivesNested", Repeat(20000, "#if 1\n") + Repeat(20000, "#endif\n") + ColorWith(""), kNotCompiled},
       {"ElifChain", "#if 0\n" + Repeat(30000, "#elif 0\n") + "#endif\n" + ColorWith(""), ""},
       {"HugeArray", ColorWith("  float big[268435456];\n  big[int(a)] = a;\n  a = big[1];"),

@@ -19,6 +19,7 @@
 
 #include "graphics/vulkan/compiler/CompilerLimits.h"
 #include "graphics/vulkan/compiler/CompilerProtocol.h"
+#include "graphics/vulkan/spirv/DeepestNesting.h"
 #include "graphics/vulkan/spirv/GlslFrontEnd.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -101,7 +102,7 @@ void ApplyLimits() {
 #endif
   mallopt(M_ARENA_MAX, 1);  // arenas of other threads reserve address space that the limit counts
 
-  s_answers.stack = Frame(PassedLimit("passes the compiler's stack limit of " + Megabytes(limits::kStackBytes)));
+  s_answers.stack = Frame(PassedLimit(std::string(gfx::kPassesStackLimit) + " of " + Megabytes(limits::kStackBytes)));
   s_answers.crash = Frame(PassedLimit("ends the compiler with a fault"));
   s_answers.time =
       Frame(PassedLimit("passes the compiler's time limit of " + std::to_string(limits::kTime.count()) + " s"));

@@ -17,6 +17,7 @@
 #include "graphics/vulkan/compiler/CompilerFence.h"
 #include "graphics/vulkan/compiler/CompilerLimits.h"
 #include "graphics/vulkan/spirv/ClientCode.h"
+#include "graphics/vulkan/spirv/DeepestNesting.h"
 #include "graphics/vulkan/spirv/EngineAddressing.h"
 #include "graphics/vulkan/spirv/GlslFrontEnd.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
@@ -223,6 +224,8 @@ std::optional<std::vector<uint32_t>> Accept(const GlslSource& source, const Fron
   const std::string prefix = origin.empty() ? std::string() : origin + ": ";
   if (compiled.outcome != FrontEndResult::Outcome::Compiled) {
     const bool passedLimit = compiled.outcome == FrontEndResult::Outcome::PassedLimit;
+    if (passedLimit && compiled.message.starts_with(kPassesStackLimit))
+      compiled.message += DescribeDeepestNesting(request.text, request.sections);
     Refuse(passedLimit ? "%s%s \"%s\" is refused: it %s" : "%s%s \"%s\" does not compile: %s", prefix.c_str(),
            vShader::ShaderNames[stage], std::string(source.name).c_str(), compiled.message.c_str());
     return std::nullopt;
