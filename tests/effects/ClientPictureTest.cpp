@@ -108,6 +108,15 @@ TEST_F(ClientPictureTest, TheCompilersProcessesStartWithTheFirstClientEffectNotW
   EXPECT_EQ(Render().AtClip(-0.5, 0), kBlue);
 }
 
+TEST_F(ClientPictureTest, AnIndexMarkedNonUniformSamplesAsItShould) {
+  WriteClient("Marked", Inherit("Basic") + "<SAMPLER><NAME>Maps[2]</NAME><SAMPLER_TYPE>sampler2D</SAMPLER_TYPE></SAMPLER>",
+              "<FRAGMENT_STAGE>Marked</FRAGMENT_STAGE>",
+              "void ClientColor(SurfaceData s, inout vec4 color) {\n"
+              "  color = vec4(0, 0, 1, 1) + texture(Maps[nonuniformEXT(int(gl_FragCoord.x) % 2)], vec2(0.5)) * 0.0;\n}\n");
+  AddQuad(ClientMaterial("Marked"));
+  EXPECT_TRUE(Render().IsFilledWith(kBlue)) << TakeLog();
+}
+
 TEST_F(ClientPictureTest, ARefusedEffectDrawsAsTheErrorEffectBesideOneThatIsNot) {
   const std::string blue = "void ClientColor(SurfaceData s, inout vec4 color) { color = vec4(0, 0, 1, 1); }\n";
   WriteClient("Good", Inherit("Basic"), "<FRAGMENT_STAGE>Good</FRAGMENT_STAGE>", blue + "// uniform int x;");
@@ -131,7 +140,7 @@ TEST_F(ClientPictureTest, ASourceThatAReloadRefusesIsNotCompiledForALaterPermuta
   AddQuad(material);
   EXPECT_EQ(Render().Centre(), kBlue);
 
-  write("0, 1, 0", "int barriers;");
+  write("0, 1, 0", "int barrierCount;");
   vShaderBuilder::Instance()->Refresh(false);
   EXPECT_THAT(TakeLog(), HasSubstr("Use of string 'barrier' is forbidden"));
   EXPECT_EQ(Render().Centre(), kBlue);

@@ -136,6 +136,44 @@ TEST_F(ClientReaderTest, AFileThatBreaksARuleIsRefusedWithTheReason) {
   TakeLog();
 }
 
+TEST_F(ClientReaderTest, ABlackListedWordIsFoundAsANameOrItsWordsNeverInsideALongerWord) {
+  // The source, and the word that it is refused for, or nothing.
+  const std::pair<std::string, std::string> cases[] = {
+      {"float a = float(nonuniformEXT(i));", ""},
+      {"float undefinedValue; vec4 framebufferColor; int uniforms; bool atomically;", ""},
+      {"// uniform layout(std430) buffer\nfloat a;", ""},
+      {"uniform float a;", "uniform"},
+      {"int uniform2;", "uniform"},
+      {"vec4 a;layout(location = 0) out vec4 b;", "layout"},
+      {"atomicAdd(a, 1);", "atomic"},
+      {"imageAtomicAdd(i, p, 1u);", "imageAtomic"},
+      {"memoryBarrierShared();", "Barrier"},
+      {"barrier();", "barrier"},
+      {"spirv_instruction(id = 1) float f();", "spirv_"},
+      {"#extension GL_EXT_spirv_intrinsics : enable", "extension"},
+      // Spellings that would hide a word from the search.
+      {"uni/**/form float a;", ""},  // two names, as the compiler reads them too
+      {"lay\\\nout(location = 0) out vec4 b;", "\\"},
+      {"#define JOIN(a, b) a##b\nJOIN(uni, form) float a;", "##"},
+      {"float a; /* never closed", "/*"},
+      {"// a comment that goes on \\\nuniform float a;", "\\"},
+  };
+  for (int index = 0; const auto& [source, word] : cases) {
+    SCOPED_TRACE(source);
+    const std::string shader = "Words" + std::to_string(index++);  // sources are cached by name
+    m_files.Write(shader + ".glsl", source);
+    const std::string path = WriteClient("Worded", kVersion1, "<FRAGMENT_STAGE>" + shader + "</FRAGMENT_STAGE>");
+    EXPECT_EQ(Load(path), word.empty());
+    if (!word.empty()) {
+      EXPECT_EQ(m_log.Count("Shader " + shader + " - Use of string '" + word +
+                            "' is forbidden by PQOVA V1 specifications"),
+                1u)
+          << m_log.Text();
+    }
+    TakeLog();
+  }
+}
+
 TEST_F(ClientReaderTest, AConstantBufferThatTheModelDeclaresIsReadOnceWithAWord) {
   const std::string buffer = "<CONSTANT_BUFFER><NAME>EKomuPBRConstants</NAME></CONSTANT_BUFFER>";
   const std::string path = WriteClient("Again", Inherit("EKomuPBR") + buffer + buffer, "");

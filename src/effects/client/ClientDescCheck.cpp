@@ -12,6 +12,7 @@
 #include "effects/GlslTypeNames.h"
 #include "effects/client/ClientLimits.h"
 #include "effects/client/ClientNames.h"
+#include "effects/client/ShaderText.h"
 
 namespace client_names {
 namespace {
@@ -45,7 +46,7 @@ bool CheckLabel(const Report& report, std::string_view field, std::string_view l
 bool CheckDefineName(const Report& report, std::string_view field, std::string_view name, const DefineRules& rules) {
   if (!CheckName(report, field, name, Use::Define)) return false;
   for (const std::string& word : rules.forbiddenWords) {
-    if (name.find(word) != name.npos)
+    if (HoldsWord(name, word))
       return Refuse(report, field, name, "the name holds the black-listed word '" + word + "'");
   }
   return true;
@@ -142,7 +143,7 @@ bool CheckMacros(const vEffectPass& pass, const DefineRules& rules, const Report
     if (const char* fault = FindContentFault(content)) return Refuse(report, "CONTENT of MACRO", name, fault);
     // The configuration's characters should keep a content from spelling these; this holds when they do not.
     for (const std::string& word : rules.forbiddenWords) {
-      if (content.View().find(word) != std::string_view::npos) {
+      if (HoldsWord(content.View(), word)) {
         return Refuse(report, "CONTENT of MACRO", name, "the content holds the black-listed word '" + word + "'");
       }
     }

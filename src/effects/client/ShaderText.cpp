@@ -1,11 +1,18 @@
 #include "effects/client/ShaderText.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "effects/Identifiers.h"
 
 namespace {
 
 constexpr size_t kNotFound = std::string_view::npos;
 constexpr std::string_view kSeparators = " \t\r\n";
+
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+
+bool IsWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 bool ContinuesALine(std::string_view comment) {
   return comment.find("\\\n") != kNotFound || comment.find("\\\r") != kNotFound;
@@ -31,6 +38,18 @@ std::string RemoveComments(std::string_view text) {
     }
   }
   return code;
+}
+
+bool HoldsWord(std::string_view text, std::string_view word) {
+  if (word.empty()) return false;
+  if (!std::ranges::all_of(word, IsWordCharacter)) return text.find(word) != kNotFound;
+  for (size_t at = text.find(word); at != kNotFound; at = text.find(word, at + 1)) {
+    const size_t end = at + word.size();
+    const bool joinsBefore = at > 0 && IsLower(text[at - 1]) && IsLower(word.front());
+    const bool joinsAfter = end < text.size() && IsLower(text[end]) && IsLower(word.back());
+    if (!joinsBefore && !joinsAfter) return true;
+  }
+  return false;
 }
 
 bool NamesFunction(std::string_view text, std::string_view name) {

@@ -11,6 +11,12 @@
 /// comment that the text does not close.
 std::string RemoveComments(std::string_view text);
 
+/// Whether a black-listed `word` stands in `text`. A word of letters, digits and underscores stands there as a name, or
+/// as whole words at the start or the end of one: "atomic" in atomicAdd, "Barrier" in memoryBarrierShared, "spirv_" in
+/// spirv_instruction. It does not stand inside a longer word where lower-case letters meet on either side: "uniform"
+/// in nonuniformEXT, "undef" in undefined. Any other word, such as "##", stands wherever its characters do.
+bool HoldsWord(std::string_view text, std::string_view word);
+
 /// Whether `name` stands in the text after white space and before an opening parenthesis.
 bool NamesFunction(std::string_view text, std::string_view name);
 

@@ -209,7 +209,7 @@ std::optional<std::string> vSAXPQOVA1Handler::_FetchCheckedSource(const ZUN::vSt
   }
   std::string code = RemoveComments(text);
   for (const std::string& word : m_config.blacklistedWords) {
-    if (code.find(word) == std::string::npos) continue;
+    if (!HoldsWord(code, word)) continue;
     _Refuse(FillIn(forbiddenFormat, {Quote(name), word}));
     return std::nullopt;
   }
