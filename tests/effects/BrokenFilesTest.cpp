@@ -369,6 +369,17 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        {{"Count", 1000}},
        "\"Maps\" is an array of 1000 resources, more than the 256 that one binding of this program may hold",
        kCyan},  // the effect "error", in place of the program
+      {{{"Hits.xml", Effect(Pass("Red") +
+                            "<TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS><NAME>Default</NAME><CLOSEST_HIT_STAGE>Red"
+                            "</CLOSEST_HIT_STAGE><INTERSECTION_STAGE>Nowhere</INTERSECTION_STAGE></RAYTRACING_PASS>"
+                            "</TECHNIQUE>")},
+        {"Red.glsl", red}},
+       {"Hits"},
+       {},
+       "Hits.xml:1: warning: technique RT, pass Default: INTERSECTION_SHADER 'Nowhere' is not compiled: rays hit only "
+       "triangles, which run no intersection shader",
+       kRed,
+       1},
       {{{"NoState.xml", Effect(Pass("Red", Element("RASTERIZER_STATE", "Nope")))}, {"Red.glsl", red}},
        {"NoState"},
        {},

@@ -71,7 +71,7 @@ TEST_F(EffectReaderTest, ReadsPasses) {
         <SAMPLER_ASSIGNMENT><STATES>second</STATES></SAMPLER_ASSIGNMENT>
         <SAMPLER_ASSIGNMENT><SAMPLER>t2</SAMPLER></SAMPLER_ASSIGNMENT></SAMPLER_ASSIGNMENT_LIST></PASS>
     <RAYTRACING_PASS><NAME>Q</NAME><MISS_STAGE>m</MISS_STAGE>
-      <HIT_GROUP><INTERSECTION_STAGE>i</INTERSECTION_STAGE></HIT_GROUP></RAYTRACING_PASS></TECHNIQUE>)"));
+      <HIT_GROUP><ANY_HIT_STAGE>a</ANY_HIT_STAGE></HIT_GROUP></RAYTRACING_PASS></TECHNIQUE>)"));
 
   ASSERT_THAT(NamesOf(m_desc.techniques[0].passes), ElementsAre("P", "Q"));
   const vEffectPass& raster = m_desc.techniques[0].passes[0];
@@ -88,7 +88,7 @@ TEST_F(EffectReaderTest, ReadsPasses) {
   const vEffectPass& traced = m_desc.techniques[0].passes[1];
   EXPECT_TRUE(traced.isRayTracing);
   EXPECT_THAT(traced.stageShaders[9], ElementsAre("m"));
-  EXPECT_THAT(traced.stageShaders[10], ElementsAre("i"));
+  EXPECT_THAT(traced.stageShaders[7], ElementsAre("a"));
 }
 
 TEST_F(EffectReaderTest, EntersAStreamAtBothEndsOfItsLink) {

@@ -253,17 +253,9 @@ bool vSAXPQOVAHandler::_ValidatePass(const vEffectPass& pass) {
           client_names::CheckPassNames(pass, _GetDefineRules(), [&](const std::string& message) { _Refuse(message); }));
 }
 
+std::string vSAXPQOVAHandler::_InOpenPass(const std::string& message) const { return message + _DescribePass(); }
+
 void vSAXPQOVAHandler::_UpdateStageUsage(vEffectPass& pass) {
-  // Rays hit only triangles, whose hit groups run no intersection shader: the client's is told, and not compiled.
-  constexpr uint32_t kIntersection = vShader::Index(vShader::Stage::Intersection);
-  vArray<ZUN::vString>& intersection = pass.stageShaders[kIntersection];
-  if (!intersection.IsEmpty()) {
-    Log(client_names::FillIn("%s '%s' is not compiled: rays hit only triangles, which run no intersection shader",
-                             {vShader::ShaderNames[kIntersection], client_names::Quote(intersection[0])}) +
-            _DescribePass(),
-        LogType::Warning);
-    intersection.Clear();
-  }
   // The flags tell of the client's own sources only.
   pass.stageUsed = {};
   vSAXFxCommonHandler::_UpdateStageUsage(pass);

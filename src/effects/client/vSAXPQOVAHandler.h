@@ -30,6 +30,7 @@ class vSAXPQOVAHandler : public vSAXFxCommonHandler {
   void _InitPass(vEffectPass& pass, bool isRayTracing) override;
   bool _ValidatePass(const vEffectPass& pass) override;
   void _UpdateStageUsage(vEffectPass& pass) override;
+  std::string _InOpenPass(const std::string& message) const override;
   void _OnSamplerDeclared() override;
 
   virtual VersionRange GetSupportedVersionRange() const = 0;

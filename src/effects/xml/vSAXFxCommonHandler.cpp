@@ -8,6 +8,7 @@
 
 #include "effects/FindByName.h"
 #include "effects/ResolveStateDesc.h"
+#include "effects/client/ClientNames.h"
 #include "effects/xml/ElementRule.h"
 #include "effects/xml/vSAXFxValueBuffer.h"
 #include "kernel/vFormat.h"
@@ -118,9 +119,26 @@ void vSAXFxCommonHandler::_InitPass(vEffectPass& pass, bool) { pass.logzActivati
 bool vSAXFxCommonHandler::_ValidatePass(const vEffectPass&) { return true; }
 
 void vSAXFxCommonHandler::_UpdateStageUsage(vEffectPass& pass) {
+  constexpr uint32_t kIntersection = vShader::Index(vShader::Stage::Intersection);
+  vArray<ZUN::vString>& intersection = pass.stageShaders[kIntersection];
+  if (!intersection.IsEmpty()) {
+    Log(_InOpenPass(client_names::FillIn(
+            "%s '%s' is not compiled: rays hit only triangles, which run no intersection shader",
+            {vShader::ShaderNames[kIntersection], client_names::Quote(intersection[0])})),
+        LogType::Warning);
+    intersection.Clear();
+  }
   for (uint32_t stage = 0; stage < vEffectPass::kStageCount; ++stage) {
     if (!pass.stageShaders[stage].IsEmpty()) pass.stageUsed[stage] = true;
   }
+}
+
+std::string vSAXFxCommonHandler::_InOpenPass(const std::string& message) const {
+  const vEffectTechnique* const technique = m_state.currentTechnique;
+  const vEffectPass* const pass = m_state.currentPass;
+  return ZUN::Format("technique %s, pass %s: ", technique ? technique->name.GetString() : "",
+                     pass ? pass->name.GetString() : "") +
+         message;
 }
 
 std::vector<uint32_t> vSAXFxCommonHandler::_IndexNewTechniques() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "effects/vEffectDesc.h"
@@ -26,8 +27,11 @@ class vSAXFxCommonHandler : public vSAXDefaultHandler {
   virtual void _InitPass(vEffectPass& pass, bool isRayTracing);
   /// Runs when a pass ends; false refuses it.
   virtual bool _ValidatePass(const vEffectPass& pass);
-  /// Runs when a pass has been found valid.
+  /// Runs when a pass has been found valid. Rays hit only triangles, whose hit groups run no intersection shader: a
+  /// pass's is told once and not compiled.
   virtual void _UpdateStageUsage(vEffectPass& pass);
+  /// A message about the open pass, with the technique and the pass that it is about.
+  virtual std::string _InOpenPass(const std::string& message) const;
   /// Runs when a texture's declaration ends, while it is still open.
   virtual void _OnSamplerDeclared() {}
   /// Runs when a technique ends. Gives passes to each technique that has none, from the techniques known so far:
