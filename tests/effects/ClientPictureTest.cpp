@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <numbers>
 #include <thread>
@@ -94,25 +96,42 @@ TEST_F(ClientPictureTest, TheDocumentedExamplesDraw) {
 }
 
 TEST_F(ClientPictureTest, TheCompilersProcessesStartWithTheFirstClientEffectNotWithTheHost) {
-  EXPECT_THAT(test::FindCompilers(), testing::IsEmpty());
-  WriteClient("Blue", Inherit("Basic"), "<FRAGMENT_STAGE>Blue</FRAGMENT_STAGE>",
-              "void ClientColor(SurfaceData s, inout vec4 color) { color = vec4(0, 0, 1, 1); }\n");
-  const Material blue = ClientMaterial("Blue");
-  // They start on a thread of their own, before anything is drawn.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (test::FindCompilers().empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_THAT(test::FindCompilers(), testing::Not(testing::IsEmpty()));
-  AddQuad(blue, test::kLeftHalf);
-  EXPECT_EQ(Render().AtClip(-0.5, 0), kBlue);
+  // The processes stay up for the life of the process that started them, so client tests that ran before this one in
+  // the same process leave theirs: the check runs in a process of its own, which runs this test alone.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        EXPECT_THAT(test::FindCompilers(), testing::IsEmpty());
+        WriteClient("Blue", Inherit("Basic"), "<FRAGMENT_STAGE>Blue</FRAGMENT_STAGE>",
+                    "void ClientColor(SurfaceData s, inout vec4 color) { color = vec4(0, 0, 1, 1); }\n");
+        const Material blue = ClientMaterial("Blue");
+        // They start on a thread of their own, before anything is drawn.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (test::FindCompilers().empty() && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_THAT(test::FindCompilers(), testing::Not(testing::IsEmpty()));
+        AddQuad(blue, test::kLeftHalf);
+        EXPECT_EQ(Render().AtClip(-0.5, 0), kBlue);
+        // What failed, for the report of this test, which sees only what the process writes to its error output.
+        const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+        for (int part = 0; part < result.total_part_count(); ++part) {
+          const testing::TestPartResult& failure = result.GetTestPartResult(part);
+          if (failure.failed())
+            std::fprintf(stderr, "%s:%d: %s\n", failure.file_name(), failure.line_number(), failure.message());
+        }
+        std::fflush(nullptr);
+        std::_Exit(HasFailure() ? EXIT_FAILURE : EXIT_SUCCESS);
+      },
+      testing::ExitedWithCode(EXIT_SUCCESS), "");
 }
 
 TEST_F(ClientPictureTest, AnIndexMarkedNonUniformSamplesAsItShould) {
-  WriteClient("Marked", Inherit("Basic") + "<SAMPLER><NAME>Maps[2]</NAME><SAMPLER_TYPE>sampler2D</SAMPLER_TYPE></SAMPLER>",
-              "<FRAGMENT_STAGE>Marked</FRAGMENT_STAGE>",
-              "void ClientColor(SurfaceData s, inout vec4 color) {\n"
-              "  color = vec4(0, 0, 1, 1) + texture(Maps[nonuniformEXT(int(gl_FragCoord.x) % 2)], vec2(0.5)) * 0.0;\n}\n");
+  WriteClient(
+      "Marked", Inherit("Basic") + "<SAMPLER><NAME>Maps[2]</NAME><SAMPLER_TYPE>sampler2D</SAMPLER_TYPE></SAMPLER>",
+      "<FRAGMENT_STAGE>Marked</FRAGMENT_STAGE>",
+      "void ClientColor(SurfaceData s, inout vec4 color) {\n"
+      "  color = vec4(0, 0, 1, 1) + texture(Maps[nonuniformEXT(int(gl_FragCoord.x) % 2)], vec2(0.5)) * 0.0;\n}\n");
   AddQuad(ClientMaterial("Marked"));
   EXPECT_TRUE(Render().IsFilledWith(kBlue)) << TakeLog();
 }

@@ -69,10 +69,11 @@ const Attempt kAttempts[] = {
     // Arrays of resources, each element of which the compiler gives a binding and every draw resolves.
     {"sampler-array-by-the-billion",
      "SAMPLER 'Maps[1000000000]': an array of resources has at most 256 elements, and this 1000000000"},
-    {"sampler-array-by-macro", "SAMPLER 'Maps[Count]': an array of resources has at most 256 elements, and this 999999"},
+    {"sampler-array-by-macro",
+     "SAMPLER 'Maps[Count]': an array of resources has at most 256 elements, and this 999999"},
     {"sampler-array-by-expression",
-     "SAMPLER 'Maps[Count]': an array of resources is sized by numbers, or by macros whose content is a number in every "
-     "pass"},
+     "SAMPLER 'Maps[Count]': an array of resources is sized by numbers, or by macros whose content is a number in "
+     "every pass"},
     // Macros that define what the engine or its options define.
     {"macro-engine-option", Macro("NumberOfDirLights", kEngineName)},
     {"macro-stage-define", Macro("UseGeometryStage", kEngineName)},
