@@ -12,6 +12,8 @@
 #include <glslang/SPIRV/GLSL.std.450.h>
 #include <utility>
 
+#include "graphics/vulkan/spirv/StoredBeforeUse.h"
+
 namespace gfx {
 namespace {
 
@@ -325,8 +327,11 @@ void SpirvModule::ZeroUninitialisedVariables() {
     if (isNew) zero->second = Zero(type);
     return zero->second;
   };
+  // Zeroing a large array costs each invocation a store for each of its elements: not where it cannot be read.
+  const std::unordered_set<SpirvId> storedFirst = FindStoredBeforeUse(m_code);
   for (Instruction& instruction : m_code) {
     if (instruction.op != spv::OpVariable || instruction.operands[2] != spv::StorageClassFunction) continue;
+    if (storedFirst.contains(instruction.operands[1])) continue;
     if (const SpirvId zero = zeroOf(instruction.operands)) instruction.operands.push_back(zero);
   }
   std::vector<bool> isZeroed(m_globals.size());
