@@ -6,6 +6,7 @@
 
 #include "graphics/vProgramOperations.h"
 #include "graphics/vSLToSPIRVManager.h"
+#include "kernel/vIdentifiers.h"
 #include "kernel/vLog.h"
 #include "kernel/vProfiler.h"
 #include "shaders/Text.h"
@@ -62,32 +63,6 @@ vStatus TranslateToSPIRV(const vShaderPipeline::Desc::PipelineLayout& layout, vS
   if (!translator) return kStatusFail;
   return translator->Translate(layout, std::exchange(desc.source, {}), desc.macros, desc.stage, desc.spirv,
                                desc.concatenation.Get());
-}
-
-/// Calls `found` with each identifier of the text outside its comments, and the position where it stands, until it
-/// returns true.
-template <class Found>
-void ForEachIdentifier(std::string_view text, Found found) {
-  for (size_t at = 0; at < text.size();) {
-    if (text.substr(at, 2) == "//") {
-      at = std::min(text.find('\n', at), text.size());
-      continue;
-    }
-    if (text.substr(at, 2) == "/*") {
-      const size_t close = text.find("*/", at + 2);
-      at = close == text.npos ? text.size() : close + 2;
-      continue;
-    }
-    if (!IsIdentifierCharacter(text[at])) {
-      ++at;
-      continue;
-    }
-    const size_t end =
-        std::find_if_not(text.begin() + static_cast<ptrdiff_t>(at), text.end(), IsIdentifierCharacter) - text.begin();
-    const bool isNumber = text[at] >= '0' && text[at] <= '9';
-    if (!isNumber && found(text.substr(at, end - at), at)) return;
-    at = end;
-  }
 }
 
 uint32_t LineAt(std::string_view text, size_t position) {
@@ -190,7 +165,7 @@ bool vStageCompiler::_RewritesEngineCode(const vShaderConcatenation& text, Stage
   const std::string_view engineCode = source.substr(0, std::min<uint64_t>(text.GetClientTextStart(), source.size()));
   std::string_view macro;
   size_t where = 0;
-  ForEachIdentifier(engineCode, [&](std::string_view identifier, size_t position) {
+  ZUN::ForEachIdentifier(engineCode, [&](std::string_view identifier, size_t position) {
     if (!macroNames.contains(identifier)) return false;
     macro = identifier;
     where = position;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -12,6 +13,7 @@
 #include "graphics/vulkan/spirv/FunctionMatch.h"
 
 #include "graphics/vulkan/spirv/GlslDialect.h"
+#include "kernel/vIdentifiers.h"
 #include "kernel/vProfiler.h"
 
 namespace gfx {
@@ -30,6 +32,7 @@ struct EngineReference {
 namespace {
 
 using Section = vShaderConcatenation::Section;
+using ZUN::IsIdentifierCharacter;
 
 /// Engine texts differ by effect and options; a host has a few dozen at most.
 constexpr size_t kMostReferences = 64;
@@ -41,34 +44,102 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-bool IsIdentifierCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+/// A declaration of a function that stands on a line of its own at the start of a line, outside any function: the
+/// engine declares the client functions that it calls so, and none of their bodies matters to the engine's own
+/// functions.
+struct Prototype {
+  std::string_view name;
+  std::string_view type;  ///< what it returns
+  std::string_view line;  ///< without the blanks around it
+};
 
-/// A body for each declaration of one of `names` that stands on a line of its own at the start of a line of `text`,
-/// outside any function: the engine declares the client functions that it calls so, and none of their bodies matters
-/// to the engine's own functions.
-std::string WriteStandIns(std::string_view text, std::span<const std::string> names) {
-  std::vector<std::string> standIns;
+std::vector<Prototype> ListPrototypes(std::string_view text) {
+  std::vector<Prototype> prototypes;
   for (size_t start = 0; start < text.size();) {
     const size_t end = std::min(text.find('\n', start), text.size());
     const std::string_view line = Trim(text.substr(start, end - start));
-    const bool isIndented = start < text.size() && line.data() != text.data() + start;
+    const bool isIndented = line.data() != text.data() + start;
     start = end + 1;
     if (isIndented || !line.ends_with(");")) continue;
-    for (const std::string& name : names) {
-      const size_t at = line.find(name + "(");
-      if (at == std::string_view::npos || at == 0 || IsIdentifierCharacter(line[at - 1])) continue;
-      const std::string_view type = Trim(line.substr(0, at));
-      if (type.empty() || type == "return" || !std::ranges::all_of(type, IsIdentifierCharacter)) continue;
-      const std::string head(line.substr(0, line.size() - 1));
-      standIns.push_back(type == "void" ? head + " {}"
-                                        : head + " { " + std::string(type) + " vrStandIn; return vrStandIn; }");
-    }
+    const size_t open = line.find('(');
+    const std::string_view head = Trim(line.substr(0, open));
+    const size_t space = head.find_last_of(" \t");
+    if (space == std::string_view::npos) continue;
+    const std::string_view type = Trim(head.substr(0, space));
+    const std::string_view name = head.substr(space + 1);
+    const auto isWord = [](std::string_view word) {
+      return !word.empty() && std::ranges::all_of(word, IsIdentifierCharacter);
+    };
+    if (!isWord(type) || type == "return" || !isWord(name)) continue;
+    prototypes.push_back({.name = name, .type = type, .line = line});
+  }
+  return prototypes;
+}
+
+/// A body for each of the prototypes whose function `isStoodIn`, once for each declaration.
+template <class IsStoodIn>
+std::string WriteStandIns(std::span<const Prototype> prototypes, const IsStoodIn& isStoodIn) {
+  std::vector<std::string> standIns;
+  for (const Prototype& prototype : prototypes) {
+    if (!isStoodIn(prototype.name)) continue;
+    const std::string head(prototype.line.substr(0, prototype.line.size() - 1));
+    const std::string type(prototype.type);
+    standIns.push_back(type == "void" ? head + " {}" : head + " { " + type + " vrStandIn; return vrStandIn; }");
   }
   std::sort(standIns.begin(), standIns.end());
   standIns.erase(std::unique(standIns.begin(), standIns.end()), standIns.end());
   std::string joined;
   for (const std::string& standIn : standIns) joined += standIn + "\n";
   return joined;
+}
+
+/// Where the parenthesis that opens at `open` closes, or the end of the text.
+size_t FindClosingParenthesis(std::string_view text, size_t open) {
+  uint32_t depth = 0;
+  for (size_t at = open; at < text.size(); ++at) {
+    if (text[at] == '(') ++depth;
+    if (text[at] == ')' && --depth == 0) return at;
+  }
+  return text.size();
+}
+
+/// The one word that a line `#define NAME WORD` gives, with the name; nothing for any other line.
+std::optional<std::pair<std::string_view, std::string_view>> ReadAlias(std::string_view line) {
+  const size_t nameStart = line.find_first_not_of(" \t");
+  const size_t nameEnd = line.find_first_of(" \t(", nameStart);
+  if (nameEnd == std::string_view::npos || line[nameEnd] == '(') return std::nullopt;
+  const std::string_view word = Trim(line.substr(nameEnd));
+  if (word.empty() || !std::ranges::all_of(word, IsIdentifierCharacter)) return std::nullopt;
+  return std::pair(line.substr(nameStart, nameEnd - nameStart), word);
+}
+
+/// The names that the text gives a body as far as its words show, outside comments: each that a parenthesis and a
+/// brace follow, and what a macro of one word that was defined ahead of it makes of that name.
+std::set<std::string_view, std::less<>> FindBodies(std::string_view text) {
+  std::set<std::string_view, std::less<>> bodies;
+  std::map<std::string_view, std::string_view> aliases;
+  const auto addBody = [&](std::string_view name) {
+    for (size_t step = 0; step <= aliases.size(); ++step) {
+      bodies.insert(name);
+      const auto alias = aliases.find(name);
+      if (alias == aliases.end()) break;
+      name = alias->second;
+    }
+  };
+  ZUN::ForEachIdentifier(text, [&](std::string_view word, size_t at) {
+    const size_t end = at + word.size();
+    if (word == "define" && at > 0 && text[at - 1] == '#') {
+      if (const auto alias = ReadAlias(text.substr(end, text.find('\n', end) - end)))
+        aliases[alias->first] = alias->second;
+      return false;
+    }
+    const size_t open = text.find_first_not_of(" \t", end);
+    if (open == std::string_view::npos || text[open] != '(') return false;
+    const size_t next = text.find_first_not_of(" \t\r\n", FindClosingParenthesis(text, open) + 1);
+    if (next != std::string_view::npos && text[next] == '{') addBody(word);
+    return false;
+  });
+  return bodies;
 }
 
 FrontEndResult CompileEngineText(const FrontEndRequest& request) {
@@ -93,22 +164,41 @@ EngineReference CompileReference(const FrontEndRequest& request, uint64_t client
   engine.sections.push_back({.name = std::string(kStandInSection), .firstLine = standInLine});
 
   // Every function is kept, as the engine's text defines it, whether or not the client's code would call it; glslang
-  // would fail on one that calls a function without a body, called or not.
-  std::vector<std::string> undefined;
-  try {
-    undefined = FindUndefinedFunctions(engine);
-  } catch (const std::bad_alloc&) {
-    return {.fault = "memory ran out while it compiled"};
-  }
-  for (std::string& name : undefined) name = name.substr(0, name.find('('));
-  const std::string standIns = WriteStandIns(ToVulkanGlsl(engine).prologue + engine.text, undefined);
-  for (const std::string& name : undefined) {
-    if (standIns.find(" " + name + "(") == std::string::npos) {
-      return {.fault = "it calls " + name + ", which it neither defines nor declares on a line of its own"};
+  // would fail on one that calls a function without a body, called or not. The text declares what it calls of the
+  // client's on lines of their own, and gives no body to those: given one each where its words show none, it
+  // compiles, unless those words deceive. Then glslang names what it calls without a body, at the cost of a parse.
+  const std::string written = ToVulkanGlsl(engine).prologue + engine.text;
+  const std::vector<Prototype> prototypes = ListPrototypes(written);
+  const std::set<std::string_view, std::less<>> bodies = FindBodies(written);
+  const auto isGuessed = [&](std::string_view name) { return !bodies.contains(name); };
+  FrontEndRequest guessed = engine;
+  guessed.text += WriteStandIns(prototypes, isGuessed);
+  FrontEndResult compiled = CompileEngineText(guessed);
+  if (compiled.outcome != FrontEndResult::Outcome::Compiled) {
+    std::vector<std::string> undefined;
+    try {
+      undefined = FindUndefinedFunctions(engine);
+    } catch (const std::bad_alloc&) {
+      return {.fault = "memory ran out while it compiled"};
+    }
+    for (std::string& name : undefined) name = name.substr(0, name.find('('));
+    for (const std::string& name : undefined) {
+      if (std::ranges::find(prototypes, std::string_view(name), &Prototype::name) == prototypes.end()) {
+        return {.fault = "it calls " + name + ", which it neither defines nor declares on a line of its own"};
+      }
+    }
+    const auto isUndefined = [&](std::string_view name) {
+      return std::ranges::find(undefined, name) != undefined.end();
+    };
+    // The same stand-ins would fail the same way.
+    const bool isSameGuess = std::ranges::all_of(prototypes, [&](const Prototype& prototype) {
+      return isGuessed(prototype.name) == isUndefined(prototype.name);
+    });
+    if (!isSameGuess) {
+      engine.text += WriteStandIns(prototypes, isUndefined);
+      compiled = CompileEngineText(engine);
     }
   }
-  engine.text += standIns;
-  const FrontEndResult compiled = CompileEngineText(engine);
   if (compiled.outcome != FrontEndResult::Outcome::Compiled) return {.fault = compiled.message};
   std::optional<ParsedModule> module = ParsedModule::Parse(compiled.words);
   if (!module) return {.fault = "glslang made no module that can be read"};
