@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -20,9 +21,10 @@ namespace vGraphicsCore {
 VRENDER_API void CreateShader(vxResourceBatch* batch, vShader::Desc&& desc, bool introspectionDisabled,
                               handletd<vShader>* out);
 /// As CreateShader for each, into the handle of the same index, their messages in their order. The stages of a client
-/// effect compile side by side, so that they take about as long as the longest.
+/// effect compile side by side, so that they take about as long as the longest. `meanwhile`, where given, runs once on
+/// the calling thread, while the stages compile where they can compile elsewhere.
 VRENDER_API void CreateShaders(vxResourceBatch* batch, std::span<const vShader::Desc> descs, bool introspectionDisabled,
-                               std::span<handletd<vShader>> out);
+                               std::span<handletd<vShader>> out, const std::function<void()>& meanwhile = {});
 VRENDER_API void DeleteShader(vxResourceBatch* batch, handletd<vShader> shader);
 /// Readies what compiling a client effect's shaders needs, ahead of the first, without waiting for it. Any thread.
 VRENDER_API void PrepareClientShaders();

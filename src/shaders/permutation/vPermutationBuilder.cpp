@@ -166,11 +166,11 @@ std::unique_ptr<vShaderProgram> vPermutationBuilder::_BuildProgram(const vPermut
   program->declarations = vDeclarationSelector::Select(effect, defines, passSlots, pass.isRayTracing);
   FillPipelineBindings(desc.layout, effect, pass, program->declarations, passSlots);
 
-  // A client's program that compiles may still meet a mesh or a target that it cannot draw.
+  // A client's program that compiles may still meet a mesh or a target that it cannot draw. The error effect's shaders,
+  // which then draw, are built while the client's stages compile elsewhere, the first time in a host.
   const bool mayFail =
       !clientOrigin.empty() && request.createPipeline && stageMask & vShader::Bit(vShader::Stage::Vertex);
-  if (const vShaderProgram* error = mayFail && m_toolkit.errorShaders ? m_toolkit.errorShaders() : nullptr)
-    desc.fallbackShaders = error->shaders;
+  const vShaderProgram* error = nullptr;
   // And a client's hit group may be what keeps the rays' pipeline from being made.
   const bool hasHitGroups = std::ranges::any_of(request.hitGroups, [](const vHitGroupShaders& group) {
     return group != vHitGroupShaders{};
@@ -180,7 +180,9 @@ std::unique_ptr<vShaderProgram> vPermutationBuilder::_BuildProgram(const vPermut
 
   vStageCompiler compiler(m_toolkit, desc.layout, request.effect, *program, _DescribeOptions(request.options));
   compiler.HoldToClientRules(std::move(clientOrigin));
+  if (mayFail && m_toolkit.errorShaders) compiler.DoWhileCompiling([&] { error = m_toolkit.errorShaders(); });
   if (Failed(compiler.BuildStages(pass, stageMask, defines))) return nullptr;
+  if (error) desc.fallbackShaders = error->shaders;
   if (Failed(_CompletePipeline(request, effect, pass, desc, *program))) return nullptr;
   return program;
 }

@@ -79,7 +79,9 @@ vStatus vStageCompiler::BuildStages(const vEffectPass& pass, uint32_t stageMask,
   for (const Stage stage : kMainStages) {
     if (isWanted(stage) && !vShader::IsRayTracing(stage)) falling.push_back(stage);
   }
-  if (Failed(_CompileStagesWithFallback(pass, falling, macros))) return kStatusFail;
+  const vStatus raster = _CompileStagesWithFallback(pass, falling, macros);
+  if (m_whileCompiling) std::exchange(m_whileCompiling, {})();
+  if (Failed(raster)) return kStatusFail;
   for (const Stage stage : kMainStages) {
     if (isWanted(stage) && vShader::IsRayTracing(stage) && Failed(_CompileRayTracingStage(pass, stage, macros))) {
       return kStatusFail;
@@ -126,7 +128,8 @@ vStatus vStageCompiler::_CompileStagesWithFallback(const vEffectPass& pass, std:
     VRENDER_PROFILE_SCOPE("ShaderBuilder::CompileStage");
     std::optional<vGraphicsCore::vOriginScope> named;
     _NamePermutation(named);
-    vGraphicsCore::CreateShaders(nullptr, descs, !vShaderBuilder::IsIntrospectionEnabled(), shaders);
+    vGraphicsCore::CreateShaders(nullptr, descs, !vShaderBuilder::IsIntrospectionEnabled(), shaders,
+                                 std::exchange(m_whileCompiling, {}));
   }
   for (size_t index = 0; index < descs.size(); ++index) {
     m_program.Shader(described[index]) = shaders[index];

@@ -44,6 +44,10 @@ class vStageCompiler {
   /// compiled, and a hit group is appended even when it is empty.
   vStatus BuildStages(const vEffectPass& pass, uint32_t stageMask, const vShaderDefines& macros);
 
+  /// Work of the caller's that BuildStages does while the back-end compiles the raster stages, on the caller's thread,
+  /// or else after them. It must not assemble stages of this compiler's.
+  void DoWhileCompiling(std::function<void()> work) { m_whileCompiling = std::move(work); }
+
   /// Has the back-end hold the stages to the rules of client code. `origin` names the effect's file and pass in its
   /// messages, which then are the only ones.
   void HoldToClientRules(std::string origin) { m_clientOrigin = std::move(origin); }
@@ -90,5 +94,6 @@ class vStageCompiler {
   const std::string m_permutation;  // the effect's name and options, as messages give them
   vShaderProgram& m_program;
   std::string m_clientOrigin;
+  std::function<void()> m_whileCompiling;
   mutable bool m_hasToldRewrite = false;
 };

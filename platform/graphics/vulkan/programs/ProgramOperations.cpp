@@ -49,8 +49,10 @@ void CreateShader(vxResourceBatch* batch, vShader::Desc&& desc, bool introspecti
   CreateShaders(batch, {&desc, 1}, introspectionDisabled, {out, 1});
 }
 
-void CreateShaders(vxResourceBatch*, std::span<const vShader::Desc> descs, bool, std::span<handletd<vShader>> out) {
+void CreateShaders(vxResourceBatch*, std::span<const vShader::Desc> descs, bool, std::span<handletd<vShader>> out,
+                   const std::function<void()>& meanwhile) {
   if (!Backend::Get()) {
+    if (meanwhile) meanwhile();
     for (handletd<vShader>& shader : out) Add(std::nullopt, &shader);
     return;
   }
@@ -64,10 +66,13 @@ void CreateShaders(vxResourceBatch*, std::span<const vShader::Desc> descs, bool,
     sources.push_back(ToSource(descs[index]));
     sourceDescs.push_back(index);
   }
-  CompileGlslStages(sources, [&](size_t source, std::optional<SpirvWords> words) {
-    const size_t index = sourceDescs[source];
-    shaders[index] = Complete(descs[index], std::move(words));
-  });
+  CompileGlslStages(
+      sources,
+      [&](size_t source, std::optional<SpirvWords> words) {
+        const size_t index = sourceDescs[source];
+        shaders[index] = Complete(descs[index], std::move(words));
+      },
+      meanwhile);
   for (size_t index = 0; index < count; ++index) {
     if (!descs[index].spirv.IsEmpty()) shaders[index] = Complete(descs[index], std::nullopt);
     Add(std::move(shaders[index]), &out[index]);

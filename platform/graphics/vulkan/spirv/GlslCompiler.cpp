@@ -247,20 +247,27 @@ std::optional<std::vector<uint32_t>> Accept(const GlslSource& source, const Fron
   return std::move(compiled.words);
 }
 
-/// Runs `work` for each of `indices` side by side: each but the last on a thread of its own, the last on the caller's.
-/// Not on the task pool: the first task that a thread runs there has the library ask for the thread's stack, which
-/// glibc finds, for the process's first thread, by reading the map of its memory, milliseconds in a host that has
-/// started a device; the first client program would pay it.
-void RunSideBySide(std::span<const size_t> indices, const std::function<void(size_t)>& work) {
+/// Runs `work` for each of `indices` side by side, and `meanwhile`: each on a thread of its own but the last, which
+/// runs on the caller's, `meanwhile` where there is one and else the last of `indices`. Not on the task pool: the first
+/// task that a thread runs there has the library ask for the thread's stack, which glibc finds, for the process's first
+/// thread, by reading the map of its memory, milliseconds in a host that has started a device; the first client
+/// program would pay it.
+void RunSideBySide(std::span<const size_t> indices, const std::function<void(size_t)>& work,
+                   const std::function<void()>& meanwhile) {
   std::vector<std::jthread> threads;
-  for (size_t position = 0; position + 1 < indices.size(); ++position) {
+  const size_t onThreads = meanwhile || indices.empty() ? indices.size() : indices.size() - 1;
+  for (size_t position = 0; position < onThreads; ++position) {
     try {
       threads.emplace_back(work, indices[position]);
     } catch (const std::system_error&) {
       work(indices[position]);
     }
   }
-  if (!indices.empty()) work(indices.back());
+  if (meanwhile) {
+    meanwhile();
+  } else if (!indices.empty()) {
+    work(indices.back());
+  }
 }
 
 }  // namespace
@@ -272,7 +279,8 @@ std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
   return compiled;
 }
 
-void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage& accepted) {
+void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage& accepted,
+                       const std::function<void()>& meanwhile) {
   // glslang was not written for hostile input: only the engine's own programs are compiled in the host.
   std::vector<FrontEndRequest> requests;
   requests.reserve(sources.size());
@@ -287,7 +295,7 @@ void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage&
     if (!started[index]) break;  // the rest wait their turn
   }
   // While the processes compile, the host compiles the engine's part of each of their stages, which the proofs need,
-  // and the engine's own stages, side by side.
+  // and the engine's own stages, side by side, and the caller does its own work.
   std::vector<size_t> hostWork;
   for (size_t index = 0; index < sources.size(); ++index) {
     const bool isEngines = goesSideBySide && !requests[index].isClient &&
@@ -295,17 +303,20 @@ void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage&
     if (started[index] || isEngines) hostWork.push_back(index);
   }
   std::vector<std::optional<FrontEndResult>> compiledInHost(sources.size());
-  RunSideBySide(hostWork, [&](size_t index) {
-    if (!started[index]) {
-      compiledInHost[index] = CompileInHost(requests[index]);
-      return;
-    }
-    try {
-      EngineOrigin::Prepare(requests[index], sources[index].sections->GetClientTextStart());
-    } catch (const std::bad_alloc&) {
-      // It only saves time: a proof compiles what it needs when it finds nothing prepared.
-    }
-  });
+  RunSideBySide(
+      hostWork,
+      [&](size_t index) {
+        if (!started[index]) {
+          compiledInHost[index] = CompileInHost(requests[index]);
+          return;
+        }
+        try {
+          EngineOrigin::Prepare(requests[index], sources[index].sections->GetClientTextStart());
+        } catch (const std::bad_alloc&) {
+          // It only saves time: a proof compiles what it needs when it finds nothing prepared.
+        }
+      },
+      meanwhile);
 
   for (size_t index = 0; index < sources.size(); ++index) {
     const FrontEndRequest& request = requests[index];

@@ -34,9 +34,11 @@ using AcceptedStage = std::function<void(size_t index, std::optional<std::vector
 
 /// Compiles several stages as CompileGlsl does each, their messages in their order. Where the host may run on more than
 /// one processor, client stages go side by side to compiler processes of their own, as far as processes are free, so
-/// that they take about as long as the longest. `accepted` has each stage in order as soon as the host has checked it, so that the caller's own work on a stage
-/// is done while later stages still compile.
-void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage& accepted);
+/// that they take about as long as the longest. `accepted` has each stage in order as soon as the host has checked it,
+/// so that the caller's own work on a stage is done while later stages still compile. `meanwhile`, where given, runs
+/// once on the caller's thread before the first stage is accepted, while the others compile.
+void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage& accepted,
+                       const std::function<void()>& meanwhile = {});
 
 /// Starts the compiler's processes for client stages ahead of the first, which then need not wait for them. A host
 /// without client effects never starts one. Any thread; does not wait; only the first call does anything.
