@@ -4,9 +4,11 @@
 #include <spirv-tools/libspirv.h>
 
 #include "Target.h"
+#include "graphics/vulkan/compiler/CompilerLimits.h"
 #include "graphics/vulkan/spirv/ClientCode.h"
 #include "graphics/vulkan/spirv/FunctionMatch.h"
 #include "graphics/vulkan/spirv/GlslCompiler.h"
+#include "graphics/vulkan/spirv/SpirvCodeCost.h"
 #include "graphics/vulkan/spirv/SpirvReader.h"
 #include "kernel/vAssert.h"
 
@@ -49,6 +51,13 @@ bool AgreesWithSpirvTools(const std::vector<uint32_t>& words, const std::vector<
   return comparison.agrees;
 }
 
+/// The host's limits on code, but for branches nested a few deep, which the fuzzer's small modules reach.
+constexpr uint32_t kShallowNesting = 4;
+constexpr gfx::CodeCostLimits kCostLimits{.callDepth = gfx::compiler_limits::kCallDepth,
+                                          .cost = gfx::compiler_limits::kCodeCost,
+                                          .arrayComponents = gfx::compiler_limits::kOwnVariableBytes / sizeof(float),
+                                          .branchNesting = kShallowNesting};
+
 /// Words as a taken-over compiler's process could return them: read as the host reads a client stage, and checked
 /// by the allow-list wherever the reader takes them in.
 bool ReadWords(Harness&, std::string_view input) {
@@ -65,6 +74,11 @@ bool ReadWords(Harness&, std::string_view input) {
     static_cast<void>(module->FunctionsNamed(module->FirstName(variable.id)));
   }
   static_cast<void>(gfx::FindBrokenCodeRule({.stage = vShader::Stage::Fragment, .words = words}));
+  // The host's weighing of the code, which the allow-list reaches only once every other rule holds. It stops itself
+  // within its steps, one block of the code past them at the most.
+  uint64_t steps = 0;
+  static_cast<void>(gfx::FindSpirvCostPast(words, kCostLimits, &steps));
+  VRENDER_VERIFY(steps <= gfx::SaturatingAdd(gfx::SpirvCostSteps(words.size()), words.size()));
   return true;
 }
 

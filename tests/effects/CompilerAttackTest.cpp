@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "effects/ClientEffectTest.h"
+#include "graphics/vulkan/compiler/CompilerFence.h"
 #include "support/HostCost.h"
 
 namespace {
@@ -61,6 +62,7 @@ std::string Tree(int levels) {
 constexpr const char* kCallDepth = "calls functions more than 64 deep, at ";
 constexpr const char* kCodeCost =
     "with its calls and loops written out, more than the 131072 that the device's compiler may take";
+constexpr const char* kBranchNesting = "nests branches and loops more than 48 deep with its calls written out, in ";
 constexpr const char* kExpansion = "expands its macros to more than 1048576 tokens, at ";
 constexpr const char* kMacroDepth = "nests macros in macros more than 64 deep, at ";
 constexpr const char* kNesting = "nests expressions and statements more than 1000 deep, at ";
@@ -157,6 +159,20 @@ std::vector<Attack> MakeAttacks() {
            ColorWith(Repeat(128, [](int i) { return "  if (a > " + std::to_string(i) + ".0) {\n"; }) + "  a = G(a);\n" +
                      Repeat(128, "}")),
        kCodeCost, "BranchesCalledInsideNestedBranches.glsl:304"},
+      // Branches and loops nested past what the device's compiler recurses for, each light: 90 `if`s ended the host.
+      // The host finds them on the module, which names the function.
+      {"IfsNestedPastTheDevice",
+       ColorWith(Repeat(90, [](int i) { return "  if (a > " + std::to_string(i) + ".0) {\n    a *= a;\n"; }) +
+                 Repeat(90, "}")),
+       kBranchNesting, "in the function ClientColor"},
+      {"LoopsNestedThroughACall",
+       "float G(float a) {\n" +
+           Repeat(30, [](int i) { return "  for (int i" + std::to_string(i) + " = 0; i" + std::to_string(i) + " < 1; ++i" +
+                                         std::to_string(i) + ") {\n"; }) +
+           "  a *= a;\n" + Repeat(30, "}") + "  return a;\n}\n" +
+           ColorWith(Repeat(30, [](int i) { return "  if (a > " + std::to_string(i) + ".0) {\n"; }) + "  a = G(a);\n" +
+                     Repeat(30, "}")),
+       kBranchNesting, "in the function G"},
       {"LargeSwitch",
        ColorWith("  switch (int(a)) {\n" +
                  Repeat(2000, [](int i) { return "  case " + std::to_string(i) + ": a *= a; break;\n"; }) + "  }"),
@@ -254,6 +270,11 @@ std::vector<Attack> MakeAttacks() {
 
 class CompilerAttackTest : public test::ClientEffectTest {
  protected:
+  void TearDown() override {
+    gfx::CompilerFence::SetTakeover(nullptr);
+    ClientEffectTest::TearDown();
+  }
+
   /// Draws the effect of one fragment stage of this source, and returns the picture.
   test::Picture Draw(const std::string& name, const std::string& source) {
     WriteClient(name, Inherit("Basic"), "<FRAGMENT_STAGE>" + name + "</FRAGMENT_STAGE>", source);
@@ -282,6 +303,41 @@ TEST_F(CompilerAttackTest, EachIsRefusedOnceWithItsLimitAndDrawsAsAStageThatDoes
       EXPECT_THAT(line, HasSubstr("client effect "));
       EXPECT_THAT(line, HasSubstr(attack.name + ".xml, pass Default"));
       EXPECT_THAT(line, HasSubstr(attack.place));
+    });
+  }
+}
+
+/// What the host says of a module that weighs too much, which names the function or global variable where the source's
+/// line is lost.
+constexpr const char* kHostCallDepth = "calls functions more than 64 deep, in the function ";
+constexpr const char* kInItsPlace = " of a stage, in the ";
+
+// A process taken over would skip the weighing of the parsed tree: the host weighs the module itself and refuses the
+// same, once.
+TEST_F(CompilerAttackTest, WhatTheProcessRefusesAsTooHeavyTheHostRefusesOnTheModule) {
+  gfx::CompilerFence::SetTakeover([](const gfx::FrontEndRequest& request, gfx::FrontEndResult& result) {
+    const bool isWeighed = result.message.find(kCodeCost) != std::string::npos ||
+                           result.message.find(kCallDepth) != std::string::npos;
+    if (result.outcome == gfx::FrontEndResult::Outcome::PassedLimit && isWeighed) {
+      result = gfx::CompileFrontEndUnweighed(request);
+    }
+  });
+  const test::Picture refused = Draw("DoesNotCompile", "This is no GLSL.");
+  static_cast<void>(TakeLog());
+  for (const Attack& attack : MakeAttacks()) {
+    const bool isCallDepth = attack.message == kCallDepth;
+    if (attack.message != kCodeCost && !isCallDepth) continue;
+    SCOPED_TRACE(attack.name);
+    test::ExpectBoundedCost([&] {
+      const test::Picture drawn = Draw(attack.name, attack.source);
+      const std::string log = TakeLog();
+      EXPECT_EQ(drawn, refused);
+      const std::string message = isCallDepth ? kHostCallDepth : std::string(kCodeCost) + kInItsPlace;
+      const size_t at = log.find(isCallDepth ? kHostCallDepth : kCodeCost);
+      ASSERT_NE(at, std::string::npos) << log;
+      EXPECT_EQ(log.find(message, at + 1), std::string::npos) << "said more than once:\n" << log;
+      EXPECT_THAT(log, HasSubstr(message));
+      EXPECT_THAT(log, HasSubstr(attack.name + ".xml, pass Default"));
     });
   }
 }

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +55,40 @@ constexpr const char* kBranching =
     "  if (gl_LaunchIDEXT.y > 100000u) color.b = 1.0;\n"
     "}\n";
 
+std::string Repeat(int count, const std::function<std::string(int)>& make) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += make(i);
+  return text;
+}
+
+/// Heavy stages that the compiler's process refuses as weighing too much, whose refusal a process taken over drops.
+const std::string kNestedBranches =
+    "void Forge(inout vec4 color) {\n  float a = color.g + 1.0;\n" +
+    Repeat(40, [](int i) { return "  if (a > " + std::to_string(i) + ".0) {\n"; }) +
+    Repeat(400, [](int i) { return "  if (a > " + std::to_string(i) + ".5) a *= 0.5;\n"; }) + Repeat(40, [](int) { return "}"; }) +
+    "\n  color = vec4(0.0, a, 0.0, 1.0);\n}\n";
+const std::string kCallMultiplied =
+    "float G(float x) {\n" + Repeat(20, [](int) { return "  x = sin(x);\n"; }) + "  return x;\n}\n" +
+    "void Forge(inout vec4 color) {\n  float a = color.g;\n" + Repeat(100, [](int) { return "  a = G(a);\n"; }) +
+    "  color = vec4(0.0, a, 0.0, 1.0);\n}\n";
+const std::string kLongLoop =
+    "void Forge(inout vec4 color) {\n  float a = color.g;\n  for (int i = 0; i < 100000; ++i) {\n" +
+    Repeat(20, [](int) { return "    a = sin(a);\n"; }) + "  }\n  color = vec4(0.0, a, 0.0, 1.0);\n}\n";
+const std::string kHugeSwitch =
+    "void Forge(inout vec4 color) {\n  float a = color.g;\n  switch (int(gl_LaunchIDEXT.x)) {\n" +
+    Repeat(3000, [](int i) { return "    case " + std::to_string(i) + ": a *= a; break;\n"; }) +
+    "  }\n  color = vec4(0.0, a, 0.0, 1.0);\n}\n";
+/// Branches nested past what the device's compiler recurses for, which weigh little: the process passes them, and 90
+/// ended the host.
+const std::string kNestedPastTheDevice =
+    "void Forge(inout vec4 color) {\n  float a = color.g;\n" +
+    Repeat(60, [](int i) { return "  if (a > " + std::to_string(i) + ".0) {\n    a *= 0.5;\n"; }) +
+    Repeat(60, [](int) { return "}"; }) + "\n  color = vec4(0.0, a, 0.0, 1.0);\n}\n";
+
+constexpr const char* kTooHeavy =
+    "with its calls and loops written out, more than the 131072 that the device's compiler may take of a stage, in the "
+    "function ";
+
 /// A module as a list of instructions, each with its first word, to forge.
 class Forgery {
  public:
@@ -99,7 +135,6 @@ class Forgery {
 
   /// Declares a second variable as the one named `name` is declared, named and decorated alike.
   void CopyVariable(std::string_view name) {
-    constexpr size_t kIdBoundWord = 3;
     uint32_t original = 0;
     for (const std::vector<uint32_t>& instruction : m_instructions) {
       if (Op(instruction) == spv::OpName && gfx::SpirvModule::DecodeString(std::span(instruction).subspan(2)) == name)
@@ -148,16 +183,27 @@ class Forgery {
     m_instructions.insert(last.base(), {kWords << spv::WordCountShift | spv::OpDecorate, id, decoration});
   }
 
+  /// Has the function whose name starts with `prefix` call itself first.
+  void CallItself(std::string_view prefix) {
+    const uint32_t function = Function(prefix).second;
+    std::vector<std::vector<uint32_t>*> body = Body(function);
+    const uint32_t result = m_header[kIdBoundWord]++;
+    constexpr uint32_t kWords = 4;
+    const uint32_t voidType = (*body.front())[1];
+    const auto label = std::ranges::find_if(m_instructions, [&](const std::vector<uint32_t>& instruction) {
+      return &instruction == body[1];
+    });
+    m_instructions.insert(label + 1, {kWords << spv::WordCountShift | spv::OpFunctionCall, voidType, result, function});
+  }
+
   /// Has the last instruction say that it runs past the module's end.
   void LengthenLast() { m_instructions.back()[0] += 4u << spv::WordCountShift; }
 
   uint32_t IdBound() const {
-    constexpr size_t kIdBoundWord = 3;
     return m_header[kIdBoundWord];
   }
 
   void SetIdBound(uint32_t bound) {
-    constexpr size_t kIdBoundWord = 3;
     m_header[kIdBoundWord] = bound;
   }
 
@@ -183,6 +229,8 @@ class Forgery {
     });
   }
 
+  static constexpr size_t kIdBoundWord = 3;
+
   gfx::FrontEndResult& m_result;
   std::vector<uint32_t> m_header;
   std::vector<std::vector<uint32_t>> m_instructions;
@@ -192,11 +240,15 @@ constexpr const char* kIllFormed = "is no SPIR-V module that can be read";
 
 struct Takeover {
   const char* name;
-  const char* source;
+  std::string source;
   void (*forge)(Forgery& module, std::vector<std::string>& claims);
   /// What the one message says, or nothing where the stage draws.
   const char* rule;
+  /// The process drops its refusal of code that weighs too much, and sends the module.
+  bool dropsWeighing = false;
 };
+
+void Unchanged(Forgery&, std::vector<std::string>&) {}
 
 const Takeover kTakeovers[] = {
     {"None", kHonest, [](Forgery&, std::vector<std::string>&) {}, nullptr},
@@ -300,6 +352,16 @@ const Takeover kTakeovers[] = {
     // More ids than the module has words, for each of which the host's checks would set room aside.
     {"IdBoundPastModule", kHonest, [](Forgery& module, std::vector<std::string>&) { module.SetIdBound(~0u); },
      kIllFormed},
+    // Code that would stall the device's compiler in the host for seconds or minutes, which the host weighs itself.
+    {"NestedBranches", kNestedBranches, Unchanged, kTooHeavy, true},
+    {"CallMultiplied", kCallMultiplied, Unchanged, kTooHeavy, true},
+    {"LongLoop", kLongLoop, Unchanged, kTooHeavy, true},
+    {"HugeSwitch", kHugeSwitch, Unchanged, kTooHeavy, true},
+    {"NestedPastTheDevice", kNestedPastTheDevice, Unchanged,
+     "nests branches and loops more than 48 deep with its calls written out, in the function Forge"},
+    // A call graph with a cycle, which the device's compiler would write out for ever.
+    {"CallsItself", kHonest, [](Forgery& module, std::vector<std::string>&) { module.CallItself("Paint("); },
+     "calls functions in a cycle, in the function Paint"},
 };
 
 const Takeover* s_takeover = nullptr;
@@ -313,11 +375,19 @@ void PlayTakenOver(const gfx::FrontEndRequest& request, gfx::FrontEndResult& res
   s_takeover->forge(module, result.addressingFunctions);
 }
 
+/// Plays a process taken over, which compiles code too heavy for its own limits.
+void PlayUnweighed(const gfx::FrontEndRequest& request, gfx::FrontEndResult& result) {
+  const bool isRefusedAsHeavy = result.outcome == gfx::FrontEndResult::Outcome::PassedLimit &&
+                                result.message.find("with its calls and loops written out") != std::string::npos;
+  if (s_takeover && s_takeover->dropsWeighing && isRefusedAsHeavy) result = gfx::CompileFrontEndUnweighed(request);
+  PlayTakenOver(request, result);
+}
+
 class CompilerTakeoverTest : public test::ClientEffectTest, public testing::WithParamInterface<Takeover> {
  protected:
   void SetUp() override {
     ClientEffectTest::SetUp();
-    gfx::CompilerFence::SetTakeover(PlayTakenOver);
+    gfx::CompilerFence::SetTakeover(PlayUnweighed);
   }
   void TearDown() override {
     s_takeover = nullptr;
@@ -333,7 +403,9 @@ TEST_P(CompilerTakeoverTest, ForgedAddressingCodeIsRefused) {
   WriteHitEffect("Forged", takeover.source);
   TraceAndDraw();
   AddQuad(ClientMaterial("Forged"));
+  const auto start = std::chrono::steady_clock::now();
   Render();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the host answers soon";
 
   const test::Picture traced = ReadTarget("Traced");
   if (!takeover.rule) {

@@ -37,6 +37,10 @@ constexpr uint32_t kNestingDepth = 1000;
 /// would stall the host for seconds.
 constexpr uint32_t kCallDepth = 64;
 constexpr uint64_t kCodeCost = 1 << 17;
+/// How deep a stage's branches and loops may nest, its calls written out: the software device's compiler, in the host,
+/// recurses for each and ended the host (status 139) at 90 nested `if`s, where 80 drew. The host weighs it on the
+/// module (SpirvCodeCost.h).
+constexpr uint32_t kBranchNesting = 48;
 /// Of the variables that each invocation of a stage holds (CountOwnVariableBytes), which the device's compiler, in the
 /// host, would otherwise lay out however large they are.
 constexpr uint64_t kOwnVariableBytes = 64 << 10;

@@ -6,11 +6,13 @@
 #include <spirv-tools/libspirv.h>
 
 #include "graphics/vConstantsBlock.h"
+#include "graphics/vulkan/compiler/CompilerLimits.h"
 #include "graphics/vulkan/spirv/ClientCapabilities.h"
 #include "graphics/vulkan/spirv/ClientCode.h"
 #include "graphics/vulkan/spirv/ClientInstructions.h"
 #include "graphics/vulkan/spirv/IsAmong.h"
 #include "graphics/vulkan/spirv/SaturatingCount.h"
+#include "graphics/vulkan/spirv/SpirvCodeCost.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
 
 namespace gfx {
@@ -122,6 +124,7 @@ class AllowList {
     }
     m_function = nullptr;
     if (!m_broken) CheckClipAndCullDistances();
+    if (!m_broken) CheckCodeCost();
     if (computesIndices) *computesIndices = m_computesIndices;
     return m_broken;
   }
@@ -953,6 +956,35 @@ class AllowList {
         if (operands[3] == GLSLstd450InterpolateAtSample) m_computesIndices = true;
         return;
       default: return;
+    }
+  }
+
+  /// The compiler's process weighs the stage's parsed tree by the same weights, and names the line; a process taken
+  /// over would send code that stalls the device's compiler in the host, which the host weighs itself.
+  void CheckCodeCost() {
+    namespace limits = compiler_limits;
+    constexpr CodeCostLimits kLimits{.callDepth = limits::kCallDepth,
+                                     .cost = limits::kCodeCost,
+                                     .arrayComponents = limits::kOwnVariableBytes / sizeof(float),
+                                     .branchNesting = limits::kBranchNesting};
+    const std::optional<SpirvCostExcess> excess = FindSpirvCostPast(m_stage.words, kLimits);
+    if (!excess) return;
+    const std::string where = excess->place.empty() ? std::string("a function without a name")
+                              : excess->isGlobal    ? "the global variable " + excess->place
+                                                    : "the function " + excess->place;
+    switch (excess->limit) {
+      case SpirvCostExcess::Limit::CallDepth:
+        return Break("calls functions more than " + std::to_string(kLimits.callDepth) + " deep, in " + where);
+      case SpirvCostExcess::Limit::CallCycle: return Break("calls functions in a cycle, in " + where);
+      case SpirvCostExcess::Limit::Nesting:
+        return Break("nests branches and loops more than " + std::to_string(kLimits.branchNesting) +
+                     " deep with its calls written out, in " + where);
+      case SpirvCostExcess::Limit::Tangled:
+        return Break("holds branches too tangled to weigh in " + std::to_string(SpirvCostSteps(m_stage.words.size())) +
+                     " steps, in " + where);
+      case SpirvCostExcess::Limit::Cost:
+        return Break("weighs " + std::to_string(excess->cost) + " with its calls and loops written out, more than the " +
+                     std::to_string(kLimits.cost) + " that the device's compiler may take of a stage, in " + where);
     }
   }
 

@@ -7,48 +7,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "graphics/vulkan/spirv/CodeWeights.h"
 #include "graphics/vulkan/spirv/LoopTrips.h"
 #include "graphics/vulkan/spirv/SaturatingCount.h"
 #include "graphics/vulkan/spirv/TreeWalk.h"
 
 namespace gfx {
 namespace {
-
-/// What the device's compiler makes of each kind of node, in the time that a plain operation takes it. Measured on the
-/// software device, whose register allocator takes time that grows faster than the code: about a second each for
-/// 35,000 plain operations, 300 branches, 300 calls of `sin`, 1,000 variables or 3,000 calls of `dot`. The device
-/// computes a vector a component at a time: an operation weighs for each component of what it makes, as `sin` of a
-/// `vec4` does four times what `sin` of a float does (300 of them took it 15 s), but a sample weighs once.
-namespace weight {
-constexpr uint64_t kNode = 3;         ///< an operation, a name or a constant
-constexpr uint64_t kBranch = 128;     ///< a choice, a loop, a case, a jump, or an && or || that may skip its right side
-constexpr uint64_t kExpensive = 384;  ///< a built-in function that the device writes out as a long series, or a sample
-/// A float made an integer: 250 of them took the device 8 s, each made of the one before.
-constexpr uint64_t kConversionToInteger = 3 * kExpensive;
-constexpr uint64_t kBuiltIn = 8;  ///< any other built-in function
-constexpr uint64_t kLocal = 64;   ///< a variable of a function, a parameter or a copy of an argument
-/// The turns that a loop weighs for where its text does not tell how many it takes: as many as the software device
-/// writes out of a loop at the most, which may find a count where this weighing does not.
-constexpr uint64_t kUnknownTrips = 32;
-/// Each component of an array, where a variable holds one and where a value of one is made, copied or compared: the
-/// device keeps arrays in memory and writes each of their components out as a load or a store of its own, and about
-/// 500 of those take it a second.
-constexpr uint64_t kArrayComponent = 256;
-/// A structure that a variable holds, or whose value is made, copied, chosen or compared whole, the device splits into
-/// its members, in time that grows as the square of their number: 16 copies of one of 4,096 floats took it 22 s and 8
-/// comparisons 8 s, where 2,000 copies of one of 16 took 0.5 s. Each member weighs as a plain operation, and past this
-/// many members as a `kMembersPerSquare`th of their number.
-constexpr uint64_t kMembersPerSquare = 128;
-/// A comparison of structures, in operations for each member: 120 comparisons of one of 256 floats took 3.5 s.
-constexpr uint64_t kComparedMember = 4;
-/// Branches inside branches: the device's time for a branch grows with how deep it lies. 480 `if`s, each inside the one
-/// before, took it 12 s, 700 choices of `?:`, each in the second value of the one before, 35 s, and 340 `if`s side by
-/// side inside 128 nested ones 4.7 s, where 470 side by side took 0.3 s. A branch that lies inside more than
-/// `kPlainNesting` others, in its function or around the call that brings it there, weighs `kNestedBranch` more for
-/// each one past them.
-constexpr uint32_t kPlainNesting = 16;
-constexpr uint64_t kNestedBranch = 2 * kNode;
-}  // namespace weight
 
 constexpr std::string_view kEntryPoint = "main(";
 
@@ -204,11 +169,6 @@ struct Call {
   uint64_t times = 1;    ///< that the device writes it out: the turns of the loops around it, multiplied
 };
 
-/// What a branch weighs past its own weight for lying inside `nesting` others.
-uint64_t WeighNesting(uint32_t nesting) {
-  return nesting > weight::kPlainNesting ? weight::kNestedBranch * (nesting - weight::kPlainNesting) : 0;
-}
-
 /// A function's own code, and, once weighed, with its calls in it.
 struct Function {
   enum class State { Unweighed, Weighing, Weighed };
@@ -279,11 +239,6 @@ uint64_t WeighNode(TIntermNode& node) {
 uint64_t WeighConstantArrays(TIntermNode& node, ArrayComponents& arrays) {
   const glslang::TIntermConstantUnion* constant = node.getAsConstantUnion();
   return constant ? SaturatingMultiply(arrays.Of(constant->getType()), weight::kArrayComponent) : 0;
-}
-
-/// What a structure of this many members weighs where a value of it is moved whole.
-uint64_t WeighStructureMoved(uint64_t members) {
-  return SaturatingMultiply(members, std::max(weight::kNode, members / weight::kMembersPerSquare));
 }
 
 /// What a node moves of arrays and structures: a value of one that it makes, copies, chooses or compares whole.
@@ -533,19 +488,8 @@ class CallGraph {
   /// Weighs `entry` and all that it calls, each function after those it calls. A call that glslang left in a cycle,
   /// or of a function defined nowhere, weighs as an expensive built-in one.
   void Weigh(Function& entry) {
-    std::vector<Function*> pending{&entry};
-    while (!pending.empty()) {
-      Function& function = *pending.back();
-      if (function.state == Function::State::Unweighed) {
-        function.state = Function::State::Weighing;
-        for (const Call& call : function.calls) {
-          Function* callee = Find(call.callee);
-          if (callee && callee->state == Function::State::Unweighed) pending.push_back(callee);
-        }
-        continue;
-      }
-      pending.pop_back();
-      if (function.state == Function::State::Weighed) continue;
+    const auto calleeOf = [&](const Call& call) { return Find(call.callee); };
+    WeighCallsUp(entry, calleeOf, [&](Function& function) {
       function.cost = function.ownCost;
       function.branches = function.ownBranches;
       for (const Call& call : function.calls) {
@@ -554,15 +498,10 @@ class CallGraph {
           function.cost = SaturatingAdd(function.cost, SaturatingMultiply(weight::kExpensive, call.times));
           continue;
         }
-        function.cost = SaturatingAdd(function.cost, SaturatingMultiply(callee->cost, call.times));
-        // The callee's branches lie inside those around the call, as the device writes it out there.
-        const uint64_t branches = SaturatingMultiply(callee->branches, call.times);
-        function.cost = SaturatingAdd(function.cost, SaturatingMultiply(branches, WeighNesting(call.nesting)));
-        function.branches = SaturatingAdd(function.branches, branches);
+        AddCallWrittenOut(function.cost, function.branches, callee->cost, callee->branches, call.times, call.nesting);
         function.depth = std::max(function.depth, callee->depth + 1);
       }
-      function.state = Function::State::Weighed;
-    }
+    });
   }
 
   /// The weighed function that `function` calls for which `rank` is greatest, with the call.

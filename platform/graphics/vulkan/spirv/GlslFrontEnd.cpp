@@ -163,7 +163,13 @@ std::optional<FrontEndResult> CheckCodeCost(const glslang::TIntermediate& tree, 
                      " that the device's compiler may take of a stage, in the function at " + where);
 }
 
-FrontEndResult Compile(const FrontEndRequest& request, bool keepsUncalled) {
+/// What a compilation skips, which only the engine's own code and tests of the host's checks may.
+struct Leniency {
+  bool keepsUncalled = false;
+  bool weighsCode = true;
+};
+
+FrontEndResult Compile(const FrontEndRequest& request, Leniency leniency) {
   const uint32_t stage = vShader::Index(request.stage);
   if (stage >= vShader::kStageCount) {
     return {.outcome = FrontEndResult::Outcome::DoesNotCompile, .message = std::to_string(stage) + " is no stage"};
@@ -183,12 +189,12 @@ FrontEndResult Compile(const FrontEndRequest& request, bool keepsUncalled) {
 
   glslang::TProgram program;
   program.addShader(&shader);
-  const auto linking = keepsUncalled ? static_cast<EShMessages>(kMessages | EShMsgKeepUncalled) : kMessages;
+  const auto linking = leniency.keepsUncalled ? static_cast<EShMessages>(kMessages | EShMsgKeepUncalled) : kMessages;
   if (!program.link(linking)) return Fail(program.getInfoLog(), request.sections);
 
   const glslang::TIntermediate& tree = *program.getIntermediate(shader.getStage());
   if (std::optional<FrontEndResult> tooDeep = CheckNesting(tree, request.sections)) return std::move(*tooDeep);
-  if (request.isClient) {
+  if (request.isClient && leniency.weighsCode) {
     if (std::optional<FrontEndResult> tooCostly = CheckCodeCost(tree, request.sections)) return std::move(*tooCostly);
   }
 
@@ -240,7 +246,7 @@ std::vector<std::string> FindUndefinedFunctions(const FrontEndRequest& request) 
 
 FrontEndResult CompileEngineFrontEnd(const FrontEndRequest& request) {
   FrontEndResult result;
-  GlslangProcess::Run([&] { result = Compile(request, /*keepsUncalled=*/true); });
+  GlslangProcess::Run([&] { result = Compile(request, {.keepsUncalled = true}); });
   return result;
 }
 
@@ -254,7 +260,13 @@ void InitializeFrontEnd() {
 
 FrontEndResult CompileFrontEnd(const FrontEndRequest& request) {
   FrontEndResult result;
-  GlslangProcess::Run([&] { result = Compile(request, /*keepsUncalled=*/false); });
+  GlslangProcess::Run([&] { result = Compile(request, {}); });
+  return result;
+}
+
+FrontEndResult CompileFrontEndUnweighed(const FrontEndRequest& request) {
+  FrontEndResult result;
+  GlslangProcess::Run([&] { result = Compile(request, {.weighsCode = false}); });
   return result;
 }
 

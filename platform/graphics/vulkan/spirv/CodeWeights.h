@@ -1,0 +1,112 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "graphics/vulkan/spirv/SaturatingCount.h"
+
+namespace gfx {
+
+/// The limits on what a stage asks of the device's compiler, which copies every function into each place that calls
+/// it, writes a loop out as a copy of its body for each time round, and takes time that grows faster than the code it
+/// gets: a few kilobytes of calls, loops or branches can stall pipeline creation for minutes. The compiler's process
+/// weighs a client stage's parsed tree against them (CodeCost.h), and the host its SPIR-V (SpirvCodeCost.h), by the
+/// same weights.
+struct CodeCostLimits {
+  uint32_t callDepth;  ///< how deep calls may go below the entry point
+  uint64_t cost;       ///< of the entry point with its calls and loops written out
+  /// The most components of an array that the weight counts: one larger cannot be held by the stage's variables, and
+  /// the limit on them refuses it, by its size, once it is compiled.
+  uint64_t arrayComponents;
+  /// How deep structured branches and loops may nest, those of the functions that a call brings in counted inside
+  /// those around it; only the host's weighing of the module holds to it.
+  uint32_t branchNesting = std::numeric_limits<uint32_t>::max();
+};
+
+/// What the device's compiler makes of each kind of code, in the time that a plain operation takes it. Measured on the
+/// software device, whose register allocator takes time that grows faster than the code: about a second each for
+/// 35,000 plain operations, 300 branches, 300 calls of `sin`, 1,000 variables or 3,000 calls of `dot`. The device
+/// computes a vector a component at a time: an operation weighs for each component of what it makes, as `sin` of a
+/// `vec4` does four times what `sin` of a float does (300 of them took it 15 s), but a sample weighs once.
+namespace weight {
+constexpr uint64_t kNode = 3;         ///< an operation, a name or a constant
+constexpr uint64_t kBranch = 128;     ///< a choice, a loop, a case, a jump, or an && or || that may skip its right side
+constexpr uint64_t kExpensive = 384;  ///< a built-in function that the device writes out as a long series, or a sample
+/// A float made an integer: 250 of them took the device 8 s, each made of the one before.
+constexpr uint64_t kConversionToInteger = 3 * kExpensive;
+constexpr uint64_t kBuiltIn = 8;  ///< any other built-in function
+constexpr uint64_t kLocal = 64;   ///< a variable of a function, a parameter or a copy of an argument
+/// The turns that a loop weighs for where its code does not tell how many it takes: as many as the software device
+/// writes out of a loop at the most, which may find a count where this weighing does not.
+constexpr uint64_t kUnknownTrips = 32;
+/// Each component of an array, where a variable holds one and where a value of one is made, copied or compared: the
+/// device keeps arrays in memory and writes each of their components out as a load or a store of its own, and about
+/// 500 of those take it a second.
+constexpr uint64_t kArrayComponent = 256;
+/// A structure that a variable holds, or whose value is made, copied, chosen or compared whole, the device splits into
+/// its members, in time that grows as the square of their number: 16 copies of one of 4,096 floats took it 22 s and 8
+/// comparisons 8 s, where 2,000 copies of one of 16 took 0.5 s. Each member weighs as a plain operation, and past this
+/// many members as a `kMembersPerSquare`th of their number.
+constexpr uint64_t kMembersPerSquare = 128;
+/// A comparison of structures, in operations for each member: 120 comparisons of one of 256 floats took 3.5 s.
+constexpr uint64_t kComparedMember = 4;
+/// Branches inside branches: the device's time for a branch grows with how deep it lies. 480 `if`s, each inside the one
+/// before, took it 12 s, 700 choices of `?:`, each in the second value of the one before, 35 s, and 340 `if`s side by
+/// side inside 128 nested ones 4.7 s, where 470 side by side took 0.3 s. A branch that lies inside more than
+/// `kPlainNesting` others, in its function or around the call that brings it there, weighs `kNestedBranch` more for
+/// each one past them.
+constexpr uint32_t kPlainNesting = 16;
+constexpr uint64_t kNestedBranch = 2 * kNode;
+}  // namespace weight
+
+/// What a branch weighs past its own weight for lying inside `nesting` others.
+constexpr uint64_t WeighNesting(uint64_t nesting) {
+  return nesting > weight::kPlainNesting ? weight::kNestedBranch * (nesting - weight::kPlainNesting) : 0;
+}
+
+/// What a structure of this many members weighs where a value of it is moved whole.
+constexpr uint64_t WeighStructureMoved(uint64_t members) {
+  return SaturatingMultiply(members, std::max(weight::kNode, members / weight::kMembersPerSquare));
+}
+
+/// Adds to a caller's weight, and to the branches that it writes out, those of a callee written out `times` times in
+/// it: the callee's branches lie inside the `nesting` ones around the call, as the device writes it out there.
+constexpr void AddCallWrittenOut(uint64_t& cost, uint64_t& branches, uint64_t calleeCost, uint64_t calleeBranches,
+                                 uint64_t times, uint64_t nesting) {
+  const uint64_t added = SaturatingMultiply(calleeBranches, times);
+  cost = SaturatingAdd(SaturatingAdd(cost, SaturatingMultiply(calleeCost, times)),
+                       SaturatingMultiply(added, WeighNesting(nesting)));
+  branches = SaturatingAdd(branches, added);
+}
+
+/// Weighs `entry` and every function that it calls, each after those that it calls, without recursion: `calleeOf(call)`
+/// finds the function of one of a function's `calls`, or null where none is defined, and `weigh(function)` weighs one
+/// whose callees are weighed. A call to a function whose weighing has begun and not ended closes a cycle: the walk
+/// returns the caller then, the cycle left unweighed; otherwise null. `Function` has a `state` and `calls`.
+template <class Function, class CalleeOf, class Weigh>
+Function* WeighCallsUp(Function& entry, const CalleeOf& calleeOf, const Weigh& weigh) {
+  using State = typename Function::State;
+  Function* inCycle = nullptr;
+  std::vector<Function*> pending{&entry};
+  while (!pending.empty()) {
+    Function& function = *pending.back();
+    if (function.state == State::Unweighed) {
+      function.state = State::Weighing;
+      for (const auto& call : function.calls) {
+        Function* callee = calleeOf(call);
+        if (callee && callee->state == State::Weighing && !inCycle) inCycle = &function;
+        if (callee && callee->state == State::Unweighed) pending.push_back(callee);
+      }
+      continue;
+    }
+    pending.pop_back();
+    if (function.state == State::Weighed) continue;
+    weigh(function);
+    function.state = State::Weighed;
+  }
+  return inCycle;
+}
+
+}  // namespace gfx

@@ -1,0 +1,935 @@
+#define SPV_ENABLE_UTILITY_CODE  // for spv::HasResultAndType
+#include "graphics/vulkan/spirv/SpirvCodeCost.h"
+
+#include <bit>
+#include <limits>
+#include <vector>
+
+#include <glslang/SPIRV/GLSL.std.450.h>
+
+#include "graphics/vulkan/spirv/IsAmong.h"
+#include "graphics/vulkan/spirv/LoopTrips.h"
+#include "graphics/vulkan/spirv/SpirvModule.h"
+
+namespace gfx {
+namespace {
+
+using Operands = std::span<const uint32_t>;
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+/// Passes of finding dominators past which the branches of a function are too tangled to weigh: those of structured
+/// code settle in two or three.
+constexpr uint32_t kDominatorPasses = 16;
+
+/// The images' instructions that sample, fetch, gather, read, write or ask of them, which weigh once as a sample does.
+bool IsImageAccess(spv::Op op) {
+  return (op >= spv::OpImageSampleImplicitLod && op <= spv::OpImageWrite) ||
+         (op >= spv::OpImageQuerySizeLod && op <= spv::OpImageQuerySamples) ||
+         (op >= spv::OpImageSparseSampleImplicitLod && op <= spv::OpImageSparseRead);
+}
+
+/// The core instructions that GLSL's built-in functions make, besides the extended ones.
+constexpr spv::Op kBuiltIns[] = {
+    spv::OpDot,          spv::OpTranspose,       spv::OpAny,          spv::OpAll,
+    spv::OpIsNan,        spv::OpIsInf,           spv::OpBitFieldInsert, spv::OpBitFieldSExtract,
+    spv::OpBitFieldUExtract, spv::OpBitReverse,  spv::OpBitCount,     spv::OpDPdx,
+    spv::OpDPdy,         spv::OpFwidth,          spv::OpDPdxFine,     spv::OpDPdyFine,
+    spv::OpFwidthFine,   spv::OpDPdxCoarse,      spv::OpDPdyCoarse,   spv::OpFwidthCoarse,
+    spv::OpOuterProduct, spv::OpEmitVertex,      spv::OpEndPrimitive};
+
+/// Divisions of integers and their remainders, which the device guards against zero and overflow.
+constexpr spv::Op kIntegerDivisions[] = {spv::OpUDiv, spv::OpSDiv, spv::OpUMod, spv::OpSRem, spv::OpSMod};
+
+/// What ends a function's code at once, which weighs as a branch where it lies inside another.
+constexpr spv::Op kExits[] = {spv::OpReturn,         spv::OpReturnValue,          spv::OpKill,
+                              spv::OpTerminateInvocation, spv::OpIgnoreIntersectionKHR, spv::OpTerminateRayKHR,
+                              spv::OpDemoteToHelperInvocation};
+
+/// What the module says of one id.
+struct Id {
+  spv::Op definedBy = spv::OpNop;
+  uint32_t type = 0;  ///< of a value
+  // Of a type:
+  uint64_t scalars = 1;  ///< of a number, a vector or a matrix
+  uint32_t columns = 1;  ///< of a matrix
+  uint32_t width = 0;    ///< of a number
+  bool isSigned = false;
+  uint64_t all = 0;       ///< scalars, those in arrays and structures included
+  uint64_t inArrays = 0;  ///< scalars that lie in arrays
+  uint64_t members = 1;   ///< what the device splits a structure into
+  bool isStruct = false;
+  uint32_t pointee = 0;  ///< of a pointer type
+  // Of a constant:
+  uint64_t value = 0;
+  bool isConstant = false;           ///< a number of OpConstant
+  bool isConstantComposite = false;  ///< of OpConstantComposite
+  // Of a variable:
+  uint32_t storage = kNone;
+  bool escapes = false;  ///< a variable of a function whose pointer is used otherwise than to load or store
+  // Of a label or a function:
+  uint32_t index = kNone;
+  std::string name;
+};
+
+struct Instruction {
+  spv::Op op;
+  Operands operands;
+};
+
+struct Block {
+  uint32_t label = 0;
+  uint32_t first = 0, end = 0;  ///< of the function's instructions
+  std::vector<uint32_t> successors;
+  std::vector<uint32_t> predecessors;
+  spv::Op merge = spv::OpNop;  ///< OpSelectionMerge or OpLoopMerge, of a header
+  uint32_t mergeBlock = kNone, continueBlock = kNone;
+  uint32_t mergeOf = kNone;  ///< the header whose merge it is
+  // Found by the weighing:
+  uint32_t order = kNone;  ///< in reverse post-order, kNone where no path from the entry reaches it
+  uint32_t dominator = kNone;
+  uint32_t inner = kNone;  ///< the innermost header whose construct holds it
+  uint64_t depth = 0;      ///< of a header: the constructs that hold its own blocks, its own included
+  uint64_t times = 1;      ///< of a header: that its own blocks run, the turns of its loops multiplied
+};
+
+struct Call {
+  uint32_t callee;  ///< an id
+  uint64_t nesting;
+  uint64_t times;
+};
+
+struct Function {
+  uint32_t id = 0;
+  std::vector<Instruction> code;
+  std::vector<Block> blocks;
+  uint64_t plainCost = 0;  ///< of every instruction once
+  uint64_t ownCost = 0;
+  uint64_t ownBranches = 0;
+  std::vector<Call> calls;
+  enum class State { Unweighed, Weighing, Weighed } state = State::Unweighed;
+  uint64_t cost = 0;
+  uint64_t branches = 0;
+  uint32_t depth = 0;
+  uint64_t ownNesting = 0;  ///< of its deepest construct
+  uint64_t nesting = 0;     ///< with the constructs of its calls inside those around them
+};
+
+class Weigher {
+ public:
+  Weigher(std::span<const uint32_t> words, const CodeCostLimits& limits) : m_words(words), m_limits(limits) {}
+
+  std::optional<SpirvCostExcess> Run();
+  uint64_t Steps() const { return m_steps; }
+
+ private:
+  bool Read();
+  void Declare(spv::Op op, Operands operands);
+  void DeclareType(spv::Op op, Operands operands);
+  void Place(spv::Op op, Operands operands);
+  void NoteUses(spv::Op op, Operands operands);
+
+  Id& At(uint32_t id) { return id < m_ids.size() ? m_ids[id] : (m_outOfBounds = Id{}); }
+  const Id& TypeOf(uint32_t value) { return At(At(value).type); }
+  uint64_t ArrayComponentsOf(uint32_t type) {
+    const Id& found = At(type);
+    return found.inArrays > m_limits.arrayComponents ? 0 : found.inArrays;
+  }
+  uint64_t StructureMembersOf(uint32_t type) { return At(type).isStruct ? At(type).members : 0; }
+  uint64_t WeighAggregate(uint32_t type) {
+    return SaturatingAdd(SaturatingMultiply(ArrayComponentsOf(type), weight::kArrayComponent),
+                         WeighStructureMoved(StructureMembersOf(type)));
+  }
+
+  uint64_t WeighPlainly(const Instruction& instruction, uint64_t nesting, uint64_t& branches);
+  uint64_t WeighOperation(spv::Op op, Operands operands);
+  uint64_t WeighExtended(Operands operands);
+
+  bool Step(uint64_t count = 1) {
+    m_steps = SaturatingAdd(m_steps, count);
+    return m_steps <= m_stepLimit;
+  }
+  bool FindBlocks(Function& function);
+  bool FindDominators(Function& function);
+  bool FindConstructs(Function& function);
+  uint64_t CountLoopTrips(Function& function, uint32_t header);
+  bool IsInside(const Function& function, uint32_t block, uint32_t header);
+  void WeighOwnCode(Function& function);
+  std::optional<SpirvCostExcess> WeighCalls(uint32_t entry);
+  std::optional<SpirvCostExcess> Blame(uint32_t entry);
+  std::optional<SpirvCostExcess> BlameNesting(const Function& entry);
+
+  Function* FunctionOf(uint32_t id) {
+    const uint32_t index = At(id).index;
+    return At(id).definedBy == spv::OpFunction && index < m_functions.size() ? &m_functions[index] : nullptr;
+  }
+  std::string Name(uint32_t id) {
+    const std::string& name = At(id).name;
+    return name.substr(0, name.find('('));
+  }
+
+  std::span<const uint32_t> m_words;
+  const CodeCostLimits& m_limits;
+  std::vector<Id> m_ids;
+  Id m_outOfBounds;
+  std::vector<Function> m_functions;
+  std::vector<uint32_t> m_entryPoints;
+  std::vector<uint32_t> m_privates;
+  uint32_t m_glslInstructions = kNone;
+  uint64_t m_steps = 0;
+  uint64_t m_stepLimit = 0;
+};
+
+bool Weigher::Read() {
+  constexpr size_t kIdBoundWord = 3;
+  // Each id takes words to define: a bound past the words would only set room aside for ids that do not exist.
+  if (m_words.size() <= kIdBoundWord) return false;
+  m_ids.resize(std::min<size_t>(m_words[kIdBoundWord], m_words.size()));
+  return SpirvModule::ForEachInstruction(m_words, [&](spv::Op op, Operands operands) {
+    Step();
+    Declare(op, operands);
+    Place(op, operands);
+  });
+}
+
+void Weigher::Declare(spv::Op op, Operands operands) {
+  const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0; };
+  bool hasResult = false, hasType = false;
+  spv::HasResultAndType(op, &hasResult, &hasType);
+  if (hasResult) At(operand(hasType ? 1 : 0)).definedBy = op;
+  if (hasResult && hasType) At(operand(1)).type = operand(0);
+  switch (op) {
+    case spv::OpName:
+      if (!operands.empty()) At(operands[0]).name = SpirvModule::DecodeString(operands.subspan(1));
+      return;
+    case spv::OpEntryPoint: m_entryPoints.push_back(operand(1)); return;
+    case spv::OpExtInstImport:
+      if (operands.size() > 1 && SpirvModule::DecodeString(operands.subspan(1)) == "GLSL.std.450") {
+        m_glslInstructions = operand(0);
+      }
+      return;
+    case spv::OpConstant: {
+      Id& constant = At(operand(1));
+      constant.isConstant = true;
+      constant.value = operand(2) | (operands.size() > 3 ? uint64_t{operands[3]} << 32 : 0);
+      return;
+    }
+    case spv::OpConstantComposite: At(operand(1)).isConstantComposite = true; return;
+    case spv::OpVariable:
+      At(operand(1)).storage = operand(2);
+      if (m_functions.empty() && operand(2) == spv::StorageClassPrivate) m_privates.push_back(operand(1));
+      return;
+    default: DeclareType(op, operands);
+  }
+}
+
+void Weigher::DeclareType(spv::Op op, Operands operands) {
+  if (operands.empty()) return;
+  Id& type = At(operands[0]);
+  const auto component = [&](size_t index) -> const Id& { return At(index < operands.size() ? operands[index] : 0); };
+  switch (op) {
+    case spv::OpTypeBool: type.all = 1; return;
+    case spv::OpTypeInt:
+    case spv::OpTypeFloat:
+      type.all = 1;
+      type.width = operands.size() > 1 ? operands[1] : 0;
+      type.isSigned = op == spv::OpTypeInt && operands.size() > 2 && operands[2] != 0;
+      return;
+    case spv::OpTypeVector:
+      type.scalars = operands.size() > 2 ? operands[2] : 1;
+      type.all = type.scalars;
+      return;
+    case spv::OpTypeMatrix:
+      type.columns = operands.size() > 2 ? operands[2] : 1;
+      type.scalars = SaturatingMultiply(component(1).scalars, type.columns);
+      type.all = type.scalars;
+      return;
+    case spv::OpTypePointer: type.pointee = operands.size() > 2 ? operands[2] : 0; return;
+    case spv::OpTypeArray: {
+      const Id& element = component(1);
+      const Id& length = component(2);
+      const uint64_t copies = length.isConstant ? length.value : 0;
+      type.all = SaturatingMultiply(element.all, copies);
+      type.inArrays = type.all;
+      type.members = SaturatingMultiply(element.members, copies);
+      return;
+    }
+    case spv::OpTypeRuntimeArray: type.all = 0; return;
+    case spv::OpTypeStruct:
+      type.isStruct = true;
+      type.members = 0;
+      for (size_t member = 1; member < operands.size(); ++member) {
+        const Id& part = component(member);
+        type.all = SaturatingAdd(type.all, part.all);
+        type.inArrays = SaturatingAdd(type.inArrays, part.inArrays);
+        type.members = SaturatingAdd(type.members, part.members);
+      }
+      return;
+    default: return;
+  }
+}
+
+/// Puts the instructions of functions in their functions, and notes how their variables are used.
+void Weigher::Place(spv::Op op, Operands operands) {
+  if (op == spv::OpFunction) {
+    const uint32_t id = operands.size() > 1 ? operands[1] : 0;
+    At(id).index = static_cast<uint32_t>(m_functions.size());
+    m_functions.push_back({.id = id});
+    return;
+  }
+  if (m_functions.empty() || op == spv::OpFunctionEnd || op == spv::OpLine || op == spv::OpNoLine) return;
+  m_functions.back().code.push_back({op, operands});
+  NoteUses(op, operands);
+}
+
+/// A variable of a function counts a loop only where nothing but loads and stores reach it: a pointer to it passed to a
+/// call, stepped into or written through by an extended instruction could change it anywhere. Any word equal to its id
+/// counts, which can only take a counter for no counter.
+void Weigher::NoteUses(spv::Op op, Operands operands) {
+  constexpr size_t kLoadPointer = 2, kStorePointer = 0;
+  for (size_t index = 0; index < operands.size(); ++index) {
+    const bool isAccess = (op == spv::OpLoad && index == kLoadPointer) || (op == spv::OpStore && index == kStorePointer);
+    const bool isDefinition = op == spv::OpVariable && index == 1;
+    if (isAccess || isDefinition) continue;
+    Id& used = At(operands[index]);
+    if (used.definedBy == spv::OpVariable && used.storage == spv::StorageClassFunction) used.escapes = true;
+  }
+}
+
+/// Splits a function's code into blocks, and links them.
+bool Weigher::FindBlocks(Function& function) {
+  const std::vector<Instruction>& code = function.code;
+  for (uint32_t at = 0; at < code.size(); ++at) {
+    const Instruction& instruction = code[at];
+    if (instruction.op == spv::OpLabel) {
+      if (instruction.operands.empty()) return false;
+      At(instruction.operands[0]).index = static_cast<uint32_t>(function.blocks.size());
+      function.blocks.push_back({.label = instruction.operands[0], .first = at, .end = at});
+    }
+    if (!function.blocks.empty()) function.blocks.back().end = at + 1;
+  }
+  const auto blockOf = [&](uint32_t label) {
+    const Id& id = At(label);
+    return id.definedBy == spv::OpLabel && id.index < function.blocks.size() ? id.index : kNone;
+  };
+  for (uint32_t index = 0; index < function.blocks.size(); ++index) {
+    Block& block = function.blocks[index];
+    for (uint32_t at = block.first; at < block.end; ++at) {
+      const Instruction& instruction = code[at];
+      const Operands operands = instruction.operands;
+      std::vector<uint32_t> targets;
+      switch (instruction.op) {
+        case spv::OpBranch: targets.assign(operands.begin(), operands.begin() + std::min<size_t>(1, operands.size())); break;
+        case spv::OpBranchConditional:  // condition, then, else, weights
+          if (operands.size() >= 3) targets = {operands[1], operands[2]};
+          break;
+        case spv::OpSwitch:  // selector, default, then literal and label pairs
+          if (operands.size() >= 2) targets.push_back(operands[1]);
+          for (size_t pair = 3; pair < operands.size(); pair += 2) targets.push_back(operands[pair]);
+          break;
+        case spv::OpSelectionMerge:
+        case spv::OpLoopMerge:
+          block.merge = instruction.op;
+          block.mergeBlock = blockOf(operands.empty() ? 0 : operands[0]);
+          block.continueBlock = instruction.op == spv::OpLoopMerge && operands.size() > 1 ? blockOf(operands[1]) : kNone;
+          if (block.mergeBlock != kNone && function.blocks[block.mergeBlock].mergeOf == kNone) {
+            function.blocks[block.mergeBlock].mergeOf = index;
+          }
+          break;
+        default: break;
+      }
+      for (const uint32_t target : targets) {
+        const uint32_t successor = blockOf(target);
+        if (successor == kNone) continue;
+        block.successors.push_back(successor);
+        function.blocks[successor].predecessors.push_back(index);
+      }
+      if (!Step(1 + targets.size())) return false;
+    }
+  }
+  return true;
+}
+
+/// The dominators of each block that the entry reaches, in passes over the blocks in reverse post-order.
+bool Weigher::FindDominators(Function& function) {
+  std::vector<Block>& blocks = function.blocks;
+  if (blocks.empty()) return true;
+  // Post-order, without recursion.
+  std::vector<uint32_t> postOrder;
+  std::vector<std::pair<uint32_t, uint32_t>> path{{0, 0}};  // block, next successor
+  std::vector<bool> seen(blocks.size());
+  seen[0] = true;
+  while (!path.empty()) {
+    auto& [block, next] = path.back();
+    if (!Step()) return false;
+    if (next < blocks[block].successors.size()) {
+      const uint32_t successor = blocks[block].successors[next++];
+      if (!seen[successor]) {
+        seen[successor] = true;
+        path.push_back({successor, 0});
+      }
+      continue;
+    }
+    postOrder.push_back(block);
+    path.pop_back();
+  }
+  std::vector<uint32_t> order(postOrder.rbegin(), postOrder.rend());
+  for (uint32_t at = 0; at < order.size(); ++at) blocks[order[at]].order = at;
+  function.blocks[0].dominator = 0;
+  const auto intersect = [&](uint32_t a, uint32_t b) {
+    while (a != b) {
+      while (blocks[a].order > blocks[b].order && Step()) a = blocks[a].dominator;
+      while (blocks[b].order > blocks[a].order && Step()) b = blocks[b].dominator;
+      if (m_steps > m_stepLimit) return a;
+    }
+    return a;
+  };
+  for (uint32_t pass = 0;; ++pass) {
+    if (pass == kDominatorPasses) return false;
+    bool changed = false;
+    for (size_t at = 1; at < order.size(); ++at) {
+      Block& block = blocks[order[at]];
+      uint32_t dominator = kNone;
+      for (const uint32_t predecessor : block.predecessors) {
+        if (blocks[predecessor].dominator == kNone) continue;
+        dominator = dominator == kNone ? predecessor : intersect(predecessor, dominator);
+      }
+      if (!Step(1 + block.predecessors.size())) return false;
+      if (dominator != block.dominator) {
+        block.dominator = dominator;
+        changed = true;
+      }
+    }
+    if (!changed) return true;
+  }
+}
+
+/// The innermost construct that holds each block: that of the header that dominates it nearest, unless it lies past
+/// that header's merge; and of each header, how deep its constructs nest and how often its blocks run.
+bool Weigher::FindConstructs(Function& function) {
+  std::vector<Block>& blocks = function.blocks;
+  std::vector<uint32_t> order(blocks.size(), kNone);
+  for (uint32_t index = 0; index < blocks.size(); ++index) {
+    if (blocks[index].order != kNone) order[blocks[index].order] = index;
+  }
+  std::vector<uint32_t> headers;
+  for (const uint32_t index : order) {
+    if (index == kNone || index == 0) continue;
+    Block& block = blocks[index];
+    const Block& dominator = blocks[block.dominator];
+    uint32_t inner = dominator.merge != spv::OpNop ? block.dominator : dominator.inner;
+    if (block.mergeOf != kNone && IsInside(function, inner, block.mergeOf)) {
+      // Past the merge of its header, and of every construct inside it.
+      while (inner != block.mergeOf && Step()) inner = blocks[inner].inner;
+      inner = blocks[inner].inner;
+    }
+    block.inner = inner;
+    if (block.merge != spv::OpNop) headers.push_back(index);
+    if (!Step()) return false;
+  }
+  if (blocks[0].merge != spv::OpNop) headers.insert(headers.begin(), 0);
+  // Headers in reverse post-order, each after those that hold it.
+  for (const uint32_t index : headers) {
+    Block& header = blocks[index];
+    const bool isOuter = header.inner == kNone;
+    header.depth = isOuter ? 1 : SaturatingAdd(blocks[header.inner].depth, 1);
+    header.times = isOuter ? 1 : blocks[header.inner].times;
+    if (header.merge == spv::OpLoopMerge) header.times = SaturatingMultiply(header.times, CountLoopTrips(function, index));
+    function.ownNesting = std::max(function.ownNesting, header.depth);
+    if (!Step()) return false;
+  }
+  return true;
+}
+
+/// Whether the construct of `header` holds `block`, or is it.
+bool Weigher::IsInside(const Function& function, uint32_t block, uint32_t header) {
+  for (uint32_t construct = block; construct != kNone && Step(); construct = function.blocks[construct].inner) {
+    if (construct == header) return true;
+  }
+  return false;
+}
+
+/// What a comparison asks of its left operand, or nothing for another instruction.
+std::optional<LoopCounter::Test> TestOf(spv::Op op) {
+  using Test = LoopCounter::Test;
+  switch (op) {
+    case spv::OpSLessThan:
+    case spv::OpULessThan:
+    case spv::OpFOrdLessThan: return Test::Less;
+    case spv::OpSLessThanEqual:
+    case spv::OpULessThanEqual:
+    case spv::OpFOrdLessThanEqual: return Test::LessEqual;
+    case spv::OpSGreaterThan:
+    case spv::OpUGreaterThan:
+    case spv::OpFOrdGreaterThan: return Test::Greater;
+    case spv::OpSGreaterThanEqual:
+    case spv::OpUGreaterThanEqual:
+    case spv::OpFOrdGreaterThanEqual: return Test::GreaterEqual;
+    case spv::OpIEqual:
+    case spv::OpFOrdEqual: return Test::Equal;
+    case spv::OpINotEqual:
+    case spv::OpFOrdNotEqual: return Test::NotEqual;
+    default: return std::nullopt;
+  }
+}
+
+/// Each test with its operands swapped, and the one that holds where it does not.
+struct TestForms {
+  LoopCounter::Test test, mirrored, negated;
+};
+constexpr TestForms kTestForms[] = {
+    {LoopCounter::Test::Less, LoopCounter::Test::Greater, LoopCounter::Test::GreaterEqual},
+    {LoopCounter::Test::LessEqual, LoopCounter::Test::GreaterEqual, LoopCounter::Test::Greater},
+    {LoopCounter::Test::Greater, LoopCounter::Test::Less, LoopCounter::Test::LessEqual},
+    {LoopCounter::Test::GreaterEqual, LoopCounter::Test::LessEqual, LoopCounter::Test::Less},
+    {LoopCounter::Test::Equal, LoopCounter::Test::Equal, LoopCounter::Test::NotEqual},
+    {LoopCounter::Test::NotEqual, LoopCounter::Test::NotEqual, LoopCounter::Test::Equal},
+};
+const TestForms& FormsOf(LoopCounter::Test test) { return *std::ranges::find(kTestForms, test, &TestForms::test); }
+
+/// A step of a counter by an instruction that makes a new value of it from a constant.
+struct StepOf {
+  spv::Op op;
+  LoopCounter::Step step;
+  bool negates;      ///< takes the amount away
+  bool commutes;     ///< the counter may stand on either side
+};
+constexpr StepOf kCounterSteps[] = {
+    {spv::OpIAdd, LoopCounter::Step::Add, false, true},
+    {spv::OpFAdd, LoopCounter::Step::Add, false, true},
+    {spv::OpISub, LoopCounter::Step::Add, true, false},
+    {spv::OpFSub, LoopCounter::Step::Add, true, false},
+    {spv::OpIMul, LoopCounter::Step::Multiply, false, true},
+    {spv::OpFMul, LoopCounter::Step::Multiply, false, true},
+    {spv::OpSDiv, LoopCounter::Step::Divide, false, false},
+    {spv::OpUDiv, LoopCounter::Step::Divide, false, false},
+    {spv::OpFDiv, LoopCounter::Step::Divide, false, false},
+    {spv::OpShiftLeftLogical, LoopCounter::Step::ShiftLeft, false, false},
+    {spv::OpShiftRightLogical, LoopCounter::Step::ShiftRight, false, false},
+    {spv::OpShiftRightArithmetic, LoopCounter::Step::ShiftRight, false, false},
+};
+
+/// The turns of the loop that `header` heads, as its counter shows them; weight::kUnknownTrips where none does.
+uint64_t Weigher::CountLoopTrips(Function& function, uint32_t header) {
+  const std::vector<Block>& blocks = function.blocks;
+  const std::vector<Instruction>& code = function.code;
+  const Block& loop = blocks[header];
+  const auto lastOf = [&](uint32_t block) -> const Instruction& { return code[blocks[block].end - 1]; };
+  // In the block, the instruction that defines `id`.
+  const auto definitionIn = [&](uint32_t block, uint32_t id) -> const Instruction* {
+    for (uint32_t at = blocks[block].first; at < blocks[block].end && Step(); ++at) {
+      const Instruction& instruction = code[at];
+      bool hasResult = false, hasType = false;
+      spv::HasResultAndType(instruction.op, &hasResult, &hasType);
+      if (hasResult && hasType && instruction.operands.size() > 1 && instruction.operands[1] == id) return &instruction;
+    }
+    return nullptr;
+  };
+  const auto isLoadOf = [&](const Instruction* instruction, uint32_t variable) {
+    return instruction && instruction->op == spv::OpLoad && instruction->operands.size() > 2 &&
+           (variable == kNone || instruction->operands[2] == variable);
+  };
+
+  if (loop.mergeBlock == kNone) return weight::kUnknownTrips;
+  const uint32_t merge = blocks[loop.mergeBlock].label;
+  // The one test that leaves the loop, in a block that the loop holds at its own level.
+  uint32_t exit = kNone;
+  for (uint32_t index = 0; index < blocks.size(); ++index) {
+    if (!Step()) return weight::kUnknownTrips;
+    if (index != header && blocks[index].inner != header) continue;
+    if (blocks[index].first == blocks[index].end) continue;
+    const Instruction& last = lastOf(index);
+    if (last.op != spv::OpBranchConditional || last.operands.size() < 3) continue;
+    if (last.operands[1] != merge && last.operands[2] != merge) continue;
+    if (exit != kNone) return weight::kUnknownTrips;
+    exit = index;
+  }
+  if (exit == kNone) return weight::kUnknownTrips;
+  const Instruction& branch = lastOf(exit);
+  const bool leavesWhenHolds = branch.operands[1] == merge;
+  const Instruction* comparison = definitionIn(exit, branch.operands[0]);
+  const std::optional<LoopCounter::Test> compares = comparison ? TestOf(comparison->op) : std::nullopt;
+  if (!compares || comparison->operands.size() < 4) return weight::kUnknownTrips;
+  const Instruction* left = definitionIn(exit, comparison->operands[2]);
+  const bool isOnLeft = isLoadOf(left, kNone);
+  const Instruction* load = isOnLeft ? left : definitionIn(exit, comparison->operands[3]);
+  const Id& limit = At(comparison->operands[isOnLeft ? 3 : 2]);
+  if (!isLoadOf(load, kNone) || !limit.isConstant) return weight::kUnknownTrips;
+  const uint32_t variable = load->operands[2];
+  const Id& counter = At(variable);
+  if (counter.definedBy != spv::OpVariable || counter.storage != spv::StorageClassFunction || counter.escapes) {
+    return weight::kUnknownTrips;
+  }
+  const Id& kind = At(At(counter.type).pointee);
+  const bool isFloat = kind.definedBy == spv::OpTypeFloat;
+  if (kind.width != 32 || (kind.definedBy != spv::OpTypeInt && !isFloat)) return weight::kUnknownTrips;
+  const LoopCounter::Kind counts = isFloat        ? LoopCounter::Kind::Float
+                                   : kind.isSigned ? LoopCounter::Kind::Int
+                                                   : LoopCounter::Kind::Uint;
+  const auto valueOf = [&](const Id& constant) {
+    const auto bits = static_cast<uint32_t>(constant.value);
+    switch (counts) {
+      case LoopCounter::Kind::Float: return static_cast<double>(std::bit_cast<float>(bits));
+      case LoopCounter::Kind::Int: return static_cast<double>(static_cast<int32_t>(bits));
+      case LoopCounter::Kind::Uint: return static_cast<double>(bits);
+    }
+    return 0.0;
+  };
+
+  // The one store of the counter in the loop, a step by a constant, and the last ahead of it, a constant.
+  const uint32_t entry = loop.dominator;
+  const Instruction* step = nullptr;
+  uint32_t stepBlock = kNone;
+  const Instruction* start = nullptr;
+  for (uint32_t index = 0; index < blocks.size(); ++index) {
+    const bool isInLoop = index == header || IsInside(function, blocks[index].inner, header);
+    for (uint32_t at = blocks[index].first; at < blocks[index].end; ++at) {
+      const Instruction& instruction = code[at];
+      if (instruction.op != spv::OpStore || instruction.operands.size() < 2 || instruction.operands[0] != variable)
+        continue;
+      if (isInLoop) {
+        if (step) return weight::kUnknownTrips;
+        step = &instruction;
+        stepBlock = index;
+      } else if (index == entry) {
+        start = &instruction;
+      }
+    }
+    if (!Step(1 + blocks[index].end - blocks[index].first)) return weight::kUnknownTrips;
+  }
+  // Entered only from there: every other way in comes round the loop.
+  bool entersFromStart = false;
+  for (const uint32_t predecessor : loop.predecessors) {
+    if (predecessor == entry) {
+      entersFromStart = true;
+    } else if (predecessor != header && !IsInside(function, blocks[predecessor].inner, header)) {
+      return weight::kUnknownTrips;
+    }
+  }
+  if (!step || !start || !entersFromStart || !At(start->operands[1]).isConstant) return weight::kUnknownTrips;
+  // Reached each time round: in the continue target, or at the loop's own level where no `continue` passes it over.
+  const bool stepsInBody = stepBlock != loop.continueBlock;
+  if (stepsInBody) {
+    if (stepBlock != header && blocks[stepBlock].inner != header) return weight::kUnknownTrips;
+    if (loop.continueBlock == kNone) return weight::kUnknownTrips;
+    for (const uint32_t predecessor : blocks[loop.continueBlock].predecessors) {
+      if (predecessor != stepBlock) return weight::kUnknownTrips;
+    }
+  }
+  const Instruction* made = definitionIn(stepBlock, step->operands[1]);
+  const auto rule = made ? std::ranges::find(kCounterSteps, made->op, &StepOf::op) : std::end(kCounterSteps);
+  if (rule == std::end(kCounterSteps) || made->operands.size() < 4) return weight::kUnknownTrips;
+  const bool isStepOnLeft = isLoadOf(definitionIn(stepBlock, made->operands[2]), variable);
+  const bool isStepOnRight = rule->commutes && isLoadOf(definitionIn(stepBlock, made->operands[3]), variable);
+  const Id& amount = At(made->operands[isStepOnLeft ? 3 : 2]);
+  if ((!isStepOnLeft && !isStepOnRight) || !amount.isConstant) return weight::kUnknownTrips;
+
+  LoopCounter::Test test = isOnLeft ? *compares : FormsOf(*compares).mirrored;
+  if (leavesWhenHolds) test = FormsOf(test).negated;
+  const double by = valueOf(amount);
+  const LoopCounter found{.symbol = variable,
+                          .kind = counts,
+                          .start = valueOf(At(start->operands[1])),
+                          .step = rule->step,
+                          .amount = rule->negates ? -by : by,
+                          .test = test,
+                          .limit = valueOf(limit),
+                          .testsFirst = exit != loop.continueBlock,
+                          .stepsInBody = stepsInBody};
+  return std::max<uint64_t>(CountTrips(found).value_or(weight::kUnknownTrips), 1);
+}
+
+uint64_t Weigher::WeighExtended(Operands operands) {
+  // Type, result, set, instruction, operands.
+  constexpr size_t kInstructionAt = 3, kFirstOperand = 4;
+  if (operands.size() <= kInstructionAt || operands[2] != m_glslInstructions) return weight::kExpensive;
+  const uint64_t scalars = TypeOf(operands[1]).scalars;
+  const uint32_t instruction = operands[kInstructionAt];
+  const auto order = [&] {
+    return operands.size() > kFirstOperand ? uint64_t{TypeOf(operands[kFirstOperand]).columns} : 1;
+  };
+  if (instruction >= GLSLstd450Radians && instruction <= GLSLstd450InverseSqrt)
+    return SaturatingMultiply(weight::kExpensive, scalars);
+  if (instruction == GLSLstd450MatrixInverse) return 2 * weight::kNode * order() * order() * order();
+  if (instruction == GLSLstd450Determinant) return weight::kNode * order() * order() * order();
+  return SaturatingMultiply(weight::kBuiltIn, scalars);
+}
+
+/// What an operation that makes a value weighs, once.
+uint64_t Weigher::WeighOperation(spv::Op op, Operands operands) {
+  const uint64_t scalars = operands.empty() ? 1 : At(operands[0]).scalars;
+  const auto operandType = [&](size_t index) -> const Id& { return TypeOf(index < operands.size() ? operands[index] : 0); };
+  if (IsImageAccess(op)) return weight::kExpensive;
+  if (op == spv::OpExtInst) return WeighExtended(operands);
+  if (op == spv::OpConvertFToU || op == spv::OpConvertFToS)
+    return SaturatingMultiply(weight::kConversionToInteger, scalars);
+  if (IsAmong(kIntegerDivisions, op) && operands.size() > 3 && !At(operands[3]).isConstant &&
+      At(operands[3]).definedBy != spv::OpConstantComposite) {
+    return SaturatingMultiply(weight::kExpensive, scalars);
+  }
+  const uint64_t plain = SaturatingMultiply(IsAmong(kBuiltIns, op) ? weight::kBuiltIn : weight::kNode, scalars);
+  // A product one multiply-add of four components for each row of the one with each column of the other.
+  const auto product = [](uint64_t rows, uint64_t columns, uint64_t others) {
+    return SaturatingMultiply(SaturatingMultiply(weight::kNode, rows), SaturatingMultiply(columns, others)) / 2;
+  };
+  const Id& first = operandType(2);
+  const Id& second = operandType(3);
+  const auto rowsOf = [](const Id& matrix) { return matrix.columns ? matrix.scalars / matrix.columns : 1; };
+  switch (op) {
+    case spv::OpMatrixTimesMatrix: return std::max(plain, product(rowsOf(first), first.columns, second.columns));
+    case spv::OpMatrixTimesVector: return std::max(plain, product(rowsOf(first), first.columns, 1));
+    case spv::OpVectorTimesMatrix: return std::max(plain, product(rowsOf(second), second.columns, 1));
+    default: return plain;
+  }
+}
+
+/// What reads a variable, or reaches into one: the name of a variable in the source, which weighs once.
+constexpr spv::Op kNames[] = {spv::OpAccessChain, spv::OpInBoundsAccessChain};
+/// Steps into a value, and loads and copies on the way to a store.
+constexpr spv::Op kSteps[] = {spv::OpCompositeExtract, spv::OpVectorShuffle, spv::OpVectorExtractDynamic,
+                              spv::OpLoad, spv::OpCopyObject, spv::OpCopyLogical};
+
+/// What one instruction weighs each time that it runs, its calls but for their arguments left out; adds the branches
+/// that it makes to `branches`.
+uint64_t Weigher::WeighPlainly(const Instruction& instruction, uint64_t nesting, uint64_t& branches) {
+  const spv::Op op = instruction.op;
+  const Operands operands = instruction.operands;
+  const uint64_t branch = SaturatingAdd(weight::kBranch, WeighNesting(nesting));
+  switch (op) {
+    case spv::OpLabel:
+    case spv::OpSelectionMerge:
+    case spv::OpNop:
+    case spv::OpFunctionParameter:  // as a variable, once
+    case spv::OpVariable: return 0;
+    case spv::OpLoopMerge:
+    case spv::OpBranchConditional: ++branches; return branch;
+    case spv::OpSwitch: {
+      const uint64_t targets = operands.size() < 2 ? 1 : 1 + (operands.size() - 2) / 2;
+      branches = SaturatingAdd(branches, targets);
+      return SaturatingMultiply(branch, targets);
+    }
+    case spv::OpBranch:
+    case spv::OpUnreachable: return weight::kNode;
+    case spv::OpStore:  // pointer, value
+      return SaturatingAdd(weight::kNode, operands.size() > 1 ? WeighAggregate(At(operands[1]).type) : 0);
+    case spv::OpCopyMemory:  // target, source
+      return SaturatingAdd(weight::kNode, operands.empty() ? 0 : WeighAggregate(TypeOf(operands[0]).pointee));
+    default: break;
+  }
+  if (IsAmong(kExits, op)) {
+    // One that ends the function where it stands outside every branch is where its code would end anyway.
+    if (nesting == 0) return weight::kNode;
+    ++branches;
+    return branch;
+  }
+  bool hasResult = false, hasType = false;
+  spv::HasResultAndType(op, &hasResult, &hasType);
+  if (!hasType || operands.size() < 2) return weight::kNode;
+  // A name, or a step into an aggregate or a vector, weighs once, however many components it reaches; an aggregate
+  // loaded or copied weighs where it is stored.
+  if (IsAmong(kNames, op) || IsAmong(kSteps, op)) return weight::kNode;
+  const uint64_t own = op == spv::OpFunctionCall ? SaturatingMultiply(weight::kNode, At(operands[0]).scalars)
+                                                 : WeighOperation(op, operands);
+  // A value of an array or a structure made, chosen or loaded whole.
+  return SaturatingAdd(own, WeighAggregate(operands[0]));
+}
+
+/// Whether the instruction is a test that leaves the loop that holds its block at its own level, or heads: the loop
+/// weighs as the branch.
+bool IsLoopTest(const Function& function, uint32_t block, const Instruction& instruction) {
+  if (instruction.op != spv::OpBranchConditional || instruction.operands.size() < 3) return false;
+  const std::vector<Block>& blocks = function.blocks;
+  const uint32_t header = blocks[block].merge == spv::OpLoopMerge ? block : blocks[block].inner;
+  if (header == kNone || blocks[header].merge != spv::OpLoopMerge || blocks[header].mergeBlock == kNone) return false;
+  const uint32_t merge = blocks[blocks[header].mergeBlock].label;
+  return instruction.operands[1] == merge || instruction.operands[2] == merge;
+}
+
+/// Whether the instruction leaves the switch that holds its block: each of its cases ends so but the last.
+bool IsBreakOfSwitch(const Function& function, uint32_t block, const Instruction& instruction) {
+  const std::vector<Block>& blocks = function.blocks;
+  const uint32_t header = blocks[block].inner;
+  if (instruction.op != spv::OpBranch || instruction.operands.empty() || header == kNone) return false;
+  const Block& construct = blocks[header];
+  return construct.mergeBlock != kNone && instruction.operands[0] == blocks[construct.mergeBlock].label &&
+         function.code[construct.end - 1].op == spv::OpSwitch;
+}
+
+void Weigher::WeighOwnCode(Function& function) {
+  for (const Instruction& instruction : function.code) {
+    if (instruction.op == spv::OpFunctionParameter) function.ownCost = SaturatingAdd(function.ownCost, weight::kLocal);
+  }
+  std::vector<Block>& blocks = function.blocks;
+  for (uint32_t index = 0; index < blocks.size(); ++index) {
+    const Block& block = blocks[index];
+    const bool isReached = block.order != kNone;
+    const Block* inner = isReached && block.inner != kNone ? &blocks[block.inner] : nullptr;
+    uint64_t nesting = inner ? inner->depth : 0;
+    uint64_t times = inner ? inner->times : 1;
+    for (uint32_t at = block.first; at < block.end; ++at) {
+      const Instruction& instruction = function.code[at];
+      if (instruction.op == spv::OpLoopMerge && isReached) {
+        // The rest of a loop's header runs each time round.
+        uint64_t branches = 0;
+        function.ownCost = SaturatingAdd(function.ownCost, SaturatingMultiply(WeighPlainly(instruction, nesting, branches), times));
+        function.ownBranches = SaturatingAdd(function.ownBranches, SaturatingMultiply(branches, times));
+        nesting = block.depth;
+        times = block.times;
+        continue;
+      }
+      uint64_t branches = 0;
+      uint64_t once = IsLoopTest(function, index, instruction) ? weight::kNode
+                                                                : WeighPlainly(instruction, nesting, branches);
+      if (IsBreakOfSwitch(function, index, instruction)) {
+        once = SaturatingAdd(weight::kBranch, WeighNesting(nesting));
+        ++branches;
+      }
+      function.ownCost = SaturatingAdd(function.ownCost, SaturatingMultiply(once, times));
+      function.ownBranches = SaturatingAdd(function.ownBranches, SaturatingMultiply(branches, times));
+      const Operands operands = instruction.operands;
+      // Constant arrays are made once wherever the code uses them, and variables held once.
+      for (const uint32_t operand : operands) {
+        if (At(operand).isConstantComposite)
+          function.ownCost = SaturatingAdd(function.ownCost, SaturatingMultiply(ArrayComponentsOf(At(operand).type), weight::kArrayComponent));
+      }
+      if (instruction.op == spv::OpVariable && !operands.empty()) {
+        const uint32_t held = At(operands[0]).pointee;
+        function.ownCost = SaturatingAdd(function.ownCost, SaturatingAdd(weight::kLocal, WeighAggregate(held)));
+      }
+      if (instruction.op == spv::OpFunctionCall && operands.size() > 2) {
+        function.calls.push_back({operands[2], nesting, times});
+        function.ownCost = SaturatingAdd(function.ownCost, SaturatingMultiply(operands.size() - 3, weight::kLocal));
+      }
+    }
+  }
+}
+
+/// Weighs `entry` and all that it calls, each function after those that it calls.
+std::optional<SpirvCostExcess> Weigher::WeighCalls(uint32_t entry) {
+  Function* first = FunctionOf(entry);
+  if (!first) return std::nullopt;
+  const auto calleeOf = [&](const Call& call) { return FunctionOf(call.callee); };
+  const Function* inCycle = WeighCallsUp(*first, calleeOf, [&](Function& function) {
+    Step(1 + function.calls.size());
+    function.cost = function.ownCost;
+    function.branches = function.ownBranches;
+    function.nesting = function.ownNesting;
+    for (const Call& call : function.calls) {
+      const Function* callee = FunctionOf(call.callee);
+      if (!callee || callee->state != Function::State::Weighed) {
+        // One that the module does not define, which the allow-list refuses, or one in a cycle.
+        function.cost = SaturatingAdd(function.cost, SaturatingMultiply(weight::kExpensive, call.times));
+        continue;
+      }
+      AddCallWrittenOut(function.cost, function.branches, callee->cost, callee->branches, call.times, call.nesting);
+      function.depth = std::max(function.depth, callee->depth + 1);
+      function.nesting = std::max(function.nesting, SaturatingAdd(call.nesting, callee->nesting));
+    }
+  });
+  if (inCycle) return SpirvCostExcess{SpirvCostExcess::Limit::CallCycle, 0, Name(inCycle->id)};
+  if (m_steps > m_stepLimit) return SpirvCostExcess{SpirvCostExcess::Limit::Tangled, 0, Name(first->id)};
+  return std::nullopt;
+}
+
+/// Down the calls that bring the deepest constructs in, to the function whose own nest them past the limit.
+std::optional<SpirvCostExcess> Weigher::BlameNesting(const Function& entry) {
+  if (entry.nesting <= m_limits.branchNesting) return std::nullopt;
+  const Function* function = &entry;
+  for (uint64_t around = 0;;) {
+    const Call* deepest = nullptr;
+    for (const Call& call : function->calls) {
+      const Function* callee = FunctionOf(call.callee);
+      if (callee && callee->state == Function::State::Weighed &&
+          SaturatingAdd(around, SaturatingAdd(call.nesting, callee->nesting)) > m_limits.branchNesting &&
+          (!deepest || SaturatingAdd(call.nesting, callee->nesting) >
+                            SaturatingAdd(deepest->nesting, FunctionOf(deepest->callee)->nesting))) {
+        deepest = &call;
+      }
+    }
+    if (!deepest || SaturatingAdd(around, function->ownNesting) > m_limits.branchNesting)
+      return SpirvCostExcess{SpirvCostExcess::Limit::Nesting, 0, Name(function->id)};
+    around = SaturatingAdd(around, deepest->nesting);
+    function = FunctionOf(deepest->callee);
+  }
+}
+
+/// Down the costliest calls from the entry point, to the last function that passes the limit, or down the deepest to
+/// the first call past the depth.
+std::optional<SpirvCostExcess> Weigher::Blame(uint32_t entry) {
+  Function* function = FunctionOf(entry);
+  if (!function) return std::nullopt;
+  const auto greatest = [&](const Function& caller, auto rank) {
+    Function* found = nullptr;
+    for (const Call& call : caller.calls) {
+      Function* callee = FunctionOf(call.callee);
+      if (callee && callee->state == Function::State::Weighed && (!found || rank(*callee) > rank(*found))) found = callee;
+    }
+    return found;
+  };
+  if (function->depth > m_limits.callDepth) {
+    for (uint32_t level = 1; level <= m_limits.callDepth; ++level) {
+      Function* deepest = greatest(*function, [](const Function& f) { return f.depth; });
+      if (!deepest) break;
+      function = deepest;
+    }
+    return SpirvCostExcess{SpirvCostExcess::Limit::CallDepth, 0, Name(function->id)};
+  }
+  uint64_t globals = 0, heaviest = 0;
+  uint32_t heaviestGlobal = kNone;
+  for (const uint32_t variable : m_privates) {
+    const uint64_t weight = WeighAggregate(At(At(variable).type).pointee);
+    globals = SaturatingAdd(globals, weight);
+    if (weight > heaviest) heaviestGlobal = variable;
+    heaviest = std::max(heaviest, weight);
+  }
+  const uint64_t all = SaturatingAdd(function->cost, globals);
+  if (all <= m_limits.cost) return BlameNesting(*function);
+  if (globals > function->cost) return SpirvCostExcess{SpirvCostExcess::Limit::Cost, all, Name(heaviestGlobal), true};
+  uint64_t cost = all;
+  for (;;) {
+    Function* callee = greatest(*function, [](const Function& f) { return f.cost; });
+    if (!callee || callee->cost <= m_limits.cost) return SpirvCostExcess{SpirvCostExcess::Limit::Cost, cost, Name(function->id)};
+    function = callee;
+    cost = callee->cost;
+  }
+}
+
+std::optional<SpirvCostExcess> Weigher::Run() {
+  m_stepLimit = SpirvCostSteps(m_words.size());
+  if (!Read()) return std::nullopt;
+  // Every function's code once is the least that any entry point weighs with those that it calls, and bounds the
+  // blocks and branches that the rest of the weighing goes through.
+  uint64_t plain = 0;
+  const Function* heaviest = nullptr;
+  for (Function& function : m_functions) {
+    for (const Instruction& instruction : function.code) {
+      uint64_t branches = 0;
+      function.plainCost = SaturatingAdd(function.plainCost, WeighPlainly(instruction, 0, branches));
+    }
+    plain = SaturatingAdd(plain, function.plainCost);
+    if (!heaviest || function.plainCost > heaviest->plainCost) heaviest = &function;
+    if (!Step(function.code.size())) return SpirvCostExcess{SpirvCostExcess::Limit::Tangled, 0, Name(function.id)};
+  }
+  if (plain > m_limits.cost) return SpirvCostExcess{SpirvCostExcess::Limit::Cost, plain, Name(heaviest->id)};
+  for (Function& function : m_functions) {
+    if (!FindBlocks(function) || !FindDominators(function) || !FindConstructs(function))
+      return SpirvCostExcess{SpirvCostExcess::Limit::Tangled, 0, Name(function.id)};
+    WeighOwnCode(function);
+  }
+  for (const uint32_t entry : m_entryPoints) {
+    if (std::optional<SpirvCostExcess> excess = WeighCalls(entry)) return excess;
+    if (std::optional<SpirvCostExcess> excess = Blame(entry)) return excess;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SpirvCostExcess> FindSpirvCostPast(std::span<const uint32_t> words, const CodeCostLimits& limits,
+                                                 uint64_t* steps) {
+  Weigher weigher(words, limits);
+  std::optional<SpirvCostExcess> excess = weigher.Run();
+  if (steps) *steps = weigher.Steps();
+  return excess;
+}
+
+}  // namespace gfx
