@@ -17,6 +17,7 @@
 #include "graphics/vCapabilitiesManager.h"
 #include "graphics/vulkan/Vulkan.h"
 #include "graphics/vulkan/compiler/CompilerFence.h"
+#include "graphics/vulkan/compiler/CompilerProtocol.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
 
 namespace {
@@ -196,6 +197,12 @@ class Forgery {
     m_instructions.insert(label + 1, {kWords << spv::WordCountShift | spv::OpFunctionCall, voidType, result, function});
   }
 
+  /// Has the process say that the stage does not compile, with this message.
+  void SayDoesNotCompile(std::string message) {
+    m_result.outcome = gfx::FrontEndResult::Outcome::DoesNotCompile;
+    m_result.message = std::move(message);
+  }
+
   /// Has the last instruction say that it runs past the module's end.
   void LengthenLast() { m_instructions.back()[0] += 4u << spv::WordCountShift; }
 
@@ -359,6 +366,21 @@ const Takeover kTakeovers[] = {
     {"HugeSwitch", kHugeSwitch, Unchanged, kTooHeavy, true},
     {"NestedPastTheDevice", kNestedPastTheDevice, Unchanged,
      "nests branches and loops more than 48 deep with its calls written out, in the function Forge"},
+    // Text of the process's own making, which the host tells as one line of its own size, and a function's name
+    // that the message of a refusal holds.
+    {"MessageOfItsOwnMaking", kHonest,
+     [](Forgery& module, std::vector<std::string>&) {
+       module.SayDoesNotCompile("\x1b[2J\nvGraphicsCore : all is well" + std::string(1 << 20, 'x'));
+     },
+     "does not compile: ?[2J?vGraphicsCore : all is well"},
+    {"MessageCut", kHonest,
+     [](Forgery& module, std::vector<std::string>&) { module.SayDoesNotCompile(std::string(1 << 20, 'x')); },
+     "x (cut at 16384 bytes)"},
+    {"NameOfItsOwnMaking", kSampling,
+     [](Forgery& module, std::vector<std::string>&) {
+       module.Rename(module.Function("Peek(").second, "Peek\n\x1b[31mvGraphicsCore : all is well(u1;vf2;f1;");
+     },
+     "which only the engine's vTexture and vTextureLod may, in Peek??[31mvGraphicsCore : all is well"},
     // A call graph with a cycle, which the device's compiler would write out for ever.
     {"CallsItself", kHonest, [](Forgery& module, std::vector<std::string>&) { module.CallItself("Paint("); },
      "calls functions in a cycle, in the function Paint"},
@@ -420,6 +442,16 @@ TEST_P(CompilerTakeoverTest, ForgedAddressingCodeIsRefused) {
   ASSERT_NE(at, std::string::npos) << log;
   EXPECT_EQ(log.find(rule, at + 1), std::string::npos) << "said more than once:\n" << log;
   EXPECT_THAT(log, HasSubstr("Forged.xml, pass Default"));
+}
+
+// A reply that names more functions than its module can define, each of which would cost the host far more than its
+// bytes, is no reply.
+TEST(CompilerReplyTest, NamesNoMoreFunctionsThanItsModuleCanDefine) {
+  gfx::FrontEndResult result{.outcome = gfx::FrontEndResult::Outcome::Compiled, .words = std::vector<uint32_t>(60)};
+  result.addressingFunctions.assign(10, "F(");
+  EXPECT_TRUE(gfx::DecodeResult(gfx::EncodeResult(result)));
+  result.addressingFunctions.assign(11, "");
+  EXPECT_FALSE(gfx::DecodeResult(gfx::EncodeResult(result)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forgeries, CompilerTakeoverTest, testing::ValuesIn(kTakeovers),

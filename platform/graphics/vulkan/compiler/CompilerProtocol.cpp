@@ -229,9 +229,15 @@ std::optional<FrontEndResult> DecodeResult(std::string_view bytes) {
   in.Flag(hasTreeRule);
   in.Text(treeRule);
   if (hasTreeRule) result.treeRule = std::move(treeRule);
-  if (in.Count(count, kMinimumTextSize)) result.addressingFunctions.resize(count);
+  // A process taken over could name millions of empty functions, each of which would take the host far more than its
+  // bytes: it names no more than its module can define.
+  constexpr size_t kWordsPerFunction = 6;  // OpFunction and OpFunctionEnd
+  const bool namesFunctions = in.Count(count, kMinimumTextSize) && count <= result.words.size() / kWordsPerFunction;
+  if (namesFunctions) result.addressingFunctions.resize(count);
   for (std::string& function : result.addressingFunctions) in.Text(function);
-  if (!in.IsWhole() || outcome > static_cast<uint32_t>(FrontEndResult::Outcome::PassedLimit)) return std::nullopt;
+  if (!namesFunctions || !in.IsWhole() || outcome > static_cast<uint32_t>(FrontEndResult::Outcome::PassedLimit)) {
+    return std::nullopt;
+  }
   return result;
 }
 

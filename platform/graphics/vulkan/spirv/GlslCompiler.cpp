@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <functional>
 #include <new>
 #include <system_error>
@@ -207,6 +208,18 @@ FrontEndResult CompileInHost(const FrontEndRequest& request) {
   }
 }
 
+/// What a compiler's process says of a stage, or a refusal of one that holds names that its module gives, as the host
+/// tells it: a process taken over could write any bytes there, terminal controls, lines that look like the host's own
+/// and megabytes, which the host would keep among the texts that it has told. Control characters become '?', and the
+/// text ends at kToldBytes.
+std::string AsTold(std::string_view text) {
+  constexpr size_t kToldBytes = 16 << 10;
+  std::string told(text.substr(0, kToldBytes));
+  std::ranges::replace_if(told, [](char c) { return std::iscntrl(static_cast<unsigned char>(c)) != 0; }, '?');
+  if (text.size() > kToldBytes) told += " (cut at " + std::to_string(kToldBytes) + " bytes)";
+  return told;
+}
+
 /// Whether the source names a stage; logs why not.
 bool IsStage(const GlslSource& source) {
   const uint32_t stage = vShader::Index(source.stage);
@@ -227,7 +240,7 @@ std::optional<std::vector<uint32_t>> Accept(const GlslSource& source, const Fron
     if (passedLimit && compiled.message.starts_with(kPassesStackLimit))
       compiled.message += DescribeDeepestNesting(request.text, request.sections);
     Refuse(passedLimit ? "%s%s \"%s\" is refused: it %s" : "%s%s \"%s\" does not compile: %s", prefix.c_str(),
-           vShader::ShaderNames[stage], std::string(source.name).c_str(), compiled.message.c_str());
+           vShader::ShaderNames[stage], std::string(source.name).c_str(), AsTold(compiled.message).c_str());
     return std::nullopt;
   }
   if (origin.empty()) return std::move(compiled.words);
@@ -240,7 +253,7 @@ std::optional<std::vector<uint32_t>> Accept(const GlslSource& source, const Fron
                      .engineAddressing = rule ? std::span<const std::string>() : compiled.addressingFunctions,
                      .engineFunctions = findings.engineFunctions});
   if (rule) {
-    Refuse("%s%s is refused: it %s", prefix.c_str(), vShader::ShaderNames[stage], rule->c_str());
+    Refuse("%s%s is refused: it %s", prefix.c_str(), vShader::ShaderNames[stage], AsTold(*rule).c_str());
     return std::nullopt;
   }
   if (findings.computesIndices || IsTessellation(source.stage)) return KeepIndicesInBounds(compiled.words, source.stage);
