@@ -1,6 +1,8 @@
 #define SPV_ENABLE_UTILITY_CODE  // for spv::HasResultAndType
 #include "graphics/vulkan/spirv/SpirvCodeCost.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 #include <vector>
@@ -22,7 +24,7 @@ constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 constexpr uint32_t kDominatorPasses = 16;
 
 /// The images' instructions that sample, fetch, gather, read, write or ask of them, which weigh once as a sample does.
-bool IsImageAccess(spv::Op op) {
+constexpr bool IsImageAccess(spv::Op op) {
   return (op >= spv::OpImageSampleImplicitLod && op <= spv::OpImageWrite) ||
          (op >= spv::OpImageQuerySizeLod && op <= spv::OpImageQuerySamples) ||
          (op >= spv::OpImageSparseSampleImplicitLod && op <= spv::OpImageSparseRead);
@@ -44,6 +46,46 @@ constexpr spv::Op kIntegerDivisions[] = {spv::OpUDiv, spv::OpSDiv, spv::OpUMod, 
 constexpr spv::Op kExits[] = {spv::OpReturn,         spv::OpReturnValue,          spv::OpKill,
                               spv::OpTerminateInvocation, spv::OpIgnoreIntersectionKHR, spv::OpTerminateRayKHR,
                               spv::OpDemoteToHelperInvocation};
+
+/// What reads a variable, or reaches into one: the name of a variable in the source, which weighs once.
+constexpr spv::Op kNames[] = {spv::OpAccessChain, spv::OpInBoundsAccessChain};
+/// Steps into a value, and loads and copies on the way to a store.
+constexpr spv::Op kSteps[] = {spv::OpCompositeExtract, spv::OpVectorShuffle, spv::OpVectorExtractDynamic,
+                              spv::OpLoad, spv::OpCopyObject, spv::OpCopyLogical};
+
+/// How the weighing takes an instruction, by its opcode.
+enum class OpKind : uint8_t { Plain, Exit, Name, Step, BuiltIn, Division, Image };
+
+/// Of the opcodes below this, which hold all of the tables' but a few exits, by a table of their own: the weighing
+/// asks of every instruction.
+constexpr size_t kCoreOps = 512;
+constexpr auto kCoreKinds = [] {
+  std::array<OpKind, kCoreOps> kinds{};
+  const auto mark = [&](std::span<const spv::Op> ops, OpKind kind) {
+    for (const spv::Op op : ops) {
+      if (static_cast<size_t>(op) < kCoreOps) kinds[op] = kind;
+    }
+  };
+  mark(kExits, OpKind::Exit);
+  mark(kNames, OpKind::Name);
+  mark(kSteps, OpKind::Step);
+  mark(kBuiltIns, OpKind::BuiltIn);
+  mark(kIntegerDivisions, OpKind::Division);
+  for (size_t op = 0; op < kCoreOps; ++op) {
+    if (IsImageAccess(static_cast<spv::Op>(op))) kinds[op] = OpKind::Image;
+  }
+  return kinds;
+}();
+
+constexpr bool AreCore(std::span<const spv::Op> ops) {
+  return std::ranges::all_of(ops, [](spv::Op op) { return static_cast<size_t>(op) < kCoreOps; });
+}
+static_assert(AreCore(kNames) && AreCore(kSteps) && AreCore(kBuiltIns) && AreCore(kIntegerDivisions));
+
+OpKind KindOf(spv::Op op) {
+  if (static_cast<size_t>(op) < kCoreOps) return kCoreKinds[op];
+  return IsAmong(kExits, op) ? OpKind::Exit : IsImageAccess(op) ? OpKind::Image : OpKind::Plain;
+}
 
 /// What the module says of one id.
 struct Id {
@@ -68,12 +110,16 @@ struct Id {
   bool escapes = false;  ///< a variable of a function whose pointer is used otherwise than to load or store
   // Of a label or a function:
   uint32_t index = kNone;
-  std::string name;
+  Operands name;  ///< the words of the OpName that names it
 };
 
 struct Instruction {
   spv::Op op;
   Operands operands;
+  uint32_t result = 0;  ///< of one that makes a value, 0 for one that does not
+  /// What it weighs each time that it runs outside every branch, and the branches that it makes.
+  uint64_t plain = 0;
+  uint64_t branches = 0;
 };
 
 struct Block {
@@ -100,7 +146,8 @@ struct Call {
 
 struct Function {
   uint32_t id = 0;
-  std::vector<Instruction> code;
+  std::span<const Instruction> code;  ///< of the module's
+  size_t firstInstruction = 0;
   std::vector<Block> blocks;
   uint64_t plainCost = 0;  ///< of every instruction once
   uint64_t ownCost = 0;
@@ -125,7 +172,7 @@ class Weigher {
   bool Read();
   void Declare(spv::Op op, Operands operands);
   void DeclareType(spv::Op op, Operands operands);
-  void Place(spv::Op op, Operands operands);
+  void Place(spv::Op op, Operands operands, uint32_t result);
   void NoteUses(spv::Op op, Operands operands);
 
   Id& At(uint32_t id) { return id < m_ids.size() ? m_ids[id] : (m_outOfBounds = Id{}); }
@@ -163,7 +210,7 @@ class Weigher {
     return At(id).definedBy == spv::OpFunction && index < m_functions.size() ? &m_functions[index] : nullptr;
   }
   std::string Name(uint32_t id) {
-    const std::string& name = At(id).name;
+    const std::string name = SpirvModule::DecodeString(At(id).name);
     return name.substr(0, name.find('('));
   }
 
@@ -172,6 +219,7 @@ class Weigher {
   std::vector<Id> m_ids;
   Id m_outOfBounds;
   std::vector<Function> m_functions;
+  std::vector<Instruction> m_code;  // of every function, in order
   std::vector<uint32_t> m_entryPoints;
   std::vector<uint32_t> m_privates;
   uint32_t m_glslInstructions = kNone;
@@ -184,22 +232,32 @@ bool Weigher::Read() {
   // Each id takes words to define: a bound past the words would only set room aside for ids that do not exist.
   if (m_words.size() <= kIdBoundWord) return false;
   m_ids.resize(std::min<size_t>(m_words[kIdBoundWord], m_words.size()));
-  return SpirvModule::ForEachInstruction(m_words, [&](spv::Op op, Operands operands) {
+  // Most instructions of a module are its functions', of four words or more.
+  constexpr size_t kWordsPerInstruction = 4;
+  m_code.reserve(m_words.size() / kWordsPerInstruction);
+  const bool isRead = SpirvModule::ForEachInstruction(m_words, [&](spv::Op op, Operands operands) {
     Step();
+    bool hasResult = false, hasType = false;
+    spv::HasResultAndType(op, &hasResult, &hasType);
+    const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0; };
+    if (hasResult) At(operand(hasType ? 1 : 0)).definedBy = op;
+    if (hasResult && hasType) At(operand(1)).type = operand(0);
     Declare(op, operands);
-    Place(op, operands);
+    Place(op, operands, hasResult && hasType ? operand(1) : 0);
   });
+  for (size_t index = 0; index < m_functions.size(); ++index) {
+    const size_t end = index + 1 < m_functions.size() ? m_functions[index + 1].firstInstruction : m_code.size();
+    Function& function = m_functions[index];
+    function.code = std::span(m_code).subspan(function.firstInstruction, end - function.firstInstruction);
+  }
+  return isRead;
 }
 
 void Weigher::Declare(spv::Op op, Operands operands) {
   const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0; };
-  bool hasResult = false, hasType = false;
-  spv::HasResultAndType(op, &hasResult, &hasType);
-  if (hasResult) At(operand(hasType ? 1 : 0)).definedBy = op;
-  if (hasResult && hasType) At(operand(1)).type = operand(0);
   switch (op) {
     case spv::OpName:
-      if (!operands.empty()) At(operands[0]).name = SpirvModule::DecodeString(operands.subspan(1));
+      if (!operands.empty()) At(operands[0]).name = operands.subspan(1);
       return;
     case spv::OpEntryPoint: m_entryPoints.push_back(operand(1)); return;
     case spv::OpExtInstImport:
@@ -269,15 +327,18 @@ void Weigher::DeclareType(spv::Op op, Operands operands) {
 }
 
 /// Puts the instructions of functions in their functions, and notes how their variables are used.
-void Weigher::Place(spv::Op op, Operands operands) {
+void Weigher::Place(spv::Op op, Operands operands, uint32_t result) {
   if (op == spv::OpFunction) {
     const uint32_t id = operands.size() > 1 ? operands[1] : 0;
     At(id).index = static_cast<uint32_t>(m_functions.size());
-    m_functions.push_back({.id = id});
+    m_functions.push_back({.id = id, .firstInstruction = m_code.size()});
     return;
   }
   if (m_functions.empty() || op == spv::OpFunctionEnd || op == spv::OpLine || op == spv::OpNoLine) return;
-  m_functions.back().code.push_back({op, operands});
+  Function& function = m_functions.back();
+  Instruction& instruction = m_code.emplace_back(Instruction{op, operands, result});
+  instruction.plain = WeighPlainly(instruction, 0, instruction.branches);
+  function.plainCost = SaturatingAdd(function.plainCost, instruction.plain);
   NoteUses(op, operands);
 }
 
@@ -297,7 +358,7 @@ void Weigher::NoteUses(spv::Op op, Operands operands) {
 
 /// Splits a function's code into blocks, and links them.
 bool Weigher::FindBlocks(Function& function) {
-  const std::vector<Instruction>& code = function.code;
+  const std::span<const Instruction> code = function.code;
   for (uint32_t at = 0; at < code.size(); ++at) {
     const Instruction& instruction = code[at];
     if (instruction.op == spv::OpLabel) {
@@ -313,18 +374,32 @@ bool Weigher::FindBlocks(Function& function) {
   };
   for (uint32_t index = 0; index < function.blocks.size(); ++index) {
     Block& block = function.blocks[index];
-    for (uint32_t at = block.first; at < block.end; ++at) {
+    // A block ends with its merge, where it heads a construct, and its branch.
+    constexpr uint32_t kEndingInstructions = 2;
+    const uint32_t ending = block.end - block.first > kEndingInstructions ? block.end - kEndingInstructions : block.first;
+    for (uint32_t at = ending; at < block.end; ++at) {
       const Instruction& instruction = code[at];
       const Operands operands = instruction.operands;
-      std::vector<uint32_t> targets;
+      const auto link = [&](uint32_t target) {
+        const uint32_t successor = blockOf(target);
+        if (successor == kNone) return;
+        block.successors.push_back(successor);
+        function.blocks[successor].predecessors.push_back(index);
+      };
       switch (instruction.op) {
-        case spv::OpBranch: targets.assign(operands.begin(), operands.begin() + std::min<size_t>(1, operands.size())); break;
+        case spv::OpBranch:
+          if (!operands.empty()) link(operands[0]);
+          break;
         case spv::OpBranchConditional:  // condition, then, else, weights
-          if (operands.size() >= 3) targets = {operands[1], operands[2]};
+          if (operands.size() >= 3) {
+            link(operands[1]);
+            link(operands[2]);
+          }
           break;
         case spv::OpSwitch:  // selector, default, then literal and label pairs
-          if (operands.size() >= 2) targets.push_back(operands[1]);
-          for (size_t pair = 3; pair < operands.size(); pair += 2) targets.push_back(operands[pair]);
+          if (operands.size() >= 2) link(operands[1]);
+          for (size_t pair = 3; pair < operands.size(); pair += 2) link(operands[pair]);
+          if (!Step(operands.size())) return false;
           break;
         case spv::OpSelectionMerge:
         case spv::OpLoopMerge:
@@ -337,13 +412,6 @@ bool Weigher::FindBlocks(Function& function) {
           break;
         default: break;
       }
-      for (const uint32_t target : targets) {
-        const uint32_t successor = blockOf(target);
-        if (successor == kNone) continue;
-        block.successors.push_back(successor);
-        function.blocks[successor].predecessors.push_back(index);
-      }
-      if (!Step(1 + targets.size())) return false;
     }
   }
   return true;
@@ -407,6 +475,7 @@ bool Weigher::FindDominators(Function& function) {
 /// that header's merge; and of each header, how deep its constructs nest and how often its blocks run.
 bool Weigher::FindConstructs(Function& function) {
   std::vector<Block>& blocks = function.blocks;
+  if (blocks.empty()) return true;
   std::vector<uint32_t> order(blocks.size(), kNone);
   for (uint32_t index = 0; index < blocks.size(); ++index) {
     if (blocks[index].order != kNone) order[blocks[index].order] = index;
@@ -511,16 +580,13 @@ constexpr StepOf kCounterSteps[] = {
 /// The turns of the loop that `header` heads, as its counter shows them; weight::kUnknownTrips where none does.
 uint64_t Weigher::CountLoopTrips(Function& function, uint32_t header) {
   const std::vector<Block>& blocks = function.blocks;
-  const std::vector<Instruction>& code = function.code;
+  const std::span<const Instruction> code = function.code;
   const Block& loop = blocks[header];
   const auto lastOf = [&](uint32_t block) -> const Instruction& { return code[blocks[block].end - 1]; };
   // In the block, the instruction that defines `id`.
   const auto definitionIn = [&](uint32_t block, uint32_t id) -> const Instruction* {
     for (uint32_t at = blocks[block].first; at < blocks[block].end && Step(); ++at) {
-      const Instruction& instruction = code[at];
-      bool hasResult = false, hasType = false;
-      spv::HasResultAndType(instruction.op, &hasResult, &hasType);
-      if (hasResult && hasType && instruction.operands.size() > 1 && instruction.operands[1] == id) return &instruction;
+      if (code[at].result == id) return &code[at];
     }
     return nullptr;
   };
@@ -658,15 +724,16 @@ uint64_t Weigher::WeighExtended(Operands operands) {
 uint64_t Weigher::WeighOperation(spv::Op op, Operands operands) {
   const uint64_t scalars = operands.empty() ? 1 : At(operands[0]).scalars;
   const auto operandType = [&](size_t index) -> const Id& { return TypeOf(index < operands.size() ? operands[index] : 0); };
-  if (IsImageAccess(op)) return weight::kExpensive;
+  const OpKind kind = KindOf(op);
+  if (kind == OpKind::Image) return weight::kExpensive;
   if (op == spv::OpExtInst) return WeighExtended(operands);
   if (op == spv::OpConvertFToU || op == spv::OpConvertFToS)
     return SaturatingMultiply(weight::kConversionToInteger, scalars);
-  if (IsAmong(kIntegerDivisions, op) && operands.size() > 3 && !At(operands[3]).isConstant &&
+  if (kind == OpKind::Division && operands.size() > 3 && !At(operands[3]).isConstant &&
       At(operands[3]).definedBy != spv::OpConstantComposite) {
     return SaturatingMultiply(weight::kExpensive, scalars);
   }
-  const uint64_t plain = SaturatingMultiply(IsAmong(kBuiltIns, op) ? weight::kBuiltIn : weight::kNode, scalars);
+  const uint64_t plain = SaturatingMultiply(kind == OpKind::BuiltIn ? weight::kBuiltIn : weight::kNode, scalars);
   // A product one multiply-add of four components for each row of the one with each column of the other.
   const auto product = [](uint64_t rows, uint64_t columns, uint64_t others) {
     return SaturatingMultiply(SaturatingMultiply(weight::kNode, rows), SaturatingMultiply(columns, others)) / 2;
@@ -681,12 +748,6 @@ uint64_t Weigher::WeighOperation(spv::Op op, Operands operands) {
     default: return plain;
   }
 }
-
-/// What reads a variable, or reaches into one: the name of a variable in the source, which weighs once.
-constexpr spv::Op kNames[] = {spv::OpAccessChain, spv::OpInBoundsAccessChain};
-/// Steps into a value, and loads and copies on the way to a store.
-constexpr spv::Op kSteps[] = {spv::OpCompositeExtract, spv::OpVectorShuffle, spv::OpVectorExtractDynamic,
-                              spv::OpLoad, spv::OpCopyObject, spv::OpCopyLogical};
 
 /// What one instruction weighs each time that it runs, its calls but for their arguments left out; adds the branches
 /// that it makes to `branches`.
@@ -715,18 +776,17 @@ uint64_t Weigher::WeighPlainly(const Instruction& instruction, uint64_t nesting,
       return SaturatingAdd(weight::kNode, operands.empty() ? 0 : WeighAggregate(TypeOf(operands[0]).pointee));
     default: break;
   }
-  if (IsAmong(kExits, op)) {
+  const OpKind kind = KindOf(op);
+  if (kind == OpKind::Exit) {
     // One that ends the function where it stands outside every branch is where its code would end anyway.
     if (nesting == 0) return weight::kNode;
     ++branches;
     return branch;
   }
-  bool hasResult = false, hasType = false;
-  spv::HasResultAndType(op, &hasResult, &hasType);
-  if (!hasType || operands.size() < 2) return weight::kNode;
+  if (instruction.result == 0) return weight::kNode;
   // A name, or a step into an aggregate or a vector, weighs once, however many components it reaches; an aggregate
   // loaded or copied weighs where it is stored.
-  if (IsAmong(kNames, op) || IsAmong(kSteps, op)) return weight::kNode;
+  if (kind == OpKind::Name || kind == OpKind::Step) return weight::kNode;
   const uint64_t own = op == spv::OpFunctionCall ? SaturatingMultiply(weight::kNode, At(operands[0]).scalars)
                                                  : WeighOperation(op, operands);
   // A value of an array or a structure made, chosen or loaded whole.
@@ -769,19 +829,23 @@ void Weigher::WeighOwnCode(Function& function) {
       const Instruction& instruction = function.code[at];
       if (instruction.op == spv::OpLoopMerge && isReached) {
         // The rest of a loop's header runs each time round.
-        uint64_t branches = 0;
-        function.ownCost = SaturatingAdd(function.ownCost, SaturatingMultiply(WeighPlainly(instruction, nesting, branches), times));
-        function.ownBranches = SaturatingAdd(function.ownBranches, SaturatingMultiply(branches, times));
+        const uint64_t once = SaturatingAdd(instruction.plain, WeighNesting(nesting));
+        function.ownCost = SaturatingAdd(function.ownCost, SaturatingMultiply(once, times));
+        function.ownBranches = SaturatingAdd(function.ownBranches, times);
         nesting = block.depth;
         times = block.times;
         continue;
       }
-      uint64_t branches = 0;
-      uint64_t once = IsLoopTest(function, index, instruction) ? weight::kNode
-                                                                : WeighPlainly(instruction, nesting, branches);
-      if (IsBreakOfSwitch(function, index, instruction)) {
+      uint64_t branches = instruction.branches;
+      uint64_t once = SaturatingAdd(instruction.plain, SaturatingMultiply(branches, WeighNesting(nesting)));
+      // A test that leaves a loop is the loop's branch; a break of a switch, or an exit inside a branch, is one.
+      const bool isBranch = (nesting > 0 && KindOf(instruction.op) == OpKind::Exit) || IsBreakOfSwitch(function, index, instruction);
+      if (isBranch) {
         once = SaturatingAdd(weight::kBranch, WeighNesting(nesting));
-        ++branches;
+        branches = 1;
+      } else if (IsLoopTest(function, index, instruction)) {
+        once = weight::kNode;
+        branches = 0;
       }
       function.ownCost = SaturatingAdd(function.ownCost, SaturatingMultiply(once, times));
       function.ownBranches = SaturatingAdd(function.ownBranches, SaturatingMultiply(branches, times));
@@ -900,14 +964,9 @@ std::optional<SpirvCostExcess> Weigher::Run() {
   // blocks and branches that the rest of the weighing goes through.
   uint64_t plain = 0;
   const Function* heaviest = nullptr;
-  for (Function& function : m_functions) {
-    for (const Instruction& instruction : function.code) {
-      uint64_t branches = 0;
-      function.plainCost = SaturatingAdd(function.plainCost, WeighPlainly(instruction, 0, branches));
-    }
+  for (const Function& function : m_functions) {
     plain = SaturatingAdd(plain, function.plainCost);
     if (!heaviest || function.plainCost > heaviest->plainCost) heaviest = &function;
-    if (!Step(function.code.size())) return SpirvCostExcess{SpirvCostExcess::Limit::Tangled, 0, Name(function.id)};
   }
   if (plain > m_limits.cost) return SpirvCostExcess{SpirvCostExcess::Limit::Cost, plain, Name(heaviest->id)};
   for (Function& function : m_functions) {
