@@ -42,12 +42,6 @@ vPassCreationContext::FilterMap MakeFilterMap(const vPassFilters& filters, const
 
 // A frame reports what it cannot find by id only. These two report it once, by name, when the runtime is built.
 
-std::string NameOf(ResourceDesc::EType type) {
-  for (const auto& [name, value] : ZUN::GetEnumMap<ResourceDesc::EType>())
-    if (value == type) return "\"" + name + "\"";
-  return "an unknown type";
-}
-
 /// For a message: the name that `name` is near, if one is declared.
 std::string DescribeNearName(const std::string& name) {
   const std::string near = vPassResourceManager::FindNearName(name);
@@ -148,7 +142,7 @@ class UnusableResources {
         context.Tell(
             "%s : \"%s\" names %s, which is declared as %s (%s); a pass draws only into render targets, and "
             "this one draws nothing",
-            kCreateInternal, key, RecallResourceName(attachment.resource).c_str(), NameOf(desc->type).c_str(),
+            kCreateInternal, key, RecallResourceName(attachment.resource).c_str(), QuoteResourceType(desc->type).c_str(),
             WhereDeclared(attachment.resource).c_str());
       }
     }

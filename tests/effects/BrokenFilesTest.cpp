@@ -38,8 +38,9 @@ std::string Source(const std::string& vertex, const std::string& color) {
 /// One file, one mistake, and the line that tells it; an empty line: nothing is told.
 struct MaterialCase {
   const char* json;  // the members of the file after its effect
-  const char* message;
+  std::string message;
   std::optional<Pixel> drawn;  // none: the material has nothing to draw
+  size_t lines = 1;            // that are told where there is a message
 };
 
 class BrokenFiles : public EffectTest {
@@ -86,8 +87,9 @@ class BrokenFiles : public EffectTest {
     m_files.Write("Broken.json", R"({"Effect": ")" + std::string(effect) + "\", " + broken.json + "}");
     const auto material = LoadMaterial("Broken");
     ASSERT_TRUE(material);
-    if (*broken.message) {
+    if (!broken.message.empty()) {
       EXPECT_EQ(m_log.Count(broken.message), 1u) << m_log.Text();
+      EXPECT_EQ(m_log.Messages().size(), broken.lines) << m_log.Text();
     } else {
       EXPECT_EQ(m_log.Messages().size(), 0u) << m_log.Text();
     }
@@ -132,6 +134,10 @@ TEST_F(BrokenFiles, MaterialsTellEveryMistakeOnceAndKeepWhatIsSound) {
        kBlack},
       {R"("UserParameters": [{"Type": "Flaot", "Name": "r", "Value": 1}])",
        R"(entry 0 has the type "Flaot", which names no parameter type; the entry is skipped)", kBlack},
+      {R"("UserParameters": [{"Type": "Float3", "Name": "v", "Value": [1, 1, 1]}, {"Type": "Flaot", "Name": "r", "Value": 1}])",
+       R"("UserParameters" entry 1 (r) : has the type "Flaot", which names no parameter type; the type of the entry )"
+       R"(before, Float3, is used, and then "Value" is a number where an array of 3 numbers belongs)",
+       kBlack},
       {R"("UserParameters": [{"Type": "Float", "Name": "b", "Value": 1}, {"Type": 3, "Name": "r", "Value": 1}])",
        R"("UserParameters" entry 1, "Type" is a number where a string belongs)", kMagenta},
       {R"("UserParameters": [{"Type": "Float3", "Name": "v", "Value": [1, 1]}, {"Type": "Float", "Name": "r", "Value": 1}])",
@@ -144,7 +150,12 @@ TEST_F(BrokenFiles, MaterialsTellEveryMistakeOnceAndKeepWhatIsSound) {
        "the effect declares r as Float, not Float3; only the bytes that both share are written", kRed},
       {R"("UserParameters": [{"Type": "Float", "Name": "red", "Value": 1}])",
        "the effect declares no parameter red; nothing is set", kBlack},
-      {R"("UserParameters": [{"Type": "Float", "Name": "r", "Vaule": 1}])", R"(entry 0, "Vaule" is no key)", kBlack},
+      {R"("UserParameters": [{"Type": "Float", "Name": "r", "Vaule": 1}])",
+       R"(entry 0, "Vaule" is no key of a material file, and is ignored (one that is near: "Value"))", kBlack},
+      {R"("UserParameters": [{"Type": "Float", "Name": "r", "value": 1}])",
+       R"(entry 0, "value" is ignored: keys are case-sensitive, and this one is "Value")", kBlack},
+      {R"("UserParameters": [{"Type": "Float", "Name": "r", "Value": 1, "Vaule": 1}])",
+       R"(entry 0, "Vaule" is no key of a material file; it is ignored)", kRed},
       {R"("UserParameters": ["r", {"Type": "Float", "Name": "r", "Value": 1}])",
        "user parameters : entry 0 is a string, not an object; it and the entries after it are not read", kBlack},
       {R"("InputParameters": [{"Type": "Float", "Name": "r"}])",
@@ -163,7 +174,7 @@ TEST_F(BrokenFiles, MaterialsTellEveryMistakeOnceAndKeepWhatIsSound) {
        kGreen},
       {R"("UserParameters": [{"Type": "Float", "Name": "red", "Value": 1}, {"Type": "Float", "Name": "red", "Value": 1},
                              {"Type": "Float", "Name": "red", "Value": 1}])",
-       "the effect declares no parameter red; nothing is set", kBlack},
+       "the effect declares no parameter red; nothing is set", kBlack, 2},  // and that it is set again
       {R"("UserParameters": [{"Type": "Float4", "Name": "c", "Value": [255, 128, 0, 255]},
                              {"Type": "Float", "Name": "g", "Value": 1}])",
        R"("UserParameters" entry 0 (c) : "Value" looks like a colour in 0 to 255, where colours go from 0 to 1)",
@@ -495,6 +506,11 @@ TEST_F(BrokenFiles, ATextureThatNoSamplerOfTheMaterialDrawsIsTold) {
        R"("UserParameters" entry 0 (Map) : Sky: the texture is a cube map, and the effect samples Map as a 2D texture; )"
        "only its first face is drawn",
        kGreen},
+      {R"("ShaderOptions": ["Textured"], "UserParameters": [{"Type": "Texture", "Name": "Map", "Value": "Green.png"}])",
+       R"("UserParameters" entry 0 (Map) : the texture Green.png does not load, and there is no default texture; )"
+       "nothing is bound (a file of its name has another extension or letter case: " +
+           m_files.PathOf("Green.dds") + ")",
+       Pixel{0, 0, 0, 0}},
   };
   for (const MaterialCase& broken : cases) ExpectToldOnce("Mapped", broken);
   ExpectTheRestDraws();

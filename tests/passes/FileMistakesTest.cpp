@@ -505,6 +505,12 @@ TEST_F(FileMistakesTest, TargetsThatDoNotFitTheirPassesAreToldOnceByPass) {
        "\"RenderTargets\" names H, which is declared as \"UnorderedBuffer\" (the resource-set text, resource \"H\"); a "
        "pass draws only into render targets, and this one draws nothing\n  in the layers text, layer \"Main\", pass "
        "\"Heap\""},
+      {{Clear("H", kBlue)},
+       R"({"Name": "H", "Type": "UnorderedBuffer", "FixedSize": 64})",
+       "",
+       "\"RenderTargets\" names H, which is declared as \"UnorderedBuffer\" (the resource-set text, resource \"H\"); a "
+       "Clear pass clears only render targets and textures (a ClearBuffer pass clears a buffer), and this one is not "
+       "cleared\n  in the layers text, layer \"Main\", unnamed pass 2"},
       {{Pass("ComputeShader",
              R"("Name": "Press", "MaterialName": "Stamp", "Inputs": ["Sheet"], "LocalSize": [1, 1, 1])")},
        Target("Sheet"),

@@ -82,6 +82,12 @@ std::string WhereDeclared(uint32_t resource) {
   return source + ", resource \"" + RecallResourceName(resource) + "\"";
 }
 
+std::string QuoteResourceType(vPassSystemResourceDesc::EType type) {
+  for (const auto& [name, value] : ZUN::GetEnumMap<vPassSystemResourceDesc::EType>())
+    if (value == type) return "\"" + name + "\"";
+  return "an unknown type";
+}
+
 int ToExtent(float texels) { return texels >= 0 && texels <= kMaxExtent ? static_cast<int>(texels) : 0; }
 
 ZUN::vTVec2<int> SelectBaseSize(const vPassRuntimeResource::BaseSizes& sizes, uint32_t swapchainId, uint32_t resource) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "passes/vPassRuntimeResource.h"
+#include "passes/vPassSystemResourceDesc.h"
 
 /// Truncates a number of texels. What is negative, or more than any device holds, gives 0.
 int ToExtent(float texels);
@@ -13,3 +14,6 @@ ZUN::vTVec2<int> SelectBaseSize(const vPassRuntimeResource::BaseSizes& sizes, ui
 
 /// Where a declared resource comes from, for messages: "FILE, resource "NAME"".
 std::string WhereDeclared(uint32_t resource);
+
+/// A resource's type as messages quote it: "\"UnorderedBuffer\"".
+std::string QuoteResourceType(vPassSystemResourceDesc::EType type);

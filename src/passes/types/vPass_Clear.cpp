@@ -8,12 +8,18 @@
 #include "graphics/vCmdGroupManager.h"
 #include "graphics/vStateRecorder.h"
 #include "passes/description/ResourceNames.h"
+#include "passes/resources/PassResourceTables.h"
+#include "passes/resources/ResourceSizes.h"
 #include "passes/vPassAuthoring.h"
 #include "passes/vPassResourceManager.h"
 
 namespace {
 
 constexpr uint32_t kAllSlices = 0xFFFFFFFF;
+
+bool IsClearable(const vPassSystemResourceDesc& desc) {
+  return desc.type == vPassSystemResourceDesc::EType::RenderTarget || desc.type == vPassSystemResourceDesc::EType::Texture;
+}
 
 struct TargetList {
   const char* key;
@@ -93,7 +99,19 @@ void vPass_Clear::_AddTargets(const vPassCreationContext& context, const char* k
       continue;
     }
     Target target{.resource = id, .mask = mask};
-    if (vPassResourceManager::IsBackBuffer(id, &target.stereoType)) target.mask |= vClearMask::BackBuffer;
+    if (vPassResourceManager::IsBackBuffer(id, &target.stereoType)) {
+      target.mask |= vClearMask::BackBuffer;
+    } else if (const vPassSystemResourceDesc* desc =
+                   vPassResourceManager::IsDeclared(id) ? vPassResourceManager::GetDesc(id) : nullptr;
+               desc && !IsClearable(*desc)) {
+      if (PassResourceTables::Get().toldUnusable.insert(id).second) {
+        context.Tell("%s : \"%s\" names %s, which is declared as %s (%s); a Clear pass clears only render targets "
+                     "and textures (a ClearBuffer pass clears a buffer), and this one is not cleared",
+                     "vPass_Clear::_Create", key, RecallResourceName(id).c_str(),
+                     QuoteResourceType(desc->type).c_str(), WhereDeclared(id).c_str());
+      }
+      continue;
+    }
     m_targets.Append(target);
     m_resources.AddResource(id);
   }

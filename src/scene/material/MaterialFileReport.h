@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effects/BaseName.h"
+#include "effects/NearName.h"
 #include "kernel/vFormat.h"
 #include "kernel/vJSONParser.h"
 #include "kernel/vLog.h"
@@ -61,8 +62,11 @@ class MaterialFileReport {
   }
 
   /// Tells each member of `object` whose key is not among `known`, or comes again; such a member is never read, as a
-  /// key finds its first member.
-  void TellUnknownKeys(uint32_t object, std::span<const std::string_view> known, const std::string& entry = {}) const {
+  /// key finds its first member. Returns the known keys that an unknown one misspells (by letter case or one slip), so
+  /// that their absence need not be told again.
+  std::vector<std::string_view> TellUnknownKeys(uint32_t object, std::span<const std::string_view> known,
+                                                const std::string& entry = {}) const {
+    std::vector<std::string_view> misspelt;
     std::unordered_map<std::string_view, uint32_t> repeats;  // by key, how often it comes again
     std::vector<std::string_view> repeated;                   // in the order of their first repeat
     for (const uint32_t member : m_parser.GetMembers(object)) {
@@ -72,12 +76,20 @@ class MaterialFileReport {
         continue;
       }
       if (std::ranges::count(known, key) > 0) continue;
-      const auto near =
+      const auto cased =
           std::ranges::find_if(known, [&](std::string_view name) { return ZUN::EqualsIgnoringCase(name, key); });
-      Tell(Subject(entry, key), near == known.end()
-                                    ? "is no key of a material file; it is ignored"
-                                    : ZUN::Format("is ignored: keys are case-sensitive, and this one is \"%.*s\"",
-                                                  static_cast<int>(near->size()), near->data()));
+      const auto slipped = std::ranges::find_if(known, [&](std::string_view name) { return IsOneSlipApart(name, key); });
+      if (cased != known.end()) {
+        misspelt.push_back(*cased);
+        Tell(Subject(entry, key), ZUN::Format("is ignored: keys are case-sensitive, and this one is \"%.*s\"",
+                                              static_cast<int>(cased->size()), cased->data()));
+      } else if (slipped != known.end() && m_parser.GetValueForKey(object, *slipped) == ZUN::vJSONParser::kNone) {
+        misspelt.push_back(*slipped);
+        Tell(Subject(entry, key), ZUN::Format("is no key of a material file, and is ignored (one that is near: \"%.*s\")",
+                                              static_cast<int>(slipped->size()), slipped->data()));
+      } else {
+        Tell(Subject(entry, key), "is no key of a material file; it is ignored");
+      }
     }
     for (const std::string_view key : repeated) {
       const uint32_t again = repeats[key];
@@ -86,6 +98,7 @@ class MaterialFileReport {
                                                          "are ignored",
                                                          again));
     }
+    return misspelt;
   }
 
  private:

@@ -41,9 +41,27 @@ std::string NameOf(Type type) {
   return std::to_string(static_cast<uint32_t>(type));
 }
 
+/// " (a file of its name has another extension or letter case: FILES)" for a texture's name that does not load, where
+/// such files lie on the search paths: "Grid.dds" where only Grid.png exists.
+std::string DescribeNearFiles(const vResourceManager& resources, const std::string& name) {
+  const size_t folderEnd = name.find_last_of("/\\");
+  const size_t dot = name.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (folderEnd == std::string::npos || dot > folderEnd);
+  const std::string stem = hasExtension ? name.substr(0, dot) : name;
+  const std::string files = resources.ListFilesIgnoringCase("Texture", stem.c_str());
+  return files.empty() ? files : " (a file of its name has another extension or letter case: " + files + ")";
+}
+
+/// What `apply` is to tell of an entry with what its value gives, once.
+struct EntryNotes {
+  std::string borrowed;        ///< why the entry takes the type of the one before, or nothing
+  bool isValueMisspelt = false;  ///< a key that misspells "Value", told already, stands in its place
+};
+
 /// Walks a list of {"Type", "Name"} objects. An entry without a type takes that of the entry before; one that still has
 /// none, or has no name, is passed over. Stops at what is not an object and at a type that `accepts` refuses; the
-/// result then says why, and is otherwise empty.
+/// result then says why, and is otherwise empty. An entry whose type names none and that takes the type before is
+/// given to `apply` with what to tell of that (EntryNotes).
 template <class Accepts, class Apply>
 std::string ForEachParameter(const MaterialFileReport& report, uint32_t object, const char* key, Accepts accepts,
                              Apply apply) {
@@ -56,18 +74,23 @@ std::string ForEachParameter(const MaterialFileReport& report, uint32_t object, 
       return ZUN::Format("entry %u is %s, not an object; it and the entries after it are not read", index - 1,
                          DescribeJSONType(parser.GetType(entry)));
     const size_t told = report.GetToldCount();
-    report.TellUnknownKeys(entry, kEntryKeys, where);
+    EntryNotes notes;
+    notes.isValueMisspelt = std::ranges::count(report.TellUnknownKeys(entry, kEntryKeys, where), kValueKey) > 0;
+    std::string& borrowed = notes.borrowed;
     if (const uint32_t given = report.Get(entry, "Type", Parser::Type::String, "it counts as absent", where);
         given != Parser::kNone) {
       if (Type named{}; ZUN::LookupEnum(parser.GetString(given), &named)) {
         type = named;
       } else {
         const std::string* variant = ZUN::FindEnumNameIgnoringCase<Type>(parser.GetString(given));
-        report.Tell(where,
-                    ZUN::Format("has the type \"%s\", which names no parameter type%s; %s", parser.GetString(given),
-                                variant ? (" (names are case-sensitive: \"" + *variant + "\")").c_str() : "",
-                                type ? ("the type of the entry before, " + NameOf(*type) + ", is used").c_str()
-                                     : "the entry is skipped"));
+        const std::string unknown =
+            ZUN::Format("has the type \"%s\", which names no parameter type%s; ", parser.GetString(given),
+                        variant ? (" (names are case-sensitive: \"" + *variant + "\")").c_str() : "");
+        if (type) {
+          borrowed = unknown + "the type of the entry before, " + NameOf(*type) + ", is used";
+        } else {
+          report.Tell(where, unknown + "the entry is skipped");
+        }
       }
     }
     if (type && !accepts(*type))
@@ -77,10 +100,13 @@ std::string ForEachParameter(const MaterialFileReport& report, uint32_t object, 
           index - 1, NameOf(*type).c_str());
 
     const uint32_t name = report.Get(entry, "Name", Parser::Type::String, "the entry is skipped", where);
-    if (type && name != Parser::kNone)
-      apply(entry, *type, parser.GetString(name), where);
-    else if (report.GetToldCount() == told)
+    if (type && name != Parser::kNone) {
+      apply(entry, *type, parser.GetString(name), where, notes);
+    } else if (!borrowed.empty()) {
+      report.Tell(where, borrowed);
+    } else if (report.GetToldCount() == told) {
       report.Tell(where, "has no usable type or name and is skipped");
+    }
   }
   return {};
 }
@@ -213,10 +239,11 @@ class ValueSetter {
     if (Failed(m_material.SetParameterTexture(m_name, texture.Get())))
       return ZUN::Format("the effect declares no texture %s; nothing is bound", m_name);
     if (!texture)
-      return ZUN::Format("the texture %s does not load, and there is no default texture; nothing is bound",
-                         resource.c_str());
+      return ZUN::Format("the texture %s does not load, and there is no default texture; nothing is bound%s",
+                         resource.c_str(), DescribeNearFiles(*resources, resource).c_str());
     if (!resources->IsLoaded("Texture", resource.c_str()))
-      return ZUN::Format("the texture %s does not load; the default texture is bound", resource.c_str());
+      return ZUN::Format("the texture %s does not load; the default texture is bound%s", resource.c_str(),
+                         DescribeNearFiles(*resources, resource).c_str());
     const vEffect* effect = m_material.GetEffect();
     const vEffectTextureDesc* sampler = effect ? FindByName(effect->GetDesc().textures, m_name) : nullptr;
     const std::string misfit =
@@ -406,11 +433,19 @@ class NameSettings {
 std::string ReadUserParameters(const MaterialFileReport& report, uint32_t object, vMaterial& material) {
   const auto accepts = [](Type type) { return type <= Type::UnorderedBuffer; };
   NameSettings settings;
-  const auto apply = [&](uint32_t entry, Type type, const char* name, const std::string& where) {
+  const auto apply = [&](uint32_t entry, Type type, const char* name, const std::string& where,
+                         const EntryNotes& notes) {
     NameSettings::Setting& setting = settings.Add(name, where);
     std::string fault = ValueSetter(report, entry, material, name).Set(type);
     if (fault.empty()) fault = DescribeByteColor(report, entry, material, type, name);
-    if (!fault.empty() && setting.told.insert(fault).second) report.Tell(where + " (" + name + ") :", fault);
+    // A value under a misspelt key is absent, which the key's message says.
+    if (notes.isValueMisspelt && report.GetParser().GetValueForKey(entry, kValueKey) == Parser::kNone) fault.clear();
+    const std::string subject = where + " (" + name + ") :";
+    if (!notes.borrowed.empty()) {
+      report.Tell(subject, fault.empty() ? notes.borrowed : notes.borrowed + ", and then " + fault);
+    } else if (!fault.empty() && setting.told.insert(fault).second) {
+      report.Tell(subject, fault);
+    }
   };
   std::string stop = ForEachParameter(report, object, "UserParameters", accepts, apply);
   settings.TellRepeated(report);
@@ -423,7 +458,10 @@ std::string ReadInputParameters(const MaterialFileReport& report, uint32_t objec
   };
   return ForEachParameter(
       report, object, "InputParameters", accepts,
-      [&](uint32_t, Type type, const char* name, const std::string&) { material.AddInputParameter(type, name); });
+      [&](uint32_t, Type type, const char* name, const std::string& where, const EntryNotes& notes) {
+        if (!notes.borrowed.empty()) report.Tell(where, notes.borrowed);
+        material.AddInputParameter(type, name);
+      });
 }
 
 }  // namespace
