@@ -104,6 +104,28 @@ TEST(CompilerFence, StagesStartedSideBySideAnswerEachItsOwnAndOnesNeverFinishedA
   EXPECT_EQ(next.outcome, FrontEndResult::Outcome::Compiled) << next.message;
 }
 
+TEST(CompilerFence, StartsNoStageBesideOthersOnAProcessThatStillBuildsItsTablesWhereOneHasBuiltThem) {
+  ASSERT_EQ(gfx::CompilerFence::Compile(kSound).outcome, FrontEndResult::Outcome::Compiled);  // one process, ready
+  const std::vector<pid_t> ready = test::FindCompilers();
+  ASSERT_EQ(ready.size(), 1u);
+  gfx::CompilerFence::Prewarm(2);
+  std::vector<pid_t> starting = test::FindCompilers();
+  std::erase(starting, ready.front());
+  ASSERT_EQ(starting.size(), 1u);
+  // Kept from building its tables.
+  kill(starting.front(), SIGSTOP);
+
+  std::optional<gfx::CompilerFence::Started> first = gfx::CompilerFence::Start(kSound);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(gfx::CompilerFence::Start(kSound)) << "started on the process that still builds its tables";
+  EXPECT_EQ(gfx::CompilerFence::Finish(std::move(*first)).outcome, FrontEndResult::Outcome::Compiled);
+  // The stage that did not start goes to the process that is ready, not to the one that starts.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(gfx::CompilerFence::Compile(kSound).outcome, FrontEndResult::Outcome::Compiled);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  kill(starting.front(), SIGCONT);
+}
+
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Under a sanitizer, which cannot run in a bounded address space, the compiler is watched for the memory it uses
 // instead, and stopped without an answer.

@@ -201,6 +201,9 @@ class CompilerProcess {
     return IsAlive();
   }
 
+  /// Whether the process has said that it takes requests, without waiting for it to.
+  bool IsTakingRequests() { return ReadReady(Clock::now()) == FrameRead::Whole; }
+
   /// Writes a request to the process; false if it has ended. The result is Receive's to read.
   bool Send(std::string_view request) {
     m_deadline = Clock::now() + limits::kWaitTime;
@@ -215,7 +218,7 @@ class CompilerProcess {
     if (!m_isStarted) {
       // A new process builds glslang's tables before it reads the request, which a busy machine can make slow: the
       // request's own time runs from when the process is ready.
-      switch (ReadFrame(m_results.Get(), FrameKind::Ready, payload, m_deadline)) {
+      switch (ReadReady(m_deadline)) {
         case FrameRead::Whole: break;
         case FrameRead::Ended: wasRead = IsRequestTaken(); return End("");
         case FrameRead::TimedOut:
@@ -224,8 +227,6 @@ class CompilerProcess {
                      std::to_string(limits::kWaitTime.count()) + " s");
         case FrameRead::Malformed: return Kill();
       }
-      if (!payload.empty()) return Kill();
-      m_isStarted = true;
       m_deadline = Clock::now() + limits::kWaitTime;
     }
     switch (ReadFrame(m_results.Get(), FrameKind::Result, payload, m_deadline)) {
@@ -258,6 +259,19 @@ class CompilerProcess {
   CompilerProcess(pid_t pid, FileDescriptor requests, FileDescriptor results)
       : m_pid(pid), m_owner(getpid()), m_requests(std::move(requests)), m_results(std::move(results)) {}
 
+  /// Reads, until `deadline`, the empty frame by which a new process says that it takes requests, once. What cannot be
+  /// that frame leaves the process malformed for good.
+  FrameRead ReadReady(Clock::time_point deadline) {
+    if (m_isStarted) return FrameRead::Whole;
+    if (m_isMalformed) return FrameRead::Malformed;
+    std::string payload;
+    FrameRead read = ReadFrame(m_results.Get(), FrameKind::Ready, payload, deadline);
+    if (read == FrameRead::Whole && !payload.empty()) read = FrameRead::Malformed;
+    m_isStarted = read == FrameRead::Whole;
+    m_isMalformed = read == FrameRead::Malformed;
+    return read;
+  }
+
   /// Whether nothing that was written to the process waits in its pipe.
   bool IsRequestTaken() const {
     int waiting = 0;
@@ -287,6 +301,7 @@ class CompilerProcess {
   FileDescriptor m_results;
   Clock::time_point m_deadline;
   bool m_isStarted = false;
+  bool m_isMalformed = false;
 };
 
 /// The processes that wait for work, how many are at work, and how many are being started ahead of it.
@@ -305,8 +320,12 @@ class Pool {
       std::erase_if(m_idle, [](const std::unique_ptr<CompilerProcess>& process) { return !process->IsReady(); });
       ++m_busy;
       if (!m_idle.empty()) {
-        std::unique_ptr<CompilerProcess> process = std::move(m_idle.back());
-        m_idle.pop_back();
+        // One that still builds its tables only where none has built them.
+        const auto taking = std::ranges::find_if(
+            m_idle, [](const std::unique_ptr<CompilerProcess>& process) { return process->IsTakingRequests(); });
+        const auto chosen = taking != m_idle.end() ? taking : m_idle.end() - 1;
+        std::unique_ptr<CompilerProcess> process = std::move(*chosen);
+        m_idle.erase(chosen);
         return process;
       }
     }
@@ -364,11 +383,13 @@ Pool& GetPool() {
   return *s_pool;
 }
 
-/// The processes that the thread has taken and not given back.
+/// The processes that the thread has taken and not given back, and how many of those had built their tables then.
 thread_local uint32_t t_heldProcesses = 0;
+thread_local uint32_t t_heldTakingRequests = 0;
 
-void Release(std::unique_ptr<CompilerProcess> process) {
+void Release(std::unique_ptr<CompilerProcess> process, bool wasTakingRequests) {
   --t_heldProcesses;
+  if (wasTakingRequests) --t_heldTakingRequests;
   GetPool().Give(std::move(process));
 }
 
@@ -381,6 +402,7 @@ struct Started::State {
   std::optional<FrontEndRequest> request;  ///< for the takeover alone
   std::string encoded;
   std::unique_ptr<CompilerProcess> process;
+  bool isTakingRequests = false;  ///< of the process, when it was taken
   bool isSent = false;
   FrontEndResult result;
 };
@@ -401,14 +423,16 @@ void Started::Drop() {
   if (!m_state || !m_state->process) return;
   m_state->process->Abandon();
   m_state->process.reset();
-  Release(nullptr);
+  Release(nullptr, m_state->isTakingRequests);
 }
 
 namespace {
 
 /// Takes a process for the request and writes the request to it; without one, the result says why. Waits for a
-/// process only where asked to and the thread holds none.
-void Send(Started::State& state, bool mayWait) {
+/// process only where asked to and the thread holds none. A stage that goes beside the thread's others is given no
+/// process that still builds glslang's tables where one of those has built them: that one finishes its stage and then
+/// this, most often before the new one would have started.
+void Send(Started::State& state, bool mayWait, bool isBesideOthers = false) {
   std::string fault;
   state.process = GetPool().Take(fault, mayWait && t_heldProcesses == 0);
   if (!state.process) {
@@ -416,6 +440,12 @@ void Send(Started::State& state, bool mayWait) {
     return;
   }
   ++t_heldProcesses;
+  state.isTakingRequests = state.process->IsTakingRequests();
+  if (state.isTakingRequests) ++t_heldTakingRequests;
+  if (isBesideOthers && !state.isTakingRequests && t_heldTakingRequests > 0) {
+    Release(std::move(state.process), false);  // not started, for want of a process
+    return;
+  }
   state.isSent = state.process->Send(state.encoded);
 }
 
@@ -426,7 +456,7 @@ Started Begin(const FrontEndRequest& request, bool mayWait) {
   if (state->encoded.size() > kMaxFrameSize) {
     state->result = Unfinished("is larger than the compiler takes");
   } else {
-    Send(*state, mayWait);
+    Send(*state, mayWait, !mayWait);
   }
   return Started(std::move(state));
 }
@@ -448,7 +478,7 @@ FrontEndResult Finish(Started started) {
   for (int tried = 1; state.process; ++tried) {
     bool wasRead = state.isSent;
     state.result = state.isSent ? state.process->Receive(wasRead) : state.process->EndUnread();
-    Release(std::move(state.process));
+    Release(std::move(state.process), state.isTakingRequests);
     if (wasRead || tried == kTries) break;
     Send(state, true);
   }

@@ -307,19 +307,17 @@ void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage&
     started[index] = CompilerFence::Start(requests[index]);
     if (!started[index]) break;  // the rest wait their turn
   }
-  // While the processes compile, the host compiles the engine's part of each of their stages, which the proofs need,
-  // and the engine's own stages, side by side, and the caller does its own work.
+  // While the processes compile, the host compiles the engine's part of each client stage, which the proofs need, and
+  // the engine's own stages, side by side, and the caller does its own work.
   std::vector<size_t> hostWork;
   for (size_t index = 0; index < sources.size(); ++index) {
-    const bool isEngines = goesSideBySide && !requests[index].isClient &&
-                           vShader::Index(sources[index].stage) < vShader::kStageCount;
-    if (started[index] || isEngines) hostWork.push_back(index);
+    if (goesSideBySide && vShader::Index(sources[index].stage) < vShader::kStageCount) hostWork.push_back(index);
   }
   std::vector<std::optional<FrontEndResult>> compiledInHost(sources.size());
   RunSideBySide(
       hostWork,
       [&](size_t index) {
-        if (!started[index]) {
+        if (!requests[index].isClient) {
           compiledInHost[index] = CompileInHost(requests[index]);
           return;
         }
