@@ -104,4 +104,51 @@ bool SortByKeyBytes(std::vector<Entry>& entries, std::vector<Entry>& scratch) {
   return true;
 }
 
+/// Sorts as SortByKeyBytes does, and remembers the keys it was given and the order it put them in: the same keys in
+/// the same order, which a scene that does not change gives frame after frame, are then put into that order without
+/// sorting, in one pass that compares the keys and one that moves the entries. Each entry's `sequence` must be its
+/// place in `entries`. Keeps its memory for the next call. False, with the entries as they were, when memory runs out.
+template <class Entry>
+class vRepeatedKeySort {
+ public:
+  bool Sort(std::vector<Entry>& entries) {
+    if (_IsRepeat(entries)) {
+      for (size_t i = 0; i < entries.size(); ++i) m_scratch[i] = std::move(entries[m_order[i]]);
+      entries.swap(m_scratch);
+      return true;
+    }
+    const bool isRemembered = _RememberKeys(entries);
+    if (!SortByKeyBytes(entries, m_scratch)) {
+      m_keys.clear();
+      return false;
+    }
+    if (isRemembered) std::ranges::transform(entries, m_order.begin(), &Entry::sequence);
+    return true;
+  }
+
+ private:
+  bool _IsRepeat(const std::vector<Entry>& entries) const {
+    if (entries.size() != m_keys.size() || m_scratch.size() != m_keys.size()) return false;
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].key != m_keys[i]) return false;
+    return true;
+  }
+
+  bool _RememberKeys(const std::vector<Entry>& entries) {
+    try {
+      m_keys.resize(entries.size());
+      m_order.resize(entries.size());
+    } catch (const std::bad_alloc&) {
+      m_keys.clear();
+      return false;
+    }
+    std::ranges::transform(entries, m_keys.begin(), &Entry::key);
+    return true;
+  }
+
+  std::vector<Entry> m_scratch;
+  std::vector<vUInt128> m_keys;   // those of the last sort, in the order given
+  std::vector<uint32_t> m_order;  // where the last sort's entry at each place came from
+};
+
 }  // namespace ZUN

@@ -270,6 +270,48 @@ TEST(KeySort, OrdersAsAStableSortWhicheverBytesDiffer) {
   }
 }
 
+TEST(KeySort, RepeatsTheLastOrderOnlyForTheSameKeysInTheSameOrder) {
+  struct Entry {
+    ZUN::vUInt128 key;
+    uint32_t sequence = 0;
+    uint32_t frame = 0;  // that the entries of a repeated sort are this call's, not the last one's
+    bool operator==(const Entry&) const = default;
+  };
+  std::mt19937_64 random(11);
+  std::vector<ZUN::vUInt128> keys(3000);
+  for (ZUN::vUInt128& key : keys) key = {random() & 0x00FF00FF000000FF, random() & 0xFF};
+  ZUN::vRepeatedKeySort<Entry> sort;
+  const auto sortsAsAStableSort = [&](uint32_t frame) {
+    std::vector<Entry> entries;
+    for (uint32_t i = 0; i < keys.size(); ++i) entries.push_back({keys[i], i, frame});
+    std::vector<Entry> expected = entries;
+    std::ranges::stable_sort(expected, [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    ASSERT_TRUE(sort.Sort(entries));
+    EXPECT_EQ(entries, expected);
+  };
+  uint32_t frame = 0;
+  sortsAsAStableSort(++frame);
+  sortsAsAStableSort(++frame);
+  {
+    SCOPED_TRACE("the same keys in another order");
+    std::swap(keys[10], keys[2000]);
+    sortsAsAStableSort(++frame);
+  }
+  {
+    SCOPED_TRACE("the last key changed");
+    keys.back() = {0, 0};
+    sortsAsAStableSort(++frame);
+  }
+  {
+    SCOPED_TRACE("fewer keys, then more");
+    keys.pop_back();
+    sortsAsAStableSort(++frame);
+    keys.push_back(keys.front());
+    sortsAsAStableSort(++frame);
+    sortsAsAStableSort(++frame);
+  }
+}
+
 TEST(FrameAllocator, AlignsSpillsOverAndReusesItsPages) {
   ZUN::vFrameAllocator allocator(256, 16);
   const auto fill = [&] {

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "graphics/vulkan/Backend.h"
-#include "kernel/vKeySort.h"
 
 using namespace gfx;
 
@@ -118,7 +117,7 @@ std::span<const vxRenderBatch::Entry> vxRenderBatch::Sort() {
   if (std::ranges::is_sorted(m_entries, isBefore)) return m_entries;
   // Below this many, comparing is cheaper than counting.
   constexpr size_t kFewestCounted = 256;
-  if (m_entries.size() < kFewestCounted || !ZUN::SortByKeyBytes(m_entries, m_sortScratch))
+  if (m_entries.size() < kFewestCounted || !m_sort.Sort(m_entries))
     std::ranges::sort(m_entries, isBefore);
   return m_entries;
 }

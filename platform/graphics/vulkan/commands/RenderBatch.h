@@ -12,6 +12,7 @@
 #include "graphics/vulkan/commands/StateTable.h"
 #include "graphics/vulkan/resources/RenderStates.h"
 #include "kernel/vFrameAllocator.h"
+#include "kernel/vKeySort.h"
 #include "kernel/vUInt128.h"
 
 namespace gfx {
@@ -43,7 +44,7 @@ struct vxRenderBatch {
   struct Entry {
     ZUN::vUInt128 key;
     const vxBatchRenderCommand* command;
-    uint32_t sequence;
+    uint32_t sequence;  ///< The entry's place in the order pushed.
   };
 
   explicit vxRenderBatch(gfx::Backend& backend);
@@ -88,7 +89,7 @@ struct vxRenderBatch {
   gfx::Backend& m_backend;
   ZUN::vFrameAllocator m_memory;
   std::vector<Entry> m_entries;
-  std::vector<Entry> m_sortScratch;  // kept for the next frame's sort
+  ZUN::vRepeatedKeySort<Entry> m_sort;  // its memory and the last frame's order, kept for the next frame
   gfx::StateTable<gfx::TargetState> m_targetStates;
   gfx::StateTable<gfx::StateSelection> m_stateSelections;
   std::vector<gfx::Operation> m_operations;
