@@ -4,6 +4,7 @@
 
 #include "frame/vNode3DCS.h"
 #include "kernel/vArray.h"
+#include "scene/vRenderable.h"
 
 /// The culling system without a visibility test: every node reaches every pass whose filters it matches.
 class VRENDER_API vNullCS : public vNode3DCS {
@@ -43,6 +44,7 @@ class VRENDER_API vNullCS : public vNode3DCS {
     uint64_t filters = 0;
     vNode3D* node = nullptr;
     bool isOwn = false;  // added here, not copied
+    vRenderable::PushAddresses pushAddresses{};  // as of its last push that read ahead
   };
 
   vArray<Entry> m_nodes;

@@ -48,8 +48,8 @@ class VRENDER_API vGeometry : public vGeometry_Base {
   ~vGeometry() override;
 
   void Push(vPushContext& context, const vPushParameters& parameters) const override;
-  /// The first filter's first group and primitive, which most geometry is.
-  void PrefetchPush(uint32_t depth) const override;
+  /// The first filter's first group and primitive, which most geometry is, and that primitive's draw command.
+  void GetPushAddresses(PushAddresses& addresses) const override;
   uint64_t GetSizeInBytes() const override;
   /// Levels of detail keep their instances.
   void UnPrepareRT() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "kernel/vExport.h"
@@ -21,10 +22,16 @@ class VRENDER_API vRenderable : public ZUN::vRefPtrObject {
   /// Gives up the ray-tracing structures, which the next ray-tracing push builds again.
   virtual void UnPrepareRT() {}
 
-  /// Has the processor fetch what a push of this object reads at `depth` pointers from it, when what it reads at
-  /// `depth` − 1 has been fetched. A culling system calls it for the objects it is about to push, deepest first, so
-  /// that memory is read ahead of the push. It only reads; the default does nothing.
-  virtual void PrefetchPush(uint32_t depth) const { (void)depth; }
+  /// The most places that a push reads which `GetPushAddresses` gives.
+  static constexpr uint32_t kPushAddressCount = 6;
+  /// This object first, unused places null.
+  using PushAddresses = std::array<const void*, kPushAddressCount>;
+
+  /// Where a push of this object reads, most of all what lies apart in memory. A culling system keeps them from one
+  /// frame's push to the next, and has the processor fetch them all at once ahead of that push: they are only fetched,
+  /// never read through, so that addresses that an object's change since has made stale cost nothing but the fetch.
+  /// The default gives this object alone.
+  virtual void GetPushAddresses(PushAddresses& addresses) const { addresses = {this}; }
 
  protected:
   vRenderable() = default;

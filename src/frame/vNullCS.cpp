@@ -1,7 +1,6 @@
 #include "frame/vNullCS.h"
 
 #include <array>
-#include <bit>
 #include <new>
 #include <utility>
 
@@ -13,43 +12,43 @@
 
 namespace {
 
-/// Has the processor fetch the renderables of the nodes about to be pushed, one pointer deeper for each node nearer
-/// to its push, as their parts lie apart in memory and a push waits on each. It leaves out a renderable that the push
-/// of the last nodes has left in the cache, and leaves out all of them in a frame after one in which few were new:
-/// identical parts share a handful of renderables, whose pushes it would only slow down.
+/// Has the processor fetch what the push of a node about to be pushed read in the last frame, all at once, since
+/// those parts lie apart in memory and a push waits on each. It leaves out a renderable that the push of the last
+/// nodes has left in the cache, and leaves out all of them in a frame after one in which few were new: identical parts
+/// share a handful of renderables, whose pushes it would only slow down.
 class ReadAhead {
  public:
-  /// The nodes read ahead of the one pushed.
-  static constexpr uint32_t kDistance = 6;
+  /// How many nodes ahead of the one pushed it fetches.
+  static constexpr uint32_t kDistance = 4;
   /// While it does not read ahead, it looks at one node in this many, to learn whether it should.
   static constexpr uint32_t kSampling = 32;
 
   explicit ReadAhead(bool isOn) : m_isOn(isOn) {}
 
   bool IsOn() const { return m_isOn; }
-  /// Before the push of node `index`; `coming` is the renderable of node `index + kDistance`, null past the last.
-  void Step(uint32_t index, const vRenderable* coming) {
-    if (!m_isOn) {
-      if (coming) IsNew(coming);
+  /// While on, before each push: `coming` is what the node kDistance later read at its last push. A node not read
+  /// ahead before counts as new.
+  void Fetch(const vRenderable::PushAddresses& coming) {
+    if (!coming[0]) {
+      ++m_lookedCount;
+      ++m_newCount;
       return;
     }
-    const uint32_t slot = (index + kDistance) & kRingMask;
-    m_coming[slot] = coming && IsNew(coming) ? coming : nullptr;
-    __builtin_prefetch(m_coming[slot]);
-    for (uint32_t depth = 1; depth < kDistance; ++depth) {
-      if (const vRenderable* nearer = m_coming[(index + kDistance - depth) & kRingMask]) nearer->PrefetchPush(depth);
-    }
+    if (!IsNew(coming[0])) return;
+    for (const void* address : coming)
+      if (address) __builtin_prefetch(address);
+  }
+  /// While off, for one node in kSampling.
+  void Look(const vRenderable* coming) {
+    if (coming) IsNew(coming);
   }
   /// Whether the next frame should read ahead: most of the renderables looked at were new.
   bool IsWorthIt() const { return m_newCount * 2 > m_lookedCount; }
 
  private:
   static constexpr uint32_t kRecentBits = 6;
-  /// The renderables read ahead, by node index modulo a power of two, which is cheaper to take than kDistance.
-  static constexpr uint32_t kRingSize = std::bit_ceil(kDistance);
-  static constexpr uint32_t kRingMask = kRingSize - 1;
 
-  bool IsNew(const vRenderable* renderable) {
+  bool IsNew(const void* renderable) {
     // Renderables lie far apart and aligned; a multiplicative hash spreads them over the slots.
     constexpr uint64_t kGolden = 0x9E3779B97F4A7C15;
     const auto slot = static_cast<size_t>(reinterpret_cast<uintptr_t>(renderable) * kGolden >> (64 - kRecentBits));
@@ -60,8 +59,7 @@ class ReadAhead {
   }
 
   bool m_isOn;
-  std::array<const vRenderable*, kRingSize> m_coming{};
-  std::array<const vRenderable*, size_t{1} << kRecentBits> m_recent{};
+  std::array<const void*, size_t{1} << kRecentBits> m_recent{};
   uint32_t m_lookedCount = 0;
   uint32_t m_newCount = 0;
 };
@@ -111,11 +109,16 @@ void vNullCS::Prepare(vPushContext& context) {
   ReadAhead ahead(m_readsAhead);
   const uint32_t count = m_nodes.Count();
   for (uint32_t i = 0; i < count; ++i) {
-    if (ahead.IsOn() || i % ReadAhead::kSampling == 0) {
-      const uint32_t coming = i + ReadAhead::kDistance;
-      ahead.Step(i, coming < count ? m_nodes[coming].node->GetRenderable() : nullptr);
+    if (const uint32_t coming = i + ReadAhead::kDistance; coming < count) {
+      if (ahead.IsOn())
+        ahead.Fetch(m_nodes[coming].pushAddresses);
+      else if (coming % ReadAhead::kSampling == 0)
+        ahead.Look(m_nodes[coming].node->GetRenderable());
     }
-    pusher.Push(*m_nodes[i].node, m_nodes[i].filters);
+    Entry& entry = m_nodes[i];
+    pusher.Push(*entry.node, entry.filters);
+    if (!ahead.IsOn()) continue;
+    if (const vRenderable* renderable = entry.node->GetRenderable()) renderable->GetPushAddresses(entry.pushAddresses);
   }
   m_readsAhead = ahead.IsWorthIt();
 }

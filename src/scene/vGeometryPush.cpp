@@ -129,20 +129,23 @@ void vGeometry::Push(vPushContext& context, const vPushParameters& parameters) c
   }
 }
 
-void vGeometry::PrefetchPush(uint32_t depth) const {
-  enum Depth : uint32_t { kFilters = 1, kGroups, kPrimitives, kPrimitive, kDrawCommand };
+void vGeometry::GetPushAddresses(PushAddresses& addresses) const {
+  enum Place : uint32_t { kGeometry, kFilter, kGroup, kPrimitives, kPrimitive, kDrawCommand };
+  static_assert(kDrawCommand < kPushAddressCount);
+  addresses = {};
+  addresses[kGeometry] = this;
   if (m_filters.IsEmpty()) return;
   const PrimitiveGroupFilter& filter = m_filters[0];
-  if (depth == kFilters) return __builtin_prefetch(&filter);
+  addresses[kFilter] = &filter;
   if (filter.groups.IsEmpty()) return;
   const PrimitiveGroup& group = filter.groups[0];
-  if (depth == kGroups) return __builtin_prefetch(&group);
+  addresses[kGroup] = &group;
   if (group.primitives.IsEmpty()) return;
-  if (depth == kPrimitives) return __builtin_prefetch(group.primitives.Data());
+  addresses[kPrimitives] = group.primitives.Data();
   const vPrimitive* primitive = group.primitives[0].value;
   if (!primitive) return;
-  if (depth == kPrimitive) return __builtin_prefetch(primitive);
-  if (depth == kDrawCommand && primitive->GetDrawCommand()) __builtin_prefetch(primitive->GetDrawCommand().value);
+  addresses[kPrimitive] = primitive;
+  addresses[kDrawCommand] = primitive->GetDrawCommand().value;
 }
 
 void vGeometry_Base::PushGroup(vPushContext& context, const vPushParameters& parameters, uint32_t, vPacket& packet,
