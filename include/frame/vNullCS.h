@@ -44,9 +44,11 @@ class VRENDER_API vNullCS : public vNode3DCS {
     uint64_t filters = 0;
     vNode3D* node = nullptr;
     bool isOwn = false;  // added here, not copied
-    vRenderable::PushAddresses pushAddresses{};  // as of its last push that read ahead
   };
 
   vArray<Entry> m_nodes;
+  /// Where each node's renderable read at its last push that read ahead, by the node's index; made only once reading
+  /// ahead pays. Places left stale by nodes that moved cost only their fetch.
+  vArray<vRenderable::PushAddresses> m_pushAddresses;
   bool m_readsAhead = false;  // whether the last frame found the nodes' renderables far apart
 };

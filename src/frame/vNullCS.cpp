@@ -99,6 +99,7 @@ void vNullCS::Clear() {
   for (const Entry& entry : m_nodes)
     if (entry.isOwn) Detach(*entry.node);
   m_nodes = {};
+  m_pushAddresses = {};
 }
 
 void vNullCS::Cull(vPushContext&) const {}
@@ -106,19 +107,19 @@ void vNullCS::Cull(vPushContext&) const {}
 void vNullCS::Prepare(vPushContext& context) {
   vNodePusher pusher(context);
   if (!pusher.HasPasses()) return;
-  ReadAhead ahead(m_readsAhead);
   const uint32_t count = m_nodes.Count();
+  ReadAhead ahead(m_readsAhead && (m_pushAddresses.Count() >= count || m_pushAddresses.Resize(count)));
   for (uint32_t i = 0; i < count; ++i) {
     if (const uint32_t coming = i + ReadAhead::kDistance; coming < count) {
       if (ahead.IsOn())
-        ahead.Fetch(m_nodes[coming].pushAddresses);
+        ahead.Fetch(m_pushAddresses[coming]);
       else if (coming % ReadAhead::kSampling == 0)
         ahead.Look(m_nodes[coming].node->GetRenderable());
     }
-    Entry& entry = m_nodes[i];
+    const Entry& entry = m_nodes[i];
     pusher.Push(*entry.node, entry.filters);
     if (!ahead.IsOn()) continue;
-    if (const vRenderable* renderable = entry.node->GetRenderable()) renderable->GetPushAddresses(entry.pushAddresses);
+    if (const vRenderable* renderable = entry.node->GetRenderable()) renderable->GetPushAddresses(m_pushAddresses[i]);
   }
   m_readsAhead = ahead.IsWorthIt();
 }
