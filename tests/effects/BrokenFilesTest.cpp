@@ -114,6 +114,13 @@ TEST_F(BrokenFiles, MaterialsTellEveryMistakeOnceAndKeepWhatIsSound) {
        "names the option green, which nothing of the effect Tint reads; it changes "
        "nothing",
        kBlack},
+      {R"("ShaderOptions": ["Green=1"])",
+       R"(names the option Green=1, which nothing of the effect Tint reads (an option is named alone: "Green" sets )"
+       "it); it changes nothing",
+       kBlack},
+      {R"("UserParameters": [{"Type": "Float", "Name": "r ", "Value": 1}])",
+       R"(the effect declares no parameter r  (without the blanks around it, "r" is declared); nothing is set)",
+       kBlack},
       {R"("Shaderoptions": ["Green"])", R"(keys are case-sensitive, and this one is "ShaderOptions")", kBlack},
       {R"("Colour": 1)", R"("Colour" is no key of a material file; it is ignored)", kBlack},
       {R"("Technique": "Blue", "Effect": "Nowhere")",

@@ -109,6 +109,9 @@ TEST_F(ClientReaderTest, AFileThatBreaksARuleIsRefusedWithTheReason) {
        "MANUAL_ENTRY_POINTS>",
        "Entry point 'ClientColor' doesn't exist for vertex stage"},
       {kVersion1, "<COMMONS>Absent</COMMONS>", "COMMONS : Shader Absent does not exist"},
+      {kVersion1, "<FRAGMENT_STAGE>Stores.glsl</FRAGMENT_STAGE>",
+       "shader source 'Stores.glsl': a name is a letter or an underscore, then letters, digits and underscores (a "
+       "source is named without its extension: 'Stores')"},
       {kVersion1, "<FRAGMENT_STAGE>Stores</FRAGMENT_STAGE>",
        "Shader Stores - Use of string 'imageStore' is forbidden by PQOVA V1 specifications"},
       // The engine traces the rays and runs the computations.

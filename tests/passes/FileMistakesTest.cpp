@@ -116,7 +116,7 @@ const Mistake kMistakes[] = {
     {File::Layers,
      R"("Action": "Render2DQuad", "Name": "Stamp")",
      R"("Action": "Render2dQuad", "Name": "Stamp")",
-     "unable to find pass type Render2dQuad",
+     "unable to find pass type Render2dQuad (one that is near: Render2DQuad)",
      {Region::Stamp}},
     {File::Layers,
      R"("Filters": ["B"])",

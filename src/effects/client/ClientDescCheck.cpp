@@ -154,10 +154,21 @@ bool CheckMacros(const vEffectPass& pass, const DefineRules& rules, const Report
   return true;
 }
 
+/// A source is named as its file is without the extension, which a hurried author writes too.
+bool CheckSourceName(const Report& report, std::string_view name) {
+  const char* const fault = FindNameFault(name, Use::Define);
+  if (!fault) return true;
+  constexpr std::string_view kExtension = ".glsl";
+  const std::string_view stem = name.substr(0, name.size() - std::min(name.size(), kExtension.size()));
+  const bool isFileName = name.ends_with(kExtension) && !FindNameFault(stem, Use::Define);
+  return Refuse(report, "shader source", name,
+                isFileName ? std::string(fault) + " (a source is named without its extension: '" + Quote(stem) + "')"
+                           : std::string(fault));
+}
+
 bool CheckSources(const vEffectPass& pass, const Report& report) {
   const auto check = [&](const vArray<ZUN::vString>& names) {
-    return std::ranges::all_of(
-        names, [&](const ZUN::vString& name) { return CheckName(report, "shader source", name, Use::Define); });
+    return std::ranges::all_of(names, [&](const ZUN::vString& name) { return CheckSourceName(report, name.View()); });
   };
   return check(pass.commonShaders) && std::ranges::all_of(pass.stageShaders, check);
 }

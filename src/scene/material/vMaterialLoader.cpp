@@ -151,10 +151,21 @@ class ValueSetter {
  private:
   static constexpr const char* kKept = "the parameter keeps its value";
 
+  /// " (without the blanks around it, the name is declared)" for "Roughness " where Roughness is declared.
+  std::string DescribeBlanks() const {
+    const std::string_view name = m_name;
+    const size_t first = name.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const std::string trimmed(name.substr(first, name.find_last_not_of(" \t") - first + 1));
+    if (trimmed.size() == name.size() || !FindDeclared(m_material, trimmed.c_str())) return {};
+    return ZUN::Format(" (without the blanks around it, \"%s\" is declared)", trimmed.c_str());
+  }
+
   /// Why a setter of that type failed.
   std::string Refusal(Type type) const {
     const vEffect::ParameterEntry* declared = FindDeclared(m_material, m_name);
-    if (!declared) return ZUN::Format("the effect declares no parameter %s; nothing is set", m_name);
+    if (!declared)
+      return ZUN::Format("the effect declares no parameter %s%s; nothing is set", m_name, DescribeBlanks().c_str());
     return ZUN::Format("the effect declares %s as %s, not %s; only the bytes that both share are written", m_name,
                        NameOf(declared->info.type).c_str(), NameOf(type).c_str());
   }
@@ -304,9 +315,15 @@ handletd<vShaderOptions> ReadOptions(const MaterialFileReport& report, const vEf
       const char* name = parser.GetString(element);
       options.Append({name, 1});
       if (!effect.ReadsOption(name)) {
+        // "Textured=1": a material gives an option by its name alone, which sets it to 1.
+        const std::string_view written = name;
+        const std::string named(written.substr(0, written.find('=')));
+        const std::string hint = named.size() < written.size() && effect.ReadsOption(named.c_str())
+                                     ? ZUN::Format(" (an option is named alone: \"%s\" sets it)", named.c_str())
+                                     : std::string();
         report.Tell(MaterialFileReport::Quote("ShaderOptions"),
-                    ZUN::Format("names the option %s, which nothing of the effect %s reads; it changes nothing", name,
-                                effect.GetDesc().name.GetString()));
+                    ZUN::Format("names the option %s, which nothing of the effect %s reads%s; it changes nothing", name,
+                                effect.GetDesc().name.GetString(), hint.c_str()));
       }
     } else {
       report.Tell(MaterialFileReport::Quote("ShaderOptions"),
