@@ -6,6 +6,7 @@
 
 #include "graphics/vulkan/spirv/GlslFrontEnd.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
+#include "graphics/vulkan/spirv/StoredBeforeUse.h"
 
 namespace {
 
@@ -34,6 +35,13 @@ constexpr Case kCases[] = {
      true},
 };
 
+gfx::FrontEndResult CompileMain(const char* body) {
+  return gfx::CompileFrontEnd(
+      {.stage = vShader::Stage::Fragment,
+       .name = "Stored",
+       .text = std::string("layout(location = 0) out vec4 color;\nvoid main() { ") + body + " }\n"});
+}
+
 /// Whether each variable of a function has an initialiser, by its name.
 std::map<std::string, bool> InitialisedVariables(std::span<const uint32_t> words) {
   std::map<uint32_t, std::string> names;
@@ -49,10 +57,7 @@ std::map<std::string, bool> InitialisedVariables(std::span<const uint32_t> words
 TEST(StoredBeforeUseTest, OnlyAVariableThatSomePathReadsBeforeStoringItWholeStartsAsZero) {
   for (const Case& tried : kCases) {
     SCOPED_TRACE(tried.body);
-    const gfx::FrontEndResult compiled = gfx::CompileFrontEnd(
-        {.stage = vShader::Stage::Fragment,
-         .name = "Stored",
-         .text = std::string("layout(location = 0) out vec4 color;\nvoid main() { ") + tried.body + " }\n"});
+    const gfx::FrontEndResult compiled = CompileMain(tried.body);
     ASSERT_EQ(compiled.outcome, gfx::FrontEndResult::Outcome::Compiled) << compiled.message;
     gfx::SpirvModule module(compiled.words);
     module.ZeroUninitialisedVariables();
@@ -60,6 +65,25 @@ TEST(StoredBeforeUseTest, OnlyAVariableThatSomePathReadsBeforeStoringItWholeStar
     ASSERT_TRUE(initialised.contains(tried.variable));
     EXPECT_EQ(initialised.at(tried.variable), tried.isZeroed);
   }
+}
+
+// A module from a compiler process that was taken over can hold functions of any size that nothing calls: where the
+// search runs out of steps, every variable of the function keeps its zero.
+TEST(StoredBeforeUseTest, AFunctionTooLargeForTheStepsKeepsEveryVariableZeroed) {
+  const gfx::FrontEndResult compiled = CompileMain("vec4 kept = gl_FragCoord; color = kept;");
+  ASSERT_EQ(compiled.outcome, gfx::FrontEndResult::Outcome::Compiled) << compiled.message;
+  gfx::SpirvModule module(compiled.words);
+  gfx::SpirvId kept = 0;  // the function's one variable
+  for (const gfx::SpirvModule::Instruction& instruction : module.Code()) {
+    constexpr size_t kStorage = 2;  // after the result type and id
+    const bool isFunctions = instruction.op == spv::OpVariable &&
+                             instruction.operands[kStorage] == spv::StorageClassFunction;
+    if (isFunctions) kept = instruction.operands[1];
+  }
+  ASSERT_NE(kept, 0u);
+  EXPECT_TRUE(gfx::FindStoredBeforeUse(module.Code()).contains(kept));
+  constexpr uint64_t kTooFew = 8;
+  EXPECT_TRUE(gfx::FindStoredBeforeUse(module.Code(), kTooFew).empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "graphics/vulkan/spirv/StoredBeforeUse.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -33,7 +34,7 @@ struct Block {
 /// One function's variables and blocks, and what the stores show of them.
 class Function {
  public:
-  explicit Function(std::span<const Instruction> code) {
+  Function(std::span<const Instruction> code, uint64_t& steps) : m_steps(steps) {
     ForEachRun(code, spv::OpLabel, spv::OpLabel, [&](std::span<const Instruction> block) {
       m_blockOf.emplace(block.front().operands[0], m_blocks.size());
       m_blocks.push_back({block, {}});
@@ -52,15 +53,21 @@ class Function {
           m_blocks[target->second].predecessors.push_back(index);
       }
     }
+    uint64_t edges = 0;
+    for (const Block& block : m_blocks) edges += block.predecessors.size();
+    uint64_t words = 0;
+    for (const Instruction& instruction : code) words += 1 + instruction.operands.size();
+    m_passSteps = words + (m_blocks.size() + edges) * m_variables.size();
   }
 
   /// Those of its variables that are stored whole before any other use.
-  void Collect(std::unordered_set<SpirvId>& found) const {
+  void Collect(std::unordered_set<SpirvId>& found) {
     if (m_variables.empty()) return;
-    const std::vector<Stored> entries = StoredAtEntries();
+    const std::optional<std::vector<Stored>> entries = StoredAtEntries();
+    if (!entries || !Spend()) return;
     std::vector<bool> isUsedFirst(m_variables.size());
     for (size_t index = 0; index < m_blocks.size(); ++index) {
-      Stored stored = entries[index];
+      Stored stored = (*entries)[index];
       Pass(m_blocks[index], stored, &isUsedFirst);
     }
     for (const auto& [variable, index] : m_variables) {
@@ -71,8 +78,9 @@ class Function {
  private:
   /// What is stored whole on every path to each block's start: the entry block has nothing, and every other block what
   /// all the blocks before it hold at their ends, found by narrowing from everything until nothing changes. A block
-  /// that no path reaches keeps everything.
-  std::vector<Stored> StoredAtEntries() const {
+  /// that no path reaches keeps everything. Nothing, where the steps run out first.
+  std::optional<std::vector<Stored>> StoredAtEntries() {
+    if (!Spend()) return std::nullopt;  // the first pass, before its memory is taken
     const Stored everything(m_variables.size(), true);
     std::vector<Stored> entries(m_blocks.size(), everything);
     std::vector<Stored> exits(m_blocks.size(), everything);
@@ -90,6 +98,7 @@ class Function {
         entries[index] = std::move(entry);
         exits[index] = std::move(exit);
       }
+      if (changed && !Spend()) return std::nullopt;
     }
     return entries;
   }
@@ -111,6 +120,18 @@ class Function {
     }
   }
 
+  /// Takes the steps of one pass over the function from what is left, where that is enough.
+  bool Spend() {
+    if (m_passSteps > m_steps) {
+      m_steps = 0;
+      return false;
+    }
+    m_steps -= m_passSteps;
+    return true;
+  }
+
+  uint64_t& m_steps;  // left for the module
+  uint64_t m_passSteps = 0;
   std::vector<Block> m_blocks;  // the entry block first
   std::unordered_map<SpirvId, size_t> m_blockOf;
   std::unordered_map<SpirvId, size_t> m_variables;
@@ -118,10 +139,10 @@ class Function {
 
 }  // namespace
 
-std::unordered_set<SpirvId> FindStoredBeforeUse(std::span<const SpirvModule::Instruction> code) {
+std::unordered_set<SpirvId> FindStoredBeforeUse(std::span<const SpirvModule::Instruction> code, uint64_t steps) {
   std::unordered_set<SpirvId> found;
   ForEachRun(code, spv::OpFunction, spv::OpFunctionEnd,
-             [&](std::span<const Instruction> function) { Function(function).Collect(found); });
+             [&](std::span<const Instruction> function) { Function(function, steps).Collect(found); });
   return found;
 }
 
