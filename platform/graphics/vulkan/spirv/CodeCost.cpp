@@ -1,6 +1,7 @@
 #include "graphics/vulkan/spirv/CodeCost.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -37,6 +38,32 @@ bool IsConversionToInteger(const glslang::TIntermOperator& node) {
   const glslang::TOperator op = node.getOp();
   return unary && op >= glslang::EOpConvInt8ToBool && op <= glslang::EOpConvUvec2ToAccStruct &&
          IsFloating(unary->getOperand()->getBasicType()) && node.getType().isIntegerDomain();
+}
+
+/// A float made a 16-bit float.
+bool IsConversionToHalf(const glslang::TIntermOperator& node) {
+  const glslang::TOperator op = node.getOp();
+  return op == glslang::EOpConvFloatToFloat16 || op == glslang::EOpConvDoubleToFloat16;
+}
+
+/// What a built-in function that packs floats into fixed-point numbers or halves, or unpacks them, weighs, or none.
+std::optional<uint64_t> WeighPacking(const glslang::TIntermOperator& node, const glslang::TType* operand) {
+  const auto scalars = [](const glslang::TType& type) {
+    return static_cast<uint64_t>(std::max(type.getVectorSize(), 1));
+  };
+  switch (node.getOp()) {
+    case glslang::EOpPackHalf2x16: return operand ? weight::kConversionToHalf * scalars(*operand) : weight::kExpensive;
+    case glslang::EOpPackSnorm2x16:
+    case glslang::EOpPackUnorm2x16:
+    case glslang::EOpPackSnorm4x8:
+    case glslang::EOpPackUnorm4x8: return operand ? weight::kPackedComponent * scalars(*operand) : weight::kExpensive;
+    case glslang::EOpUnpackSnorm2x16:
+    case glslang::EOpUnpackUnorm2x16:
+    case glslang::EOpUnpackSnorm4x8:
+    case glslang::EOpUnpackUnorm4x8:
+    case glslang::EOpUnpackHalf2x16: return weight::kPackedComponent * scalars(node.getType());
+    default: return std::nullopt;
+  }
 }
 
 /// A division of integers, or its remainder, by what is not a constant, which the device guards against zero and
@@ -231,6 +258,8 @@ uint64_t WeighNode(TIntermNode& node) {
   const uint64_t scalars = ScalarsMade(*operation);
   if (IsExpensive(*operation) || IsIntegerDivision(*operation)) return weight::kExpensive * scalars;
   if (IsConversionToInteger(*operation)) return weight::kConversionToInteger * scalars;
+  if (IsConversionToHalf(*operation)) return weight::kConversionToHalf * scalars;
+  if (const std::optional<uint64_t> packing = WeighPacking(*operation, OperandTypes(*operation).first)) return *packing;
   const uint64_t plain = (IsBuiltIn(*operation) ? weight::kBuiltIn : weight::kNode) * scalars;
   return std::max(plain, WeighMatrixOperation(*operation));
 }

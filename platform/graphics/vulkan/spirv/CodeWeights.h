@@ -36,6 +36,13 @@ constexpr uint64_t kBranch = 128;     ///< a choice, a loop, a case, a jump, or 
 constexpr uint64_t kExpensive = 384;  ///< a built-in function that the device writes out as a long series, or a sample
 /// A float made an integer: 250 of them took the device 8 s, each made of the one before.
 constexpr uint64_t kConversionToInteger = 3 * kExpensive;
+/// A float made a 16-bit float, by a conversion or packed into halves, which the software device rounds in a long
+/// series of its own for each: 100 conversions of a float took it 1.3 s, 100 `packHalf2x16`s 1.8 s, and 2,500 of those
+/// ran past a minute and 6 GB, all weighing as plain operations.
+constexpr uint64_t kConversionToHalf = 4 * kExpensive;
+/// Each float that a built-in function packs into fixed-point numbers, or unpacks from them, weighs as an expensive
+/// function does: 100 `packUnorm4x8`s took the device 0.9 s.
+constexpr uint64_t kPackedComponent = kExpensive;
 constexpr uint64_t kBuiltIn = 8;  ///< any other built-in function
 constexpr uint64_t kLocal = 64;   ///< a variable of a function, a parameter or a copy of an argument
 /// The turns that a loop weighs for where its code does not tell how many it takes: as many as the software device

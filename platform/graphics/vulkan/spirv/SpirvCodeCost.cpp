@@ -87,6 +87,9 @@ OpKind KindOf(spv::Op op) {
   return IsAmong(kExits, op) ? OpKind::Exit : IsImageAccess(op) ? OpKind::Image : OpKind::Plain;
 }
 
+/// The width of a 16-bit float.
+constexpr uint32_t kHalfWidth = 16;
+
 /// What the module says of one id.
 struct Id {
   spv::Op definedBy = spv::OpNop;
@@ -94,7 +97,7 @@ struct Id {
   // Of a type:
   uint64_t scalars = 1;  ///< of a number, a vector or a matrix
   uint32_t columns = 1;  ///< of a matrix
-  uint32_t width = 0;    ///< of a number
+  uint32_t width = 0;    ///< of a number, or of a vector's
   bool isSigned = false;
   uint64_t all = 0;       ///< scalars, those in arrays and structures included
   uint64_t inArrays = 0;  ///< scalars that lie in arrays
@@ -294,6 +297,7 @@ void Weigher::DeclareType(spv::Op op, Operands operands) {
       return;
     case spv::OpTypeVector:
       type.scalars = operands.size() > 2 ? operands[2] : 1;
+      type.width = component(1).width;
       type.all = type.scalars;
       return;
     case spv::OpTypeMatrix:
@@ -715,6 +719,12 @@ uint64_t Weigher::WeighExtended(Operands operands) {
   };
   if (instruction >= GLSLstd450Radians && instruction <= GLSLstd450InverseSqrt)
     return SaturatingMultiply(weight::kExpensive, scalars);
+  const uint64_t packed = operands.size() > kFirstOperand ? TypeOf(operands[kFirstOperand]).scalars : 1;
+  if (instruction == GLSLstd450PackHalf2x16) return SaturatingMultiply(weight::kConversionToHalf, packed);
+  if (instruction >= GLSLstd450PackSnorm4x8 && instruction <= GLSLstd450PackUnorm2x16)
+    return SaturatingMultiply(weight::kPackedComponent, packed);
+  if (instruction >= GLSLstd450UnpackSnorm2x16 && instruction <= GLSLstd450UnpackUnorm4x8)
+    return SaturatingMultiply(weight::kPackedComponent, scalars);
   if (instruction == GLSLstd450MatrixInverse) return 2 * weight::kNode * order() * order() * order();
   if (instruction == GLSLstd450Determinant) return weight::kNode * order() * order() * order();
   return SaturatingMultiply(weight::kBuiltIn, scalars);
@@ -729,6 +739,8 @@ uint64_t Weigher::WeighOperation(spv::Op op, Operands operands) {
   if (op == spv::OpExtInst) return WeighExtended(operands);
   if (op == spv::OpConvertFToU || op == spv::OpConvertFToS)
     return SaturatingMultiply(weight::kConversionToInteger, scalars);
+  if (op == spv::OpFConvert && !operands.empty() && At(operands[0]).width == kHalfWidth)
+    return SaturatingMultiply(weight::kConversionToHalf, scalars);
   if (kind == OpKind::Division && operands.size() > 3 && !At(operands[3]).isConstant &&
       At(operands[3]).definedBy != spv::OpConstantComposite) {
     return SaturatingMultiply(weight::kExpensive, scalars);
