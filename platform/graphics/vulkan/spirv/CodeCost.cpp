@@ -66,6 +66,25 @@ std::optional<uint64_t> WeighPacking(const glslang::TIntermOperator& node, const
   }
 }
 
+/// What the device writes out as a short series for each component that the operation makes: `ldexp`, `frexp` and a
+/// product of 64-bit integers.
+bool IsShortSeries(const glslang::TIntermOperator& node) {
+  constexpr glslang::TOperator kProducts[] = {glslang::EOpMul, glslang::EOpMulAssign, glslang::EOpVectorTimesScalar,
+                                              glslang::EOpVectorTimesScalarAssign};
+  const glslang::TOperator op = node.getOp();
+  const glslang::TBasicType type = node.getBasicType();
+  return op == glslang::EOpLdexp || op == glslang::EOpFrexp ||
+         ((type == glslang::EbtInt64 || type == glslang::EbtUint64) &&
+          std::ranges::find(kProducts, op) != std::end(kProducts));
+}
+
+/// A built-in function that takes a root on the way.
+bool TakesARoot(const glslang::TIntermOperator& node) {
+  const glslang::TOperator op = node.getOp();
+  return op == glslang::EOpLength || op == glslang::EOpDistance || op == glslang::EOpNormalize ||
+         op == glslang::EOpRefract;
+}
+
 /// A division of integers, or its remainder, by what is not a constant, which the device guards against zero and
 /// overflow: 400 of them took it 2 s.
 bool IsIntegerDivision(const glslang::TIntermOperator& node) {
@@ -259,6 +278,8 @@ uint64_t WeighNode(TIntermNode& node) {
   if (IsExpensive(*operation) || IsIntegerDivision(*operation)) return weight::kExpensive * scalars;
   if (IsConversionToInteger(*operation)) return weight::kConversionToInteger * scalars;
   if (IsConversionToHalf(*operation)) return weight::kConversionToHalf * scalars;
+  if (IsShortSeries(*operation)) return weight::kShortSeries * scalars;
+  if (TakesARoot(*operation)) return weight::kExpensive + weight::kBuiltIn * scalars;
   if (const std::optional<uint64_t> packing = WeighPacking(*operation, OperandTypes(*operation).first)) return *packing;
   const uint64_t plain = (IsBuiltIn(*operation) ? weight::kBuiltIn : weight::kNode) * scalars;
   return std::max(plain, WeighMatrixOperation(*operation));

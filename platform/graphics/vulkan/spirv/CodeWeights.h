@@ -44,6 +44,12 @@ constexpr uint64_t kConversionToHalf = 4 * kExpensive;
 /// function does: 100 `packUnorm4x8`s took the device 0.9 s.
 constexpr uint64_t kPackedComponent = kExpensive;
 constexpr uint64_t kBuiltIn = 8;  ///< any other built-in function
+/// Each component that a built-in function makes that the device writes out as a short series of its own, as it does
+/// for `ldexp`, `frexp` and a product of 64-bit integers: 1,250 `ldexp`s of a `vec4` took it 1.7 s, and 2,240
+/// products of an `i64vec4` 3.9 s, weighing 8 and 3 for each component. A built-in function that takes a root on the
+/// way, `length`, `distance`, `normalize` and `refract`, weighs an expensive one more: 1,050 `refract`s of a `vec4`,
+/// each of a `normalize`, took it 3.8 s.
+constexpr uint64_t kShortSeries = kExpensive / 8;
 constexpr uint64_t kLocal = 64;   ///< a variable of a function, a parameter or a copy of an argument
 /// The turns that a loop weighs for where its code does not tell how many it takes: as many as the software device
 /// writes out of a loop at the most, which may find a count where this weighing does not.

@@ -87,8 +87,8 @@ OpKind KindOf(spv::Op op) {
   return IsAmong(kExits, op) ? OpKind::Exit : IsImageAccess(op) ? OpKind::Image : OpKind::Plain;
 }
 
-/// The width of a 16-bit float.
-constexpr uint32_t kHalfWidth = 16;
+/// The widths of a 16-bit float and of a 64-bit integer.
+constexpr uint32_t kHalfWidth = 16, kLongWidth = 64;
 
 /// What the module says of one id.
 struct Id {
@@ -725,6 +725,12 @@ uint64_t Weigher::WeighExtended(Operands operands) {
     return SaturatingMultiply(weight::kPackedComponent, packed);
   if (instruction >= GLSLstd450UnpackSnorm2x16 && instruction <= GLSLstd450UnpackUnorm4x8)
     return SaturatingMultiply(weight::kPackedComponent, scalars);
+  if (instruction == GLSLstd450Ldexp || instruction == GLSLstd450Frexp || instruction == GLSLstd450FrexpStruct)
+    return SaturatingMultiply(weight::kShortSeries, scalars);
+  if (instruction == GLSLstd450Length || instruction == GLSLstd450Distance || instruction == GLSLstd450Normalize ||
+      instruction == GLSLstd450Refract) {
+    return SaturatingAdd(weight::kExpensive, SaturatingMultiply(weight::kBuiltIn, scalars));
+  }
   if (instruction == GLSLstd450MatrixInverse) return 2 * weight::kNode * order() * order() * order();
   if (instruction == GLSLstd450Determinant) return weight::kNode * order() * order() * order();
   return SaturatingMultiply(weight::kBuiltIn, scalars);
@@ -739,6 +745,8 @@ uint64_t Weigher::WeighOperation(spv::Op op, Operands operands) {
   if (op == spv::OpExtInst) return WeighExtended(operands);
   if (op == spv::OpConvertFToU || op == spv::OpConvertFToS)
     return SaturatingMultiply(weight::kConversionToInteger, scalars);
+  if (op == spv::OpIMul && !operands.empty() && At(operands[0]).width == kLongWidth)
+    return SaturatingMultiply(weight::kShortSeries, scalars);
   if (op == spv::OpFConvert && !operands.empty() && At(operands[0]).width == kHalfWidth)
     return SaturatingMultiply(weight::kConversionToHalf, scalars);
   if (kind == OpKind::Division && operands.size() > 3 && !At(operands[3]).isConstant &&
