@@ -1,8 +1,10 @@
 #pragma once
 
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -30,13 +32,19 @@ class VRENDER_API vGeometry : public vGeometry_Base {
   struct PrimitiveGroupFilter {
     /// The pass-filter bits that this filter answers.
     std::bitset<64> value;
-    vArray<PrimitiveGroup> groups;
+    vArray<PrimitiveGroup> groups{ZUN::PartsAllocator()};
     /// In ascending order of sag.
-    vArray<LODGroup> lodGroups;
+    vArray<LODGroup> lodGroups{ZUN::PartsAllocator()};
   };
 
   /// Null if memory is exhausted.
   static vGeometry* CreateInstance();
+
+  /// Geometry, and the host's classes made of it, lie with the other parts that a frame reads of each node.
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* geometry) noexcept;
+  static void operator delete(void* geometry, const std::nothrow_t&) noexcept;
 
   /// A geometry without filters that all callers share, until DeleteEmptyGeometry lets go of it.
   static ZUN::vRefPtr<vGeometry> GetEmptyGeometry();
@@ -121,6 +129,6 @@ class VRENDER_API vGeometry : public vGeometry_Base {
  private:
   static ZUN::vRefPtr<vGeometry> s_EmptyGeometry;
 
-  vArray<PrimitiveGroupFilter> m_filters;
+  vArray<PrimitiveGroupFilter> m_filters{ZUN::PartsAllocator()};
   std::vector<std::shared_ptr<vPrimitiveAssembly>> m_assemblies;
 };

@@ -36,7 +36,7 @@ class VRENDER_API vGeometry_Base : public vRenderable {
     handletd<vStatesOverride> stateOverride{};
     handletd<vRstAction> rasterizerAction{};
     /// Not owned. The first empty slot ends the group.
-    vArray<handlep<vPrimitive>> primitives;
+    vArray<handlep<vPrimitive>> primitives{ZUN::PartsAllocator()};
     mutable Instances instances;
     /// These two go into the sort key.
     uint32_t geometryId = 0;

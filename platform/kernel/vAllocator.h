@@ -38,4 +38,11 @@ VRENDER_API vAllocator* DefaultAllocator();
 /// unless the two accept each other's blocks. Any thread.
 VRENDER_API vAllocator* SetDefaultAllocator(vAllocator* allocator);
 
+/// Storage for the small parts of a scene that every frame reads, such as a geometry, its arrays and its draw
+/// commands. A host allocates its bulk data between them, which would leave each part on a memory page of its own;
+/// kept here, the parts of many nodes share pages, in huge pages where the system gives them on request. Blocks of at
+/// most 512 bytes and an alignment of at most 16 are carved from chunks that it draws from the default allocator and
+/// keeps; others, and all of them when a chunk cannot be had, are the default allocator's. Any thread.
+VRENDER_API vAllocator* PartsAllocator();
+
 }  // namespace ZUN

@@ -1,11 +1,13 @@
 #include "graphics/vCmdGroupManager.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "graphics/vActionRecorder.h"
 #include "graphics/vStateRecorder.h"
 #include "graphics/vulkan/Backend.h"
+#include "kernel/vAllocator.h"
 
 namespace gfx {
 namespace {
@@ -167,9 +169,17 @@ void vCmdGroupManager::Delete(handletd<vRstPacketAction> group) { DeleteObject(&
 
 void vCmdGroupManager::Delete(handlep<vRstDraw> draw) { DeallocateDrawCommand(draw.value); }
 
-vRstDraw* vCmdGroupManager::AllocateDrawCommand() { return new (std::nothrow) vRstDraw; }
+// Each primitive's command lies with the other parts that a frame reads of each node.
+vRstDraw* vCmdGroupManager::AllocateDrawCommand() {
+  void* block = ZUN::PartsAllocator()->Allocate(sizeof(vRstDraw), alignof(vRstDraw));
+  return block ? new (block) vRstDraw : nullptr;
+}
 
-void vCmdGroupManager::DeallocateDrawCommand(vRstDraw* block) { delete block; }
+void vCmdGroupManager::DeallocateDrawCommand(vRstDraw* block) {
+  if (!block) return;
+  std::destroy_at(block);
+  ZUN::PartsAllocator()->Free(block);
+}
 
 void vCmdGroupManager::NextFrame() {
   const LockedBackend backend;

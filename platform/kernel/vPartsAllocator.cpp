@@ -1,0 +1,134 @@
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#include "kernel/vAllocator.h"
+#include "kernel/vArray.h"
+#include "kernel/vImmortal.h"
+
+namespace ZUN {
+namespace {
+
+/// Parts are carved in steps of the granule from runs, each run holding blocks of one size, and runs are cut from
+/// chunks as large and as aligned as a huge page.
+constexpr size_t kGranule = 16;
+constexpr size_t kLargestPart = 512;
+constexpr size_t kSizeClasses = kLargestPart / kGranule;
+constexpr size_t kChunkSize = size_t{2} << 20;
+constexpr size_t kRunSize = size_t{16} << 10;
+constexpr size_t kRunsPerChunk = kChunkSize / kRunSize;
+
+/// The first run of every chunk: the size class of each run.
+struct ChunkHeader {
+  std::array<uint8_t, kRunsPerChunk> runClasses;
+};
+static_assert(sizeof(ChunkHeader) <= kRunSize && kSizeClasses <= UINT8_MAX);
+
+class vPartsStorage final : public vAllocator {
+ public:
+  static vPartsStorage& Get() {
+    static vImmortal<vPartsStorage> s_instance;
+    return *s_instance;
+  }
+
+  void* Allocate(size_t size, size_t alignment) override {
+    if (size == 0 || size > kLargestPart || alignment > kGranule) return DefaultAllocator()->Allocate(size, alignment);
+    const size_t sizeClass = (size - 1) / kGranule;
+    {
+      const std::lock_guard lock(m_mutex);
+      if (FreeBlock* block = m_free[sizeClass]) {
+        m_free[sizeClass] = block->next;
+        return block;
+      }
+      if (void* block = Carve(sizeClass)) return block;
+    }
+    return DefaultAllocator()->Allocate(size, alignment);
+  }
+
+  void Free(void* block) override {
+    if (!block) return;
+    {
+      const std::lock_guard lock(m_mutex);
+      if (std::byte* chunk = ChunkOf(block)) {
+        const auto run = static_cast<size_t>(static_cast<std::byte*>(block) - chunk) / kRunSize;
+        const uint8_t sizeClass = reinterpret_cast<const ChunkHeader*>(chunk)->runClasses[run];
+        m_free[sizeClass] = new (block) FreeBlock{m_free[sizeClass]};
+        return;
+      }
+    }
+    DefaultAllocator()->Free(block);
+  }
+
+ private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  /// The unused end of the run that a size class carves from.
+  struct Carving {
+    std::byte* next = nullptr;
+    std::byte* end = nullptr;
+  };
+
+  void* Carve(size_t sizeClass) {
+    const size_t bytes = (sizeClass + 1) * kGranule;
+    Carving& carving = m_carving[sizeClass];
+    if (static_cast<size_t>(carving.end - carving.next) < bytes) {
+      std::byte* run = TakeRun(sizeClass);
+      if (!run) return nullptr;
+      carving = {run, run + kRunSize};
+    }
+    return std::exchange(carving.next, carving.next + bytes);
+  }
+
+  std::byte* TakeRun(size_t sizeClass) {
+    if (m_nextRun == kRunsPerChunk && !AddChunk()) return nullptr;
+    std::byte* chunk = m_chunks[m_lastChunk];
+    reinterpret_cast<ChunkHeader*>(chunk)->runClasses[m_nextRun] = static_cast<uint8_t>(sizeClass);
+    return chunk + kRunSize * m_nextRun++;
+  }
+
+  bool AddChunk() {
+    auto* chunk = static_cast<std::byte*>(DefaultAllocator()->Allocate(kChunkSize, kChunkSize));
+    if (!chunk) return false;
+    std::byte* const* place = std::ranges::upper_bound(m_chunks, chunk);
+    const auto index = static_cast<size_t>(place - m_chunks.begin());
+    if (!m_chunks.Insert(place, chunk)) {
+      DefaultAllocator()->Free(chunk);
+      return false;
+    }
+    m_lastChunk = index;
+    // A refusal leaves the chunk in small pages.
+    madvise(chunk, kChunkSize, MADV_HUGEPAGE);
+    new (chunk) ChunkHeader{};
+    m_nextRun = 1;
+    return true;
+  }
+
+  std::byte* ChunkOf(const void* block) const {
+    const auto* address = static_cast<const std::byte*>(block);
+    const auto after = std::ranges::upper_bound(m_chunks, address, std::less<const std::byte*>{});
+    if (after == m_chunks.begin()) return nullptr;
+    std::byte* chunk = *(after - 1);
+    return address < chunk + kChunkSize ? chunk : nullptr;
+  }
+
+  std::mutex m_mutex;
+  std::array<FreeBlock*, kSizeClasses> m_free{};
+  std::array<Carving, kSizeClasses> m_carving{};
+  vArray<std::byte*> m_chunks;  // in the order of their addresses
+  size_t m_lastChunk = 0;            // the chunk that runs are cut from
+  size_t m_nextRun = kRunsPerChunk;
+};
+
+}  // namespace
+
+vAllocator* PartsAllocator() { return &vPartsStorage::Get(); }
+
+}  // namespace ZUN
