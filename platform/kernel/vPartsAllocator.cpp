@@ -9,6 +9,13 @@
 #include <new>
 #include <utility>
 
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>  // without the address sanitizer its marks do nothing
+#else
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
+
 #include "kernel/vAllocator.h"
 #include "kernel/vArray.h"
 #include "kernel/vImmortal.h"
@@ -44,6 +51,7 @@ class vPartsStorage final : public vAllocator {
     {
       const std::lock_guard lock(m_mutex);
       if (FreeBlock* block = m_free[sizeClass]) {
+        ASAN_UNPOISON_MEMORY_REGION(block, BytesOf(sizeClass));
         m_free[sizeClass] = block->next;
         return block;
       }
@@ -60,6 +68,8 @@ class vPartsStorage final : public vAllocator {
         const auto run = static_cast<size_t>(static_cast<std::byte*>(block) - chunk) / kRunSize;
         const uint8_t sizeClass = reinterpret_cast<const ChunkHeader*>(chunk)->runClasses[run];
         m_free[sizeClass] = new (block) FreeBlock{m_free[sizeClass]};
+        // So that the sanitizer tells a use after the free, as it would of the default allocator's.
+        ASAN_POISON_MEMORY_REGION(block, BytesOf(sizeClass));
         return;
       }
     }
@@ -76,14 +86,18 @@ class vPartsStorage final : public vAllocator {
     std::byte* end = nullptr;
   };
 
+  static constexpr size_t BytesOf(size_t sizeClass) { return (sizeClass + 1) * kGranule; }
+
   void* Carve(size_t sizeClass) {
-    const size_t bytes = (sizeClass + 1) * kGranule;
+    const size_t bytes = BytesOf(sizeClass);
     Carving& carving = m_carving[sizeClass];
     if (static_cast<size_t>(carving.end - carving.next) < bytes) {
       std::byte* run = TakeRun(sizeClass);
       if (!run) return nullptr;
       carving = {run, run + kRunSize};
+      ASAN_POISON_MEMORY_REGION(run, kRunSize);  // what is not carved yet
     }
+    ASAN_UNPOISON_MEMORY_REGION(carving.next, bytes);
     return std::exchange(carving.next, carving.next + bytes);
   }
 

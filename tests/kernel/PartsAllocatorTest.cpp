@@ -45,6 +45,22 @@ TEST(PartsAllocator, GivesAlignedBlocksOfEverySizeAndTakesThemBack) {
   parts.Free(freed);
 }
 
+// Where the blocks are the engine's own, the sanitizer still tells a use after a free, as it would of the C library's.
+TEST(PartsAllocator, TellsTheSanitizerOfAUseAfterAFree) {
+  ZUN::vAllocator& parts = *ZUN::PartsAllocator();
+  auto* block = static_cast<uint64_t*>(parts.Allocate(sizeof(uint64_t) * 3, alignof(uint64_t)));
+  ASSERT_NE(block, nullptr);
+  block[2] = 1;
+  parts.Free(block);
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_DEATH((void)static_cast<volatile uint64_t*>(block)[2], "use-after-poison");
+#endif
+  auto* again = static_cast<uint64_t*>(parts.Allocate(sizeof(uint64_t) * 3, alignof(uint64_t)));
+  EXPECT_EQ(again, block);
+  again[2] = 2;  // taken again, it may be written whole
+  parts.Free(again);
+}
+
 TEST(PartsAllocator, KeepsTheSmallPartsOfManyGeometriesOnFewPagesWhateverLiesBetween) {
   constexpr int kGeometries = 2000;
   std::vector<ZUN::vRefPtr<vGeometry>> geometries;
