@@ -29,6 +29,10 @@ struct VRENDER_API vShader {
     Callable,
   };
   static constexpr uint32_t kStageCount = 12;
+  /// The most elements of an array of textures, images, buffers or acceleration structures that an effect may
+  /// declare: as many as the engine's own arrays without a size hold in a raster program. Each is a descriptor that the
+  /// compiler lays out and every draw resolves, so that an array of a billion takes all of the host's memory.
+  static constexpr uint32_t kMaxBoundArrayElements = 256;
 
   /// By stage: the macro that tells a source which stage it is compiled for.
   static constexpr const char* ShaderNames[kStageCount] = {

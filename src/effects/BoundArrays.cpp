@@ -22,12 +22,12 @@ void LeaveOut(vArray<Record>& records, const char* path, auto element) {
   for (uint32_t index = records.Count(); index-- > 0;) {
     const std::string_view name = records[index].name.View();
     const uint64_t elements = CountWrittenElements(name);
-    if (elements <= kMaxBoundArrayElements) continue;
+    if (elements <= vShader::kMaxBoundArrayElements) continue;
     ZUN::LogQova(ZUN::kLogError,
                  "%s : %s %.*s has %llu elements, more than the %llu that an array of textures, images, buffers or "
                  "acceleration structures may have; it is not declared, so the shaders that read it do not compile",
                  path, element(records[index]), static_cast<int>(name.size()), name.data(),
-                 static_cast<unsigned long long>(elements), static_cast<unsigned long long>(kMaxBoundArrayElements));
+                 static_cast<unsigned long long>(elements), static_cast<unsigned long long>(vShader::kMaxBoundArrayElements));
     records.Remove(&records[index]);
   }
 }

@@ -6,11 +6,7 @@
 #include <vector>
 
 #include "effects/vEffectDesc.h"
-
-/// Each element of an array of textures, images, buffers or acceleration structures is a descriptor that the compiler
-/// lays out and every draw resolves, so an array of a billion takes all of the host's memory. The engine's own arrays
-/// without a size hold this many in a raster program; no effect's array holds more.
-inline constexpr uint64_t kMaxBoundArrayElements = 256;
+#include "graphics/vShader.h"
 
 /// The sizes written after a declared name, "Maps[4][N]" {"4", "N"}.
 std::vector<std::string_view> WrittenSizes(std::string_view name);
@@ -22,6 +18,6 @@ std::optional<uint64_t> ReadSize(std::string_view text);
 uint64_t SaturatingProduct(uint64_t a, uint64_t b);
 
 /// Leaves out of `desc`, read from `path`, each array of bound resources whose written sizes hold more than
-/// kMaxBoundArrayElements, and tells each with its file and element. The shaders that read it then do not compile, and
+/// vShader::kMaxBoundArrayElements, and tells each with its file and element. The shaders that read it then do not compile, and
 /// the effect draws as the error effect.
 void LeaveOutHugeBoundArrays(vEffectDesc& desc, const char* path);

@@ -210,9 +210,9 @@ bool CheckBoundArray(const vEffectDesc& desc, const Report& report, std::string_
     if (!size) return Refuse(report, field, name, kUnknownArraySize);
     elements = SaturatingProduct(elements, *size);
   }
-  if (elements <= kMaxBoundArrayElements) return true;
+  if (elements <= vShader::kMaxBoundArrayElements) return true;
   return Refuse(report, field, name,
-                "an array of resources has at most " + std::to_string(kMaxBoundArrayElements) + " elements, and this " +
+                "an array of resources has at most " + std::to_string(vShader::kMaxBoundArrayElements) + " elements, and this " +
                     std::to_string(elements));
 }
 

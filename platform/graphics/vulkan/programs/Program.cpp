@@ -23,7 +23,7 @@ constexpr Stage kRasterOrder[] = {Stage::Vertex, Stage::TessControl, Stage::Tess
                                   Stage::Fragment};
 
 /// The elements of an array declared without a size. Ray tracing keeps the textures of a whole scene in one.
-constexpr uint32_t kRasterArrayCapacity = 256;
+constexpr uint32_t kRasterArrayCapacity = vShader::kMaxBoundArrayElements;
 constexpr uint32_t kRayTracingArrayCapacity = 4096;
 
 /// What messages call the program that draws in place of a client's.

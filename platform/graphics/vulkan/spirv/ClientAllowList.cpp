@@ -6,6 +6,7 @@
 #include <spirv-tools/libspirv.h>
 
 #include "graphics/vConstantsBlock.h"
+#include "graphics/vShader.h"
 #include "graphics/vulkan/compiler/CompilerLimits.h"
 #include "graphics/vulkan/spirv/ClientCapabilities.h"
 #include "graphics/vulkan/spirv/ClientCode.h"
@@ -72,10 +73,11 @@ constexpr spv::StorageClass kDeclarable[] = {
 /// Where the engine binds resources, each element of an array of them a descriptor of its own.
 constexpr spv::StorageClass kBound[] = {spv::StorageClassUniform, spv::StorageClassUniformConstant,
                                         spv::StorageClassStorageBuffer};
-/// The most elements of an array of resources, as many as the engine gives its own arrays of textures in a raster
-/// stage: each draw resolves and writes every one, and the device keeps room for them in every set, so that a million
-/// samplers, within the software device's limit, took the host 570 MB, and more ended it.
-constexpr uint64_t kLargestBoundArray = 256;
+/// The most elements of an array of resources (vShader::kMaxBoundArrayElements): each draw resolves and writes every
+/// one, and the device keeps room for them in every set, so that a million samplers, within the software device's
+/// limit, took the host 570 MB, and more ended it. The readers refuse larger arrays first; this holds for a module that
+/// a compiler process taken over sends.
+constexpr uint64_t kLargestBoundArray = vShader::kMaxBoundArrayElements;
 /// Where a pointer that a function takes or is given may point: glslang passes `inout` arguments through variables of
 /// the caller's own, and images and samplers as they are declared.
 constexpr spv::StorageClass kPassable[] = {spv::StorageClassFunction, spv::StorageClassPrivate,
