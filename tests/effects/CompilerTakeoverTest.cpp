@@ -197,6 +197,25 @@ class Forgery {
     m_instructions.insert(label + 1, {kWords << spv::WordCountShift | spv::OpFunctionCall, voidType, result, function});
   }
 
+  /// Has the first sample of the function whose name starts with `prefix` sample an undefined texture of its type, made
+  /// where its texture was loaded; drops the access chain that the load read, which nothing else uses.
+  void UndefineSampledTexture(std::string_view prefix) {
+    constexpr size_t kSampled = 3;  // after the opcode, the result type and the result
+    constexpr size_t kResult = 2, kPointer = 3;
+    const uint32_t texture = First(spv::OpImageSampleExplicitLod, prefix)[kSampled];
+    for (std::vector<uint32_t>* load : Body(Function(prefix).second)) {
+      if (Op(*load) != spv::OpLoad || (*load)[kResult] != texture) continue;
+      const uint32_t chain = (*load)[kPointer];
+      constexpr uint32_t kWords = 3;
+      *load = {kWords << spv::WordCountShift | spv::OpUndef, (*load)[1], texture};
+      std::erase_if(m_instructions, [&](const std::vector<uint32_t>& made) {
+        return Op(made) == spv::OpAccessChain && made[kResult] == chain;
+      });
+      return;
+    }
+    ADD_FAILURE() << prefix << " loads no texture that it samples";
+  }
+
   /// Has the process say that the stage does not compile, with this message.
   void SayDoesNotCompile(std::string message) {
     m_result.outcome = gfx::FrontEndResult::Outcome::DoesNotCompile;
@@ -359,6 +378,10 @@ const Takeover kTakeovers[] = {
     // More ids than the module has words, for each of which the host's checks would set room aside.
     {"IdBoundPastModule", kHonest, [](Forgery& module, std::vector<std::string>&) { module.SetIdBound(~0u); },
      kIllFormed},
+    // A texture that no binding holds, sampled: the validator lets an undefined value of any type through.
+    {"UndefinedTextureSampled", kSampling,
+     [](Forgery& module, std::vector<std::string>&) { module.UndefineSampledTexture("Peek("); },
+     "makes an undefined value of a type that holds no numbers, in Peek"},
     // Code that would stall the device's compiler in the host for seconds or minutes, which the host weighs itself.
     {"NestedBranches", kNestedBranches, Unchanged, kTooHeavy, true},
     {"CallMultiplied", kCallMultiplied, Unchanged, kTooHeavy, true},

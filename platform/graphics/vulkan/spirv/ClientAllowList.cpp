@@ -160,6 +160,7 @@ class AllowList {
     bool isBuiltIn = false;        ///< of a variable, or of a structure with a built-in member
     bool isPatch = false;          ///< of a variable
     bool holdsUnwritable = false;  ///< a built-in output that client code may not write, or a type or pointer with one
+    bool holdsNumbers = false;     ///< of a type: a number or a boolean, or an aggregate of a length made of them alone
   };
 
   struct Function {
@@ -261,12 +262,14 @@ class AllowList {
         }
         return;
       case spv::OpTypeBool:  // as a variable holds it
+        At(operand(0)).holdsNumbers = true;
         At(operand(0)).bytes = sizeof(uint32_t);
         At(operand(0)).components = 1;
         At(operand(0)).locations = 1;
         return;
       case spv::OpTypeInt:
       case spv::OpTypeFloat:  // result, width
+        At(operand(0)).holdsNumbers = true;
         At(operand(0)).bytes = operand(1) / kBitsPerByte;
         At(operand(0)).components = operand(1) > kBitsPerComponent ? 2 : 1;
         At(operand(0)).locations = 1;
@@ -286,9 +289,13 @@ class AllowList {
       case spv::OpTypeRuntimeArray:
       case spv::OpTypeVector:
       case spv::OpTypeMatrix:  // result, members or element
+        At(operand(0)).holdsNumbers = op != spv::OpTypeRuntimeArray;
         for (size_t member = 1; member < operands.size(); ++member) {
           if (At(operands[member]).holdsReference) At(operand(0)).holdsReference = true;
           if (At(operands[member]).holdsBytes) At(operand(0)).holdsBytes = true;
+          // A structure's operands are its members; other aggregates have one element, then a length or a count.
+          const bool isElement = op == spv::OpTypeStruct || member == 1;
+          if (isElement && !At(operands[member]).holdsNumbers) At(operand(0)).holdsNumbers = false;
         }
         return MeasureType(op, operands);
       case spv::OpConstant:
@@ -299,6 +306,7 @@ class AllowList {
         if (operands.size() > 2) m_composites.emplace_back(operand(1), operands.subspan(2));
         return;
       case spv::OpConstantNull: m_composites.emplace_back(operand(1), Operands()); return;
+      case spv::OpUndef: return CheckUndefined(operand(0));
       case spv::OpVariable:
         At(operand(1)).storage = operand(2);
         At(operand(1)).isGlobal = true;
@@ -737,6 +745,7 @@ class AllowList {
     bool hasResult = false, hasType = false;
     spv::HasResultAndType(op, &hasResult, &hasType);
     if (hasResult && hasType && !CheckResult(rule.use, operand(0), operand(1), operand(2))) return;
+    if (op == spv::OpUndef) return CheckUndefined(operand(0));
 
     switch (rule.use) {
       case Use::Structure:
@@ -869,6 +878,12 @@ class AllowList {
   }
 
   /// No value of a reference type, or a pointer chosen at run time, but the engine's blocks and pointers into them.
+  /// An undefined texture, sampler or image is a descriptor that no binding holds, which the software device's compiler
+  /// ended the host on; the validator lets one through.
+  void CheckUndefined(uint32_t type) {
+    if (!At(type).holdsNumbers) Break("makes an undefined value of a type that holds no numbers");
+  }
+
   bool CheckResult(Use use, uint32_t type, uint32_t result, uint32_t base) {
     const Id& resultType = At(type);
     if (use == Use::Load && At(base).isEngineBlock) {
