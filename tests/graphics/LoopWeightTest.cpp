@@ -8,9 +8,13 @@
 #include <glslang/Public/ShaderLang.h>
 
 #include <string>
+#include <vector>
+
+#include <spirv-tools/libspirv.hpp>
 
 #include "graphics/vulkan/spirv/CodeCost.h"
 #include "graphics/vulkan/spirv/GlslangProcess.h"
+#include "graphics/vulkan/spirv/SpirvCodeCost.h"
 
 namespace {
 
@@ -98,6 +102,191 @@ constexpr Loop kLoops[] = {
 TEST(LoopWeight, CountsTheBodyAsOftenAsTheLoopRuns) {
   for (const Loop& loop : kLoops) {
     EXPECT_EQ(CountedTimes(loop.code), loop.times) << loop.name;
+  }
+}
+
+// The host weighs the module that a compiler process returns, which may have been taken over and may shape its loops
+// as GLSL never does. Each loop below counts with a variable %i of the function's own that starts from a constant; the
+// weight must count its body, at @, at least as often as it runs.
+
+/// A fragment stage's main whose loop `loop` counts with %i, a variable of `counter` that starts at `start`.
+std::string ForgedStage(const std::string& counter, const std::string& start, const std::string& loop) {
+  return R"(OpCapability Shader
+%glsl = OpExtInstImport "GLSL.std.450"
+OpMemoryModel Logical GLSL450
+OpEntryPoint Fragment %main "main" %color
+OpExecutionMode %main OriginUpperLeft
+OpDecorate %color Location 0
+%void = OpTypeVoid
+%function = OpTypeFunction %void
+%float = OpTypeFloat 32
+%int = OpTypeInt 32 1
+%uint = OpTypeInt 32 0
+%bool = OpTypeBool
+%vec4 = OpTypeVector %float 4
+%output = OpTypePointer Output %vec4
+%color = OpVariable %output Output
+%float_ptr = OpTypePointer Function %float
+%counter_ptr = OpTypePointer Function )" +
+         counter + R"(
+%float_1 = OpConstant %float 1
+%int_0 = OpConstant %int 0
+%int_1 = OpConstant %int 1
+%int_8 = OpConstant %int 8
+%int_20 = OpConstant %int 20
+%uint_0 = OpConstant %uint 0
+%uint_1 = OpConstant %uint 1
+%uint_big_step = OpConstant %uint 268435456
+%uint_minus_10 = OpConstant %uint 4294967286
+%main = OpFunction %void None %function
+%entry = OpLabel
+%a = OpVariable %float_ptr Function
+%i = OpVariable %counter_ptr Function
+OpStore %a %float_1
+OpStore %i )" +
+         start + "\nOpBranch %header\n" + loop + R"(
+%merge = OpLabel
+%result = OpLoad %float %a
+%colour = OpCompositeConstruct %vec4 %result %result %result %result
+OpStore %color %colour
+OpReturn
+OpFunctionEnd
+)";
+}
+
+/// The weight that the host gives a module's entry point.
+uint64_t WeighModule(const std::string& assembly) {
+  std::vector<uint32_t> words;
+  EXPECT_TRUE(spvtools::SpirvTools(SPV_ENV_VULKAN_1_3).Assemble(assembly, &words)) << assembly;
+  const auto past = [&](uint64_t limit) {
+    return gfx::FindSpirvCostPast(words, {.callDepth = 64, .cost = limit, .arrayComponents = 64});
+  };
+  // Past nothing, the weighing gives every instruction once; past that, all that the loops add.
+  const std::optional<gfx::SpirvCostExcess> once = past(0);
+  if (!once) return 0;
+  const std::optional<gfx::SpirvCostExcess> all = past(once->cost);
+  return all ? all->cost : once->cost;
+}
+
+/// `loop` with its @ replaced by `count` statements, each with ids of its own.
+std::string WithForgedStatements(std::string loop, int count) {
+  std::string statements;
+  for (int n = 0; n < count; ++n) {
+    const std::string id = "%s" + std::to_string(n);
+    statements +=
+        id + "l = OpLoad %float %a\n" + id + "s = OpExtInst %float %glsl Sin " + id + "l\nOpStore %a " + id + "s\n";
+  }
+  return loop.replace(loop.find('@'), 1, statements);
+}
+
+struct ForgedLoop {
+  const char* name;
+  const char* counter;  ///< its type
+  const char* start;
+  const char* loop;  ///< from its header to its merge, with @ where the statements go
+  uint64_t times;    ///< that the weight counts them
+};
+
+constexpr const char* kForStep = R"(%continue = OpLabel
+%w = OpLoad %int %i
+%n = OpIAdd %int %w %int_1
+OpStore %i %n
+OpBranch %header
+)";
+
+const ForgedLoop kForgedLoops[] = {
+    // As glslang makes `for (int i = 0; i < 8; ++i)`.
+    {"AsGlslMakesIt", "%int", "%int_0", R"(%header = OpLabel
+OpLoopMerge %merge %continue None
+OpBranch %test
+%test = OpLabel
+%v = OpLoad %int %i
+%c = OpSLessThan %bool %v %int_8
+OpBranchConditional %c %body %merge
+%body = OpLabel
+@
+OpBranch %continue
+)",
+     8},
+    // The body ahead of the test, in the turn that leaves too: it runs twice where the counter tells once.
+    {"BodyAheadOfTheTest", "%int", "%int_0", R"(%header = OpLabel
+OpLoopMerge %merge %continue None
+OpBranch %body
+%body = OpLabel
+@
+%v = OpLoad %int %i
+%c = OpSLessThan %bool %v %int_1
+OpBranchConditional %c %continue %merge
+)",
+     2},
+    // A test at the end of the turn that reads the counter before its step: twice, where a test after the step once.
+    {"TestOfTheCounterBeforeItsStep", "%int", "%int_0", R"(%header = OpLabel
+OpLoopMerge %merge %continue None
+OpBranch %body
+%body = OpLabel
+@
+OpBranch %continue
+%continue = OpLabel
+%v = OpLoad %int %i
+%n = OpIAdd %int %v %int_1
+OpStore %i %n
+%c = OpSLessThan %bool %v %int_1
+OpBranchConditional %c %header %merge
+)",
+     kUnknown},
+    // A test first in the turn that reads the counter after its step, which wraps round to 0 after 16 turns.
+    {"TestOfTheCounterAfterItsStep", "%uint", "%uint_0", R"(%header = OpLabel
+OpLoopMerge %merge %continue None
+OpBranch %body
+%body = OpLabel
+%v = OpLoad %uint %i
+%n = OpIAdd %uint %v %uint_big_step
+OpStore %i %n
+%w = OpLoad %uint %i
+%c = OpINotEqual %bool %w %uint_0
+@
+OpBranchConditional %c %continue %merge
+%continue = OpLabel
+OpBranch %header
+)",
+     kUnknown},
+    // An unsigned counter from 2^32 - 10 that a signed test reads as -10: 30 turns where the type tells none.
+    {"SignedTestOfAnUnsignedCounter", "%uint", "%uint_minus_10", R"(%header = OpLabel
+OpLoopMerge %merge %continue None
+OpBranch %test
+%test = OpLabel
+%v = OpLoad %uint %i
+%c = OpSLessThan %bool %v %int_20
+OpBranchConditional %c %body %merge
+%body = OpLabel
+@
+OpBranch %continue
+%continue = OpLabel
+%w = OpLoad %uint %i
+%n = OpIAdd %uint %w %uint_1
+OpStore %i %n
+OpBranch %header
+)",
+     kUnknown},
+};
+
+TEST(LoopWeight, TheHostCountsAForgedLoopAtLeastAsOftenAsItRuns) {
+  // The statements without a loop.
+  const auto weighPlain = [](int statements) {
+    return WeighModule(
+        ForgedStage("%int", "%int_0", WithForgedStatements("%header = OpLabel\n@\nOpBranch %merge\n", statements)));
+  };
+  for (const ForgedLoop& forged : kForgedLoops) {
+    SCOPED_TRACE(forged.name);
+    std::string loop = forged.loop;
+    if (loop.find("%continue = OpLabel") == std::string::npos) loop += kForStep;
+    const auto weigh = [&](int statements) {
+      return WeighModule(ForgedStage(forged.counter, forged.start, WithForgedStatements(loop, statements)));
+    };
+    const uint64_t once = weigh(1);
+    const uint64_t statement = weighPlain(2) - weighPlain(1);
+    ASSERT_GT(statement, 0u);
+    EXPECT_EQ((weigh(2) - once) / statement, forged.times);
   }
 }
 

@@ -581,6 +581,22 @@ constexpr StepOf kCounterSteps[] = {
     {spv::OpShiftRightArithmetic, LoopCounter::Step::ShiftRight, false, false},
 };
 
+/// The instructions that read an integer's bits as signed, and those that read them as unsigned: a counter is read by
+/// its type, so the test and the step must read it as the type says.
+constexpr spv::Op kSigned[] = {spv::OpSLessThan,         spv::OpSLessThanEqual, spv::OpSGreaterThan,
+                               spv::OpSGreaterThanEqual, spv::OpSDiv,           spv::OpShiftRightArithmetic};
+constexpr spv::Op kUnsigned[] = {spv::OpULessThan,         spv::OpULessThanEqual, spv::OpUGreaterThan,
+                                 spv::OpUGreaterThanEqual, spv::OpUDiv,           spv::OpShiftRightLogical};
+
+bool ReadsAs(spv::Op op, LoopCounter::Kind kind) {
+  if (IsAmong(kSigned, op)) return kind == LoopCounter::Kind::Int;
+  if (IsAmong(kUnsigned, op)) return kind == LoopCounter::Kind::Uint;
+  return true;
+}
+
+/// What a loop's test may stand with, ahead of it, where it is the first thing that a turn does.
+constexpr spv::Op kLoopControl[] = {spv::OpLabel, spv::OpLoopMerge, spv::OpBranch, spv::OpBranchConditional};
+
 /// The turns of the loop that `header` heads, as its counter shows them; weight::kUnknownTrips where none does.
 uint64_t Weigher::CountLoopTrips(Function& function, uint32_t header) {
   const std::vector<Block>& blocks = function.blocks;
@@ -693,6 +709,11 @@ uint64_t Weigher::CountLoopTrips(Function& function, uint32_t header) {
   const Id& amount = At(made->operands[isStepOnLeft ? 3 : 2]);
   if ((!isStepOnLeft && !isStepOnRight) || !amount.isConstant) return weight::kUnknownTrips;
 
+  if (!ReadsAs(comparison->op, counts) || !ReadsAs(made->op, counts)) return weight::kUnknownTrips;
+  // A test first reads the counter before the turn's step, one last reads it after.
+  const bool testsFirst = exit != loop.continueBlock;
+  if (exit == stepBlock && (load < step) != testsFirst) return weight::kUnknownTrips;
+
   LoopCounter::Test test = isOnLeft ? *compares : FormsOf(*compares).mirrored;
   if (leavesWhenHolds) test = FormsOf(test).negated;
   const double by = valueOf(amount);
@@ -703,9 +724,26 @@ uint64_t Weigher::CountLoopTrips(Function& function, uint32_t header) {
                           .amount = rule->negates ? -by : by,
                           .test = test,
                           .limit = valueOf(limit),
-                          .testsFirst = exit != loop.continueBlock,
+                          .testsFirst = testsFirst,
                           .stepsInBody = stepsInBody};
-  return std::max<uint64_t>(CountTrips(found).value_or(weight::kUnknownTrips), 1);
+  const std::optional<uint64_t> trips = CountTrips(found);
+  if (!trips) return weight::kUnknownTrips;
+  // Where the test comes first, what stands ahead of it runs once more than the rest, on the turn that leaves: the
+  // loop weighs a turn more, unless nothing but the test stands there, as in the loops that GLSL makes.
+  const auto holdsTheTestAlone = [&](uint32_t block) {
+    for (uint32_t at = blocks[block].first; at < blocks[block].end; ++at) {
+      const Instruction* instruction = &code[at];
+      if (instruction != load && instruction != comparison && !IsAmong(kLoopControl, instruction->op)) return false;
+    }
+    return Step(blocks[block].end - blocks[block].first);
+  };
+  const auto isOnlyWayOn = [&](uint32_t from, uint32_t to) {
+    return blocks[from].successors == std::vector{to} && blocks[to].predecessors == std::vector{from};
+  };
+  const bool isTestAlone = holdsTheTestAlone(exit) &&
+                           (exit == header || (isOnlyWayOn(header, exit) && holdsTheTestAlone(header)));
+  const uint64_t turns = testsFirst && !isTestAlone ? SaturatingAdd(*trips, 1) : *trips;
+  return std::max<uint64_t>(turns, 1);
 }
 
 uint64_t Weigher::WeighExtended(Operands operands) {
