@@ -276,6 +276,16 @@ std::vector<Attack> MakeAttacks() {
       {"Refractions",
        ColorWith("  vec4 v = vec4(a);" + Repeat(200, "\n  v = refract(v, normalize(v + 1.0), 0.5);") + "\n  a = v.x;"),
        kCodeCost, "Refractions.glsl:1"},
+      // Comparisons of 16-bit floats and built-in functions of them, which the device computes a long way round: 3.8 s
+      // and 1.6 s, where they weighed 48,000 and 22,000.
+      {"HalfComparisons",
+       ColorWith("  f16vec4 h = f16vec4(a);" +
+                 Repeat(800, "\n  h = mix(h, h * float16_t(0.5), lessThan(h, f16vec4(1.0)));") + "\n  a = float(h.x);"),
+       kCodeCost, "HalfComparisons.glsl:1"},
+      {"HalfFunctions",
+       ColorWith("  f16vec4 h = f16vec4(a);" + Repeat(200, "\n  h = smoothstep(float16_t(0.1), float16_t(0.9), h);") +
+                 "\n  a = float(h.x);"),
+       kCodeCost, "HalfFunctions.glsl:1"},
       {"IntegerDivisions",
        ColorWith("  int k = int(a);" + Repeat(1000, "\n  k = k / (k + 1) + 3;") + "\n  a = float(k);"), kCodeCost,
        "IntegerDivisions.glsl:1"},

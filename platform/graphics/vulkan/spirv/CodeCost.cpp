@@ -107,6 +107,20 @@ bool IsBuiltIn(const glslang::TIntermOperator& node) {
   return op >= glslang::EOpRadians && op < glslang::EOpKill;
 }
 
+/// A comparison of 16-bit floats, a remainder of them, or a built-in function of them that the device does not compute
+/// as it adds and multiplies them.
+bool IsHalfFunction(const glslang::TIntermOperator& node, const glslang::TType* operand) {
+  constexpr glslang::TOperator kComparisons[] = {
+      glslang::EOpEqual,    glslang::EOpNotEqual,    glslang::EOpVectorEqual,    glslang::EOpVectorNotEqual,
+      glslang::EOpLessThan, glslang::EOpGreaterThan, glslang::EOpLessThanEqual, glslang::EOpGreaterThanEqual,
+      glslang::EOpMod,      glslang::EOpModAssign};
+  constexpr glslang::TOperator kArithmetic[] = {glslang::EOpDot, glslang::EOpMix, glslang::EOpFma};
+  const glslang::TOperator op = node.getOp();
+  if (!operand || operand->getBasicType() != glslang::EbtFloat16) return false;
+  return std::ranges::find(kComparisons, op) != std::end(kComparisons) ||
+         (IsBuiltIn(node) && std::ranges::find(kArithmetic, op) == std::end(kArithmetic));
+}
+
 bool IsBranch(TIntermNode& node) {
   if (node.getAsSelectionNode() || node.getAsLoopNode() || node.getAsSwitchNode() || node.getAsBranchNode()) {
     return true;
@@ -280,7 +294,9 @@ uint64_t WeighNode(TIntermNode& node) {
   if (IsConversionToHalf(*operation)) return weight::kConversionToHalf * scalars;
   if (IsShortSeries(*operation)) return weight::kShortSeries * scalars;
   if (TakesARoot(*operation)) return weight::kExpensive + weight::kBuiltIn * scalars;
-  if (const std::optional<uint64_t> packing = WeighPacking(*operation, OperandTypes(*operation).first)) return *packing;
+  const glslang::TType* const operand = OperandTypes(*operation).first;
+  if (const std::optional<uint64_t> packing = WeighPacking(*operation, operand)) return *packing;
+  if (IsHalfFunction(*operation, operand)) return weight::kHalfFunction * scalars;
   const uint64_t plain = (IsBuiltIn(*operation) ? weight::kBuiltIn : weight::kNode) * scalars;
   return std::max(plain, WeighMatrixOperation(*operation));
 }

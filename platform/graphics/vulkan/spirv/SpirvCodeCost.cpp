@@ -53,6 +53,14 @@ constexpr spv::Op kNames[] = {spv::OpAccessChain, spv::OpInBoundsAccessChain};
 constexpr spv::Op kSteps[] = {spv::OpCompositeExtract, spv::OpVectorShuffle, spv::OpVectorExtractDynamic,
                               spv::OpLoad, spv::OpCopyObject, spv::OpCopyLogical};
 
+/// What the device computes of 16-bit floats a long way round (weight::kHalfFunction): their comparisons and remainders,
+/// besides the built-in functions of GLSL's set but those that add and multiply.
+constexpr bool IsHalfComparison(spv::Op op) {
+  return (op >= spv::OpIsNan && op <= spv::OpLessOrGreater) ||
+         (op >= spv::OpFOrdEqual && op <= spv::OpFUnordGreaterThanEqual) || op == spv::OpFRem || op == spv::OpFMod;
+}
+constexpr uint32_t kHalfArithmetic[] = {GLSLstd450FMix, GLSLstd450Fma};
+
 /// How the weighing takes an instruction, by its opcode.
 enum class OpKind : uint8_t { Plain, Exit, Name, Step, BuiltIn, Division, Image };
 
@@ -98,6 +106,7 @@ struct Id {
   uint64_t scalars = 1;  ///< of a number, a vector or a matrix
   uint32_t columns = 1;  ///< of a matrix
   uint32_t width = 0;    ///< of a number, or of a vector's
+  bool isFloat = false;  ///< of a float, or of a vector or matrix of them
   bool isSigned = false;
   uint64_t all = 0;       ///< scalars, those in arrays and structures included
   uint64_t inArrays = 0;  ///< scalars that lie in arrays
@@ -294,14 +303,18 @@ void Weigher::DeclareType(spv::Op op, Operands operands) {
       type.all = 1;
       type.width = operands.size() > 1 ? operands[1] : 0;
       type.isSigned = op == spv::OpTypeInt && operands.size() > 2 && operands[2] != 0;
+      type.isFloat = op == spv::OpTypeFloat;
       return;
     case spv::OpTypeVector:
       type.scalars = operands.size() > 2 ? operands[2] : 1;
       type.width = component(1).width;
+      type.isFloat = component(1).isFloat;
       type.all = type.scalars;
       return;
     case spv::OpTypeMatrix:
       type.columns = operands.size() > 2 ? operands[2] : 1;
+      type.width = component(1).width;
+      type.isFloat = component(1).isFloat;
       type.scalars = SaturatingMultiply(component(1).scalars, type.columns);
       type.all = type.scalars;
       return;
@@ -771,6 +784,9 @@ uint64_t Weigher::WeighExtended(Operands operands) {
   }
   if (instruction == GLSLstd450MatrixInverse) return 2 * weight::kNode * order() * order() * order();
   if (instruction == GLSLstd450Determinant) return weight::kNode * order() * order() * order();
+  const Id& made = At(operands[0]);
+  if (made.isFloat && made.width == kHalfWidth && !IsAmong(kHalfArithmetic, instruction))
+    return SaturatingMultiply(weight::kHalfFunction, scalars);
   return SaturatingMultiply(weight::kBuiltIn, scalars);
 }
 
@@ -787,6 +803,8 @@ uint64_t Weigher::WeighOperation(spv::Op op, Operands operands) {
     return SaturatingMultiply(weight::kShortSeries, scalars);
   if (op == spv::OpFConvert && !operands.empty() && At(operands[0]).width == kHalfWidth)
     return SaturatingMultiply(weight::kConversionToHalf, scalars);
+  if (IsHalfComparison(op) && operands.size() > 2 && operandType(2).isFloat && operandType(2).width == kHalfWidth)
+    return SaturatingMultiply(weight::kHalfFunction, scalars);
   if (kind == OpKind::Division && operands.size() > 3 && !At(operands[3]).isConstant &&
       At(operands[3]).definedBy != spv::OpConstantComposite) {
     return SaturatingMultiply(weight::kExpensive, scalars);
