@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "kernel/vString.h"
 
 /// Whether `a` becomes `b` by one slip of the keyboard inside the name: a letter changed, added, dropped, or two
 /// neighbours swapped, with the first and the last letter kept. A letter more at either end ("xName", "Names") makes
@@ -15,4 +18,25 @@ inline bool IsOneSlipApart(std::string_view a, std::string_view b) {
   const size_t rest = start + 1;
   if (a.substr(rest) == b.substr(rest)) return true;  // one letter changed
   return rest < a.size() && a[start] == b[rest] && a[rest] == b[start] && a.substr(rest + 1) == b.substr(rest + 1);
+}
+
+/// Whether `name` is `known` with a prefix or a suffix left out, as "TwoSided" is of "BaseTwoSided", in any letter case.
+inline bool IsPartOf(std::string_view name, std::string_view known) {
+  if (name.size() < 3 || name.size() >= known.size()) return false;
+  return ZUN::EqualsIgnoringCase(known.substr(0, name.size()), name) ||
+         ZUN::EqualsIgnoringCase(known.substr(known.size() - name.size()), name);
+}
+
+/// " (names are case-sensitive: "NAME")" where one of `known` differs from `name` only in letter case, " (one that is
+/// near: "NAME")" where one differs by a slip or a prefix or suffix left out, and "" where none is near.
+template <class Names>
+std::string DescribeNearName(std::string_view name, const Names& known) {
+  for (const std::string_view each : known) {
+    if (ZUN::EqualsIgnoringCase(each, name) && each != name)
+      return " (names are case-sensitive: \"" + std::string(each) + "\")";
+  }
+  for (const std::string_view each : known) {
+    if (IsOneSlipApart(each, name) || IsPartOf(name, each)) return " (one that is near: \"" + std::string(each) + "\")";
+  }
+  return {};
 }

@@ -405,6 +405,15 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        "pass keeps the default state",
        kRed,
        1},
+      {{{"StatePrefix.xml", Effect(Named("RAST_STATE_GROUP", "BaseTwoSided", Element("CULL_MODE", "None")) +
+                                   Pass("Red", Element("RASTERIZER_STATE", "TwoSided")))},
+        {"Red.glsl", red}},
+       {"StatePrefix"},
+       {},
+       R"(StatePrefix.xml: warning: technique Default, pass Default: RASTERIZER_STATE TwoSided names no )"
+       R"(RAST_STATE_GROUP (one that is near: "BaseTwoSided"); the pass keeps the default state)",
+       kRed,
+       1},
       {{{"StateCase.xml", Effect(Named("BLEND_STATE_GROUP", "Opaque") + Pass("Red", Element("BLEND_STATE", "opaque")))},
         {"Red.glsl", red}},
        {"StateCase"},
@@ -513,6 +522,11 @@ TEST_F(BrokenFiles, ATextureThatNoSamplerOfTheMaterialDrawsIsTold) {
        R"("UserParameters" entry 0 (Map) : Sky: the texture is a cube map, and the effect samples Map as a 2D texture; )"
        "only its first face is drawn",
        kGreen},
+      {R"("ShaderOptions": ["Textured"], "UserParameters": [{"Type": "Texture", "Name": "Map", "Value": "maps/lime.DDS"}])",
+       R"("UserParameters" entry 0 (Map) : the texture maps/lime.DDS does not load, and there is no default texture; )"
+       "nothing is bound (a file of its name has another extension or letter case: " +
+           m_files.PathOf("maps/Lime.dds") + ")",
+       Pixel{0, 0, 0, 0}},
       {R"("ShaderOptions": ["Textured"], "UserParameters": [{"Type": "Texture", "Name": "Map", "Value": "Green.png"}])",
        R"("UserParameters" entry 0 (Map) : the texture Green.png does not load, and there is no default texture; )"
        "nothing is bound (a file of its name has another extension or letter case: " +

@@ -159,9 +159,19 @@ void TellShadowedFiles(std::string_view type, std::string_view name, const std::
 
 std::string ListFilesIgnoringCase(std::string_view name, const std::vector<std::string>& searchPaths,
                                   const std::vector<std::string>& extensions) {
+  // A name with a folder, as "textures/Grid" or "textures\Grid" from Windows, is looked for in that folder of each.
+  std::string slashed(name);
+  std::ranges::replace(slashed, '\\', '/');
+  const size_t folderEnd = slashed.rfind('/');
+  const std::string_view file = folderEnd == std::string::npos ? std::string_view(slashed)
+                                                               : std::string_view(slashed).substr(folderEnd + 1);
+  const fs::path subFolder = folderEnd == std::string::npos ? fs::path() : fs::path(slashed.substr(0, folderEnd));
   std::vector<fs::path> files;
   for (const std::string& searchPath : searchPaths) {
-    for (fs::path& file : GetRegistry().FindCandidates(FolderOf(searchPath), name, extensions)) files.push_back(file);
+    const fs::path folder = (FolderOf(searchPath) / subFolder).lexically_normal();
+    for (fs::path& found : GetRegistry().FindCandidates(folder, file, extensions)) {
+      if (std::ranges::find(files, found) == files.end()) files.push_back(found);
+    }
   }
   return JoinPaths(files);
 }

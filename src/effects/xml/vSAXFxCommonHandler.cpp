@@ -5,8 +5,10 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "effects/FindByName.h"
+#include "effects/NearName.h"
 #include "effects/ResolveStateDesc.h"
 #include "effects/client/ClientNames.h"
 #include "effects/xml/ElementRule.h"
@@ -235,13 +237,10 @@ void vSAXFxCommonHandler::_TellUnknownState(const vArray<vEffectStateGroup<State
   const std::vector<std::string_view> unknown =
       found ? FindUnknownStateParts(name.View(), declared) : std::vector<std::string_view>();
   if (!found || (unknown.size() == 1 && unknown[0].size() == name.Length())) {
-    const auto near = std::ranges::find_if(
-        declared, [&](const auto& group) { return ZUN::EqualsIgnoringCase(group.name.View(), name.View()); });
+    std::vector<std::string_view> names;
+    for (const vEffectStateGroup<State>& group : declared) names.push_back(group.name.View());
     Log(ZUN::Format("%s: %s %s names no %s%s; the pass keeps the default state", where.c_str(), element,
-                    name.GetString(), groupElement,
-                    near == declared.end()
-                        ? ""
-                        : ZUN::Format(" (names are case-sensitive: \"%s\")", near->name.GetString()).c_str()),
+                    name.GetString(), groupElement, DescribeNearName(name.View(), names).c_str()),
         LogType::Warning, false);
     return;
   }
