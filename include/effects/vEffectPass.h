@@ -17,6 +17,7 @@
 struct vEffectNamePair {
   ZUN::vString first;
   ZUN::vString second;
+  uint32_t line = 0;  ///< Of a client's macro, the line of its file that names it, so that messages can; 0 elsewhere.
 };
 
 /// One value that a stage receives from the stage before it or hands to the one after it.

@@ -77,6 +77,16 @@ class VRENDER_API vShaderConcatenation : public ZUN::vSmartPtrObject {
   void SetClientOrigin(std::string origin) { m_clientOrigin = std::move(origin); }
   const std::string& GetClientOrigin() const { return m_clientOrigin; }
 
+  /// A macro of a client's pass, with the place in the file that gives it, so that a compiler's message at a line
+  /// that uses it, or at a name that nearly is its, can name it where the client wrote it.
+  struct Macro {
+    std::string name;
+    std::string content;
+    std::string place;  ///< "FILE:LINE"
+  };
+  void SetClientMacros(std::vector<Macro> macros) { m_clientMacros = std::move(macros); }
+  const std::vector<Macro>& GetClientMacros() const { return m_clientMacros; }
+
   /// The bytes that the engine allocates for each constant block that the text declares, by the block's name, so that
   /// a block whose layout reaches past them is refused. The last value given for a name counts.
   void SetBlockBytes(std::string_view block, uint32_t bytes);
@@ -88,5 +98,6 @@ class VRENDER_API vShaderConcatenation : public ZUN::vSmartPtrObject {
   uint32_t m_lineCount = 0;
   uint64_t m_clientTextStart = kNotFound;
   std::string m_clientOrigin;
+  std::vector<Macro> m_clientMacros;
   std::vector<std::pair<std::string, uint32_t>> m_blockBytes;  // few, so they are searched in turn
 };

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "effects/NearName.h"
 #include "kernel/vFormat.h"
 #include "kernel/vHash.h"
 #include "kernel/vLog.h"
+#include "kernel/vNearName.h"
 #include "kernel/vString.h"
 #include "passes/vPassBase.h"
 #include "passes/vPassReadContext.h"
@@ -31,7 +31,7 @@ std::vector<std::string>& RegisteredNames() {
 /// " (one that is near: NAME)" for a type that is a registered one but for letter case or one slip.
 std::string DescribeNearType(std::string_view name) {
   for (const std::string& registered : RegisteredNames()) {
-    if (ZUN::EqualsIgnoringCase(registered, name) || IsOneSlipApart(registered, name))
+    if (ZUN::EqualsIgnoringCase(registered, name) || ZUN::IsOneSlipApart(registered, name))
       return " (one that is near: " + registered + ")";
   }
   return {};

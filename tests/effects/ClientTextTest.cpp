@@ -118,27 +118,52 @@ TEST_P(ClientTextTest, ReachesNoneOfTheEnginesCode) {
 
 using ClientTextMessageTest = test::ClientEffectTest;
 
-// What glslang says of a warning, or at the end of the text, names the client's source as its errors do.
+// What glslang says of a warning, or at the end of the text, names the client's source as its errors do; and a fault
+// that a macro brings is also told at the macro, in the effect's file.
 TEST_F(ClientTextMessageTest, NameTheSourceWhereTheCompilerFoundTheFault) {
   struct Case {
     const char* name;
     const char* source;
     const char* before;  ///< the source's path, in the message
     const char* after;
+    const char* macro = "";  ///< the pass's macro SPACING, on line 2 of the effect's file
+    const char* told = "";   ///< what the message then ends with, after the effect's file
   };
+  constexpr const char* kScaled =
+      "void ClientColor(SurfaceData surface, inout vec4 color) {\n  float scale = SPACING;\n  color.rgb *= scale;\n}\n";
   constexpr Case kCases[] = {
       {"LeftOpen", "#if 1\n", "at the end of ", ": '' : missing #endif"},
       {"Reserved", "#define __VERSION__ 1\nnot GLSL\n", "",
        ":1: '#define' : names containing consecutive underscores are reserved"},
+      // A decimal comma, as a user's locale writes numbers.
+      {"Comma", kScaled, "", ":2: '' :  syntax error", "<DEFINE>SPACING</DEFINE><CONTENT>0,3</CONTENT>",
+       ":2 sets to 0,3"},
+      {"Cased", kScaled, "", ":2: 'SPACING' : undeclared identifier; the pass has the macro Spacing, at ",
+       "<DEFINE>Spacing</DEFINE><CONTENT>0.3</CONTENT>", ":2, and names are case-sensitive"},
+      {"Slipped", kScaled, "", ":2: 'SPACING' : undeclared identifier; one that is near: the macro SPACNG, at ",
+       "<DEFINE>SPACNG</DEFINE><CONTENT>0.3</CONTENT>", ":2"},
   };
   for (const Case& fault : kCases) {
+    SCOPED_TRACE(fault.name);
     const std::string name = fault.name;
-    WriteClient(name, Inherit("Basic"), "<FRAGMENT_STAGE>" + name + "</FRAGMENT_STAGE>", fault.source);
+    const std::string macro =
+        *fault.macro ? "<MACRO_LIST>\n<MACRO>" + std::string(fault.macro) + "</MACRO></MACRO_LIST>" : std::string();
+    const std::string file =
+        WriteClient(name, Inherit("Basic"), "<FRAGMENT_STAGE>" + name + "</FRAGMENT_STAGE>" + macro, fault.source);
     vNode3D* const node = AddQuad(ClientMaterial(fault.name));
     Render();
     RemoveNode(node);
-    EXPECT_THAT(TakeLog(), HasSubstr("does not compile: " + std::string(fault.before) + m_files.PathOf(name + ".glsl") +
-                                     fault.after));
+    const std::string log = TakeLog();
+    EXPECT_THAT(log, HasSubstr("does not compile: " + std::string(fault.before) + m_files.PathOf(name + ".glsl") +
+                               fault.after));
+    if (*fault.macro) {
+      EXPECT_THAT(log, HasSubstr(file + fault.told + "\n"));
+    }
+    if (name == "Comma") {
+      EXPECT_THAT(
+          log, HasSubstr(file + ":2: warning: MACRO 'SPACING': its CONTENT 0,3 stands for two numbers, where a "
+                                "number with a decimal point is written 0.3 (technique 'Default', pass 1 'Default')"));
+    }
   }
 }
 

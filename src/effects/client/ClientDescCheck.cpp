@@ -62,7 +62,7 @@ class MacroExpansion {
   };
 
   explicit MacroExpansion(const vArray<vEffectNamePair>& macros) {
-    for (const auto& [name, content] : macros) m_contents.emplace(name.View(), content.View());
+    for (const auto& [name, content, line] : macros) m_contents.emplace(name.View(), content.View());
   }
 
   /// Stops counting past either limit, so that a macro past one is known to be.
@@ -135,7 +135,7 @@ class MacroExpansion {
 
 bool CheckMacros(const vEffectPass& pass, const DefineRules& rules, const Report& report) {
   MacroExpansion expansion(pass.macros);
-  for (const auto& [name, content] : pass.macros) {
+  for (const auto& [name, content, line] : pass.macros) {
     // An empty name is the one that the reader lets a pass declare once; it defines nothing.
     if (name.IsEmpty()) continue;
     if (!CheckDefineName(report, "MACRO", name, rules)) return false;
@@ -189,7 +189,7 @@ std::optional<uint64_t> MacroSize(const vEffectDesc& desc, std::string_view name
   std::optional<uint64_t> largest;
   for (const vEffectTechnique& technique : desc.techniques) {
     for (const vEffectPass& pass : technique.passes) {
-      for (const auto& [macro, content] : pass.macros) {
+      for (const auto& [macro, content, line] : pass.macros) {
         if (macro.View() != name) continue;
         const auto size = ReadSize(content.View());
         if (!size) return std::nullopt;
@@ -212,8 +212,8 @@ bool CheckBoundArray(const vEffectDesc& desc, const Report& report, std::string_
   }
   if (elements <= vShader::kMaxBoundArrayElements) return true;
   return Refuse(report, field, name,
-                "an array of resources has at most " + std::to_string(vShader::kMaxBoundArrayElements) + " elements, and this " +
-                    std::to_string(elements));
+                "an array of resources has at most " + std::to_string(vShader::kMaxBoundArrayElements) +
+                    " elements, and this " + std::to_string(elements));
 }
 
 template <class Records>
@@ -242,7 +242,7 @@ bool CheckStorageBuffers(const vEffectDesc& desc, const Report& report) {
     if (!CheckName(report, field, buffer.name, Use::Declaration)) return false;
     if (!CheckName(report, "INSTANCE_NAME", buffer.instanceName, Use::Declaration)) return false;
     if (buffer.isBufferReference) return Refuse(report, field, buffer.name, kHoldsReference);
-    for (const auto& [name, type] : buffer.members) {
+    for (const auto& [name, type, line] : buffer.members) {
       if (!CheckName(report, "MEMBER", name, Use::Declaration)) return false;
       if (!CheckName(report, "TYPE of MEMBER", type, Use::Shape)) return false;
       // The engine would have to declare the buffer inside the client's text, after the structure.

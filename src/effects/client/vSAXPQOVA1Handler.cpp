@@ -9,10 +9,10 @@
 #include "effects/client/ClientLimits.h"
 #include "effects/client/ClientNames.h"
 #include "effects/client/ShaderText.h"
-#include "effects/NearName.h"
 #include "effects/xml/Vocabularies.h"
 #include "kernel/vFormat.h"
 #include "kernel/vLog.h"
+#include "kernel/vNearName.h"
 #include "shaders/vShaderBuilder.h"
 
 namespace {
@@ -141,6 +141,19 @@ bool vSAXPQOVA1Handler::_Inherit() {
   return true;
 }
 
+namespace {
+
+/// "0,3": a number as a locale with a decimal comma writes it, which GLSL reads as two numbers.
+bool IsDecimalComma(std::string_view content) {
+  const size_t comma = content.find(',');
+  const auto isDigits = [](std::string_view part) {
+    return !part.empty() && std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return comma != std::string_view::npos && isDigits(content.substr(0, comma)) && isDigits(content.substr(comma + 1));
+}
+
+}  // namespace
+
 bool vSAXPQOVA1Handler::_StartMacro() {
   if (!m_state.currentPass || m_macro) return false;
   if (m_state.currentPass->macros.Count() >= client_limits::kMaxMacros) {
@@ -160,6 +173,7 @@ bool vSAXPQOVA1Handler::_ReadMacroName() {
     return _Refuse(FillIn("Macro '%s' is defined at least twice", {Quote(name)}));
   }
   m_macro->first = name;
+  m_macro->line = _GetValue().GetLine();
   return true;
 }
 
@@ -170,6 +184,14 @@ bool vSAXPQOVA1Handler::_ReadMacroContent() {
                           {Quote(content), Quote({&*offender, 1})}));
   }
   m_macro->second = _GetValue().GetVString();
+  if (IsDecimalComma(content)) {
+    std::string pointed = content;
+    std::ranges::replace(pointed, ',', '.');
+    Log(ZUN::Format("MACRO '%s': its CONTENT %s stands for two numbers, where a number with a decimal point is "
+                    "written %s%s",
+                    m_macro->first.GetString(), content.c_str(), pointed.c_str(), _DescribePass().c_str()),
+        LogType::Warning);
+  }
   return true;
 }
 
@@ -295,7 +317,7 @@ void vSAXPQOVA1Handler::_TellNearEntryPoints() {
       if (std::ranges::any_of(sources, hasTrigger)) continue;
       for (const std::string& source : sources) {
         for (const std::string_view function : FindFunctionNames(source)) {
-          if (!IsOneSlipApart(function, trigger) || !told.insert(function).second) continue;
+          if (!ZUN::IsOneSlipApart(function, trigger) || !told.insert(function).second) continue;
           Log(ZUN::Format("the function %.*s is one letter away from the entry point %s, which no source of the %s "
                           "stage has; it is not called as that entry point%s",
                           static_cast<int>(function.size()), function.data(), trigger.c_str(), kStageNames[stage],

@@ -12,14 +12,14 @@
 
 #include "effects/BlockAlignment.h"
 #include "effects/BlockFootprint.h"
-#include "effects/NearName.h"
-#include "effects/vSemanticManager.h"
 #include "effects/client/ClientNames.h"
 #include "effects/vConstantBuffer.h"
+#include "effects/vSemanticManager.h"
 #include "effects/xml/Vocabularies.h"
 #include "effects/xml/vSAXFxValueBuffer.h"
 #include "graphics/vConstantsBlock.h"
 #include "kernel/vFormat.h"
+#include "kernel/vNearName.h"
 
 enum class vSAXConstantBufferHandler::Element {
   Unknown,
@@ -261,12 +261,13 @@ void vSAXConstantBufferHandler::_CheckSemantic() {
   if (m_uniform.semantic.IsEmpty() || Succeeded(vSemanticManager::GetSemantic(semantic, index, frequency))) return;
   std::string near;
   for (uint32_t each = 0; const char* known = vSemanticManager::GetSemanticName(each); ++each) {
-    if (ZUN::EqualsIgnoringCase(known, semantic) || IsOneSlipApart(known, semantic)) near = known;
+    if (ZUN::EqualsIgnoringCase(known, semantic) || ZUN::IsOneSlipApart(known, semantic)) near = known;
   }
-  _Warn(ZUN::Format("the SEMANTIC %s of %s is no semantic that the host registered%s; %s is left out of the block, so "
-                    "shaders that read it do not compile",
-                    semantic, m_uniform.name.GetString(),
-                    near.empty() ? "" : (" (one that is near: " + near + ")").c_str(), m_uniform.name.GetString()));
+  _Warn(
+      ZUN::Format("the SEMANTIC %s of %s is no semantic that the host registered%s; %s is left out of the block, so "
+                  "shaders that read it do not compile",
+                  semantic, m_uniform.name.GetString(),
+                  near.empty() ? "" : (" (one that is near: " + near + ")").c_str(), m_uniform.name.GetString()));
 }
 
 bool vSAXConstantBufferHandler::_AddUniform() {
@@ -275,8 +276,7 @@ bool vSAXConstantBufferHandler::_AddUniform() {
   constexpr uint32_t kMinArrayStride = 16;
   if (m_uniform.arraySize > vConstantBufferDesc::kMaxSize / kMinArrayStride) {
     Log(ZUN::Format("UNIFORM '%s': its ARRAY_SIZE %u takes more than the %u bytes that a constants block holds",
-                    client_names::Quote(m_uniform.name.View()).c_str(), m_uniform.arraySize,
-                    vConstantsBlock::kMaxSize),
+                    client_names::Quote(m_uniform.name.View()).c_str(), m_uniform.arraySize, vConstantsBlock::kMaxSize),
         LogType::Error);
     return false;
   }

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "effects/FindByName.h"
-#include "effects/NearName.h"
 #include "effects/ResolveStateDesc.h"
 #include "effects/client/ClientNames.h"
 #include "effects/xml/ElementRule.h"
 #include "effects/xml/vSAXFxValueBuffer.h"
 #include "kernel/vFormat.h"
+#include "kernel/vNearName.h"
 
 namespace {
 
@@ -124,9 +124,9 @@ void vSAXFxCommonHandler::_UpdateStageUsage(vEffectPass& pass) {
   constexpr uint32_t kIntersection = vShader::Index(vShader::Stage::Intersection);
   vArray<ZUN::vString>& intersection = pass.stageShaders[kIntersection];
   if (!intersection.IsEmpty()) {
-    Log(_InOpenPass(client_names::FillIn(
-            "%s '%s' is not compiled: rays hit only triangles, which run no intersection shader",
-            {vShader::ShaderNames[kIntersection], client_names::Quote(intersection[0])})),
+    Log(_InOpenPass(
+            client_names::FillIn("%s '%s' is not compiled: rays hit only triangles, which run no intersection shader",
+                                 {vShader::ShaderNames[kIntersection], client_names::Quote(intersection[0])})),
         LogType::Warning);
     intersection.Clear();
   }
@@ -240,13 +240,13 @@ void vSAXFxCommonHandler::_TellUnknownState(const vArray<vEffectStateGroup<State
     std::vector<std::string_view> names;
     for (const vEffectStateGroup<State>& group : declared) names.push_back(group.name.View());
     Log(ZUN::Format("%s: %s %s names no %s%s; the pass keeps the default state", where.c_str(), element,
-                    name.GetString(), groupElement, DescribeNearName(name.View(), names).c_str()),
+                    name.GetString(), groupElement, ZUN::DescribeNearName(name.View(), names).c_str()),
         LogType::Warning, false);
     return;
   }
   for (const std::string_view part : unknown) {
-    Log(ZUN::Format("%s: %s %s has the part \"%.*s\", which names no %s; that part is left out", where.c_str(),
-                    element, name.GetString(), static_cast<int>(part.size()), part.data(), groupElement),
+    Log(ZUN::Format("%s: %s %s has the part \"%.*s\", which names no %s; that part is left out", where.c_str(), element,
+                    name.GetString(), static_cast<int>(part.size()), part.data(), groupElement),
         LogType::Warning, false);
   }
 }

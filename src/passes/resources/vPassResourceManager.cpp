@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "effects/NearName.h"
 #include "graphics/vGraphicsCore.h"
 #include "kernel/MurmurHash3.h"
 #include "kernel/vLog.h"
+#include "kernel/vNearName.h"
 #include "kernel/vString.h"
 #include "passes/description/Reports.h"
 #include "passes/description/ResourceNames.h"
@@ -61,9 +61,9 @@ vStatus vPassResourceManager::DeclareResourcesSet(const vArray<vPassSystemResour
       declared.desc = desc;
       declared.source = source ? source : "";
     } else if (declared.desc != desc) {
-      const bool isTwiceHere = std::any_of(descs.begin(), descs.begin() + i, [&](const vPassSystemResourceDesc& earlier) {
-        return earlier.name == desc.name;
-      });
+      const bool isTwiceHere =
+          std::any_of(descs.begin(), descs.begin() + i,
+                      [&](const vPassSystemResourceDesc& earlier) { return earlier.name == desc.name; });
       ZUN::LogDefault(ZUN::kLogWarning,
                       "Resource %x is already declared using a different desc.\n  resource \"%s\"%s%s, %s; this "
                       "description replaces the earlier one",
@@ -120,10 +120,10 @@ const vPassSystemResourceDesc* vPassResourceManager::GetDesc(uint32_t id, vPassS
 namespace {
 
 constexpr std::pair<std::string_view, vStereoType::Type> kBackBuffers[] = {
-    {"BackBuffer", vStereoType::Mono},           {"BackBuffer.1", vStereoType::Mono},
-    {"BackBufferZ.1", vStereoType::Mono},        {"BackBufferLeft", vStereoType::Left},
-    {"BackBufferLeft.1", vStereoType::Left},     {"BackBufferLeftZ.1", vStereoType::Left},
-    {"BackBufferRight", vStereoType::Right},     {"BackBufferRight.1", vStereoType::Right},
+    {"BackBuffer", vStereoType::Mono},          {"BackBuffer.1", vStereoType::Mono},
+    {"BackBufferZ.1", vStereoType::Mono},       {"BackBufferLeft", vStereoType::Left},
+    {"BackBufferLeft.1", vStereoType::Left},    {"BackBufferLeftZ.1", vStereoType::Left},
+    {"BackBufferRight", vStereoType::Right},    {"BackBufferRight.1", vStereoType::Right},
     {"BackBufferRightZ.1", vStereoType::Right},
 };
 
@@ -136,16 +136,15 @@ std::string vPassResourceManager::FindNearName(std::string_view name) {
   for (const std::string& each : known)
     if (ZUN::EqualsIgnoringCase(each, name)) return each;
   for (const std::string& each : known)
-    if (IsOneSlipApart(each, name)) return each;
+    if (ZUN::IsOneSlipApart(each, name)) return each;
   return {};
 }
 
 bool vPassResourceManager::IsBackBuffer(uint32_t id, vStereoType::Type* stereoType) {
   static const auto s_backBuffers = [] {
     std::array<std::pair<uint32_t, vStereoType::Type>, std::size(kBackBuffers)> ids;
-    std::ranges::transform(kBackBuffers, ids.begin(), [](const auto& entry) {
-      return std::pair(ZUN::HashName(entry.first), entry.second);
-    });
+    std::ranges::transform(kBackBuffers, ids.begin(),
+                           [](const auto& entry) { return std::pair(ZUN::HashName(entry.first), entry.second); });
     return ids;
   }();
   const auto found = std::ranges::find_if(s_backBuffers, [id](const auto& entry) { return entry.first == id; });

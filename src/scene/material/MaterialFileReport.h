@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "effects/BaseName.h"
-#include "effects/NearName.h"
 #include "kernel/vFormat.h"
 #include "kernel/vJSONParser.h"
 #include "kernel/vLog.h"
+#include "kernel/vNearName.h"
 #include "kernel/vString.h"
 
 /// "a string", "an array", ...: a JSON type as a message names it.
@@ -68,7 +68,7 @@ class MaterialFileReport {
                                                 const std::string& entry = {}) const {
     std::vector<std::string_view> misspelt;
     std::unordered_map<std::string_view, uint32_t> repeats;  // by key, how often it comes again
-    std::vector<std::string_view> repeated;                   // in the order of their first repeat
+    std::vector<std::string_view> repeated;                  // in the order of their first repeat
     for (const uint32_t member : m_parser.GetMembers(object)) {
       const std::string_view key = m_parser.GetKey(member);
       if (const auto [count, isFirst] = repeats.try_emplace(key, 0); !isFirst) {
@@ -78,15 +78,17 @@ class MaterialFileReport {
       if (std::ranges::count(known, key) > 0) continue;
       const auto cased =
           std::ranges::find_if(known, [&](std::string_view name) { return ZUN::EqualsIgnoringCase(name, key); });
-      const auto slipped = std::ranges::find_if(known, [&](std::string_view name) { return IsOneSlipApart(name, key); });
+      const auto slipped =
+          std::ranges::find_if(known, [&](std::string_view name) { return ZUN::IsOneSlipApart(name, key); });
       if (cased != known.end()) {
         misspelt.push_back(*cased);
         Tell(Subject(entry, key), ZUN::Format("is ignored: keys are case-sensitive, and this one is \"%.*s\"",
                                               static_cast<int>(cased->size()), cased->data()));
       } else if (slipped != known.end() && m_parser.GetValueForKey(object, *slipped) == ZUN::vJSONParser::kNone) {
         misspelt.push_back(*slipped);
-        Tell(Subject(entry, key), ZUN::Format("is no key of a material file, and is ignored (one that is near: \"%.*s\")",
-                                              static_cast<int>(slipped->size()), slipped->data()));
+        Tell(Subject(entry, key),
+             ZUN::Format("is no key of a material file, and is ignored (one that is near: \"%.*s\")",
+                         static_cast<int>(slipped->size()), slipped->data()));
       } else {
         Tell(Subject(entry, key), "is no key of a material file; it is ignored");
       }

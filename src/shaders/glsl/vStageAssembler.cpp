@@ -98,7 +98,7 @@ bool vStageAssembler::_NeedsClientStructure(const Declarations::BufferBlock& buf
 void vStageAssembler::_InsertAfterStructures(const Declarations::BufferBlock& buffer) {
   if (!_IsInStage(buffer)) return;
   uint64_t position = 0;
-  for (const auto& [name, type] : buffer.members) {
+  for (const auto& [name, type, line] : buffer.members) {
     if (_IsBuiltinTypeName(type)) continue;
     const uint64_t end = _FindStructureEnd(type, position);
     if (end != kNotFound) position = end + 1;

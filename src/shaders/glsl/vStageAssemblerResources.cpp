@@ -66,7 +66,7 @@ std::string vStageAssembler::_WriteUnorderedBuffers(const Declarations::BufferBl
                                                            .blockLayout = buffer.layout,
                                                            .isBufferReference = buffer.isBufferReference});
   AppendText(text, buffer.name, "{\n  ");
-  for (const auto& [name, type] : buffer.members) AppendText(text, "  ", type, " ", name, ";\n");
+  for (const auto& [name, type, line] : buffer.members) AppendText(text, "  ", type, " ", name, ";\n");
   AppendText(text, "} ", buffer.instanceName, ";\n");
   return text;
 }

@@ -69,8 +69,8 @@ vEffectDesc MergeHitGroupDeclarations(const vEffectDesc& pipelineEffect, const v
 
 namespace {
 
-/// What the back-end's messages call a client effect's pass; empty for an effect of the engine's own format.
-std::string DescribeClientOrigin(const vEffect& effect, const vEffectPass& pass) {
+/// A client effect's file, as the back-end's messages name it; empty for an effect of the engine's own format.
+std::string FindClientFile(const vEffect& effect) {
   const ZUN::vString& type = effect.GetResourceType();
   if (type.View() != "PQOVA_1" && type.View() != "PQOVA_0") return {};
   const vResourceManager* resources = vResourceManager::GetInstance();
@@ -78,7 +78,7 @@ std::string DescribeClientOrigin(const vEffect& effect, const vEffectPass& pass)
   if (!resources || Failed(resources->FindResourceW(type.GetString(), effect.GetResourceName().GetString(), file))) {
     file = effect.GetResourceName();
   }
-  return JoinText("client effect ", file, ", pass ", pass.name);
+  return std::string(file.View());
 }
 
 }  // namespace
@@ -103,10 +103,12 @@ std::unique_ptr<vShaderProgram> vPermutationBuilder::BuildPermutation(const vPer
   const vEffectPass* pass = FindIgnoringCase(technique->passes, request.pass);
   if (!pass) return fail(ZUN::Format("its technique %s has no pass %s", technique->name.GetString(), request.pass));
 
-  const std::string origin = DescribeClientOrigin(*effect, *pass);
-  if (!request.material) return _BuildProgram(request, desc, *pass, origin);
+  const std::string file = FindClientFile(*effect);
+  // What the back-end's messages call a client effect's pass.
+  const ClientFile client{file, file.empty() ? file : JoinText("client effect ", file, ", pass ", pass->name)};
+  if (!request.material) return _BuildProgram(request, desc, *pass, client);
   const vEffectDesc& pipelineEffect = request.material->GetEffect()->GetDesc();
-  return _BuildProgram(request, MergeHitGroupDeclarations(pipelineEffect, desc, request.passParameters), *pass, origin);
+  return _BuildProgram(request, MergeHitGroupDeclarations(pipelineEffect, desc, request.passParameters), *pass, client);
 }
 
 std::unique_ptr<vShaderProgram> vPermutationBuilder::BuildErrorProgram() const {
@@ -146,13 +148,13 @@ vShaderDefines vPermutationBuilder::_ComposeDefines(const vEffectPass& pass, vSh
   for (const auto& [attribute, name] : kAttributeDefines) {
     if (pass.UsesAttribute(attribute)) defines.Append({name, "1"});
   }
-  for (const auto& [name, value] : pass.macros) defines.Append({name, value});
+  for (const vEffectNamePair& macro : pass.macros) defines.Append({macro.first, macro.second});
   return defines;
 }
 
 std::unique_ptr<vShaderProgram> vPermutationBuilder::_BuildProgram(const vPermutationRequest& request,
                                                                    const vEffectDesc& effect, const vEffectPass& pass,
-                                                                   std::string clientOrigin) const {
+                                                                   const ClientFile& client) const {
   vShaderDefines defines = _ComposeDefines(pass, request.options);
   vShaderPipeline::Desc desc;
   desc.passParameters = request.passParameters.value;
@@ -169,17 +171,16 @@ std::unique_ptr<vShaderProgram> vPermutationBuilder::_BuildProgram(const vPermut
   // A client's program that compiles may still meet a mesh or a target that it cannot draw. The error effect's shaders,
   // which then draw, are built while the client's stages compile elsewhere, the first time in a host.
   const bool mayFail =
-      !clientOrigin.empty() && request.createPipeline && stageMask & vShader::Bit(vShader::Stage::Vertex);
+      !client.origin.empty() && request.createPipeline && stageMask & vShader::Bit(vShader::Stage::Vertex);
   const vShaderProgram* error = nullptr;
   // And a client's hit group may be what keeps the rays' pipeline from being made.
-  const bool hasHitGroups = std::ranges::any_of(request.hitGroups, [](const vHitGroupShaders& group) {
-    return group != vHitGroupShaders{};
-  });
+  const bool hasHitGroups =
+      std::ranges::any_of(request.hitGroups, [](const vHitGroupShaders& group) { return group != vHitGroupShaders{}; });
   const vShaderProgram* errorHitGroup = hasHitGroups && m_toolkit.errorHitGroup ? m_toolkit.errorHitGroup() : nullptr;
   if (errorHitGroup && !errorHitGroup->hitGroups.IsEmpty()) desc.fallbackHitGroup = errorHitGroup->hitGroups[0];
 
   vStageCompiler compiler(m_toolkit, desc.layout, request.effect, *program, _DescribeOptions(request.options));
-  compiler.HoldToClientRules(std::move(clientOrigin));
+  compiler.HoldToClientRules(client.origin, client.path);
   if (mayFail && m_toolkit.errorShaders) compiler.DoWhileCompiling([&] { error = m_toolkit.errorShaders(); });
   if (Failed(compiler.BuildStages(pass, stageMask, defines))) return nullptr;
   if (error) desc.fallbackShaders = error->shaders;

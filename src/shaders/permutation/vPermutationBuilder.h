@@ -42,9 +42,14 @@ class vPermutationBuilder {
 
  private:
   vShaderDefines _ComposeDefines(const vEffectPass& pass, vShaderOptions::Handle options) const;
-  /// `clientOrigin` is empty for an effect of the engine's own format; see vStageCompiler::HoldToClientRules.
+  /// A client effect's file and what messages call its pass; both empty for an effect of the engine's own format. See
+  /// vStageCompiler::HoldToClientRules.
+  struct ClientFile {
+    std::string path;
+    std::string origin;
+  };
   std::unique_ptr<vShaderProgram> _BuildProgram(const vPermutationRequest& request, const vEffectDesc& effect,
-                                                const vEffectPass& pass, std::string clientOrigin) const;
+                                                const vEffectPass& pass, const ClientFile& client) const;
 
   /// The permutation's option set as "name=value, ...", for messages.
   std::string _DescribeOptions(vShaderOptions::Handle options) const;

@@ -75,6 +75,12 @@ vStatus vStageCompiler::BuildStages(const vEffectPass& pass, uint32_t stageMask,
   const auto isWanted = [&](Stage stage) {
     return (stageMask & vShader::Bit(stage)) != 0 && !pass.stageShaders[vShader::Index(stage)].IsEmpty();
   };
+  m_clientMacros.clear();
+  for (const vEffectNamePair& macro : pass.macros) {
+    if (m_clientOrigin.empty() || macro.first.IsEmpty()) break;
+    m_clientMacros.push_back({std::string(macro.first.View()), std::string(macro.second.View()),
+                              m_clientFile + ":" + std::to_string(macro.line)});
+  }
   std::vector<Stage> falling;  // back on the fallback shader each, and so compiled together
   for (const Stage stage : kMainStages) {
     if (isWanted(stage) && !vShader::IsRayTracing(stage)) falling.push_back(stage);
@@ -189,6 +195,7 @@ ZUN::vSmartPtr<vShaderConcatenation> vStageCompiler::_Assemble(const vStageAssem
   const auto* writer = vShader::IsRayTracing(stage.stage) ? m_toolkit.vulkanWriter : m_toolkit.openGLWriter;
   auto text = vShaderConcatenation::Create(m_toolkit.internalShaders);
   text->SetClientOrigin(m_clientOrigin);
+  text->SetClientMacros(m_clientMacros);
   if (Succeeded(vStageAssembler::GenerateStage(writer, m_toolkit.sources, stage, text.Get()))) return text;
   _LogConcatenationFailure(stage);
   return nullptr;
@@ -218,8 +225,8 @@ vStatus vStageCompiler::_CompileStage(handletd<vShader>& shader, const ZUN::vSma
 }
 
 std::string vStageCompiler::DescribePermutation(const char* effectName, const std::string& options) {
-  return "the effect " + std::string(effectName ? effectName : "") + " (options: " + (options.empty() ? "none" : options) +
-         ")";
+  return "the effect " + std::string(effectName ? effectName : "") +
+         " (options: " + (options.empty() ? "none" : options) + ")";
 }
 
 void vStageCompiler::_NamePermutation(std::optional<vGraphicsCore::vOriginScope>& scope) const {

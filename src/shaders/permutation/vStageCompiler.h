@@ -49,8 +49,11 @@ class vStageCompiler {
   void DoWhileCompiling(std::function<void()> work) { m_whileCompiling = std::move(work); }
 
   /// Has the back-end hold the stages to the rules of client code. `origin` names the effect's file and pass in its
-  /// messages, which then are the only ones.
-  void HoldToClientRules(std::string origin) { m_clientOrigin = std::move(origin); }
+  /// messages, which then are the only ones; `file` is the effect's file, where its macros are said to be set.
+  void HoldToClientRules(std::string origin, std::string file) {
+    m_clientOrigin = std::move(origin);
+    m_clientFile = std::move(file);
+  }
 
   /// The fallback shader alone: no internal shaders, no options, no declarations.
   vStatus CompileFallbackStage(vShader::Stage stage);
@@ -94,6 +97,8 @@ class vStageCompiler {
   const std::string m_permutation;  // the effect's name and options, as messages give them
   vShaderProgram& m_program;
   std::string m_clientOrigin;
+  std::string m_clientFile;
+  std::vector<vShaderConcatenation::Macro> m_clientMacros;  // of the pass that BuildStages builds
   std::function<void()> m_whileCompiling;
   mutable bool m_hasToldRewrite = false;
 };

@@ -21,6 +21,7 @@
 #include "graphics/vulkan/spirv/DeepestNesting.h"
 #include "graphics/vulkan/spirv/EngineAddressing.h"
 #include "graphics/vulkan/spirv/GlslFrontEnd.h"
+#include "graphics/vulkan/spirv/MacroHints.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
 #include "graphics/vulkan/spirv/VariableSize.h"
 #include "kernel/vProfiler.h"
@@ -182,9 +183,9 @@ uint32_t FindLargestSampleCount() {
   const Backend* backend = Backend::Get();
   if (!backend) return static_cast<uint32_t>(vk::SampleCountFlagBits::e64);
   const DeviceLimits& limits = backend->device.GetLimits();
-  const auto counts = static_cast<uint32_t>(limits.framebufferColorSampleCounts | limits.framebufferDepthSampleCounts |
-                                            limits.framebufferStencilSampleCounts |
-                                            limits.framebufferNoAttachmentsSampleCounts);
+  const auto counts =
+      static_cast<uint32_t>(limits.framebufferColorSampleCounts | limits.framebufferDepthSampleCounts |
+                            limits.framebufferStencilSampleCounts | limits.framebufferNoAttachmentsSampleCounts);
   return counts == 0 ? 1 : std::bit_floor(counts);
 }
 
@@ -215,7 +216,8 @@ FrontEndResult CompileInHost(const FrontEndRequest& request) {
 std::string AsTold(std::string_view text) {
   constexpr size_t kToldBytes = 16 << 10;
   std::string told(text.substr(0, kToldBytes));
-  std::ranges::replace_if(told, [](char c) { return std::iscntrl(static_cast<unsigned char>(c)) != 0; }, '?');
+  std::ranges::replace_if(
+      told, [](char c) { return std::iscntrl(static_cast<unsigned char>(c)) != 0; }, '?');
   if (text.size() > kToldBytes) told += " (cut at " + std::to_string(kToldBytes) + " bytes)";
   return told;
 }
@@ -239,8 +241,17 @@ std::optional<std::vector<uint32_t>> Accept(const GlslSource& source, const Fron
     const bool passedLimit = compiled.outcome == FrontEndResult::Outcome::PassedLimit;
     if (passedLimit && compiled.message.starts_with(kPassesStackLimit))
       compiled.message += DescribeDeepestNesting(request.text, request.sections);
+    std::string told = AsTold(compiled.message);
+    // A client's macro is written in its effect's file, away from the line that the compiler blames.
+    if (!passedLimit && source.sections) {
+      if (const std::string macros = DescribeMacrosAt(compiled.message, request.text, *source.sections);
+          !macros.empty()) {
+        told.erase(told.find_last_not_of(' ') + 1);
+        told += macros;
+      }
+    }
     Refuse(passedLimit ? "%s%s \"%s\" is refused: it %s" : "%s%s \"%s\" does not compile: %s", prefix.c_str(),
-           vShader::ShaderNames[stage], std::string(source.name).c_str(), AsTold(compiled.message).c_str());
+           vShader::ShaderNames[stage], std::string(source.name).c_str(), told.c_str());
     return std::nullopt;
   }
   if (origin.empty()) return std::move(compiled.words);
@@ -256,7 +267,8 @@ std::optional<std::vector<uint32_t>> Accept(const GlslSource& source, const Fron
     Refuse("%s%s is refused: it %s", prefix.c_str(), vShader::ShaderNames[stage], AsTold(*rule).c_str());
     return std::nullopt;
   }
-  if (findings.computesIndices || IsTessellation(source.stage)) return KeepIndicesInBounds(compiled.words, source.stage);
+  if (findings.computesIndices || IsTessellation(source.stage))
+    return KeepIndicesInBounds(compiled.words, source.stage);
   return std::move(compiled.words);
 }
 

@@ -5,6 +5,8 @@
 
 #include "kernel/vString.h"
 
+namespace ZUN {
+
 /// Whether `a` becomes `b` by one slip of the keyboard inside the name: a letter changed, added, dropped, or two
 /// neighbours swapped, with the first and the last letter kept. A letter more at either end ("xName", "Names") makes
 /// a name of its own more often than a slip. Equal names are not near.
@@ -20,11 +22,12 @@ inline bool IsOneSlipApart(std::string_view a, std::string_view b) {
   return rest < a.size() && a[start] == b[rest] && a[rest] == b[start] && a.substr(rest + 1) == b.substr(rest + 1);
 }
 
-/// Whether `name` is `known` with a prefix or a suffix left out, as "TwoSided" is of "BaseTwoSided", in any letter case.
+/// Whether `name` is `known` with a prefix or a suffix left out, as "TwoSided" is of "BaseTwoSided", in any letter
+/// case.
 inline bool IsPartOf(std::string_view name, std::string_view known) {
   if (name.size() < 3 || name.size() >= known.size()) return false;
-  return ZUN::EqualsIgnoringCase(known.substr(0, name.size()), name) ||
-         ZUN::EqualsIgnoringCase(known.substr(known.size() - name.size()), name);
+  return EqualsIgnoringCase(known.substr(0, name.size()), name) ||
+         EqualsIgnoringCase(known.substr(known.size() - name.size()), name);
 }
 
 /// " (names are case-sensitive: "NAME")" where one of `known` differs from `name` only in letter case, " (one that is
@@ -32,7 +35,7 @@ inline bool IsPartOf(std::string_view name, std::string_view known) {
 template <class Names>
 std::string DescribeNearName(std::string_view name, const Names& known) {
   for (const std::string_view each : known) {
-    if (ZUN::EqualsIgnoringCase(each, name) && each != name)
+    if (EqualsIgnoringCase(each, name) && each != name)
       return " (names are case-sensitive: \"" + std::string(each) + "\")";
   }
   for (const std::string_view each : known) {
@@ -40,3 +43,5 @@ std::string DescribeNearName(std::string_view name, const Names& known) {
   }
   return {};
 }
+
+}  // namespace ZUN
