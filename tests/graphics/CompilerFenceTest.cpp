@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -80,6 +81,8 @@ TEST(CompilerFence, NeverGivesARequestThatMayHaveEndedItsProcessToAnother) {
 
 TEST(CompilerFence, StagesStartedSideBySideAnswerEachItsOwnAndOnesNeverFinishedAnswerNobody) {
   const FrontEndRequest broken = Fragment("Broken", "void main() { undeclared = 1.0; }");
+  // Processes that have built their tables, one after the other, but for the last.
+  gfx::CompilerFence::Prewarm(8);
   // More than may be at work at once: the thread holds them all, so those past the limit start not at all, at once.
   std::vector<gfx::CompilerFence::Started> started;
   const auto start = std::chrono::steady_clock::now();
@@ -89,7 +92,7 @@ TEST(CompilerFence, StagesStartedSideBySideAnswerEachItsOwnAndOnesNeverFinishedA
     started.push_back(std::move(*stage));
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-  ASSERT_GE(started.size(), 1u);
+  ASSERT_GE(started.size(), std::min(2u, std::thread::hardware_concurrency()));
   EXPECT_LT(started.size(), 8u);
   // Finished out of order, each gives its own result.
   for (size_t index = started.size(); index-- > 0;) {
@@ -124,6 +127,25 @@ TEST(CompilerFence, StartsNoStageBesideOthersOnAProcessThatStillBuildsItsTablesW
   EXPECT_EQ(gfx::CompilerFence::Compile(kSound).outcome, FrontEndResult::Outcome::Compiled);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   kill(starting.front(), SIGCONT);
+}
+
+TEST(CompilerFence, StartsNoProcessWhileAnotherBuildsItsTables) {
+  std::optional<gfx::CompilerFence::Started> first = gfx::CompilerFence::Start(kSound);
+  ASSERT_TRUE(first);
+  const std::vector<pid_t> building = test::FindCompilers();
+  ASSERT_EQ(building.size(), 1u);
+  kill(building.front(), SIGSTOP);  // kept from building its tables
+
+  // A stage beside it waits for it rather than start a process of its own, and so does the start ahead of work.
+  EXPECT_FALSE(gfx::CompilerFence::Start(kSound));
+  std::thread prewarming([] { gfx::CompilerFence::Prewarm(2); });
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(test::FindCompilers().size(), 1u);
+
+  kill(building.front(), SIGCONT);
+  EXPECT_EQ(gfx::CompilerFence::Finish(std::move(*first)).outcome, FrontEndResult::Outcome::Compiled);
+  prewarming.join();
+  EXPECT_EQ(test::FindCompilers().size(), 2u) << "the second starts once the first has built its tables";
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

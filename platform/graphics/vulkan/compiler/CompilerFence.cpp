@@ -1,6 +1,7 @@
 #include "graphics/vulkan/compiler/CompilerFence.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -138,6 +140,38 @@ struct Pipe {
   void Widen(int bytes) { static_cast<void>(fcntl(write.Get(), F_SETPIPE_SZ, bytes)); }
 };
 
+/// Whether a process still builds glslang's tables, as any thread may ask while another reads from the process: the
+/// process writes its first frame once it has built them, or ends. Polls a read end of the process's results of its
+/// own, and reads nothing.
+class TableBuild {
+ public:
+  explicit TableBuild(int results) : m_results(fcntl(results, F_DUPFD_CLOEXEC, 0)) {}
+
+  /// Told by the reader of the process's first frame, which a poll may then no longer see.
+  void End() { m_hasEnded = true; }
+
+  /// Waits up to `wait` for the build to end; whether it goes on still.
+  bool GoesOn(std::chrono::milliseconds wait = {}) {
+    if (m_hasEnded || m_results.Get() < 0) return false;
+    pollfd results{.fd = m_results.Get(), .events = POLLIN};
+    const int polled = poll(&results, 1, static_cast<int>(wait.count()));
+    if (polled > 0 || (polled < 0 && errno != EINTR)) m_hasEnded = true;  // a frame, the end, or a broken pipe
+    return !m_hasEnded;
+  }
+
+  /// Waits, until `deadline` at most or until `stop`, for the build to end, and counts it as ended from then on.
+  void Await(Clock::time_point deadline, const std::atomic<bool>& stop) {
+    constexpr std::chrono::milliseconds kSlice(10);  // a reader may take the frame between two polls
+    while (!stop && Clock::now() < deadline && GoesOn(kSlice)) {
+    }
+    m_hasEnded = true;
+  }
+
+ private:
+  FileDescriptor m_results;
+  std::atomic<bool> m_hasEnded = false;
+};
+
 std::string TimeLimit() {
   return "passes the compiler's time limit of " + std::to_string(limits::kTime.count()) + " s";
 }
@@ -184,6 +218,9 @@ class CompilerProcess {
     return std::unique_ptr<CompilerProcess>(
         new CompilerProcess(pid, std::move(requests.write), std::move(results.read)));
   }
+
+  /// The process's build of its tables, which outlives the process.
+  const std::shared_ptr<TableBuild>& GetTableBuild() const { return m_tableBuild; }
 
   ~CompilerProcess() {
     m_requests.Close();  // the process ends when its input does
@@ -257,7 +294,11 @@ class CompilerProcess {
 
  private:
   CompilerProcess(pid_t pid, FileDescriptor requests, FileDescriptor results)
-      : m_pid(pid), m_owner(getpid()), m_requests(std::move(requests)), m_results(std::move(results)) {}
+      : m_pid(pid),
+        m_owner(getpid()),
+        m_requests(std::move(requests)),
+        m_results(std::move(results)),
+        m_tableBuild(std::make_shared<TableBuild>(m_results.Get())) {}
 
   /// Reads, until `deadline`, the empty frame by which a new process says that it takes requests, once. What cannot be
   /// that frame leaves the process malformed for good.
@@ -269,6 +310,7 @@ class CompilerProcess {
     if (read == FrameRead::Whole && !payload.empty()) read = FrameRead::Malformed;
     m_isStarted = read == FrameRead::Whole;
     m_isMalformed = read == FrameRead::Malformed;
+    if (read != FrameRead::TimedOut) m_tableBuild->End();
     return read;
   }
 
@@ -286,6 +328,7 @@ class CompilerProcess {
 
   /// Waits for the process, which has ended or will; the reason given, or else how it ended.
   FrontEndResult End(std::string reason) {
+    m_tableBuild->End();
     m_requests.Close();
     m_results.Close();
     int status = 0;
@@ -299,23 +342,31 @@ class CompilerProcess {
   pid_t m_owner;
   FileDescriptor m_requests;
   FileDescriptor m_results;
+  std::shared_ptr<TableBuild> m_tableBuild;
   Clock::time_point m_deadline;
   bool m_isStarted = false;
   bool m_isMalformed = false;
 };
 
 /// The processes that wait for work, how many are at work, and how many are being started ahead of it.
+///
+/// At most one process that the pool starts unasked, or that a caller who need not wait would start, builds glslang's
+/// tables at a time. Those builds are most of a process's start, and the host builds its own beside them from the
+/// engine's start. Started side by side, two processes became ready tens of milliseconds apart, and a program's stage
+/// given to the later one waited for it while the other sat idle; one process that is ready compiles both stages in
+/// turn in a few milliseconds, and the next builds its tables meanwhile.
 class Pool {
  public:
   /// An idle process or a new one, or null with the reason. Waits while as many as may be are at work, unless told
-  /// not to: then null with no reason. A process that Prewarm is starting is waited for in either case, as it is
-  /// moments away, where starting another would build glslang's tables once more.
+  /// not to: then null with no reason, also where starting one would build tables beside another's build. A process
+  /// that Prewarm is starting is waited for in either case, as it is moments away, where starting another would build
+  /// glslang's tables once more.
   std::unique_ptr<CompilerProcess> Take(std::string& fault, bool mayWait = true) {
     {
       std::unique_lock lock(m_mutex);
       const auto isFree = [&] { return !m_idle.empty() || m_busy < MostProcesses(); };
       m_released.wait(lock, [&] { return !m_idle.empty() || m_starting == 0; });
-      if (!mayWait && !isFree()) return nullptr;
+      if (!mayWait && (!isFree() || (m_idle.empty() && FindTableBuild()))) return nullptr;
       m_released.wait(lock, isFree);
       std::erase_if(m_idle, [](const std::unique_ptr<CompilerProcess>& process) { return !process->IsReady(); });
       ++m_busy;
@@ -330,7 +381,12 @@ class Pool {
       }
     }
     std::unique_ptr<CompilerProcess> process = CompilerProcess::Start(fault);
-    if (!process) Give(nullptr);
+    if (!process) {
+      Give(nullptr);
+      return nullptr;
+    }
+    const std::lock_guard lock(m_mutex);
+    Watch(*process);
     return process;
   }
 
@@ -341,13 +397,22 @@ class Pool {
     Keep(std::move(process));
   }
 
-  /// Starts idle processes until there are `processes`, or as many as may be, counting those at work.
+  /// Starts idle processes until there are `processes`, or as many as may be, counting those at work; each once no
+  /// other builds its tables, waiting for that.
   void Prewarm(uint32_t processes) {
     for (;;) {
+      std::shared_ptr<TableBuild> building;
       {
         const std::lock_guard lock(m_mutex);
-        if (m_idle.size() + m_busy + m_starting >= std::min(processes, MostProcesses())) return;
-        ++m_starting;
+        if (m_isStopping || m_idle.size() + m_busy + m_starting >= std::min(processes, MostProcesses())) return;
+        building = FindTableBuild();
+        if (!building) ++m_starting;
+      }
+      if (building) {
+        // A process held back, or one that never says that it is ready, counts as built once its request would
+        // have timed out.
+        building->Await(Clock::now() + limits::kWaitTime, m_isStopping);
+        continue;
       }
       std::string fault;
       std::unique_ptr<CompilerProcess> process = CompilerProcess::Start(fault);
@@ -355,14 +420,29 @@ class Pool {
       {
         const std::lock_guard lock(m_mutex);
         --m_starting;
+        if (process) Watch(*process);
         Keep(std::move(process));
       }
       if (!started) return;
     }
   }
 
- private:
   static uint32_t MostProcesses() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostProcesses); }
+
+  void StopPrewarming() { m_isStopping = true; }
+
+ private:
+  /// A build of tables that goes on, forgetting those that have ended; with the lock held.
+  std::shared_ptr<TableBuild> FindTableBuild() {
+    std::erase_if(m_tableBuilds, [](const std::shared_ptr<TableBuild>& build) { return !build->GoesOn(); });
+    return m_tableBuilds.empty() ? nullptr : m_tableBuilds.front();
+  }
+
+  /// Counts the build of a process that has just started; with the lock held.
+  void Watch(const CompilerProcess& process) {
+    static_cast<void>(FindTableBuild());  // so that those ended do not gather
+    m_tableBuilds.push_back(process.GetTableBuild());
+  }
 
   /// With the lock held.
   void Keep(std::unique_ptr<CompilerProcess> process) {
@@ -373,8 +453,10 @@ class Pool {
   std::mutex m_mutex;
   std::condition_variable m_released;
   std::vector<std::unique_ptr<CompilerProcess>> m_idle;
+  std::vector<std::shared_ptr<TableBuild>> m_tableBuilds;  ///< of the processes started, until they end
   uint32_t m_busy = 0;
   uint32_t m_starting = 0;
+  std::atomic<bool> m_isStopping = false;
 };
 
 /// Never destroyed: the processes end with the host's ends of their pipes.
@@ -496,6 +578,8 @@ void SetLimitWitness(LimitWitness witness) { s_limitWitness = witness; }
 void SetTakeover(Takeover takeover) { s_takeover = takeover; }
 
 void Prewarm(uint32_t processes) { GetPool().Prewarm(processes); }
+
+void StopPrewarming() { GetPool().StopPrewarming(); }
 
 }  // namespace CompilerFence
 

@@ -37,10 +37,10 @@ class Started {
   std::unique_ptr<State> m_state;
 };
 
-/// Gives the stage to a process that is free, or to a new one where fewer are at work than may be; nothing where
-/// none is. Started stages are finished as Compile would, and several side by side take about as long as the
-/// longest. A thread waits for a process only while it holds none, so that callers that start several cannot wait
-/// for each other.
+/// Gives the stage to a process that is free, or to a new one where fewer are at work than may be and none builds
+/// glslang's tables; nothing where none is. Started stages are finished as Compile would, and several side by side
+/// take about as long as the longest. A thread waits for a process only while it holds none, so that callers that
+/// start several cannot wait for each other.
 std::optional<Started> Start(const FrontEndRequest& request);
 /// As Compile.
 FrontEndResult Finish(Started started);
@@ -57,8 +57,12 @@ void SetTakeover(Takeover takeover);
 
 /// Starts processes ahead of the first client stages, so that those do not wait for them, as far as fewer than
 /// `processes` are idle or at work and fewer than may be. Stages asked for meanwhile wait for these rather than start
-/// processes of their own. Any thread; waits for nothing but the starts.
+/// processes of their own. Starts none while another process builds glslang's tables, and waits for that build
+/// instead; returns once the last is started, not built. Any thread.
 void Prewarm(uint32_t processes = 1);
+/// Ends the waits of Prewarm, which then starts no more, so that a host that ends need not wait for a process's
+/// tables. Any thread.
+void StopPrewarming();
 
 }  // namespace CompilerFence
 

@@ -30,20 +30,22 @@ namespace gfx {
 namespace {
 
 /// Work on a thread of its own, which may fail to start: it only saves time. Made after the front end's tables, so
-/// that the work has finished when those go.
+/// that the work has finished when those go; `stop`, where given, cuts it short then.
 class Prewarming {
  public:
-  explicit Prewarming(std::function<void()> work) {
+  explicit Prewarming(std::function<void()> work, std::function<void()> stop = {}) : m_stop(std::move(stop)) {
     try {
       m_thread = std::thread(std::move(work));
     } catch (const std::system_error&) {
     }
   }
   ~Prewarming() {
+    if (m_stop) m_stop();
     if (m_thread.joinable()) m_thread.join();
   }
 
  private:
+  std::function<void()> m_stop;
   std::thread m_thread;
 };
 
@@ -357,9 +359,11 @@ void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage&
 
 void PrepareClientCompiler() {
   // A vertex and a fragment stage, which compile side by side. Starting a process takes the caller a millisecond or
-  // two.
+  // two. The second starts once the first has built its tables, which the first program's stages take in turn
+  // meanwhile.
   constexpr uint32_t kStagesSideBySide = 2;
-  static const Prewarming s_processes([] { CompilerFence::Prewarm(kStagesSideBySide); });
+  static const Prewarming s_processes([] { CompilerFence::Prewarm(kStagesSideBySide); },
+                                      [] { CompilerFence::StopPrewarming(); });
 }
 
 void PrewarmGlslCompiler() {
