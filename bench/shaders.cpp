@@ -5,6 +5,9 @@
 // The effect needs a technique and a pass named "Default". The default, "error", compiles about as quickly as a program
 // can, so it is the hardest case for the two ratios. A client effect, such as "EKomuPBR", also gives what checking its
 // code adds to compiling it.
+//
+// Timed by the wall's clock, which also picks the number of builds: a client effect's stages compile in the compiler's
+// processes, which the host thread's processor time does not see.
 
 #include <benchmark/benchmark.h>
 
@@ -51,13 +54,13 @@ void BuildPermutation(benchmark::State& state) {
   const double checking = GetMilliseconds("vGraphicsCore::CheckClientCode");
   state.counters["check/rest_of_compile"] = checking / (compiling - checking);
 }
-BENCHMARK(BuildPermutation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BuildPermutation)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void CachedPermutation(benchmark::State& state) {
   Request(state);
   for (auto _ : state) Request(state);
 }
-BENCHMARK(CachedPermutation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CachedPermutation)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
