@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -297,6 +299,63 @@ void RunSideBySide(std::span<const size_t> indices, const std::function<void(siz
   }
 }
 
+/// Results that one thread hands to another, by the stage's index.
+class HandedResults {
+ public:
+  explicit HandedResults(size_t count) : m_results(count) {}
+
+  void Put(size_t index, FrontEndResult result) {
+    const std::lock_guard lock(m_mutex);
+    m_results[index] = std::move(result);
+    m_put.notify_all();
+  }
+
+  /// Waits for the result of the stage, once.
+  FrontEndResult Take(size_t index) {
+    std::unique_lock lock(m_mutex);
+    m_put.wait(lock, [&] { return m_results[index].has_value(); });
+    return std::move(*m_results[index]);
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_put;
+  std::vector<std::optional<FrontEndResult>> m_results;
+};
+
+/// Gives client stages to the compiler's processes, as far as these take them side by side, and each of the rest to
+/// the first process that a stage gives back, before the host has checked that stage; hands each result on as it
+/// comes. On a thread of its own, which holds the processes, so that a process that is free takes the next stage while
+/// the caller still does the host's work.
+void RelayClientStages(std::span<const FrontEndRequest> requests, std::span<const size_t> stages,
+                       HandedResults& results) {
+  std::vector<std::optional<CompilerFence::Started>> started(stages.size());
+  size_t next = 0;  // the first stage not started
+  const auto startNext = [&] {
+    for (; next < stages.size(); ++next) {
+      started[next] = CompilerFence::Start(requests[stages[next]]);
+      if (!started[next]) return;  // the rest wait their turn
+    }
+  };
+  startNext();
+  for (size_t position = 0; position < stages.size(); ++position) {
+    FrontEndResult result;
+    try {
+      result = started[position] ? CompilerFence::Finish(std::move(*started[position]))
+                                 : CompilerFence::Compile(requests[stages[position]]);
+    } catch (const std::bad_alloc&) {
+      result = {.outcome = FrontEndResult::Outcome::DoesNotCompile, .message = "memory ran out while it compiled"};
+    }
+    next = std::max(next, position + 1);
+    try {
+      startNext();
+    } catch (const std::bad_alloc&) {
+      // The stage waits its turn.
+    }
+    results.Put(stages[position], std::move(result));
+  }
+}
+
 }  // namespace
 
 std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
@@ -315,11 +374,18 @@ void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage&
   // On one processor, stages side by side only take turns on it, each process's caches evicting the other's: one
   // after the other they finish sooner.
   const bool goesSideBySide = sources.size() > 1 && CountUsableProcessors() > 1;
-  std::vector<std::optional<CompilerFence::Started>> started(sources.size());
+  std::vector<size_t> clientStages;
   for (size_t index = 0; index < sources.size() && goesSideBySide; ++index) {
-    if (!requests[index].isClient || vShader::Index(sources[index].stage) >= vShader::kStageCount) continue;
-    started[index] = CompilerFence::Start(requests[index]);
-    if (!started[index]) break;  // the rest wait their turn
+    if (requests[index].isClient && vShader::Index(sources[index].stage) < vShader::kStageCount) {
+      clientStages.push_back(index);
+    }
+  }
+  HandedResults fromProcesses(sources.size());
+  std::jthread relay;
+  try {
+    if (!clientStages.empty()) relay = std::jthread([&] { RelayClientStages(requests, clientStages, fromProcesses); });
+  } catch (const std::system_error&) {
+    clientStages.clear();  // compiled in turn below
   }
   // While the processes compile, the host compiles the engine's part of each client stage, which the proofs need, and
   // the engine's own stages, side by side, and the caller does its own work.
@@ -349,7 +415,8 @@ void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage&
       accepted(index, std::nullopt);
       continue;
     }
-    FrontEndResult result = started[index]          ? CompilerFence::Finish(std::move(*started[index]))
+    const bool isRelayed = std::ranges::binary_search(clientStages, index);
+    FrontEndResult result = isRelayed               ? fromProcesses.Take(index)
                             : compiledInHost[index] ? std::move(*compiledInHost[index])
                             : request.isClient      ? CompilerFence::Compile(request)
                                                     : CompileInHost(request);

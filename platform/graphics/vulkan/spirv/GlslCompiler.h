@@ -34,7 +34,8 @@ using AcceptedStage = std::function<void(size_t index, std::optional<std::vector
 
 /// Compiles several stages as CompileGlsl does each, their messages in their order. Where the host may run on more than
 /// one processor, client stages go side by side to compiler processes of their own, as far as processes are free, so
-/// that they take about as long as the longest. `accepted` has each stage in order as soon as the host has checked it,
+/// that they take about as long as the longest; a stage that finds none free goes to the first process that another
+/// stage gives back, while the host still works on that one. `accepted` has each stage in order as soon as the host has checked it,
 /// so that the caller's own work on a stage is done while later stages still compile. `meanwhile`, where given, runs
 /// once on the caller's thread before the first stage is accepted, while the others compile.
 void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage& accepted,
