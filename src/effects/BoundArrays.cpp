@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "kernel/vLog.h"
+#include "kernel/vSaturatingCount.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ namespace {
 uint64_t CountWrittenElements(std::string_view name) {
   uint64_t elements = 1;
   for (const std::string_view size : WrittenSizes(name)) {
-    if (const auto value = ReadSize(size)) elements = SaturatingProduct(elements, *value);
+    if (const auto value = ReadSize(size)) elements = ZUN::SaturatingMultiply(elements, *value);
   }
   return elements;
 }
@@ -55,10 +56,6 @@ std::optional<uint64_t> ReadSize(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
   if (text.empty() || end != text.data() + text.size()) return std::nullopt;
   return error == std::errc::result_out_of_range ? std::numeric_limits<uint64_t>::max() : value;
-}
-
-uint64_t SaturatingProduct(uint64_t a, uint64_t b) {
-  return b != 0 && a > std::numeric_limits<uint64_t>::max() / b ? std::numeric_limits<uint64_t>::max() : a * b;
 }
 
 void LeaveOutHugeBoundArrays(vEffectDesc& desc, const char* path) {

@@ -14,9 +14,6 @@ std::vector<std::string_view> WrittenSizes(std::string_view name);
 /// A size as GLSL writes a number, decimal or hexadecimal; nullopt for anything else. Saturates past 64 bits.
 std::optional<uint64_t> ReadSize(std::string_view text);
 
-/// a × b, or the largest number where that does not fit.
-uint64_t SaturatingProduct(uint64_t a, uint64_t b);
-
 /// Leaves out of `desc`, read from `path`, each array of bound resources whose written sizes hold more than
 /// vShader::kMaxBoundArrayElements, and tells each with its file and element. The shaders that read it then do not compile, and
 /// the effect draws as the error effect.

@@ -10,6 +10,7 @@
 #include "effects/BoundArrays.h"
 #include "effects/FindByName.h"
 #include "effects/GlslTypeNames.h"
+#include "kernel/vSaturatingCount.h"
 #include "effects/client/ClientLimits.h"
 #include "effects/client/ClientNames.h"
 #include "effects/client/ShaderText.h"
@@ -208,7 +209,7 @@ bool CheckBoundArray(const vEffectDesc& desc, const Report& report, std::string_
     auto size = ReadSize(written);
     if (!size) size = MacroSize(desc, written);
     if (!size) return Refuse(report, field, name, kUnknownArraySize);
-    elements = SaturatingProduct(elements, *size);
+    elements = ZUN::SaturatingMultiply(elements, *size);
   }
   if (elements <= vShader::kMaxBoundArrayElements) return true;
   return Refuse(report, field, name,

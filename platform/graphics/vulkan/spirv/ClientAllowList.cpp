@@ -12,7 +12,7 @@
 #include "graphics/vulkan/spirv/ClientCode.h"
 #include "graphics/vulkan/spirv/ClientInstructions.h"
 #include "graphics/vulkan/spirv/IsAmong.h"
-#include "graphics/vulkan/spirv/SaturatingCount.h"
+#include "kernel/vSaturatingCount.h"
 #include "graphics/vulkan/spirv/SpirvCodeCost.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
 

@@ -10,7 +10,7 @@
 
 #include "graphics/vulkan/spirv/CodeWeights.h"
 #include "graphics/vulkan/spirv/LoopTrips.h"
-#include "graphics/vulkan/spirv/SaturatingCount.h"
+#include "kernel/vSaturatingCount.h"
 #include "graphics/vulkan/spirv/TreeWalk.h"
 
 namespace gfx {

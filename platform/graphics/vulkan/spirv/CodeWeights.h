@@ -5,9 +5,13 @@
 #include <limits>
 #include <vector>
 
-#include "graphics/vulkan/spirv/SaturatingCount.h"
+#include "kernel/vSaturatingCount.h"
 
 namespace gfx {
+
+using ZUN::kUnbounded;
+using ZUN::SaturatingAdd;
+using ZUN::SaturatingMultiply;
 
 /// The limits on what a stage asks of the device's compiler, which copies every function into each place that calls
 /// it, writes a loop out as a copy of its body for each time round, and takes time that grows faster than the code it

@@ -7,9 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/vulkan/spirv/SaturatingCount.h"
+#include "kernel/vSaturatingCount.h"
+
 namespace gfx {
 namespace {
+
+using ZUN::kUnbounded;
+using ZUN::SaturatingAdd;
+using ZUN::SaturatingMultiply;
 
 struct Token {
   std::string_view text;

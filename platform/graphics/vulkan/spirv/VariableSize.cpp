@@ -1,20 +1,19 @@
 #include "graphics/vulkan/spirv/VariableSize.h"
 
 #include <algorithm>
-#include <limits>
 #include <unordered_map>
 
 #include <glslang/SPIRV/spirv.hpp>
 
 #include "graphics/vulkan/spirv/SpirvModule.h"
+#include "kernel/vSaturatingCount.h"
 
 namespace gfx {
 namespace {
 
-constexpr uint64_t kUnbounded = std::numeric_limits<uint64_t>::max();
-
-uint64_t Multiply(uint64_t a, uint64_t b) { return b != 0 && a > kUnbounded / b ? kUnbounded : a * b; }
-uint64_t Add(uint64_t a, uint64_t b) { return a > kUnbounded - b ? kUnbounded : a + b; }
+using ZUN::kUnbounded;
+using ZUN::SaturatingAdd;
+using ZUN::SaturatingMultiply;
 
 /// Sizes of types as they are declared, before any layout: enough to bound what an invocation holds.
 class SizeScan {
@@ -26,12 +25,12 @@ class SizeScan {
       case spv::OpTypeInt:
       case spv::OpTypeFloat: m_sizes[operand(0)] = std::max<uint64_t>(operand(1) / 8, 1); return;  // result, width
       case spv::OpTypeVector:
-      case spv::OpTypeMatrix: m_sizes[operand(0)] = Multiply(Size(operand(1)), operand(2)); return;
-      case spv::OpTypeArray: m_sizes[operand(0)] = Multiply(Size(operand(1)), Constant(operand(2))); return;
+      case spv::OpTypeMatrix: m_sizes[operand(0)] = SaturatingMultiply(Size(operand(1)), operand(2)); return;
+      case spv::OpTypeArray: m_sizes[operand(0)] = SaturatingMultiply(Size(operand(1)), Constant(operand(2))); return;
       case spv::OpTypeStruct: {
         uint64_t size = 0;
         for (const uint32_t member : operands.subspan(std::min<size_t>(1, operands.size())))
-          size = Add(size, Size(member));
+          size = SaturatingAdd(size, Size(member));
         m_sizes[operand(0)] = size;
         return;
       }
@@ -43,7 +42,7 @@ class SizeScan {
       case spv::OpConstant: m_constants[operand(1)] = operand(2); return;  // type, result, low word
       case spv::OpVariable:                                                // type, result, storage
         if (const auto pointee = m_ownPointees.find(operand(0)); pointee != m_ownPointees.end()) {
-          total = Add(total, Size(pointee->second));
+          total = SaturatingAdd(total, Size(pointee->second));
         }
         return;
       default: return;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace gfx {
+namespace ZUN {
 
 /// Counts of what hostile code may make huge (bytes, tokens, weights) stop at kUnbounded instead of wrapping round,
 /// so that no limit checked on them can be passed by overflow.
@@ -14,4 +14,4 @@ constexpr uint64_t SaturatingMultiply(uint64_t a, uint64_t b) {
   return b != 0 && a > kUnbounded / b ? kUnbounded : a * b;
 }
 
-}  // namespace gfx
+}  // namespace ZUN
