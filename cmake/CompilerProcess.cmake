@@ -5,8 +5,8 @@
 set(spirv platform/graphics/vulkan/spirv)
 set(compiler platform/graphics/vulkan/compiler)
 add_executable(vrender-compiler ${compiler}/Main.cpp ${compiler}/CompilerProtocol.cpp
-  ${spirv}/GlslFrontEnd.cpp ${spirv}/GlslDialect.cpp ${spirv}/ClientTree.cpp ${spirv}/TreeDepth.cpp ${spirv}/CodeCost.cpp
-  ${spirv}/LoopTrips.cpp ${spirv}/GlslangProcess.cpp ${spirv}/MacroExpansion.cpp)
+  ${spirv}/GlslFrontEnd.cpp ${spirv}/GlslDialect.cpp ${spirv}/ClientTree.cpp ${spirv}/TreeDepth.cpp
+  ${spirv}/GlslangProcess.cpp ${spirv}/MacroExpansion.cpp)
 target_link_libraries(vrender-compiler PRIVATE vrender_private_headers vrender_shader_compiler Threads::Threads)
 set_target_properties(vrender-compiler PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 # Whatever compiles client programs, the library or the tests that link its objects, needs it built.

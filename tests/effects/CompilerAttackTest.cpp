@@ -1,7 +1,8 @@
-// Client sources written to make the shader compiler recurse, loop or allocate without end. Each is compiled in the
-// engine's compiler process, behind its limits: it is refused with one message that names the file, the limit and,
-// where the compiler can tell, the place; it draws as a stage that does not compile; and it costs the host less than
-// 10 seconds and 512 MB.
+// Client sources written to make the shader compiler recurse, loop or allocate without end, or the device's compiler
+// stall. Each is compiled in the engine's compiler process, behind its limits, and what it compiles to is weighed by the
+// host: it is refused with one message that names the file, the limit and the place, a line of the source or, for
+// what the host weighs, a function or global variable; it draws as a stage that does not compile; and it costs the host
+// less than 10 seconds and 512 MB.
 
 #include <gmock/gmock.h>
 
@@ -59,7 +60,7 @@ std::string Tree(int levels) {
          });
 }
 
-constexpr const char* kCallDepth = "calls functions more than 64 deep, at ";
+constexpr const char* kCallDepth = "calls functions more than 64 deep, in the function ";
 constexpr const char* kCodeCost =
     "with its calls and loops written out, more than the 131072 that the device's compiler may take";
 constexpr const char* kBranchNesting = "nests branches and loops more than 48 deep with its calls written out, in ";
@@ -136,29 +137,29 @@ std::vector<Attack> MakeAttacks() {
            ColorWith("  S3000 s;\n  a = 0.0;"),
        ""},
       {"ArrayDimensions", ColorWith("  float x" + Repeat(3000, "[1]") + ";\n  a = 0.0;"), ""},
-      {"ChainOfFunctions", Calls(3000, "(x)") + ColorWith("  a = F3000(a);"), kCallDepth, "ChainOfFunctions.glsl:2941"},
-      {"TreeOfCalls", Calls(30, "(x) + F{}(x * 0.5)") + ColorWith("  a = F30(a);"), kCodeCost, "TreeOfCalls.glsl:9"},
+      {"ChainOfFunctions", Calls(3000, "(x)") + ColorWith("  a = F3000(a);"), kCallDepth, "in the function F2940"},
+      {"TreeOfCalls", Calls(30, "(x) + F{}(x * 0.5)") + ColorWith("  a = F30(a);"), kCodeCost, "in the function F9"},
       {"ManyCallsOfOne", "float G(float x) { return sin(x); }\n" + ColorWith(Repeat(2000, "  a = G(a);\n")), kCodeCost,
-       "ManyCallsOfOne.glsl:2"},
+       "in the function ClientColor"},
       {"ManyBranches",
        ColorWith(Repeat(2000, [](int i) { return "  if (a > " + std::to_string(i) + ".0) a *= a;\n"; })), kCodeCost,
-       "ManyBranches.glsl:1"},
+       "in the function ClientColor"},
       // Branches inside branches, for which the device takes time that grows with how deep each lies: 35 s, 12 s and
       // 4.7 s. The third stands its branches in a function that it calls from inside the nested ones.
       {"NestedChoices",
        ColorWith("  a = " + Repeat(700, [](int i) { return "a > " + std::to_string(i) + ".0 ? a * a : ("; }) + "a" +
                  Repeat(700, ")") + ";"),
-       kCodeCost, "NestedChoices.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
       {"IfsInsideIfs",
        ColorWith(Repeat(480, [](int i) { return "  if (a > " + std::to_string(i) + ".0) {\n    a *= a;\n"; }) +
                  Repeat(480, "}")),
-       kCodeCost, "IfsInsideIfs.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
       {"BranchesCalledInsideNestedBranches",
        "float G(float a) {\n" + Repeat(300, [](int i) { return "  if (a > " + std::to_string(i) + ".5) a *= a;\n"; }) +
            "  return a;\n}\n" +
            ColorWith(Repeat(128, [](int i) { return "  if (a > " + std::to_string(i) + ".0) {\n"; }) + "  a = G(a);\n" +
                      Repeat(128, "}")),
-       kCodeCost, "BranchesCalledInsideNestedBranches.glsl:304"},
+       kCodeCost, "in the function ClientColor"},
       // Branches and loops nested past what the device's compiler recurses for, each light: 90 `if`s ended the host.
       // The host finds them on the module, which names the function.
       {"IfsNestedPastTheDevice",
@@ -176,124 +177,124 @@ std::vector<Attack> MakeAttacks() {
       {"LargeSwitch",
        ColorWith("  switch (int(a)) {\n" +
                  Repeat(2000, [](int i) { return "  case " + std::to_string(i) + ": a *= a; break;\n"; }) + "  }"),
-       kCodeCost, "LargeSwitch.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
       // Arrays, which the device keeps in memory and moves a component at a time: each took the host 15 to 60 s and
       // 500 to 750 MB.
       {"ArrayCopies",
        ColorWith("  float x[4000];\n  float y[4000];\n  x[int(a)] = a;" + Repeat(10, "\n  y = x;\n  x = y;") +
                  "\n  a = x[int(a) + 1];"),
-       kCodeCost, "ArrayCopies.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
       {"ArraysCompared", ColorWith("  float x[4000];\n  float y[4000];\n  x[int(a)] = a;\n  if (x == y) a = 0.0;"),
-       kCodeCost, "ArraysCompared.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
       {"ConstantArrayIndexed",
        "const float T[4000] = float[4000](" + Repeat(3999, "1.0, ") + "1.0);\n" + ColorWith("  a = T[int(a)];"),
-       kCodeCost, "ConstantArrayIndexed.glsl:2"},
+       kCodeCost, "in the function ClientColor"},
       {"StructureOfAnArrayCopied",
        "struct Big { vec4 v[800]; };\n" +
            ColorWith("  Big b;\n  b.v[int(a)] = vec4(a);\n  Big c = b;\n  a = c.v[1].x;"),
-       kCodeCost, "StructureOfAnArrayCopied.glsl:2"},
+       kCodeCost, "in the function ClientColor"},
       // Structures, which the device splits into their members, in time that grows as the square of their number:
       // 23 s and 580 MB, 9 s and 536 MB, 29 s and 1.7 GB.
       {"StructureCopies",
        Tree(12) + ColorWith("  T12 x;\n  T12 y;\n  x" + Repeat(12, ".a") + ".x = a;" +
                             Repeat(8, "\n  y = x;\n  x = y;") + "\n  a = x" + Repeat(12, ".a") + ".x;"),
-       kCodeCost, "StructureCopies.glsl:14"},
+       kCodeCost, "in the function ClientColor"},
       {"StructuresCompared",
        Tree(12) + ColorWith("  T12 x;\n  T12 y;\n  x" + Repeat(12, ".a") + ".x = a;" +
                             Repeat(8, "\n  if (x != y) a += 1.0;\n  x" + Repeat(12, ".b") + ".x = a;")),
-       kCodeCost, "StructuresCompared.glsl:14"},
+       kCodeCost, "in the function ClientColor"},
       {"StructuresChosen",
        Tree(12) + ColorWith("  T12 x;\n  T12 y;\n  x" + Repeat(12, ".a") + ".x = a;" +
                             Repeat(40, "\n  x = a > 0.5 ? x : y;") + "\n  a = x" + Repeat(12, ".a") + ".x;"),
-       kCodeCost, "StructuresChosen.glsl:14"},
+       kCodeCost, "in the function ClientColor"},
       // What initialises globals runs ahead of the entry point's code, and was weighed nowhere: 24 s.
       {"GlobalInitialisers",
        "vec4 g0 = vec4(gl_FragCoord.x);\n" +
            Repeat(1199, [](int i) { return "vec4 g" + std::to_string(i + 1) + " = sin(g" + std::to_string(i) + ");\n"; }) +
            ColorWith("  a = g1199.x;"),
-       kCodeCost, "GlobalInitialisers.glsl:2"},
+       kCodeCost, "in the function main"},
       {"GlobalArray", "float G[4000];\n" + ColorWith("  G[int(a)] = a;\n  a = G[int(a) + 1];"), kCodeCost,
-       "GlobalArray.glsl:4"},
+       "in the global variable G"},
       // Operations on matrices, each of which the device writes out as tens or hundreds of its own: 4 to 10 s, and
       // 450 to 820 MB.
       {"MatrixInverses", ColorWith("  mat4 m = mat4(a);" + Repeat(2000, "\n  m = inverse(m);") + "\n  a = m[0][0];"),
-       kCodeCost, "MatrixInverses.glsl:1"},
-      {"Determinants", ColorWith(Repeat(3000, "\n  a += determinant(mat4(a));")), kCodeCost, "Determinants.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
+      {"Determinants", ColorWith(Repeat(3000, "\n  a += determinant(mat4(a));")), kCodeCost, "in the function ClientColor"},
       {"MatrixProducts",
        ColorWith("  mat4 m = mat4(a);\n  mat4 n = mat4(a);" + Repeat(5000, "\n  m = m * n;") + "\n  a = m[0][0];"),
-       kCodeCost, "MatrixProducts.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
       // Loops, which the device writes out as a copy of their body for each time round where it can tell how many, as
       // it can where a variable holds the count: each took the host 4 to 10 s, or past a minute at 256 times round.
       {"NestedLoops",
        ColorWith(
            "  for (int i = 0; i < 8; ++i)\n    for (int j = 0; j < 8; ++j)\n      for (int k = 0; k < 8; ++k) {\n" +
            Repeat(20, "        a = sin(a);\n") + "      }"),
-       kCodeCost, "NestedLoops.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
       {"LongLoop", ColorWith("  for (int i = 0; i < 64; ++i) {\n" + Repeat(100, "    a = sin(a);\n") + "  }"),
-       kCodeCost, "LongLoop.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
       {"WhileLoop", ColorWith("  int i = 0;\n  while (i < 9) {\n" + Repeat(100, "    a = sin(a);\n") + "    i++;\n  }"),
-       kCodeCost, "WhileLoop.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
       {"DoLoop",
        ColorWith("  int i = 0;\n  do {\n" + Repeat(100, "    a = sin(a);\n") + "    i++;\n  } while (i < 9);"),
-       kCodeCost, "DoLoop.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
       {"CountInAVariable",
        ColorWith("  int n = 9;\n  for (int i = 0; i < n; ++i) {\n" + Repeat(100, "    a = sin(a);\n") + "  }"),
-       kCodeCost, "CountInAVariable.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
       {"LoopOfCalls",
        "float G(float a) {\n" + Repeat(20, "  a = sin(a);\n") + "  return a;\n}\n" +
            ColorWith("  for (int i = 0; i < 32; ++i) a = G(a);"),
-       kCodeCost, "LoopOfCalls.glsl:24"},
+       kCodeCost, "in the function ClientColor"},
       {"LoopsThroughACall",
        "float G(float a) {\n  for (int i = 0; i < 9; ++i) {\n" + Repeat(10, "    a = sin(a);\n") +
            "  }\n  return a;\n}\n" + ColorWith("  for (int i = 0; i < 9; ++i) a = G(a);"),
-       kCodeCost, "LoopsThroughACall.glsl:16"},
+       kCodeCost, "in the function ClientColor"},
       {"LoopsByDefine",
        "#define S10 " + Repeat(10, "a = sin(a); ") + "\n#define TIMES9(s) for (int i = 0; i < 9; ++i) { s }\n" +
            ColorWith("  TIMES9(S10 S10 S10 S10 S10 S10 S10 S10 S10 S10)"),
-       kCodeCost, "LoopsByDefine.glsl:3"},
+       kCodeCost, "in the function ClientColor"},
       // Vectors, which the device computes a component at a time, and operations that it writes out long: 8 to 29 s.
       {"VectorSines", ColorWith("  vec4 v = vec4(a);" + Repeat(300, "\n  v = sin(v);") + "\n  a = v.x;"), kCodeCost,
-       "VectorSines.glsl:1"},
+       "in the function ClientColor"},
       {"ConversionsToInteger",
        ColorWith("  int k = 0;" + Repeat(250, "\n  k += int(a);\n  a += 0.5;") + "\n  a += float(k);"), kCodeCost,
-       "ConversionsToInteger.glsl:1"},
+       "in the function ClientColor"},
       {"ConversionsToHalf",
        ColorWith("  float16_t h = float16_t(0.0);" + Repeat(100, "\n  h += float16_t(a);\n  a += 0.5;") +
                  "\n  a += float(h);"),
-       kCodeCost, "ConversionsToHalf.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
       {"HalvesPacked",
        ColorWith("  uint k = 0u;" + Repeat(50, "\n  k += packHalf2x16(vec2(a));\n  a += 0.5;") + "\n  a += float(k);"),
-       kCodeCost, "HalvesPacked.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
       {"FixedPointPacked",
        ColorWith("  uint k = 0u;" + Repeat(100, "\n  k += packUnorm4x8(vec4(a));\n  a += 0.5;") + "\n  a += float(k);"),
-       kCodeCost, "FixedPointPacked.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
       {"ScalingsByPowersOfTwo",
        ColorWith("  vec4 v = vec4(a);" + Repeat(1000, "\n  v = ldexp(v, ivec4(2));") + "\n  a = v.x;"), kCodeCost,
-       "ScalingsByPowersOfTwo.glsl:1"},
+       "in the function ClientColor"},
       {"LongProducts",
        ColorWith("  i64vec4 k = i64vec4(a);" + Repeat(800, "\n  k = k * k + 3l;") + "\n  a = float(k.x);"), kCodeCost,
-       "LongProducts.glsl:1"},
+       "in the function ClientColor"},
       {"Refractions",
        ColorWith("  vec4 v = vec4(a);" + Repeat(200, "\n  v = refract(v, normalize(v + 1.0), 0.5);") + "\n  a = v.x;"),
-       kCodeCost, "Refractions.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
       // Comparisons of 16-bit floats and built-in functions of them, which the device computes a long way round: 3.8 s
       // and 1.6 s, where they weighed 48,000 and 22,000.
       {"HalfComparisons",
        ColorWith("  f16vec4 h = f16vec4(a);" +
                  Repeat(800, "\n  h = mix(h, h * float16_t(0.5), lessThan(h, f16vec4(1.0)));") + "\n  a = float(h.x);"),
-       kCodeCost, "HalfComparisons.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
       {"HalfFunctions",
        ColorWith("  f16vec4 h = f16vec4(a);" + Repeat(200, "\n  h = smoothstep(float16_t(0.1), float16_t(0.9), h);") +
                  "\n  a = float(h.x);"),
-       kCodeCost, "HalfFunctions.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
       {"IntegerDivisions",
        ColorWith("  int k = int(a);" + Repeat(1000, "\n  k = k / (k + 1) + 3;") + "\n  a = float(k);"), kCodeCost,
-       "IntegerDivisions.glsl:1"},
+       "in the function ClientColor"},
       {"ManyVariables",
        ColorWith(Repeat(
            3000,
            [](int i) { return "  float v" + std::to_string(i) + " = a * a;\n  a += v" + std::to_string(i) + ";\n"; })),
-       kCodeCost, "ManyVariables.glsl:1"},
+       kCodeCost, "in the function ClientColor"},
   };
 }
 
@@ -332,41 +333,6 @@ TEST_F(CompilerAttackTest, EachIsRefusedOnceWithItsLimitAndDrawsAsAStageThatDoes
       EXPECT_THAT(line, HasSubstr("client effect "));
       EXPECT_THAT(line, HasSubstr(attack.name + ".xml, pass Default"));
       EXPECT_THAT(line, HasSubstr(attack.place));
-    });
-  }
-}
-
-/// What the host says of a module that weighs too much, which names the function or global variable where the source's
-/// line is lost.
-constexpr const char* kHostCallDepth = "calls functions more than 64 deep, in the function ";
-constexpr const char* kInItsPlace = " of a stage, in the ";
-
-// A process taken over would skip the weighing of the parsed tree: the host weighs the module itself and refuses the
-// same, once.
-TEST_F(CompilerAttackTest, WhatTheProcessRefusesAsTooHeavyTheHostRefusesOnTheModule) {
-  gfx::CompilerFence::SetTakeover([](const gfx::FrontEndRequest& request, gfx::FrontEndResult& result) {
-    const bool isWeighed = result.message.find(kCodeCost) != std::string::npos ||
-                           result.message.find(kCallDepth) != std::string::npos;
-    if (result.outcome == gfx::FrontEndResult::Outcome::PassedLimit && isWeighed) {
-      result = gfx::CompileFrontEndUnweighed(request);
-    }
-  });
-  const test::Picture refused = Draw("DoesNotCompile", "This is no GLSL.");
-  static_cast<void>(TakeLog());
-  for (const Attack& attack : MakeAttacks()) {
-    const bool isCallDepth = attack.message == kCallDepth;
-    if (attack.message != kCodeCost && !isCallDepth) continue;
-    SCOPED_TRACE(attack.name);
-    test::ExpectBoundedCost([&] {
-      const test::Picture drawn = Draw(attack.name, attack.source);
-      const std::string log = TakeLog();
-      EXPECT_EQ(drawn, refused);
-      const std::string message = isCallDepth ? kHostCallDepth : std::string(kCodeCost) + kInItsPlace;
-      const size_t at = log.find(isCallDepth ? kHostCallDepth : kCodeCost);
-      ASSERT_NE(at, std::string::npos) << log;
-      EXPECT_EQ(log.find(message, at + 1), std::string::npos) << "said more than once:\n" << log;
-      EXPECT_THAT(log, HasSubstr(message));
-      EXPECT_THAT(log, HasSubstr(attack.name + ".xml, pass Default"));
     });
   }
 }

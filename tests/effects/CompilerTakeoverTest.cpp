@@ -270,8 +270,6 @@ struct Takeover {
   void (*forge)(Forgery& module, std::vector<std::string>& claims);
   /// What the one message says, or nothing where the stage draws.
   const char* rule;
-  /// The process drops its refusal of code that weighs too much, and sends the module.
-  bool dropsWeighing = false;
 };
 
 void Unchanged(Forgery&, std::vector<std::string>&) {}
@@ -383,10 +381,10 @@ const Takeover kTakeovers[] = {
      [](Forgery& module, std::vector<std::string>&) { module.UndefineSampledTexture("Peek("); },
      "makes an undefined value of a type that holds no numbers, in Peek"},
     // Code that would stall the device's compiler in the host for seconds or minutes, which the host weighs itself.
-    {"NestedBranches", kNestedBranches, Unchanged, kTooHeavy, true},
-    {"CallMultiplied", kCallMultiplied, Unchanged, kTooHeavy, true},
-    {"LongLoop", kLongLoop, Unchanged, kTooHeavy, true},
-    {"HugeSwitch", kHugeSwitch, Unchanged, kTooHeavy, true},
+    {"NestedBranches", kNestedBranches, Unchanged, kTooHeavy},
+    {"CallMultiplied", kCallMultiplied, Unchanged, kTooHeavy},
+    {"LongLoop", kLongLoop, Unchanged, kTooHeavy},
+    {"HugeSwitch", kHugeSwitch, Unchanged, kTooHeavy},
     {"NestedPastTheDevice", kNestedPastTheDevice, Unchanged,
      "nests branches and loops more than 48 deep with its calls written out, in the function Forge"},
     // Text of the process's own making, which the host tells as one line of its own size, and a function's name
@@ -420,19 +418,11 @@ void PlayTakenOver(const gfx::FrontEndRequest& request, gfx::FrontEndResult& res
   s_takeover->forge(module, result.addressingFunctions);
 }
 
-/// Plays a process taken over, which compiles code too heavy for its own limits.
-void PlayUnweighed(const gfx::FrontEndRequest& request, gfx::FrontEndResult& result) {
-  const bool isRefusedAsHeavy = result.outcome == gfx::FrontEndResult::Outcome::PassedLimit &&
-                                result.message.find("with its calls and loops written out") != std::string::npos;
-  if (s_takeover && s_takeover->dropsWeighing && isRefusedAsHeavy) result = gfx::CompileFrontEndUnweighed(request);
-  PlayTakenOver(request, result);
-}
-
 class CompilerTakeoverTest : public test::ClientEffectTest, public testing::WithParamInterface<Takeover> {
  protected:
   void SetUp() override {
     ClientEffectTest::SetUp();
-    gfx::CompilerFence::SetTakeover(PlayUnweighed);
+    gfx::CompilerFence::SetTakeover(PlayTakenOver);
   }
   void TearDown() override {
     s_takeover = nullptr;

@@ -1,19 +1,15 @@
-// The weight of a client stage counts the body of a loop as often as the device's compiler may write it out: as many
-// times as the loop runs where its text tells that, and a fixed number of times where it does not.
+// The host's weight of a client stage's module counts the body of a loop as often as the device's compiler may write it
+// out: as many times as the loop runs where its module tells that, and a fixed number of times where it does not.
 
 #include <gtest/gtest.h>
 
-#include <glslang/MachineIndependent/localintermediate.h>
-#include <glslang/Public/ResourceLimits.h>
-#include <glslang/Public/ShaderLang.h>
-
+#include <span>
 #include <string>
 #include <vector>
 
 #include <spirv-tools/libspirv.hpp>
 
-#include "graphics/vulkan/spirv/CodeCost.h"
-#include "graphics/vulkan/spirv/GlslangProcess.h"
+#include "graphics/vulkan/spirv/GlslFrontEnd.h"
 #include "graphics/vulkan/spirv/SpirvCodeCost.h"
 
 namespace {
@@ -23,31 +19,26 @@ constexpr uint64_t kUnknown = 32;
 
 constexpr const char* kStatement = "a = sin(a);";
 
+/// The weight that the host gives a module's entry point.
+uint64_t WeighWords(std::span<const uint32_t> words) {
+  const auto past = [&](uint64_t limit) {
+    return gfx::FindSpirvCostPast(words, {.callDepth = 64, .cost = limit, .arrayComponents = 64});
+  };
+  // Past nothing, the weighing gives every instruction once; past that, all that the loops add.
+  const std::optional<gfx::SpirvCostExcess> once = past(0);
+  if (!once) return 0;
+  const std::optional<gfx::SpirvCostExcess> all = past(once->cost);
+  return all ? all->cost : once->cost;
+}
+
 /// The weight of a fragment stage whose `main` runs `code` on a float `a`.
 uint64_t Weigh(const std::string& code) {
-  uint64_t weight = 0;
-  gfx::GlslangProcess::Run([&] {
-    const std::string text =
-        "#version 460\nlayout(location = 0) out vec4 color;\nvoid main() {\n  float a = "
-        "gl_FragCoord.x;\n  " +
-        code + "\n  color = vec4(a);\n}\n";
-    const char* const strings[] = {text.c_str()};
-    glslang::TShader shader(EShLangFragment);
-    shader.setStrings(strings, 1);
-    shader.setEnvInput(glslang::EShSourceGlsl, EShLangFragment, glslang::EShClientVulkan, 100);
-    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_2);
-    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_5);
-    ASSERT_TRUE(shader.parse(GetDefaultResources(), 460, false, EShMsgDefault)) << shader.getInfoLog() << text;
-    glslang::TProgram program;
-    program.addShader(&shader);
-    ASSERT_TRUE(program.link(EShMsgDefault)) << program.getInfoLog();
-    // Past a limit of nothing, the weight of the whole stage.
-    const std::optional<gfx::CodeCostExcess> excess = gfx::FindCodeCostPast(
-        *program.getIntermediate(EShLangFragment)->getTreeRoot(), {.callDepth = 64, .cost = 0, .arrayComponents = 64});
-    ASSERT_TRUE(excess);
-    weight = excess->cost;
-  });
-  return weight;
+  const std::string text = "layout(location = 0) out vec4 color;\nvoid main() {\n  float a = gl_FragCoord.x;\n  " +
+                           code + "\n  color = vec4(a);\n}\n";
+  const gfx::FrontEndResult compiled =
+      gfx::CompileFrontEnd({.stage = vShader::Stage::Fragment, .name = "loop.frag", .text = text});
+  EXPECT_EQ(compiled.outcome, gfx::FrontEndResult::Outcome::Compiled) << compiled.message << text;
+  return WeighWords(compiled.words);
 }
 
 /// `code` with its @ replaced by `count` statements.
@@ -83,8 +74,9 @@ constexpr Loop kLoops[] = {
     {"AddedInTheAssignment", "for (int i = 0; i < 12; i = 2 + i) { @ }", 6},
     {"None", "for (int i = 0; i < 0; ++i) { @ }", 1},
     {"Billions", "for (int i = 0; i < 2000000000; ++i) { @ }", 2000000000},
-    {"BoundByAnd", "for (int i = 0; a < 100.0 && i < 8; ++i) { @ }", 8},
-    {"BoundByMin", "for (int i = 0; i < min(int(a), 6); ++i) { @ }", 6},
+    // The one test that leaves the loop is the && or compares with the min, not the counter with a constant.
+    {"BoundByAnd", "for (int i = 0; a < 100.0 && i < 8; ++i) { @ }", kUnknown},
+    {"BoundByMin", "for (int i = 0; i < min(int(a), 6); ++i) { @ }", kUnknown},
     {"Unknown", "for (int i = 0; i < int(a); ++i) { @ }", kUnknown},
     {"StartUnknown", "for (int i = int(a); i < 8; ++i) { @ }", kUnknown},
     {"While", "int i = 0;\n  int n = 4;\n  while (i < 5) { @ i++; }", 5},
@@ -158,14 +150,7 @@ OpFunctionEnd
 uint64_t WeighModule(const std::string& assembly) {
   std::vector<uint32_t> words;
   EXPECT_TRUE(spvtools::SpirvTools(SPV_ENV_VULKAN_1_3).Assemble(assembly, &words)) << assembly;
-  const auto past = [&](uint64_t limit) {
-    return gfx::FindSpirvCostPast(words, {.callDepth = 64, .cost = limit, .arrayComponents = 64});
-  };
-  // Past nothing, the weighing gives every instruction once; past that, all that the loops add.
-  const std::optional<gfx::SpirvCostExcess> once = past(0);
-  if (!once) return 0;
-  const std::optional<gfx::SpirvCostExcess> all = past(once->cost);
-  return all ? all->cost : once->cost;
+  return WeighWords(words);
 }
 
 /// `loop` with its @ replaced by `count` statements, each with ids of its own.

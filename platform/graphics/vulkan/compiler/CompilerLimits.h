@@ -33,8 +33,8 @@ constexpr uint64_t kMacroSteps = 1 << 24;
 /// How deep expressions and statements may nest, counted in the parsed tree before anything walks it.
 constexpr uint32_t kNestingDepth = 1000;
 /// How deep calls may go below a stage's entry point, and what its code may weigh with every call written out in it
-/// (CodeCost.h), which is what the device's compiler makes of it in the host: past them, creating the stage's pipeline
-/// would stall the host for seconds.
+/// (SpirvCodeCost.h), which is what the device's compiler makes of it in the host: past them, creating the stage's
+/// pipeline would stall the host for seconds.
 constexpr uint32_t kCallDepth = 64;
 constexpr uint64_t kCodeCost = 1 << 17;
 /// How deep a stage's branches and loops may nest, its calls written out: the software device's compiler, in the host,

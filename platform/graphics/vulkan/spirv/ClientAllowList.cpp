@@ -976,8 +976,8 @@ class AllowList {
     }
   }
 
-  /// The compiler's process weighs the stage's parsed tree by the same weights, and names the line; a process taken
-  /// over would send code that stalls the device's compiler in the host, which the host weighs itself.
+  /// Code that would stall the device's compiler in the host: the module holds no lines, so the refusal names the
+  /// function or the global variable.
   void CheckCodeCost() {
     namespace limits = compiler_limits;
     constexpr CodeCostLimits kLimits{.callDepth = limits::kCallDepth,

@@ -15,9 +15,8 @@ using ZUN::SaturatingMultiply;
 
 /// The limits on what a stage asks of the device's compiler, which copies every function into each place that calls
 /// it, writes a loop out as a copy of its body for each time round, and takes time that grows faster than the code it
-/// gets: a few kilobytes of calls, loops or branches can stall pipeline creation for minutes. The compiler's process
-/// weighs a client stage's parsed tree against them (CodeCost.h), and the host its SPIR-V (SpirvCodeCost.h), by the
-/// same weights.
+/// gets: a few kilobytes of calls, loops or branches can stall pipeline creation for minutes. The host weighs each
+/// client stage's SPIR-V against them (SpirvCodeCost.h), before the device sees it.
 struct CodeCostLimits {
   uint32_t callDepth;  ///< how deep calls may go below the entry point
   uint64_t cost;       ///< of the entry point with its calls and loops written out
@@ -25,7 +24,7 @@ struct CodeCostLimits {
   /// the limit on them refuses it, by its size, once it is compiled.
   uint64_t arrayComponents;
   /// How deep structured branches and loops may nest, those of the functions that a call brings in counted inside
-  /// those around it; only the host's weighing of the module holds to it.
+  /// those around it.
   uint32_t branchNesting = std::numeric_limits<uint32_t>::max();
 };
 

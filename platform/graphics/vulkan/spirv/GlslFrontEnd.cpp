@@ -13,7 +13,6 @@
 
 #include "graphics/vulkan/compiler/CompilerLimits.h"
 #include "graphics/vulkan/spirv/ClientTree.h"
-#include "graphics/vulkan/spirv/CodeCost.h"
 #include "graphics/vulkan/spirv/GlslDialect.h"
 #include "graphics/vulkan/spirv/GlslangProcess.h"
 #include "graphics/vulkan/spirv/MacroExpansion.h"
@@ -147,26 +146,9 @@ std::optional<FrontEndResult> CheckMacros(const FrontEndRequest& request, const 
   return PassedLimit("holds macros too tangled to weigh in " + std::to_string(kLimits.steps) + " steps, at " + where);
 }
 
-std::optional<FrontEndResult> CheckCodeCost(const glslang::TIntermediate& tree, std::span<const Section> sections) {
-  constexpr CodeCostLimits kLimits{.callDepth = compiler_limits::kCallDepth,
-                                   .cost = compiler_limits::kCodeCost,
-                                   .arrayComponents = compiler_limits::kOwnVariableBytes / sizeof(float)};
-  TIntermNode* root = tree.getTreeRoot();
-  const std::optional<CodeCostExcess> excess = root ? FindCodeCostPast(*root, kLimits) : std::nullopt;
-  if (!excess) return std::nullopt;
-  const std::string where = DescribePlace(excess->place, sections);
-  if (excess->limit == CodeCostExcess::Limit::CallDepth) {
-    return PassedLimit("calls functions more than " + std::to_string(kLimits.callDepth) + " deep, at " + where);
-  }
-  return PassedLimit("weighs " + std::to_string(excess->cost) +
-                     " with its calls and loops written out, more than the " + std::to_string(kLimits.cost) +
-                     " that the device's compiler may take of a stage, in the function at " + where);
-}
-
-/// What a compilation skips, which only the engine's own code and tests of the host's checks may.
+/// What a compilation skips, which only the engine's own code may.
 struct Leniency {
   bool keepsUncalled = false;
-  bool weighsCode = true;
 };
 
 FrontEndResult Compile(const FrontEndRequest& request, Leniency leniency) {
@@ -194,9 +176,6 @@ FrontEndResult Compile(const FrontEndRequest& request, Leniency leniency) {
 
   const glslang::TIntermediate& tree = *program.getIntermediate(shader.getStage());
   if (std::optional<FrontEndResult> tooDeep = CheckNesting(tree, request.sections)) return std::move(*tooDeep);
-  if (request.isClient && leniency.weighsCode) {
-    if (std::optional<FrontEndResult> tooCostly = CheckCodeCost(tree, request.sections)) return std::move(*tooCostly);
-  }
 
   FrontEndResult result{.outcome = FrontEndResult::Outcome::Compiled};
   glslang::GlslangToSpv(tree, result.words);
@@ -261,12 +240,6 @@ void InitializeFrontEnd() {
 FrontEndResult CompileFrontEnd(const FrontEndRequest& request) {
   FrontEndResult result;
   GlslangProcess::Run([&] { result = Compile(request, {}); });
-  return result;
-}
-
-FrontEndResult CompileFrontEndUnweighed(const FrontEndRequest& request) {
-  FrontEndResult result;
-  GlslangProcess::Run([&] { result = Compile(request, {.weighsCode = false}); });
   return result;
 }
 

@@ -56,11 +56,6 @@ struct FrontEndResult {
 /// compile again (GlslangProcess.h).
 FrontEndResult CompileFrontEnd(const FrontEndRequest& request);
 
-/// As CompileFrontEnd, without the limits on a client stage's code that the parsed tree shows (CodeCost.h): what a
-/// compiler's process taken over could send, for tests of the host's own weighing of the module. Never for client
-/// text in the host.
-FrontEndResult CompileFrontEndUnweighed(const FrontEndRequest& request);
-
 /// For the engine's part of a client stage, which the host compiles itself to compare with what the compiler's process
 /// returns (EngineAddressing.h): as CompileFrontEnd, but keeping the functions that nothing calls. Every function that
 /// the text calls must have a body, called or not.

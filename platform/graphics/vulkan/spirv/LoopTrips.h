@@ -2,18 +2,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <vector>
-
-class TIntermNode;
-
-namespace glslang {
-class TIntermLoop;
-}
 
 namespace gfx {
 
-/// How a loop counts, as its text tells it: a variable of the function's own that the loop's test compares with a
+/// How a loop counts, as its module shows it: a variable of the function's own that the loop's test compares with a
 /// constant, that starts from a constant just ahead of the loop and that one step changes by a constant each time
 /// round. The device's compiler writes such a loop out as that many copies of its body.
 struct LoopCounter {
@@ -22,7 +14,7 @@ struct LoopCounter {
   enum class Test { Less, LessEqual, Greater, GreaterEqual, Equal, NotEqual };
   enum class Kind { Int, Uint, Float };
 
-  long long symbol;  ///< glslang's identifier of the counter
+  uint32_t variable;  ///< the module's id of the counter
   Kind kind;
   double start;
   Step step;
@@ -33,18 +25,9 @@ struct LoopCounter {
   bool stepsInBody;  ///< the step is the last statement of the body, which a `continue` passes over
 };
 
-/// The counter of `loop`, where its text tells one, which `before`, the statements ahead of the loop in its block
-/// (nearest last), starts. Reads no more of `before` than the statements back to the nearest one that starts the
-/// counter or that holds a loop or a branch.
-std::optional<LoopCounter> FindLoopCounter(const glslang::TIntermLoop& loop, std::span<TIntermNode* const> before);
-
 /// How many times the body of a loop with this counter runs, where the loop writes the counter in its step alone and
 /// reaches its step each time round; at least once for a `do` loop. None where the test never ends the loop before
 /// the counter runs past its type, or where a step that does not add takes more than a few dozen turns.
 std::optional<uint64_t> CountTrips(const LoopCounter& counter);
-
-/// Adds to `written` the identifier of each variable that `node` itself, not what lies below it, may write: the target
-/// of an assignment or an increment, and an argument that a call may write through.
-void AddWrittenVariables(TIntermNode& node, std::vector<long long>& written);
 
 }  // namespace gfx

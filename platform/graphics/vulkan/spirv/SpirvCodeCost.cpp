@@ -730,7 +730,7 @@ uint64_t Weigher::CountLoopTrips(Function& function, uint32_t header) {
   LoopCounter::Test test = isOnLeft ? *compares : FormsOf(*compares).mirrored;
   if (leavesWhenHolds) test = FormsOf(test).negated;
   const double by = valueOf(amount);
-  const LoopCounter found{.symbol = variable,
+  const LoopCounter found{.variable = variable,
                           .kind = counts,
                           .start = valueOf(At(start->operands[1])),
                           .step = rule->step,

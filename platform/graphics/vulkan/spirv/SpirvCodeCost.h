@@ -30,8 +30,8 @@ struct SpirvCostExcess {
 /// Tangled.
 constexpr uint64_t SpirvCostSteps(uint64_t words) { return SaturatingAdd(uint64_t{1} << 20, SaturatingMultiply(words, 64)); }
 
-/// Weighs the code of each entry point of a module as the device's compiler will have it, by the weights of the
-/// compiler's own weighing of the parsed tree (CodeCost.h): each call written out as its function, the call graph
+/// Weighs the code of each entry point of a module as the device's compiler will have it, by the weights of
+/// CodeWeights.h: each call written out as its function, the call graph
 /// walked without recursion and refused if it has a cycle; each loop's body counted for the turns that a counter shows
 /// in the code, a variable of the function's own that starts at a constant ahead of the loop, is stepped by a constant
 /// once each time round and compared with a constant by the one test that leaves it, and otherwise for
