@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <map>
+#include <string>
+#include <vector>
+
+#include <spirv-tools/libspirv.hpp>
 
 #include "graphics/vulkan/spirv/GlslFrontEnd.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
@@ -84,6 +88,109 @@ TEST(StoredBeforeUseTest, AFunctionTooLargeForTheStepsKeepsEveryVariableZeroed) 
   EXPECT_TRUE(gfx::FindStoredBeforeUse(module.Code()).contains(kept));
   constexpr uint64_t kTooFew = 8;
   EXPECT_TRUE(gfx::FindStoredBeforeUse(module.Code(), kTooFew).empty());
+}
+
+// A module from a compiler process taken over can use a variable in ways that GLSL never writes. Each body below but
+// the first reads %v, or may, before it stores it whole on some path, or stores only part of it first: %v starts as
+// zero.
+
+/// A fragment stage's main that declares %v, an array of two floats, and %w, a float, and runs `body` after its entry
+/// block's label and variables; the label %end returns.
+std::string ForgedMain(const std::string& body) {
+  return R"(OpCapability Shader
+OpMemoryModel Logical GLSL450
+OpEntryPoint Fragment %main "main" %color
+OpExecutionMode %main OriginUpperLeft
+OpName %v "v"
+OpDecorate %color Location 0
+%void = OpTypeVoid
+%function = OpTypeFunction %void
+%float = OpTypeFloat 32
+%uint = OpTypeInt 32 0
+%bool = OpTypeBool
+%uint_0 = OpConstant %uint 0
+%uint_1 = OpConstant %uint 1
+%uint_2 = OpConstant %uint 2
+%float_1 = OpConstant %float 1
+%true = OpConstantTrue %bool
+%pair = OpTypeArray %float %uint_2
+%pair_ptr = OpTypePointer Function %pair
+%float_ptr = OpTypePointer Function %float
+%output = OpTypePointer Output %float
+%color = OpVariable %output Output
+%ones = OpConstantComposite %pair %float_1 %float_1
+%reads_pair = OpTypeFunction %float %pair_ptr
+%reader = OpFunction %float None %reads_pair
+%pointer = OpFunctionParameter %pair_ptr
+%reader_entry = OpLabel
+%first_ptr = OpAccessChain %float_ptr %pointer %uint_0
+%first = OpLoad %float %first_ptr
+OpReturnValue %first
+OpFunctionEnd
+%main = OpFunction %void None %function
+%entry = OpLabel
+%v = OpVariable %pair_ptr Function
+%w = OpVariable %pair_ptr Function
+)" + body + R"(
+%end = OpLabel
+%read_ptr = OpAccessChain %float_ptr %v %uint_1
+%read = OpLoad %float %read_ptr
+OpStore %color %read
+OpReturn
+OpFunctionEnd
+)";
+}
+
+struct ForgedUse {
+  const char* name;
+  const char* body;
+  bool isZeroed = true;
+};
+
+const ForgedUse kForgedUses[] = {
+    {"StoredWholeFirst", "OpStore %v %ones\nOpBranch %end", false},
+    {"CopiedFromFirst", "OpCopyMemory %w %v\nOpStore %v %ones\nOpBranch %end"},
+    {"CopiedIntoFirst", "OpCopyMemory %v %w\nOpBranch %end"},
+    {"PassedToACallFirst", "%got = OpFunctionCall %float %reader %v\nOpStore %v %ones\nOpBranch %end"},
+    {"CopiedPointerStoredThrough", "%alias = OpCopyObject %pair_ptr %v\nOpStore %alias %ones\nOpBranch %end"},
+    {"PartOfItStored",
+     "%part = OpAccessChain %float_ptr %v %uint_0\nOpStore %part %float_1\nOpBranch %end"},
+    {"StoredOnOneCaseOfASwitch", R"(OpSelectionMerge %end None
+OpSwitch %uint_0 %stores 1 %end
+%stores = OpLabel
+OpStore %v %ones
+OpBranch %end)"},
+    {"StoredOnlyWhereNoPathGoes", R"(OpBranch %end
+%nowhere = OpLabel
+OpStore %v %ones
+OpBranch %end)"},
+    {"StoredInALoopAfterItsRead", R"(OpBranch %header
+%header = OpLabel
+OpLoopMerge %merge %continue None
+OpBranch %body
+%body = OpLabel
+%inside_ptr = OpAccessChain %float_ptr %v %uint_0
+%inside = OpLoad %float %inside_ptr
+OpStore %v %ones
+OpBranchConditional %true %continue %merge
+%continue = OpLabel
+OpBranch %header
+%merge = OpLabel
+OpBranch %end)"},
+};
+
+TEST(StoredBeforeUseTest, AForgedModuleThatUsesAVariableBeforeStoringItWholeKeepsItsZero) {
+  for (const ForgedUse& forged : kForgedUses) {
+    SCOPED_TRACE(forged.name);
+    const std::string assembly = ForgedMain(forged.body);
+    std::vector<uint32_t> words;
+    const spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_3);
+    ASSERT_TRUE(tools.Assemble(assembly, &words)) << assembly;
+    ASSERT_TRUE(tools.Validate(words)) << assembly;
+    gfx::SpirvModule module(words);
+    module.ZeroUninitialisedVariables();
+    EXPECT_EQ(InitialisedVariables(module.Assemble()).at("v"), forged.isZeroed);
+  }
 }
 
 }  // namespace
