@@ -277,14 +277,18 @@ std::vector<Attack> MakeAttacks() {
       {"Refractions",
        ColorWith("  vec4 v = vec4(a);" + Repeat(200, "\n  v = refract(v, normalize(v + 1.0), 0.5);") + "\n  a = v.x;"),
        kCodeCost, "in the function ClientColor"},
-      // Comparisons of 16-bit floats and built-in functions of them, which the device computes a long way round: 3.8 s
-      // and 1.6 s, where they weighed 48,000 and 22,000.
+      // Comparisons of 16-bit floats and built-in functions of them, which the device computes a long way round: 3.8 s,
+      // 1.6 s and 3.5 s, where they weighed 48,000, 22,000 and 29,000.
       {"HalfComparisons",
        ColorWith("  f16vec4 h = f16vec4(a);" +
                  Repeat(800, "\n  h = mix(h, h * float16_t(0.5), lessThan(h, f16vec4(1.0)));") + "\n  a = float(h.x);"),
        kCodeCost, "in the function ClientColor"},
       {"HalfFunctions",
        ColorWith("  f16vec4 h = f16vec4(a);" + Repeat(200, "\n  h = smoothstep(float16_t(0.1), float16_t(0.9), h);") +
+                 "\n  a = float(h.x);"),
+       kCodeCost, "in the function ClientColor"},
+      {"HalfExponents",
+       ColorWith("  f16vec4 h = f16vec4(a);\n  ivec4 e;" + Repeat(200, "\n  h = frexp(h, e) + f16vec4(e);") +
                  "\n  a = float(h.x);"),
        kCodeCost, "in the function ClientColor"},
       {"IntegerDivisions",

@@ -49,8 +49,8 @@ constexpr uint64_t kPackedComponent = kExpensive;
 constexpr uint64_t kBuiltIn = 8;  ///< any other built-in function
 /// Each component that a comparison of 16-bit floats makes, or a built-in function of them that would weigh as any
 /// other, but `dot`, `mix` and `fma`: the software device computes these a long way round, where it adds and
-/// multiplies halves as it does floats. 200 `min`s of an `f16vec4` took it 1.5 s, 200 `smoothstep`s 1.6 s, and 200
-/// comparisons of a `float16_t` 0.74 s, weighing 100, 110 and 70 each.
+/// multiplies halves as it does floats. 200 `min`s of an `f16vec4` took it 1.5 s, 200 `smoothstep`s 1.6 s, 200
+/// `frexp`s 3.5 s, and 200 comparisons of a `float16_t` 0.74 s, weighing 100, 110, 140 and 70 each.
 constexpr uint64_t kHalfFunction = kExpensive;
 /// Each component that a built-in function makes that the device writes out as a short series of its own, as it does
 /// for `ldexp`, `frexp` and a product of 64-bit integers: 1,250 `ldexp`s of a `vec4` took it 1.7 s, and 2,240

@@ -776,6 +776,12 @@ uint64_t Weigher::WeighExtended(Operands operands) {
     return SaturatingMultiply(weight::kPackedComponent, packed);
   if (instruction >= GLSLstd450UnpackSnorm2x16 && instruction <= GLSLstd450UnpackUnorm4x8)
     return SaturatingMultiply(weight::kPackedComponent, scalars);
+  const Id& argument = TypeOf(operands.size() > kFirstOperand ? operands[kFirstOperand] : 0);
+  const Id& made = At(operands[0]);
+  const bool isOfHalves =
+      (made.isFloat && made.width == kHalfWidth) || (argument.isFloat && argument.width == kHalfWidth);
+  if (isOfHalves && !IsAmong(kHalfArithmetic, instruction))
+    return SaturatingMultiply(weight::kHalfFunction, std::max(scalars, argument.scalars));
   if (instruction == GLSLstd450Ldexp || instruction == GLSLstd450Frexp || instruction == GLSLstd450FrexpStruct)
     return SaturatingMultiply(weight::kShortSeries, scalars);
   if (instruction == GLSLstd450Length || instruction == GLSLstd450Distance || instruction == GLSLstd450Normalize ||
@@ -784,9 +790,6 @@ uint64_t Weigher::WeighExtended(Operands operands) {
   }
   if (instruction == GLSLstd450MatrixInverse) return 2 * weight::kNode * order() * order() * order();
   if (instruction == GLSLstd450Determinant) return weight::kNode * order() * order() * order();
-  const Id& made = At(operands[0]);
-  if (made.isFloat && made.width == kHalfWidth && !IsAmong(kHalfArithmetic, instruction))
-    return SaturatingMultiply(weight::kHalfFunction, scalars);
   return SaturatingMultiply(weight::kBuiltIn, scalars);
 }
 
