@@ -216,6 +216,24 @@ class Forgery {
     ADD_FAILURE() << prefix << " loads no texture that it samples";
   }
 
+  /// Has every access chain of the function whose name starts with `prefix` take its first index from a new unsigned
+  /// constant of this value, which glslang never writes past an array.
+  void IndexAt(std::string_view prefix, uint32_t value) {
+    const auto unsignedType = std::ranges::find_if(m_instructions, [](const std::vector<uint32_t>& instruction) {
+      return Op(instruction) == spv::OpTypeInt && instruction[2] == 32 && instruction[3] == 0;
+    });
+    ASSERT_NE(unsignedType, m_instructions.end()) << "no unsigned type";
+    const uint32_t constant = m_header[kIdBoundWord]++;
+    constexpr uint32_t kWords = 4;
+    m_instructions.insert(unsignedType + 1, {kWords << spv::WordCountShift | spv::OpConstant, (*unsignedType)[1],
+                                             constant, value});
+    constexpr size_t kFirstIndex = 4;  // after the opcode, the result type, the result and the base
+    for (std::vector<uint32_t>* instruction : Body(Function(prefix).second)) {
+      if (Op(*instruction) == spv::OpAccessChain && instruction->size() > kFirstIndex)
+        (*instruction)[kFirstIndex] = constant;
+    }
+  }
+
   /// Has the process say that the stage does not compile, with this message.
   void SayDoesNotCompile(std::string message) {
     m_result.outcome = gfx::FrontEndResult::Outcome::DoesNotCompile;
@@ -330,6 +348,10 @@ const Takeover kTakeovers[] = {
      "indexes an array of textures that has no length, which only the engine's vTexture and vTextureLod may, in "
      "vTextureLod"},
     {"NoneIndexing", kIndexing, [](Forgery&, std::vector<std::string>&) {}, nullptr},
+    // A constant index far past the array and the vector that the code indexes, which the validator lets through: it
+    // reads the last element, as a computed one does.
+    {"ConstantIndexPastTheArray", kIndexing,
+     [](Forgery& module, std::vector<std::string>&) { module.IndexAt("Forge(", 100000000); }, nullptr},
     // Hints that GLSL gives client code no way to write: that the loop be unrolled, that the branch be flattened.
     {"NoneBranching", kBranching, [](Forgery&, std::vector<std::string>&) {}, nullptr},
     {"LoopHint", kBranching,

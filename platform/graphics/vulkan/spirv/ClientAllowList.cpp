@@ -111,7 +111,7 @@ class AllowList {
  public:
   explicit AllowList(const ClientStage& stage) : m_stage(stage), m_ids(IdBound(stage.words)) {}
 
-  std::optional<std::string> Run(bool* computesIndices) {
+  std::optional<std::string> Run() {
     if ((kClientStages & vShader::Bit(m_stage.stage)) == 0) return vShader::kNoClientStage;
     if (m_ids.empty()) return "is no SPIR-V module that can be read";
     const bool isWhole =
@@ -127,7 +127,6 @@ class AllowList {
     m_function = nullptr;
     if (!m_broken) CheckClipAndCullDistances();
     if (!m_broken) CheckCodeCost();
-    if (computesIndices) *computesIndices = m_computesIndices;
     return m_broken;
   }
 
@@ -767,9 +766,6 @@ class AllowList {
         }
         At(operand(1)).holdsUnwritable = At(operand(2)).holdsUnwritable;
         SeeDistancesUsed(operand(2), operands);
-        for (size_t index = 3; index < operands.size(); ++index) {
-          if (!At(operands[index]).isConstant) m_computesIndices = true;
-        }
         return;
       case Use::Call: return CheckCall(operands);
       case Use::Variable:
@@ -970,7 +966,6 @@ class AllowList {
           Break("interpolates what is no input");
         }
         // The sample indexes the device's sample positions (SpirvModule::ClampInterpolatedSamples).
-        if (operands[3] == GLSLstd450InterpolateAtSample) m_computesIndices = true;
         return;
       default: return;
     }
@@ -1029,14 +1024,13 @@ class AllowList {
   std::vector<std::pair<uint32_t, Operands>> m_composites;  // constant composites, and null constants without parts
   uint32_t m_incomingPayloads = 0;
   uint32_t m_hitAttributes = 0;
-  bool m_computesIndices = false;
   std::optional<std::string> m_broken;
 };
 
 }  // namespace
 
-std::optional<std::string> FindBrokenCodeRule(const ClientStage& stage, bool* computesIndices) {
-  return AllowList(stage).Run(computesIndices);
+std::optional<std::string> FindBrokenCodeRule(const ClientStage& stage) {
+  return AllowList(stage).Run();
 }
 
 }  // namespace gfx

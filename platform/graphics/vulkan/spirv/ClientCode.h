@@ -77,10 +77,8 @@ struct ClientStage {
   StageLimits limits;
 };
 
-/// The first rule that the stage breaks, said as "it ..." would end, or nothing. When given, `computesIndices` tells
-/// whether the code indexes with a value that is not a constant, which SpirvModule::ClampComputedIndices must then keep
-/// in bounds.
-std::optional<std::string> FindBrokenCodeRule(const ClientStage& stage, bool* computesIndices = nullptr);
+/// The first rule that the stage breaks, said as "it ..." would end, or nothing.
+std::optional<std::string> FindBrokenCodeRule(const ClientStage& stage);
 
 /// A client stage that the compiler finished, as the host judged it.
 struct WitnessedCode {

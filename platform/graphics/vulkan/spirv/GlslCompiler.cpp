@@ -144,7 +144,6 @@ StageLimits FindStageLimits(vShader::Stage stage) {
 
 /// What the host found of a client stage besides the rule that it breaks.
 struct CodeFindings {
-  bool computesIndices = false;
   /// The functions that the rules asked of and the host proved the engine's.
   std::vector<std::string> engineFunctions;
 };
@@ -172,7 +171,7 @@ std::optional<std::string> CheckClientCode(const FrontEndRequest& request, const
                          .blockBytes = [&](std::string_view block) { return sections.FindBlockBytes(block); },
                          .features = FindDeviceFeatures(),
                          .limits = FindStageLimits(stage)};
-  std::optional<std::string> broken = FindBrokenCodeRule(code, &findings.computesIndices);
+  std::optional<std::string> broken = FindBrokenCodeRule(code);
   const std::span<const std::string> proven = origin.ProvenFunctions();
   findings.engineFunctions.assign(proven.begin(), proven.end());
   return broken ? broken : origin.ProveResources();
@@ -271,9 +270,9 @@ std::optional<std::vector<uint32_t>> Accept(const GlslSource& source, const Fron
     Refuse("%s%s is refused: it %s", prefix.c_str(), vShader::ShaderNames[stage], AsTold(*rule).c_str());
     return std::nullopt;
   }
-  if (findings.computesIndices || IsTessellation(source.stage))
-    return KeepIndicesInBounds(compiled.words, source.stage);
-  return std::move(compiled.words);
+  // Every stage: a constant index past an array, which glslang never writes and the validator lets through, can come
+  // from a process taken over as a computed one can.
+  return KeepIndicesInBounds(compiled.words, source.stage);
 }
 
 /// Runs `work` for each of `indices` side by side, and `meanwhile`: each on a thread of its own but the last, which

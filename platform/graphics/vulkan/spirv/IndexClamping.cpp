@@ -149,7 +149,13 @@ void SpirvModule::ClampComputedIndices() {
       const std::optional<Step> step = TakeStep(types, type, index);
       if (!step) break;
       type = step->type;
-      if (!step->count || *step->count == 0 || types.ValueOf(index)) continue;
+      if (!step->count || *step->count == 0) continue;
+      // glslang writes no constant index past the end, but a module from a process taken over may, and the
+      // validator lets one through: it takes the last element too.
+      if (const std::optional<uint32_t> value = types.ValueOf(index)) {
+        if (*value >= *step->count) instruction->operands[position] = last(*step->count);
+        continue;
+      }
 
       const Instruction* indexType = types.Find(types.TypeOf(index));
       if (!indexType || indexType->op != spv::OpTypeInt) break;
