@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+
+#include "graphics/vulkan/spirv/SpirvCode.h"
 
 namespace gfx {
 
@@ -29,5 +32,11 @@ struct LoopCounter {
 /// reaches its step each time round; at least once for a `do` loop. None where the test never ends the loop before
 /// the counter runs past its type, or where a step that does not add takes more than a few dozen turns.
 std::optional<uint64_t> CountTrips(const LoopCounter& counter);
+
+/// The turns of the loop that the block `header` of `function` heads, as its counter shows them in the module, whose
+/// ids are `ids`; weight::kUnknownTrips where none does. Any words may have made the module: takes its steps from
+/// `steps`, and finds no counter where they run out.
+uint64_t ReadLoopTrips(const spirv_code::Function& function, uint32_t header, std::span<const spirv_code::Id> ids,
+                       spirv_code::StepBudget& steps);
 
 }  // namespace gfx

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <limits>
 #include <vector>
 
 #include <glslang/SPIRV/GLSL.std.450.h>
@@ -16,8 +14,14 @@
 namespace gfx {
 namespace {
 
-using Operands = std::span<const uint32_t>;
-constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+using spirv_code::Block;
+using spirv_code::Call;
+using spirv_code::Function;
+using spirv_code::Id;
+using spirv_code::Instruction;
+using spirv_code::kNone;
+using spirv_code::Operands;
+using spirv_code::StepBudget;
 
 /// Passes of finding dominators past which the branches of a function are too tangled to weigh: those of structured
 /// code settle in two or three.
@@ -98,87 +102,12 @@ OpKind KindOf(spv::Op op) {
 /// The widths of a 16-bit float and of a 64-bit integer.
 constexpr uint32_t kHalfWidth = 16, kLongWidth = 64;
 
-/// What the module says of one id.
-struct Id {
-  spv::Op definedBy = spv::OpNop;
-  uint32_t type = 0;  ///< of a value
-  // Of a type:
-  uint64_t scalars = 1;  ///< of a number, a vector or a matrix
-  uint32_t columns = 1;  ///< of a matrix
-  uint32_t width = 0;    ///< of a number, or of a vector's
-  bool isFloat = false;  ///< of a float, or of a vector or matrix of them
-  bool isSigned = false;
-  uint64_t all = 0;       ///< scalars, those in arrays and structures included
-  uint64_t inArrays = 0;  ///< scalars that lie in arrays
-  uint64_t members = 1;   ///< what the device splits a structure into
-  bool isStruct = false;
-  uint32_t pointee = 0;  ///< of a pointer type
-  // Of a constant:
-  uint64_t value = 0;
-  bool isConstant = false;           ///< a number of OpConstant
-  bool isConstantComposite = false;  ///< of OpConstantComposite
-  // Of a variable:
-  uint32_t storage = kNone;
-  bool escapes = false;  ///< a variable of a function whose pointer is used otherwise than to load or store
-  // Of a label or a function:
-  uint32_t index = kNone;
-  Operands name;  ///< the words of the OpName that names it
-};
-
-struct Instruction {
-  spv::Op op;
-  Operands operands;
-  uint32_t result = 0;  ///< of one that makes a value, 0 for one that does not
-  /// What it weighs each time that it runs outside every branch, and the branches that it makes.
-  uint64_t plain = 0;
-  uint64_t branches = 0;
-};
-
-struct Block {
-  uint32_t label = 0;
-  uint32_t first = 0, end = 0;  ///< of the function's instructions
-  std::vector<uint32_t> successors;
-  std::vector<uint32_t> predecessors;
-  spv::Op merge = spv::OpNop;  ///< OpSelectionMerge or OpLoopMerge, of a header
-  uint32_t mergeBlock = kNone, continueBlock = kNone;
-  uint32_t mergeOf = kNone;  ///< the header whose merge it is
-  // Found by the weighing:
-  uint32_t order = kNone;  ///< in reverse post-order, kNone where no path from the entry reaches it
-  uint32_t dominator = kNone;
-  uint32_t inner = kNone;  ///< the innermost header whose construct holds it
-  uint64_t depth = 0;      ///< of a header: the constructs that hold its own blocks, its own included
-  uint64_t times = 1;      ///< of a header: that its own blocks run, the turns of its loops multiplied
-};
-
-struct Call {
-  uint32_t callee;  ///< an id
-  uint64_t nesting;
-  uint64_t times;
-};
-
-struct Function {
-  uint32_t id = 0;
-  std::span<const Instruction> code;  ///< of the module's
-  size_t firstInstruction = 0;
-  std::vector<Block> blocks;
-  uint64_t plainCost = 0;  ///< of every instruction once
-  uint64_t ownCost = 0;
-  uint64_t ownBranches = 0;
-  std::vector<Call> calls;
-  enum class State { Unweighed, Weighing, Weighed } state = State::Unweighed;
-  uint64_t cost = 0;
-  uint64_t branches = 0;
-  uint32_t depth = 0;
-  uint64_t ownNesting = 0;  ///< of its deepest construct
-  uint64_t nesting = 0;     ///< with the constructs of its calls inside those around them
-};
-
 class Weigher {
  public:
   Weigher(std::span<const uint32_t> words, const CodeCostLimits& limits) : m_words(words), m_limits(limits) {}
 
   std::optional<SpirvCostExcess> Run();
-  uint64_t Steps() const { return m_steps; }
+  uint64_t Steps() const { return m_budget.Taken(); }
 
  private:
   bool Read();
@@ -203,15 +132,13 @@ class Weigher {
   uint64_t WeighOperation(spv::Op op, Operands operands);
   uint64_t WeighExtended(Operands operands);
 
-  bool Step(uint64_t count = 1) {
-    m_steps = SaturatingAdd(m_steps, count);
-    return m_steps <= m_stepLimit;
-  }
+  bool Step(uint64_t count = 1) { return m_budget.Take(count); }
   bool FindBlocks(Function& function);
   bool FindDominators(Function& function);
   bool FindConstructs(Function& function);
-  uint64_t CountLoopTrips(Function& function, uint32_t header);
-  bool IsInside(const Function& function, uint32_t block, uint32_t header);
+  bool IsInside(const Function& function, uint32_t block, uint32_t header) {
+    return spirv_code::IsInside(function, block, header, m_budget);
+  }
   void WeighOwnCode(Function& function);
   std::optional<SpirvCostExcess> WeighCalls(uint32_t entry);
   std::optional<SpirvCostExcess> Blame(uint32_t entry);
@@ -235,8 +162,7 @@ class Weigher {
   std::vector<uint32_t> m_entryPoints;
   std::vector<uint32_t> m_privates;
   uint32_t m_glslInstructions = kNone;
-  uint64_t m_steps = 0;
-  uint64_t m_stepLimit = 0;
+  StepBudget m_budget;
 };
 
 bool Weigher::Read() {
@@ -464,7 +390,7 @@ bool Weigher::FindDominators(Function& function) {
     while (a != b) {
       while (blocks[a].order > blocks[b].order && Step()) a = blocks[a].dominator;
       while (blocks[b].order > blocks[a].order && Step()) b = blocks[b].dominator;
-      if (m_steps > m_stepLimit) return a;
+      if (m_budget.IsSpent()) return a;
     }
     return a;
   };
@@ -519,244 +445,11 @@ bool Weigher::FindConstructs(Function& function) {
     const bool isOuter = header.inner == kNone;
     header.depth = isOuter ? 1 : SaturatingAdd(blocks[header.inner].depth, 1);
     header.times = isOuter ? 1 : blocks[header.inner].times;
-    if (header.merge == spv::OpLoopMerge) header.times = SaturatingMultiply(header.times, CountLoopTrips(function, index));
+    if (header.merge == spv::OpLoopMerge) header.times = SaturatingMultiply(header.times, ReadLoopTrips(function, index, m_ids, m_budget));
     function.ownNesting = std::max(function.ownNesting, header.depth);
     if (!Step()) return false;
   }
   return true;
-}
-
-/// Whether the construct of `header` holds `block`, or is it.
-bool Weigher::IsInside(const Function& function, uint32_t block, uint32_t header) {
-  for (uint32_t construct = block; construct != kNone && Step(); construct = function.blocks[construct].inner) {
-    if (construct == header) return true;
-  }
-  return false;
-}
-
-/// What a comparison asks of its left operand, or nothing for another instruction.
-std::optional<LoopCounter::Test> TestOf(spv::Op op) {
-  using Test = LoopCounter::Test;
-  switch (op) {
-    case spv::OpSLessThan:
-    case spv::OpULessThan:
-    case spv::OpFOrdLessThan: return Test::Less;
-    case spv::OpSLessThanEqual:
-    case spv::OpULessThanEqual:
-    case spv::OpFOrdLessThanEqual: return Test::LessEqual;
-    case spv::OpSGreaterThan:
-    case spv::OpUGreaterThan:
-    case spv::OpFOrdGreaterThan: return Test::Greater;
-    case spv::OpSGreaterThanEqual:
-    case spv::OpUGreaterThanEqual:
-    case spv::OpFOrdGreaterThanEqual: return Test::GreaterEqual;
-    case spv::OpIEqual:
-    case spv::OpFOrdEqual: return Test::Equal;
-    case spv::OpINotEqual:
-    case spv::OpFOrdNotEqual: return Test::NotEqual;
-    default: return std::nullopt;
-  }
-}
-
-/// Each test with its operands swapped, and the one that holds where it does not.
-struct TestForms {
-  LoopCounter::Test test, mirrored, negated;
-};
-constexpr TestForms kTestForms[] = {
-    {LoopCounter::Test::Less, LoopCounter::Test::Greater, LoopCounter::Test::GreaterEqual},
-    {LoopCounter::Test::LessEqual, LoopCounter::Test::GreaterEqual, LoopCounter::Test::Greater},
-    {LoopCounter::Test::Greater, LoopCounter::Test::Less, LoopCounter::Test::LessEqual},
-    {LoopCounter::Test::GreaterEqual, LoopCounter::Test::LessEqual, LoopCounter::Test::Less},
-    {LoopCounter::Test::Equal, LoopCounter::Test::Equal, LoopCounter::Test::NotEqual},
-    {LoopCounter::Test::NotEqual, LoopCounter::Test::NotEqual, LoopCounter::Test::Equal},
-};
-const TestForms& FormsOf(LoopCounter::Test test) { return *std::ranges::find(kTestForms, test, &TestForms::test); }
-
-/// A step of a counter by an instruction that makes a new value of it from a constant.
-struct StepOf {
-  spv::Op op;
-  LoopCounter::Step step;
-  bool negates;      ///< takes the amount away
-  bool commutes;     ///< the counter may stand on either side
-};
-constexpr StepOf kCounterSteps[] = {
-    {spv::OpIAdd, LoopCounter::Step::Add, false, true},
-    {spv::OpFAdd, LoopCounter::Step::Add, false, true},
-    {spv::OpISub, LoopCounter::Step::Add, true, false},
-    {spv::OpFSub, LoopCounter::Step::Add, true, false},
-    {spv::OpIMul, LoopCounter::Step::Multiply, false, true},
-    {spv::OpFMul, LoopCounter::Step::Multiply, false, true},
-    {spv::OpSDiv, LoopCounter::Step::Divide, false, false},
-    {spv::OpUDiv, LoopCounter::Step::Divide, false, false},
-    {spv::OpFDiv, LoopCounter::Step::Divide, false, false},
-    {spv::OpShiftLeftLogical, LoopCounter::Step::ShiftLeft, false, false},
-    {spv::OpShiftRightLogical, LoopCounter::Step::ShiftRight, false, false},
-    {spv::OpShiftRightArithmetic, LoopCounter::Step::ShiftRight, false, false},
-};
-
-/// The instructions that read an integer's bits as signed, and those that read them as unsigned: a counter is read by
-/// its type, so the test and the step must read it as the type says.
-constexpr spv::Op kSigned[] = {spv::OpSLessThan,         spv::OpSLessThanEqual, spv::OpSGreaterThan,
-                               spv::OpSGreaterThanEqual, spv::OpSDiv,           spv::OpShiftRightArithmetic};
-constexpr spv::Op kUnsigned[] = {spv::OpULessThan,         spv::OpULessThanEqual, spv::OpUGreaterThan,
-                                 spv::OpUGreaterThanEqual, spv::OpUDiv,           spv::OpShiftRightLogical};
-
-bool ReadsAs(spv::Op op, LoopCounter::Kind kind) {
-  if (IsAmong(kSigned, op)) return kind == LoopCounter::Kind::Int;
-  if (IsAmong(kUnsigned, op)) return kind == LoopCounter::Kind::Uint;
-  return true;
-}
-
-/// What a loop's test may stand with, ahead of it, where it is the first thing that a turn does.
-constexpr spv::Op kLoopControl[] = {spv::OpLabel, spv::OpLoopMerge, spv::OpBranch, spv::OpBranchConditional};
-
-/// The turns of the loop that `header` heads, as its counter shows them; weight::kUnknownTrips where none does.
-uint64_t Weigher::CountLoopTrips(Function& function, uint32_t header) {
-  const std::vector<Block>& blocks = function.blocks;
-  const std::span<const Instruction> code = function.code;
-  const Block& loop = blocks[header];
-  const auto lastOf = [&](uint32_t block) -> const Instruction& { return code[blocks[block].end - 1]; };
-  // In the block, the instruction that defines `id`.
-  const auto definitionIn = [&](uint32_t block, uint32_t id) -> const Instruction* {
-    for (uint32_t at = blocks[block].first; at < blocks[block].end && Step(); ++at) {
-      if (code[at].result == id) return &code[at];
-    }
-    return nullptr;
-  };
-  const auto isLoadOf = [&](const Instruction* instruction, uint32_t variable) {
-    return instruction && instruction->op == spv::OpLoad && instruction->operands.size() > 2 &&
-           (variable == kNone || instruction->operands[2] == variable);
-  };
-
-  if (loop.mergeBlock == kNone) return weight::kUnknownTrips;
-  const uint32_t merge = blocks[loop.mergeBlock].label;
-  // The one test that leaves the loop, in a block that the loop holds at its own level.
-  uint32_t exit = kNone;
-  for (uint32_t index = 0; index < blocks.size(); ++index) {
-    if (!Step()) return weight::kUnknownTrips;
-    if (index != header && blocks[index].inner != header) continue;
-    if (blocks[index].first == blocks[index].end) continue;
-    const Instruction& last = lastOf(index);
-    if (last.op != spv::OpBranchConditional || last.operands.size() < 3) continue;
-    if (last.operands[1] != merge && last.operands[2] != merge) continue;
-    if (exit != kNone) return weight::kUnknownTrips;
-    exit = index;
-  }
-  if (exit == kNone) return weight::kUnknownTrips;
-  const Instruction& branch = lastOf(exit);
-  const bool leavesWhenHolds = branch.operands[1] == merge;
-  const Instruction* comparison = definitionIn(exit, branch.operands[0]);
-  const std::optional<LoopCounter::Test> compares = comparison ? TestOf(comparison->op) : std::nullopt;
-  if (!compares || comparison->operands.size() < 4) return weight::kUnknownTrips;
-  const Instruction* left = definitionIn(exit, comparison->operands[2]);
-  const bool isOnLeft = isLoadOf(left, kNone);
-  const Instruction* load = isOnLeft ? left : definitionIn(exit, comparison->operands[3]);
-  const Id& limit = At(comparison->operands[isOnLeft ? 3 : 2]);
-  if (!isLoadOf(load, kNone) || !limit.isConstant) return weight::kUnknownTrips;
-  const uint32_t variable = load->operands[2];
-  const Id& counter = At(variable);
-  if (counter.definedBy != spv::OpVariable || counter.storage != spv::StorageClassFunction || counter.escapes) {
-    return weight::kUnknownTrips;
-  }
-  const Id& kind = At(At(counter.type).pointee);
-  const bool isFloat = kind.definedBy == spv::OpTypeFloat;
-  if (kind.width != 32 || (kind.definedBy != spv::OpTypeInt && !isFloat)) return weight::kUnknownTrips;
-  const LoopCounter::Kind counts = isFloat        ? LoopCounter::Kind::Float
-                                   : kind.isSigned ? LoopCounter::Kind::Int
-                                                   : LoopCounter::Kind::Uint;
-  const auto valueOf = [&](const Id& constant) {
-    const auto bits = static_cast<uint32_t>(constant.value);
-    switch (counts) {
-      case LoopCounter::Kind::Float: return static_cast<double>(std::bit_cast<float>(bits));
-      case LoopCounter::Kind::Int: return static_cast<double>(static_cast<int32_t>(bits));
-      case LoopCounter::Kind::Uint: return static_cast<double>(bits);
-    }
-    return 0.0;
-  };
-
-  // The one store of the counter in the loop, a step by a constant, and the last ahead of it, a constant.
-  const uint32_t entry = loop.dominator;
-  const Instruction* step = nullptr;
-  uint32_t stepBlock = kNone;
-  const Instruction* start = nullptr;
-  for (uint32_t index = 0; index < blocks.size(); ++index) {
-    const bool isInLoop = index == header || IsInside(function, blocks[index].inner, header);
-    for (uint32_t at = blocks[index].first; at < blocks[index].end; ++at) {
-      const Instruction& instruction = code[at];
-      if (instruction.op != spv::OpStore || instruction.operands.size() < 2 || instruction.operands[0] != variable)
-        continue;
-      if (isInLoop) {
-        if (step) return weight::kUnknownTrips;
-        step = &instruction;
-        stepBlock = index;
-      } else if (index == entry) {
-        start = &instruction;
-      }
-    }
-    if (!Step(1 + blocks[index].end - blocks[index].first)) return weight::kUnknownTrips;
-  }
-  // Entered only from there: every other way in comes round the loop.
-  bool entersFromStart = false;
-  for (const uint32_t predecessor : loop.predecessors) {
-    if (predecessor == entry) {
-      entersFromStart = true;
-    } else if (predecessor != header && !IsInside(function, blocks[predecessor].inner, header)) {
-      return weight::kUnknownTrips;
-    }
-  }
-  if (!step || !start || !entersFromStart || !At(start->operands[1]).isConstant) return weight::kUnknownTrips;
-  // Reached each time round: in the continue target, or at the loop's own level where no `continue` passes it over.
-  const bool stepsInBody = stepBlock != loop.continueBlock;
-  if (stepsInBody) {
-    if (stepBlock != header && blocks[stepBlock].inner != header) return weight::kUnknownTrips;
-    if (loop.continueBlock == kNone) return weight::kUnknownTrips;
-    for (const uint32_t predecessor : blocks[loop.continueBlock].predecessors) {
-      if (predecessor != stepBlock) return weight::kUnknownTrips;
-    }
-  }
-  const Instruction* made = definitionIn(stepBlock, step->operands[1]);
-  const auto rule = made ? std::ranges::find(kCounterSteps, made->op, &StepOf::op) : std::end(kCounterSteps);
-  if (rule == std::end(kCounterSteps) || made->operands.size() < 4) return weight::kUnknownTrips;
-  const bool isStepOnLeft = isLoadOf(definitionIn(stepBlock, made->operands[2]), variable);
-  const bool isStepOnRight = rule->commutes && isLoadOf(definitionIn(stepBlock, made->operands[3]), variable);
-  const Id& amount = At(made->operands[isStepOnLeft ? 3 : 2]);
-  if ((!isStepOnLeft && !isStepOnRight) || !amount.isConstant) return weight::kUnknownTrips;
-
-  if (!ReadsAs(comparison->op, counts) || !ReadsAs(made->op, counts)) return weight::kUnknownTrips;
-  // A test first reads the counter before the turn's step, one last reads it after.
-  const bool testsFirst = exit != loop.continueBlock;
-  if (exit == stepBlock && (load < step) != testsFirst) return weight::kUnknownTrips;
-
-  LoopCounter::Test test = isOnLeft ? *compares : FormsOf(*compares).mirrored;
-  if (leavesWhenHolds) test = FormsOf(test).negated;
-  const double by = valueOf(amount);
-  const LoopCounter found{.variable = variable,
-                          .kind = counts,
-                          .start = valueOf(At(start->operands[1])),
-                          .step = rule->step,
-                          .amount = rule->negates ? -by : by,
-                          .test = test,
-                          .limit = valueOf(limit),
-                          .testsFirst = testsFirst,
-                          .stepsInBody = stepsInBody};
-  const std::optional<uint64_t> trips = CountTrips(found);
-  if (!trips) return weight::kUnknownTrips;
-  // Where the test comes first, what stands ahead of it runs once more than the rest, on the turn that leaves: the
-  // loop weighs a turn more, unless nothing but the test stands there, as in the loops that GLSL makes.
-  const auto holdsTheTestAlone = [&](uint32_t block) {
-    for (uint32_t at = blocks[block].first; at < blocks[block].end; ++at) {
-      const Instruction* instruction = &code[at];
-      if (instruction != load && instruction != comparison && !IsAmong(kLoopControl, instruction->op)) return false;
-    }
-    return Step(blocks[block].end - blocks[block].first);
-  };
-  const auto isOnlyWayOn = [&](uint32_t from, uint32_t to) {
-    return blocks[from].successors == std::vector{to} && blocks[to].predecessors == std::vector{from};
-  };
-  const bool isTestAlone = holdsTheTestAlone(exit) &&
-                           (exit == header || (isOnlyWayOn(header, exit) && holdsTheTestAlone(header)));
-  const uint64_t turns = testsFirst && !isTestAlone ? SaturatingAdd(*trips, 1) : *trips;
-  return std::max<uint64_t>(turns, 1);
 }
 
 uint64_t Weigher::WeighExtended(Operands operands) {
@@ -969,7 +662,7 @@ std::optional<SpirvCostExcess> Weigher::WeighCalls(uint32_t entry) {
     }
   });
   if (inCycle) return SpirvCostExcess{SpirvCostExcess::Limit::CallCycle, 0, Name(inCycle->id)};
-  if (m_steps > m_stepLimit) return SpirvCostExcess{SpirvCostExcess::Limit::Tangled, 0, Name(first->id)};
+  if (m_budget.IsSpent()) return SpirvCostExcess{SpirvCostExcess::Limit::Tangled, 0, Name(first->id)};
   return std::nullopt;
 }
 
@@ -1037,7 +730,7 @@ std::optional<SpirvCostExcess> Weigher::Blame(uint32_t entry) {
 }
 
 std::optional<SpirvCostExcess> Weigher::Run() {
-  m_stepLimit = SpirvCostSteps(m_words.size());
+  m_budget = StepBudget(SpirvCostSteps(m_words.size()));
   if (!Read()) return std::nullopt;
   // Every function's code once is the least that any entry point weighs with those that it calls, and bounds the
   // blocks and branches that the rest of the weighing goes through.
