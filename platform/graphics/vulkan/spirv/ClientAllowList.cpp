@@ -114,6 +114,9 @@ class AllowList {
   std::optional<std::string> Run() {
     if ((kClientStages & vShader::Bit(m_stage.stage)) == 0) return vShader::kNoClientStage;
     if (m_ids.empty()) return "is no SPIR-V module that can be read";
+    // Most of a module's instructions are its functions', of four words or more.
+    constexpr size_t kWordsPerInstruction = 4;
+    m_code.reserve(m_stage.words.size() / kWordsPerInstruction);
     const bool isWhole =
         SpirvModule::ForEachInstruction(m_stage.words, [&](spv::Op op, Operands operands) { Declare(op, operands); });
     if (!isWhole) return "is no SPIR-V module that can be read";
@@ -229,7 +232,7 @@ class AllowList {
         return;
       case spv::OpEntryPoint: m_entryPoint = operand(1); return;
       case spv::OpName:
-        if (!operands.empty()) m_names.emplace_back(operands[0], SpirvModule::DecodeString(operands.subspan(1)));
+        if (!operands.empty()) m_names.emplace_back(operands[0], operands.subspan(1));
         return;
       case spv::OpExecutionMode: return CheckExecutionMode(operands);
       case spv::OpExecutionModeId: return Break("declares an execution mode by ids");
@@ -682,8 +685,7 @@ class AllowList {
   void CheckBlockSize(uint32_t type) {
     const Id& block = At(type);
     if (!block.isBlock) return;
-    const auto named = std::ranges::find(m_names, type, &std::pair<uint32_t, std::string>::first);
-    const std::string name = named == m_names.end() ? std::string() : named->second;
+    const std::string name = NameOf(type);
     const std::optional<uint32_t> allocated = m_stage.blockBytes(name);
     if (!allocated) return Break("declares the constant block " + name + ", which the engine does not allocate");
     if (block.bytes == kUnbounded) return Break("reads the constant block " + name + " without an end");
@@ -703,13 +705,18 @@ class AllowList {
     if (storage == spv::StorageClassPhysicalStorageBuffer) pointer.holdsReference = true;
   }
 
+  /// The module's first name for `id`, or nothing.
+  std::string NameOf(uint32_t id) const {
+    const auto named = std::ranges::find(m_names, id, &std::pair<uint32_t, Operands>::first);
+    return named == m_names.end() ? std::string() : SpirvModule::DecodeString(named->second);
+  }
+
   /// The debug names precede the code.
   void DeclareFunction(uint32_t id) {
     m_isInCode = true;
-    const auto named = std::ranges::find(m_names, id, &std::pair<uint32_t, std::string>::first);
-    const std::string name = named == m_names.end() ? std::string() : named->second;
+    std::string name = NameOf(id);
     const bool isAddressing = !name.empty() && m_stage.isAddressing && m_stage.isAddressing(name);
-    m_functions.push_back({name, isAddressing, id == m_entryPoint});
+    m_functions.push_back({std::move(name), isAddressing, id == m_entryPoint});
     At(id).function = static_cast<uint32_t>(m_functions.size());
   }
 
@@ -1009,7 +1016,7 @@ class AllowList {
   const ClientStage& m_stage;
   std::vector<Id> m_ids;  // by id
   Id m_outOfBounds;
-  std::vector<std::pair<uint32_t, std::string>> m_names;
+  std::vector<std::pair<uint32_t, Operands>> m_names;  // the words of each OpName, decoded where one is asked for
   std::vector<MemberLayout> m_memberLayouts;
   std::vector<BuiltInUse> m_builtIns;
   std::vector<Matrix> m_matrices;
