@@ -199,10 +199,12 @@ std::vector<Attack> MakeAttacks() {
        Tree(12) + ColorWith("  T12 x;\n  T12 y;\n  x" + Repeat(12, ".a") + ".x = a;" +
                             Repeat(8, "\n  y = x;\n  x = y;") + "\n  a = x" + Repeat(12, ".a") + ".x;"),
        kCodeCost, "in the function ClientColor"},
+      // glslang compares structures member by member: these eight make a module of 1.3 million words, which the host
+      // refuses before it reads it further.
       {"StructuresCompared",
        Tree(12) + ColorWith("  T12 x;\n  T12 y;\n  x" + Repeat(12, ".a") + ".x = a;" +
                             Repeat(8, "\n  if (x != y) a += 1.0;\n  x" + Repeat(12, ".b") + ".x = a;")),
-       kCodeCost, "in the function ClientColor"},
+       " words, more than the 262144 that a client stage may have", "is refused: it is a module of "},
       {"StructuresChosen",
        Tree(12) + ColorWith("  T12 x;\n  T12 y;\n  x" + Repeat(12, ".a") + ".x = a;" +
                             Repeat(40, "\n  x = a > 0.5 ? x : y;") + "\n  a = x" + Repeat(12, ".a") + ".x;"),

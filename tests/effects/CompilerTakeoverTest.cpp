@@ -103,8 +103,9 @@ class Forgery {
   }
   ~Forgery() {
     m_result.words = m_header;
-    for (const std::vector<uint32_t>& instruction : m_instructions) {
-      m_result.words.insert(m_result.words.end(), instruction.begin(), instruction.end());
+    for (size_t at = 0; at < m_instructions.size(); ++at) {
+      m_result.words.insert(m_result.words.end(), m_instructions[at].begin(), m_instructions[at].end());
+      if (at == m_padAfter) m_result.words.insert(m_result.words.end(), m_padding, kNop);
     }
   }
 
@@ -234,6 +235,18 @@ class Forgery {
     }
   }
 
+  /// Pads the body of the function whose name starts with `prefix` with `count` OpNop, and raises the id bound to it.
+  void Pad(std::string_view prefix, uint32_t count) {
+    const uint32_t function = Function(prefix).second;
+    auto at = std::ranges::find_if(m_instructions, [&](const std::vector<uint32_t>& instruction) {
+      return Op(instruction) == spv::OpFunction && instruction[2] == function;
+    });
+    at = std::find_if(at, m_instructions.end(), [](const auto& instruction) { return Op(instruction) == spv::OpLabel; });
+    m_padAfter = static_cast<size_t>(at - m_instructions.begin());
+    m_padding = count;
+    m_header[kIdBoundWord] = std::max(m_header[kIdBoundWord], count);
+  }
+
   /// Has the process say that the stage does not compile, with this message.
   void SayDoesNotCompile(std::string message) {
     m_result.outcome = gfx::FrontEndResult::Outcome::DoesNotCompile;
@@ -274,8 +287,11 @@ class Forgery {
   }
 
   static constexpr size_t kIdBoundWord = 3;
+  static constexpr uint32_t kNop = 1u << spv::WordCountShift | spv::OpNop;
 
   gfx::FrontEndResult& m_result;
+  size_t m_padAfter = ~size_t{0};
+  uint32_t m_padding = 0;
   std::vector<uint32_t> m_header;
   std::vector<std::vector<uint32_t>> m_instructions;
 };
@@ -402,6 +418,10 @@ const Takeover kTakeovers[] = {
     {"UndefinedTextureSampled", kSampling,
      [](Forgery& module, std::vector<std::string>&) { module.UndefineSampledTexture("Peek("); },
      "makes an undefined value of a type that holds no numbers, in Peek"},
+    // A module of 15 million no-operations, within a reply's frame: each of the host's checks reads it whole.
+    {"PaddedToTheFrameLimit", kHonest,
+     [](Forgery& module, std::vector<std::string>&) { module.Pad("Paint(", 15u << 20); },
+     "is a module of 15735286 words, more than the 262144 that a client stage may have"},
     // Code that would stall the device's compiler in the host for seconds or minutes, which the host weighs itself.
     {"NestedBranches", kNestedBranches, Unchanged, kTooHeavy},
     {"CallMultiplied", kCallMultiplied, Unchanged, kTooHeavy},

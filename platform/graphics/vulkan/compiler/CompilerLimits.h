@@ -44,6 +44,11 @@ constexpr uint32_t kBranchNesting = 48;
 /// Of the variables that each invocation of a stage holds (CountOwnVariableBytes), which the device's compiler, in the
 /// host, would otherwise lay out however large they are.
 constexpr uint64_t kOwnVariableBytes = 64 << 10;
+/// Of the module that a compiler's process returns for a client stage, far more than any that we know (the largest that
+/// we ship has 6,600): each of the host's checks reads the whole module, and a process taken over that sent one of 15
+/// million no-operations, within a reply's frame, held the host for 10 s and took 5 GB. One just under this takes it
+/// about 0.6 s and 65 MB.
+constexpr size_t kModuleWords = size_t{1} << 18;
 
 }  // namespace compiler_limits
 

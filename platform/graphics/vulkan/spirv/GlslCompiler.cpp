@@ -153,6 +153,10 @@ std::optional<std::string> CheckClientCode(const FrontEndRequest& request, const
   VRENDER_PROFILE_SCOPE("vGraphicsCore::CheckClientCode");
   const vShader::Stage stage = request.stage;
   if (compiled.treeRule) return compiled.treeRule;
+  if (compiled.words.size() > compiler_limits::kModuleWords) {
+    return "is a module of " + std::to_string(compiled.words.size()) + " words, more than the " +
+           std::to_string(compiler_limits::kModuleWords) + " that a client stage may have";
+  }
   // The process names the engine's addressing functions, which alone the allow-list exempts, and the module declares
   // resources; the host takes its word for none of them, nor for the module's being well formed.
   EngineOrigin origin(request, sections.GetClientTextStart(), compiled);
