@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -38,8 +39,15 @@ std::string DescribeNearName(std::string_view name, const Names& known) {
     if (EqualsIgnoringCase(each, name) && each != name)
       return " (names are case-sensitive: \"" + std::string(each) + "\")";
   }
+  const auto lowered = [](std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+  };
+  const std::string lowerName = lowered(name);
   for (const std::string_view each : known) {
-    if (IsOneSlipApart(each, name) || IsPartOf(name, each)) return " (one that is near: \"" + std::string(each) + "\")";
+    if (IsOneSlipApart(lowered(each), lowerName) || IsPartOf(name, each))
+      return " (one that is near: \"" + std::string(each) + "\")";
   }
   return {};
 }

@@ -243,8 +243,15 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
     return broken;
   };
   const EffectCase cases[] = {
-      withMessage(buffer("Typo", Named("UNIFORM", "x", "<TYPE>flaot</TYPE>")),
-                  "Typo.xml:1: warning: TYPE 'flaot' is no type of a uniform; the uniform is read as int", kRed),
+      withMessage(
+          buffer("Typo", Named("UNIFORM", "x", "<TYPE>flaot</TYPE>")),
+          "Typo.xml:1: warning: TYPE 'flaot' is no type of a uniform (one that is near: \"float\"); the uniform "
+          "is read as int",
+          kRed),
+      withMessage(buffer("Colour", Named("UNIFORM", "x", "<TYPE>float</TYPE><SECONDARY_TYPE>colour</SECONDARY_TYPE>")),
+                  "Colour.xml:1: warning: SECONDARY_TYPE 'colour' is none of the names that it takes (one that is "
+                  "near: \"color\"); the uniform is no colour",
+                  kRed),
       withMessage(buffer("Short", Named("UNIFORM", "x", "<TYPE>float3</TYPE><DEFAULT_VALUE>1 2</DEFAULT_VALUE>")),
                   "Short.xml:1: warning: the DEFAULT_VALUE of x has 2 values where its type takes 3; the others are 0",
                   kRed),
@@ -292,7 +299,7 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        {},
        "Twins.xml : the technique Default is declared again as Default; only the first is ever used",
        kRed},
-      {{{"Clash.xml", Effect(Named("SAMPLER_STATE", "Map", Element("MIN_FILTER", "Point")) +
+      {{{"Clash.xml", Effect(Named("SAMPLER_STATE", "Map", Element("MIN_FILTER", "Nearest")) +
                              Named("SAMPLER", "Map", Element("SAMPLER_TYPE", "sampler2D")) + Pass("Red"))},
         {"Red.glsl", red}},
        {"Clash"},
@@ -371,8 +378,8 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        "the texture is not declared",
        kRed,
        1},
-      {{{"Billion.xml", Effect(Named("SAMPLER", "Maps[1000000000]", Element("SAMPLER_TYPE", "sampler2D")) +
-                             Pass("Maps"))},
+      {{{"Billion.xml",
+         Effect(Named("SAMPLER", "Maps[1000000000]", Element("SAMPLER_TYPE", "sampler2D")) + Pass("Maps"))},
         {"Maps.glsl", Source("", "texture(Maps[int(gl_FragCoord.x) % 2], vec2(0.5))")}},
        {"Billion"},
        {},
@@ -380,17 +387,16 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        "images, buffers or acceleration structures may have; it is not declared, so the shaders that read it do not "
        "compile",
        kFallbackColor},
-      {{{"Counted.xml", Effect(Named("SAMPLER", "Maps[Count]", Element("SAMPLER_TYPE", "sampler2D")) +
-                             Pass("Maps"))},
+      {{{"Counted.xml", Effect(Named("SAMPLER", "Maps[Count]", Element("SAMPLER_TYPE", "sampler2D")) + Pass("Maps"))},
         {"Maps.glsl", Source("", "texture(Maps[int(gl_FragCoord.x) % 2], vec2(0.5))")}},
        {"Counted"},
        {{"Count", 1000}},
        "\"Maps\" is an array of 1000 resources, more than the 256 that one binding of this program may hold",
        kCyan},  // the effect "error", in place of the program
-      {{{"Hits.xml", Effect(Pass("Red") +
-                            "<TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS><NAME>Default</NAME><CLOSEST_HIT_STAGE>Red"
-                            "</CLOSEST_HIT_STAGE><INTERSECTION_STAGE>Nowhere</INTERSECTION_STAGE></RAYTRACING_PASS>"
-                            "</TECHNIQUE>")},
+      {{{"Hits.xml",
+         Effect(Pass("Red") + "<TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS><NAME>Default</NAME><CLOSEST_HIT_STAGE>Red"
+                              "</CLOSEST_HIT_STAGE><INTERSECTION_STAGE>Nowhere</INTERSECTION_STAGE></RAYTRACING_PASS>"
+                              "</TECHNIQUE>")},
         {"Red.glsl", red}},
        {"Hits"},
        {},
@@ -405,6 +411,32 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        "pass keeps the default state",
        kRed,
        1},
+      // A name of a value in the wrong letter case, or misspelt, keeps the default, and says so.
+      {{{"CullCase.xml", Effect(Named("RAST_STATE_GROUP", "Both", Element("CULL_MODE", "none")) +
+                                Pass("Red", Element("RASTERIZER_STATE", "Both")))},
+        {"Red.glsl", red}},
+       {"CullCase"},
+       {},
+       R"(CullCase.xml:1: warning: CULL_MODE 'none' is none of the names that it takes (names are case-sensitive: )"
+       R"("None"); it is None)",
+       kRed,
+       1},
+      {{{"Wrap.xml", Effect(Named("SAMPLER_STATE", "Tiled", Element("WRAP_U", "repaet")) + Pass("Red"))},
+        {"Red.glsl", red}},
+       {"Wrap"},
+       {},
+       R"(Wrap.xml:1: warning: WRAP_U 'repaet' is none of the names that it takes (one that is near: "Repeat"); it )"
+       "is ClampToEdge",
+       kRed,
+       1},
+      {{{"Stages.xml",
+         Effect(Named("CONSTANT_BUFFER", "Tints", Element("STAGES", "VertexStage FragmnetStage")) + Pass("Tint"))}},
+       {"Stages"},
+       {},
+       R"(Stages.xml:1: warning: STAGES 'FragmnetStage' is none of the names that it takes (one that is near: )"
+       R"("FragmentStage"); the list ends before it)",
+       kFallbackColor,
+       5},  // and the fragment stage, which then has no such block, does not compile
       {{{"StatePrefix.xml", Effect(Named("RAST_STATE_GROUP", "BaseTwoSided", Element("CULL_MODE", "None")) +
                                    Pass("Red", Element("RASTERIZER_STATE", "TwoSided")))},
         {"Red.glsl", red}},
@@ -492,7 +524,7 @@ TEST_F(BrokenFiles, ATextureThatNoSamplerOfTheMaterialDrawsIsTold) {
   const std::string sampler = Named("SAMPLER", "Map",
                                     Element("SAMPLER_DECLARATION", Element("SAMPLER_TYPE", "sampler2D") +
                                                                        Element("SAMPLER_OPTION_GRAMMAR", "Textured")));
-  const std::string state = Named("SAMPLER_STATE", "Nearest", Element("MIN_FILTER", "Point"));
+  const std::string state = Named("SAMPLER_STATE", "Nearest", Element("MIN_FILTER", "Nearest"));
   fx::WriteEffect(m_files, "Mapped", sampler + state + Technique("Default", "Mapped", Assignment("Map", "Nearest")));
   m_files.Write("Mapped.glsl",
                 "#ifdef VERTEX_SHADER\nvoid main() { gl_Position = vec4(_SBPosition, 1.0); }\n#else\nvoid main() {\n"

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "effects/xml/ElementRule.h"
+#include "kernel/vFormat.h"
 
 /// The actions that the element tables are made of. `Open` is a pointer member of `EffectReadState`.
 namespace element_actions {
@@ -71,11 +72,30 @@ bool Store(const ElementEvent& event) {
   return record != nullptr;
 }
 
+/// Parses the text as a name of a vocabulary into `target`; a text that is none of its names leaves the target
+/// alone, and is told with the name that it nearly is and what the field then holds.
+/// A parser of another kind tells its own.
+template <const auto& Parse, class Value>
+void ParseName(const ElementEvent& event, Value& target) {
+  if constexpr (!requires { Parse.DescribeNear(std::string_view()); }) {
+    Parse(event.value, &target);
+    return;
+  } else {
+    if (Succeeded(Parse(event.value, &target))) return;
+    const std::string_view text = event.value.GetString();
+    const char* const kept = Parse.GetName(target);
+    event.state.warnings.push_back(
+        ZUN::Format("%.*s '%.*s' is none of the names that it takes%s; %s", static_cast<int>(event.element.size()),
+                    event.element.data(), static_cast<int>(text.size()), text.data(), Parse.DescribeNear(text).c_str(),
+                    *kept ? ZUN::Format("it is %s", kept).c_str() : "it is left out"));
+  }
+}
+
 /// Reads the text into a field of the open record, as a name of a vocabulary.
 template <auto Open, auto Field, const auto& Parse>
 bool StoreName(const ElementEvent& event) {
   auto* const record = event.state.*Open;
-  if (record) Parse(event.value, &(record->*Field));
+  if (record) ParseName<Parse>(event, record->*Field);
   return record != nullptr;
 }
 

@@ -14,6 +14,7 @@ struct ElementEvent {
   const vSAXDefaultBuffer& value;  ///< The element's text; at its end only.
   std::string_view enclosing;
   bool isProtected = false;  ///< Whether it carries protected="1"; at its start only.
+  std::string_view element;  ///< The element's own name; at its end only.
 };
 
 struct ElementRule {

@@ -34,14 +34,19 @@ bool EndSamplerType(const ElementEvent& event) {
     const char* kept = declaration ? GetKeyword(declaration->samplerType)
                        : texture && texture->samplerType != vEffectSamplerType::None ? GetKeyword(texture->samplerType)
                                                                                      : nullptr;
-    event.state.warnings.push_back(ZUN::Format(
-        "SAMPLER_TYPE '%.*s' is no sampler type%s; %s", static_cast<int>(text.size()), text.data(),
-        near ? ZUN::Format(" (names are case-sensitive: \"%s\")", near).c_str() : "",
-        kept ? ZUN::Format("the texture is declared as %s", kept).c_str() : "the texture is not declared"));
+    event.state.warnings.push_back(
+        ZUN::Format("SAMPLER_TYPE '%.*s' is no sampler type%s; %s", static_cast<int>(text.size()), text.data(),
+                    near ? ZUN::Format(" (names are case-sensitive: \"%s\")", near).c_str() : "",
+                    kept ? ZUN::Format("the texture is declared as %s", kept).c_str() : "the texture is not declared"));
   }
-  return StoreName<&State::currentSamplerDeclaration, &vEffectSamplerDeclaration::samplerType, ParseSamplerType>(
-             event) ||
-         StoreName<&State::currentTexture, &vEffectTextureDesc::samplerType, ParseSamplerType>(event);
+  // Told above, with what it means for the texture.
+  if (vEffectSamplerDeclaration* declaration = event.state.currentSamplerDeclaration) {
+    ParseSamplerType(event.value, &declaration->samplerType);
+    return true;
+  }
+  vEffectTextureDesc* const texture = event.state.currentTexture;
+  if (texture) ParseSamplerType(event.value, &texture->samplerType);
+  return texture != nullptr;
 }
 
 bool EndSamplerOptionGrammar(const ElementEvent& event) {

@@ -51,7 +51,7 @@ bool Set(const ElementEvent& event) {
   if constexpr (sizeof...(Parse) == 0) {
     Read(event.value, desc->*Field);
   } else {
-    (Parse(event.value, &(desc->*Field)), ...);
+    (ParseName<Parse>(event, desc->*Field), ...);
   }
   return true;
 }
@@ -61,24 +61,27 @@ constexpr ElementRule StateField(std::string_view name) {
   return {name, Mark<decltype(OwnerOf(Field)), Bit>, Set<Field, Parse...>};
 }
 
-template <class Value>
-Value ReadOrZero(const vSAXDefaultBuffer& value, const auto& parse) {
-  Value result{};
-  parse(value, &result);
-  return result;
-}
 using element_actions::ReadOrZero;
 
+template <class Value, const auto& Parse>
+Value ReadNameOrZero(const ElementEvent& event) {
+  Value result{};
+  ParseName<Parse>(event, result);
+  return result;
+}
+
 // Most rasterizer fields are bit-fields, which no member pointer can name. A text that cannot be read stores 0.
-#define RASTER_FIELD(name, bit, field, Value, ...)                                                                     \
-  ElementRule {                                                                                                        \
-    name, Mark<Raster, Raster::bit>, [](const ElementEvent& event) {                                                   \
-      Raster* const desc = GetOpen<Raster>(event.state);                                                               \
-      if (desc)                                                                                                        \
-        desc->field = static_cast<decltype(Raster::field)>(ReadOrZero<Value>(event.value __VA_OPT__(, ) __VA_ARGS__)); \
-      return desc != nullptr;                                                                                          \
-    }                                                                                                                  \
+#define RASTER_RULE(name, bit, field, read)                               \
+  ElementRule {                                                           \
+    name, Mark<Raster, Raster::bit>, [](const ElementEvent& event) {      \
+      Raster* const desc = GetOpen<Raster>(event.state);                  \
+      if (desc) desc->field = static_cast<decltype(Raster::field)>(read); \
+      return desc != nullptr;                                             \
+    }                                                                     \
   }
+/// A field read by its type, and one read as a name of a vocabulary.
+#define RASTER_FIELD(name, bit, field, Value) RASTER_RULE(name, bit, field, ReadOrZero<Value>(event.value))
+#define RASTER_NAME(name, bit, field, Value, Parse) RASTER_RULE(name, bit, field, (ReadNameOrZero<Value, Parse>(event)))
 
 vStatus ParseStencilOpOrKeep(const vSAXDefaultBuffer& value, vDepthStencilState::StencilOp* target) {
   *target = vDepthStencilState::StencilOp::Keep;
@@ -135,8 +138,8 @@ bool EndTarget(const ElementEvent& event) {
 constexpr ElementRule kRules[] = {
     Record<&State::currentRasterizerState>("RAST_STATE_GROUP",
                                            StartGroup<&State::currentRasterizerState, &vEffectDesc::rasterizerStates>),
-    RASTER_FIELD("FILL_MODE", kFillMode, fillMode, vRasterizerState::FillMode, ParseFillMode),
-    RASTER_FIELD("CULL_MODE", kCullMode, cullMode, vRasterizerState::CullMode, ParseCullMode),
+    RASTER_NAME("FILL_MODE", kFillMode, fillMode, vRasterizerState::FillMode, ParseFillMode),
+    RASTER_NAME("CULL_MODE", kCullMode, cullMode, vRasterizerState::CullMode, ParseCullMode),
     RASTER_FIELD("IS_FRONT_CCW", kFrontCCW, frontCCW, bool),
     RASTER_FIELD("DEPTH_BIAS", kDepthBias, depthBias, int32_t),  // whole units, although the field is a float
     StateField<&Raster::depthBiasClamp, Raster::kDepthBiasClamp>("DEPTH_BIAS_CLAMP"),
@@ -146,7 +149,7 @@ constexpr ElementRule kRules[] = {
     RASTER_FIELD("MULTI_SAMPLE_ENABLE", kMultisample, multisample, bool),
     RASTER_FIELD("SAMPLE_SHADING_ENABLE", kSampleShading, sampleShading, bool),
     RASTER_FIELD("VRS_ENABLE", kVariableRateShading, variableRateShading, bool),
-    RASTER_FIELD("VRS_SHADING_RATE", kShadingRate, shadingRate, vRasterizerState::ShadingRate, ParseShadingRate),
+    RASTER_NAME("VRS_SHADING_RATE", kShadingRate, shadingRate, vRasterizerState::ShadingRate, ParseShadingRate),
     RASTER_FIELD("ANTI_ALIASED_POLYGON_ENABLE", kPolygonSmooth, polygonSmooth, bool),
     RASTER_FIELD("ANTI_ALIASED_LINE_ENABLE", kLineSmooth, lineSmooth, bool),
     RASTER_FIELD("LINE_STIPPLE_ENABLE", kLineStipple, lineStipple, bool),

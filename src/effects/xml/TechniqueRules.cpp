@@ -1,5 +1,6 @@
 #include "effects/xml/ElementActions.h"
 #include "effects/xml/Vocabularies.h"
+#include "kernel/vFormat.h"
 
 namespace {
 
@@ -34,10 +35,23 @@ bool EndDeclareName(const ElementEvent& event) {
   return (event.enclosing != "SAMPLER" || event.state.currentTexture) && EndName(event);
 }
 
+/// The first name of a resource's list of stages that names none, after which the list ends.
+void TellUnknownStage(const ElementEvent& event) {
+  for (const ZUN::vString& name : event.value.GetVStringArray()) {
+    uint32_t stage = 0;
+    if (Succeeded(ParseStage(name.View(), &stage))) continue;
+    event.state.warnings.push_back(
+        ZUN::Format("STAGES '%s' is none of the names that it takes%s; the list ends before it", name.GetString(),
+                    ParseStage.DescribeNear(name.View()).c_str()));
+    return;
+  }
+}
+
 /// A list of stages in a resource, and the name of a link anywhere else.
 bool EndStages(const ElementEvent& event) {
   if (const ElementRule* parent = FindElementRule(event.enclosing); parent && parent->stageMaskField) {
-    if (uint32_t* mask = parent->stageMaskField(event.state)) ParseStageMask(event.value, mask);
+    uint32_t* const mask = parent->stageMaskField(event.state);
+    if (mask && Failed(ParseStageMask(event.value, mask))) TellUnknownStage(event);
     return true;
   }
   size_t index = 0;

@@ -3,10 +3,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "effects/vEffectPass.h"
 #include "host/vSAXDefaultBuffer.h"
+#include "kernel/vNearName.h"
 #include "kernel/vStatus.h"
 #include "kernel/vString.h"
 
@@ -39,6 +42,15 @@ class Vocabulary {
       if (*name && ZUN::EqualsIgnoringCase(name, text)) return name;
     }
     return nullptr;
+  }
+
+  /// " (names are case-sensitive: "NAME")" or " (one that is near: "NAME")" for a text that is none of the names.
+  std::string DescribeNear(std::string_view text) const {
+    std::vector<std::string_view> names;
+    for (const char* name : m_names) {
+      if (*name) names.emplace_back(name);
+    }
+    return ZUN::DescribeNearName(text, names);
   }
 
   template <class Value>

@@ -150,8 +150,10 @@ vStatus vSAXConstantBufferHandler::_OnEndElement(std::string_view name, std::str
       if (enclosing == Element::Struct) return ToStatus(_AddMember());
       break;
     case Element::Type:
-      if (Failed(ParseDataType(value, &m_uniform.type)))
-        _Warn("TYPE '" + value.GetString() + "' is no type of a uniform; the uniform is read as int");
+      if (Failed(ParseDataType(value, &m_uniform.type))) {
+        _Warn("TYPE '" + value.GetString() + "' is no type of a uniform" +
+              ParseDataType.DescribeNear(value.GetString()) + "; the uniform is read as int");
+      }
       break;
     case Element::DefaultValue: _ReadDefaultValue(); break;
     case Element::Semantic: m_uniform.semantic = value.GetVString(); break;
@@ -163,7 +165,12 @@ vStatus vSAXConstantBufferHandler::_OnEndElement(std::string_view name, std::str
     case Element::UiMinValue: value.GetFloat(m_uniform.uiRange.x); break;
     case Element::UiMaxValue: value.GetFloat(m_uniform.uiRange.y); break;
     case Element::UiStepValue: value.GetFloat(m_uniform.uiRange.z); break;
-    case Element::SecondaryType: ParseSecondaryType(value, &m_uniform.secondaryType); break;
+    case Element::SecondaryType:
+      if (Failed(ParseSecondaryType(value, &m_uniform.secondaryType))) {
+        _Warn("SECONDARY_TYPE '" + value.GetString() + "' is none of the names that it takes" +
+              ParseSecondaryType.DescribeNear(value.GetString()) + "; the uniform is no colour");
+      }
+      break;
     case Element::Struct: {
       const vConstantBufferDesc::UserType* structure = std::exchange(m_currentStruct, nullptr);
       return ToStatus(structure && _CheckStructSize(*structure));

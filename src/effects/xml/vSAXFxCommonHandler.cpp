@@ -110,7 +110,7 @@ vStatus vSAXFxCommonHandler::_OnEndElement(std::string_view name, std::string_vi
       if (enclosing != "SAMPLER_ASSIGNMENT") _OnSamplerDeclared();
       break;
   }
-  const bool isAccepted = !rule->end || rule->end({m_state, _GetValue(), enclosing});
+  const bool isAccepted = !rule->end || rule->end({m_state, _GetValue(), enclosing, false, name});
   for (const std::string& warning : std::exchange(m_state.warnings, {})) Log(warning, LogType::Warning);
   if (enclosing.empty() && GetErrorCount() == 0) _TellUnknownStates();
   return ToStatus(isValid && isAccepted);
