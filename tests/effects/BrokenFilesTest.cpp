@@ -128,6 +128,9 @@ TEST_F(BrokenFiles, MaterialsTellEveryMistakeOnceAndKeepWhatIsSound) {
       {R"("Technique": "blue")",
        R"("Technique" names no technique of the effect Tint (names are case-sensitive: "Blue"); the material draws)",
        std::nullopt},
+      {R"("Technique": "Defualt")",
+       R"("Technique" names no technique of the effect Tint (one that is near: "Default"); the material draws nothing)",
+       std::nullopt},
       {R"("Technique": ["Blue"])", R"("Technique" is an array where a string belongs; the first technique is kept)",
        kBlack},
       {R"("UserParameters": {"Type": "Float", "Name": "r", "Value": 1})",
@@ -437,6 +440,34 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        R"("FragmentStage"); the list ends before it)",
        kFallbackColor,
        5},  // and the fragment stage, which then has no such block, does not compile
+      // Either would keep every program of the pass from being built.
+      {{{"Assigned.xml", Effect(Named("SAMPLER", "Map", Element("SAMPLER_TYPE", "sampler2D")) +
+                                Named("SAMPLER_STATE", "Tiled", Element("WRAP_U", "Repeat")) +
+                                Pass("Red",
+                                     "<SAMPLER_ASSIGNMENT><SAMPLER>Map</SAMPLER><STATES>Tield</STATES>"
+                                     "</SAMPLER_ASSIGNMENT>"))},
+        {"Red.glsl", red}},
+       {"Assigned"},
+       {},
+       R"(Assigned.xml: warning: technique Default, pass Default: SAMPLER_ASSIGNMENT of Map names the SAMPLER_STATE )"
+       R"(Tield, which the effect does not declare (one that is near: "Tiled"); no program of the pass is built, and )"
+       "the error effect draws in its place",
+       kCyan,
+       3},  // and once for each stage that the program builds
+
+      {{{"Unassigned.xml", Effect(Named("SAMPLER", "Map", Element("SAMPLER_TYPE", "sampler2D")) +
+                                  Named("SAMPLER_STATE", "Tiled", Element("WRAP_U", "Repeat")) +
+                                  Pass("Red",
+                                       "<SAMPLER_ASSIGNMENT><SAMPLER>map</SAMPLER><STATES>Tiled</STATES>"
+                                       "</SAMPLER_ASSIGNMENT>"))},
+        {"Red.glsl", red}},
+       {"Unassigned"},
+       {},
+       R"(Unassigned.xml: warning: technique Default, pass Default: SAMPLER_ASSIGNMENT names the SAMPLER map, which )"
+       R"(the effect does not declare (names are case-sensitive: "Map"); no program of the pass is built, and the )"
+       "error effect draws in its place",
+       kCyan,
+       3},
       {{{"StatePrefix.xml", Effect(Named("RAST_STATE_GROUP", "BaseTwoSided", Element("CULL_MODE", "None")) +
                                    Pass("Red", Element("RASTERIZER_STATE", "TwoSided")))},
         {"Red.glsl", red}},
@@ -566,6 +597,19 @@ TEST_F(BrokenFiles, ATextureThatNoSamplerOfTheMaterialDrawsIsTold) {
        Pixel{0, 0, 0, 0}},
   };
   for (const MaterialCase& broken : cases) ExpectToldOnce("Mapped", broken);
+
+  // A damaged file that the name finds is told by its loader, and is no file of another name.
+  m_log.Clear();
+  Resources().PurgeCache();
+  m_files.Write("Damaged.png", "not a picture");
+  m_files.Write("Broken.json", R"({"Effect": "Mapped", "ShaderOptions": ["Textured"],
+                                   "UserParameters": [{"Type": "Texture", "Name": "Map", "Value": "Damaged"}]})");
+  ASSERT_TRUE(LoadMaterial("Broken"));
+  EXPECT_EQ(m_log.Count(m_files.PathOf("Damaged.png") + " is damaged or in a format that is not supported"), 1u)
+      << m_log.Text();
+  EXPECT_EQ(m_log.Count("the texture Damaged does not load"), 1u) << m_log.Text();
+  EXPECT_EQ(m_log.Count("a file of its name"), 0u) << m_log.Text();
+  EXPECT_EQ(m_log.Messages().size(), 2u) << m_log.Text();
   ExpectTheRestDraws();
 }
 

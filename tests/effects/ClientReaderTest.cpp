@@ -96,6 +96,7 @@ TEST_F(ClientReaderTest, AnEntryPointThatTheModelHasTooGetsTheModelsVersionRenam
 
 TEST_F(ClientReaderTest, AFileThatBreaksARuleIsRefusedWithTheReason) {
   m_files.Write("Stores.glsl", "void f() { imageStore(); }");
+  std::filesystem::create_directories(m_files.Path() / "Folder.glsl");
   const std::tuple<std::string, std::string, std::string> cases[] = {
       {"", "", "PQOVA version 0 is unsupported by this loader (only versions between 1 and 1 are supported)."},
       {Inherit("BaseShaded"), "",
@@ -109,6 +110,10 @@ TEST_F(ClientReaderTest, AFileThatBreaksARuleIsRefusedWithTheReason) {
        "MANUAL_ENTRY_POINTS>",
        "Entry point 'ClientColor' doesn't exist for vertex stage"},
       {kVersion1, "<COMMONS>Absent</COMMONS>", "COMMONS : Shader Absent does not exist"},
+      {kVersion1, "<COMMONS>stores</COMMONS>",
+       "COMMONS : Shader stores does not exist (" + m_files.PathOf("Stores.glsl") +
+           " names it but for letter case, and names are case-sensitive)"},
+      {kVersion1, "<COMMONS>Folder</COMMONS>", "COMMONS : Shader Folder cannot be read"},
       {kVersion1, "<FRAGMENT_STAGE>Stores.glsl</FRAGMENT_STAGE>",
        "shader source 'Stores.glsl': a name is a letter or an underscore, then letters, digits and underscores (a "
        "source is named without its extension: 'Stores')"},
@@ -128,6 +133,7 @@ TEST_F(ClientReaderTest, AFileThatBreaksARuleIsRefusedWithTheReason) {
     const std::string path = WriteClient("Bad", head, pass);
     EXPECT_FALSE(Load(path)) << message;
     EXPECT_EQ(m_log.Count(path), 2u) << "the reason, and that the file is refused: " << message;
+    EXPECT_EQ(m_log.Count("SHADER FILE NOT FOUND"), 0u) << message;
     EXPECT_THAT(TakeLog(), HasSubstr(path + ":1: error: " + message));
   }
 
@@ -168,9 +174,9 @@ TEST_F(ClientReaderTest, ABlackListedWordIsFoundAsANameOrItsWordsNeverInsideALon
     const std::string path = WriteClient("Worded", kVersion1, "<FRAGMENT_STAGE>" + shader + "</FRAGMENT_STAGE>");
     EXPECT_EQ(Load(path), word.empty());
     if (!word.empty()) {
-      EXPECT_EQ(m_log.Count("Shader " + shader + " - Use of string '" + word +
-                            "' is forbidden by PQOVA V1 specifications"),
-                1u)
+      EXPECT_EQ(
+          m_log.Count("Shader " + shader + " - Use of string '" + word + "' is forbidden by PQOVA V1 specifications"),
+          1u)
           << m_log.Text();
     }
     TakeLog();

@@ -83,7 +83,9 @@ TEST_F(ShaderBuilder, AStageThatDoesNotCompileDrawsTheFallback) {
   // Without a fallback that compiles, the whole program gives way.
   Configure(R"("ShaderLibrary": "Disk", "FallBackShader": "Absent%s")");
   EXPECT_EQ(Draw("Flat"), kErrorColor);
-  EXPECT_THAT(m_log.Text(), HasSubstr("SHADER FILE NOT FOUND : Absent%s-"));
+  EXPECT_THAT(m_log.Text(),
+              HasSubstr("the fallback shader Absent%s, which a stage that does not compile is drawn with, "
+                        "is found nowhere"));
 }
 
 TEST_F(ShaderBuilder, StagesThatCompileButDoNotLinkDrawTheErrorEffect) {

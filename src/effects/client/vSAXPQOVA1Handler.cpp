@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "core/vResourceManager.h"
 #include "effects/client/ClientLimits.h"
 #include "effects/client/ClientNames.h"
 #include "effects/client/ShaderText.h"
@@ -222,7 +223,15 @@ std::optional<std::string> vSAXPQOVA1Handler::_FetchCheckedSource(const ZUN::vSt
                                                                   const char* forbiddenFormat) {
   ZUN::vString text;
   if (!m_shaderBuilder->GetShaderSource(name.GetString(), text)) {
-    _Refuse(std::string(element) + " : " + FillIn("Shader %s does not exist", {Quote(name)}));
+    // One that exists and cannot be read has been told with its path.
+    if (m_shaderBuilder->ShaderExists(name.GetString())) {
+      _Refuse(std::string(element) + " : " + FillIn("Shader %s cannot be read", {Quote(name)}));
+      return std::nullopt;
+    }
+    const vResourceManager* resources = vResourceManager::GetInstance();
+    const std::string variants = resources ? resources->ListFilesIgnoringCase("Shader", name.GetString()) : "";
+    _Refuse(std::string(element) + " : " + FillIn("Shader %s does not exist", {Quote(name)}) +
+            (variants.empty() ? "" : " (" + variants + " names it but for letter case, and names are case-sensitive)"));
     return std::nullopt;
   }
   if (text.View().size() > client_limits::kMaxSourceBytes) {

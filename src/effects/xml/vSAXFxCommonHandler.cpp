@@ -112,7 +112,10 @@ vStatus vSAXFxCommonHandler::_OnEndElement(std::string_view name, std::string_vi
   }
   const bool isAccepted = !rule->end || rule->end({m_state, _GetValue(), enclosing, false, name});
   for (const std::string& warning : std::exchange(m_state.warnings, {})) Log(warning, LogType::Warning);
-  if (enclosing.empty() && GetErrorCount() == 0) _TellUnknownStates();
+  if (enclosing.empty() && GetErrorCount() == 0) {
+    _TellUnknownStates();
+    _TellUnknownAssignments();
+  }
   return ToStatus(isValid && isAccepted);
 }
 
@@ -218,6 +221,32 @@ void vSAXFxCommonHandler::_TellUnknownStates() {
                         "DEPTH_STENCIL_STATE", "DST_STATE_GROUP", where);
       _TellUnknownState(m_state.desc.blendStates, m_resolvedBlendNames, pass.blendState, "BLEND_STATE",
                         "BLEND_STATE_GROUP", where);
+    }
+  }
+}
+
+void vSAXFxCommonHandler::_TellUnknownAssignments() {
+  std::vector<std::string_view> textures;
+  for (const vEffectTextureDesc& texture : m_state.desc.textures) textures.push_back(texture.name.View());
+  std::vector<std::string_view> states;
+  for (const vEffectSamplerDesc& sampler : m_state.desc.samplers) states.push_back(sampler.name.View());
+  for (const vEffectTechnique& technique : m_state.desc.techniques) {
+    for (const vEffectPass& pass : technique.passes) {
+      for (const auto& [texture, state] : pass.textureSamplers) {
+        std::string fault;
+        if (std::ranges::count(textures, texture) == 0) {
+          fault = ZUN::Format("names the SAMPLER %s, which the effect does not declare%s", texture.c_str(),
+                              ZUN::DescribeNearName(texture, textures).c_str());
+        } else if (std::ranges::count(states, state) == 0) {
+          fault = ZUN::Format("of %s names the SAMPLER_STATE %s, which the effect does not declare%s", texture.c_str(),
+                              state.c_str(), ZUN::DescribeNearName(state, states).c_str());
+        }
+        if (fault.empty()) continue;
+        Log(ZUN::Format("technique %s, pass %s: SAMPLER_ASSIGNMENT %s; no program of the pass is built, and the "
+                        "error effect draws in its place",
+                        technique.name.GetString(), pass.name.GetString(), fault.c_str()),
+            LogType::Warning, false);
+      }
     }
   }
 }

@@ -51,6 +51,9 @@ class vSAXFxCommonHandler : public vSAXDefaultHandler {
   /// Tells each state name of a pass that gives no group, or has a part that names none. At the document's end, when
   /// every group is known.
   void _TellUnknownStates();
+  /// Tells each SAMPLER_ASSIGNMENT that names a texture or a sampler state that the effect lacks, which keeps every
+  /// program of the pass from being built, with the name that it is near.
+  void _TellUnknownAssignments();
   template <class State>
   void _TellUnknownState(const vArray<vEffectStateGroup<State>>& groups, const ResolvedNames& resolved,
                          const ZUN::vString& name, const char* element, const char* groupElement,

@@ -20,6 +20,7 @@
 #include "kernel/vFormat.h"
 #include "kernel/vJSONParser.h"
 #include "kernel/vLog.h"
+#include "kernel/vNearName.h"
 #include "scene/material/MaterialFileReport.h"
 #include "scene/material/TextureFit.h"
 #include "scene/vMaterial.h"
@@ -44,6 +45,9 @@ std::string NameOf(Type type) {
 /// " (a file of its name has another extension or letter case: FILES)" for a texture's name that does not load, where
 /// such files lie on the search paths: "Grid.dds" where only Grid.png exists.
 std::string DescribeNearFiles(const vResourceManager& resources, const std::string& name) {
+  // A file that the name finds is one that its loader could not read, and has told why.
+  ZUN::vString found;
+  if (Succeeded(resources.FindResourceW("Texture", name.c_str(), found))) return {};
   const size_t folderEnd = name.find_last_of("/\\");
   const size_t dot = name.rfind('.');
   const bool hasExtension = dot != std::string::npos && (folderEnd == std::string::npos || dot > folderEnd);
@@ -376,11 +380,11 @@ void ReadTechnique(const MaterialFileReport& report, const vEffect& effect, vMat
   material.SetTechnique(technique.data());
   if (effect.GetTechniqueIndex(technique.data()) != vEffect::kInvalidIndex) return;
 
-  const char* variant = effect.FindTechniqueIgnoringCase(technique);
+  std::vector<std::string_view> names;
+  for (const vEffectTechnique& each : effect.GetDesc().techniques) names.push_back(each.name.View());
   report.Tell(MaterialFileReport::Quote("Technique"),
               ZUN::Format("names no technique of the effect %s%s; the material draws nothing",
-                          effect.GetDesc().name.GetString(),
-                          variant ? ZUN::Format(" (names are case-sensitive: \"%s\")", variant).c_str() : ""));
+                          effect.GetDesc().name.GetString(), ZUN::DescribeNearName(technique, names).c_str()));
 }
 
 bool NamesColor(std::string_view name) {

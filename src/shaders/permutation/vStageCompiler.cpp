@@ -107,7 +107,13 @@ vStatus vStageCompiler::CompileFallbackStage(Stage stage) {
   const auto text = vShaderConcatenation::Create();
   if (!text) return kStatusFail;
   const vResourcesGenerationDescription none;
-  // Whatever is missing from the text, the compiler reports.
+  if (!m_toolkit.sources.FindShaderSource(m_toolkit.fallbackShader.GetString())) {
+    ZUN::LogQova(ZUN::kLogError,
+                 "the fallback shader %s, which a stage that does not compile is drawn with, is found "
+                 "nowhere",
+                 m_toolkit.fallbackShader.GetString());
+  }
+  // Whatever else is missing from the text, the compiler reports.
   vStageAssembler::GenerateStage(m_toolkit.openGLWriter, m_toolkit.sources,
                                  {stage, {&m_toolkit.fallbackShader, 1}, none}, text.Get());
   return _CompileStage(m_program.Shader(stage), text, stage, {}, "error");

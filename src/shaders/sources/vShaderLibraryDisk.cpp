@@ -12,10 +12,8 @@ vStatus vShaderLibraryDisk::GetSource(const char* name, std::string& resolvedNam
   if (!resources) return kStatusFail;
 
   ZUN::vString path;
-  if (Failed(resources->FindResourceW("Shader", name, path))) {
-    ZUN::LogQova(ZUN::kLogError, "\n\n<----------- SHADER FILE NOT FOUND : %s----------->\n\n", name ? name : "");
-    return kStatusFail;
-  }
+  // Its callers tell a missing shader, with the effect and the pass that name it.
+  if (Failed(resources->FindResourceW("Shader", name, path))) return kStatusFail;
   return ReadFile(std::string(path.View()), resolvedName, text);
 }
 
