@@ -258,6 +258,10 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
       withMessage(buffer("Short", Named("UNIFORM", "x", "<TYPE>float3</TYPE><DEFAULT_VALUE>1 2</DEFAULT_VALUE>")),
                   "Short.xml:1: warning: the DEFAULT_VALUE of x has 2 values where its type takes 3; the others are 0",
                   kRed),
+      withMessage(buffer("Infinite", Named("UNIFORM", "x", "<TYPE>float</TYPE><DEFAULT_VALUE>1e999</DEFAULT_VALUE>")),
+                  "Infinite.xml:1: warning: the DEFAULT_VALUE of x holds 1e999, beyond what its type holds; its "
+                  "default is 0",
+                  kRed),
       withMessage(buffer("Nameless", Uniform("x", "float") + "<UNIFORM><TYPE>float</TYPE></UNIFORM>"),
                   "Nameless.xml:1: warning: a UNIFORM has no NAME; no shader that declares the block compiles",
                   kFallbackColor, 5),

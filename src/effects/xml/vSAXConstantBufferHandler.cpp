@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <span>
 #include <sstream>
@@ -236,6 +239,25 @@ void vSAXConstantBufferHandler::_ReadDefaultValue() {
   std::istringstream words(_GetValue().GetString());
   m_defaultValueCount = static_cast<uint32_t>(std::distance(std::istream_iterator<std::string>(words), {}));
   if (m_uniform.arraySize <= 1) m_defaultValue = ParseValue(_GetValue(), m_uniform.type);
+  _CheckDefaultRange();
+}
+
+/// A number past what its type holds reads as infinity, or wraps, and a shader that reads it draws nothing that shows.
+void vSAXConstantBufferHandler::_CheckDefaultRange() {
+  const bool isInteger = m_uniform.type == Type::Int;
+  const double largest = isInteger                           ? double(std::numeric_limits<int32_t>::max())
+                         : m_uniform.type == Type::Double4x4 ? std::numeric_limits<double>::max()
+                                                             : double(std::numeric_limits<float>::max());
+  std::istringstream words(_GetValue().GetString());
+  for (std::string word; words >> word;) {
+    char* end = nullptr;
+    const double value = std::strtod(word.c_str(), &end);
+    if (end == word.c_str() || (std::isfinite(value) && std::abs(value) <= largest)) continue;
+    _Warn(ZUN::Format("the DEFAULT_VALUE of %s holds %s, beyond what %s holds; its default is 0",
+                      m_uniform.name.GetString(), word.c_str(), isInteger ? "a 32-bit integer" : "its type"));
+    m_defaultValue.clear();
+    return;
+  }
 }
 
 void vSAXConstantBufferHandler::_Warn(const std::string& message) {

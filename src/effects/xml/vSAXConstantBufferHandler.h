@@ -37,6 +37,7 @@ class vSAXConstantBufferHandler final : public vSAXDefaultHandler {
   void _ReadName(Element enclosing);
   void _ReadDefaultValue();
   void _Warn(const std::string& message);
+  void _CheckDefaultRange();
   void _CheckSemantic();
   void _CheckUniform();
   bool _AddUniform();
