@@ -193,4 +193,33 @@ TEST(StoredBeforeUseTest, AForgedModuleThatUsesAVariableBeforeStoringItWholeKeep
   }
 }
 
+// A function that ends without returning gives back an undefined value, which a device may take from a register that
+// another draw left: every such value is zero, and the module stays valid.
+TEST(StoredBeforeUseTest, AnUndefinedValueIsZero) {
+  const gfx::FrontEndResult compiled = gfx::CompileFrontEnd(
+      {.stage = vShader::Stage::Fragment,
+       .name = "Undefined",
+       .text = "layout(location = 0) out vec4 color;\n"
+               "float Chosen(float x) { if (x > 1.0) return 1.0; }\n"
+               "void main() { color = vec4(Chosen(gl_FragCoord.x)); }\n"});
+  ASSERT_EQ(compiled.outcome, gfx::FrontEndResult::Outcome::Compiled) << compiled.message;
+  const auto countOf = [](std::span<const uint32_t> words, spv::Op counted) {
+    size_t count = 0;
+    gfx::SpirvModule::ForEachInstruction(words, [&](spv::Op op, std::span<const uint32_t>) { count += op == counted; });
+    return count;
+  };
+  ASSERT_EQ(countOf(compiled.words, spv::OpUndef), 1u);
+  gfx::SpirvModule module(compiled.words);
+  module.ZeroUninitialisedVariables();
+  const std::vector<uint32_t> zeroed = module.Assemble();
+  EXPECT_EQ(countOf(zeroed, spv::OpUndef), 0u);
+  EXPECT_EQ(countOf(zeroed, spv::OpConstantNull), countOf(compiled.words, spv::OpConstantNull) + 1);
+  std::string problems;
+  spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_3);
+  tools.SetMessageConsumer([&](spv_message_level_t, const char*, const spv_position_t&, const char* message) {
+    problems += message;
+  });
+  EXPECT_TRUE(tools.Validate(zeroed)) << problems;
+}
+
 }  // namespace

@@ -334,6 +334,25 @@ void SpirvModule::ZeroUninitialisedVariables() {
     if (storedFirst.contains(instruction.operands[1])) continue;
     if (const SpirvId zero = zeroOf(instruction.operands)) instruction.operands.push_back(zero);
   }
+  // An undefined value, in code or among the globals, is what the device left in a register: zero instead. The null
+  // constant keeps the value's id, so its uses stay as they are; one from code joins the globals.
+  for (Instruction& global : m_globals) {
+    if (global.op == spv::OpUndef && global.operands[0] < m_idBound && isValue(global.operands[0])) {
+      global.op = spv::OpConstantNull;
+    }
+  }
+  Instructions code;
+  code.reserve(m_code.size());
+  for (Instruction& instruction : m_code) {
+    const bool isUndefined = instruction.op == spv::OpUndef && instruction.operands[0] < m_idBound &&
+                             isValue(instruction.operands[0]);
+    if (isUndefined) {
+      m_globals.push_back({spv::OpConstantNull, std::move(instruction.operands)});
+    } else {
+      code.push_back(std::move(instruction));
+    }
+  }
+  m_code = std::move(code);
   std::vector<bool> isZeroed(m_globals.size());
   for (size_t at = 0; at < isZeroed.size(); ++at) {
     if (m_globals[at].op != spv::OpVariable || m_globals[at].operands[2] != spv::StorageClassPrivate) continue;

@@ -103,7 +103,7 @@ class SpirvModule {
   /// Has every variable of a function, and every private global, that has no initialiser start as zero, where its type
   /// holds values alone: without one it holds what the device left in its memory, which on another device may be
   /// another draw's data. A function's variable that every path stores whole before any other use keeps none
-  /// (FindStoredBeforeUse).
+  /// (FindStoredBeforeUse). Every undefined value whose type holds values alone becomes zero too.
   void ZeroUninitialisedVariables();
 
  private:
