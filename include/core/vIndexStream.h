@@ -7,6 +7,7 @@
 #include "core/vIndexStreamDataReader.h"
 #include "graphics/vRTMesh.h"
 #include "graphics/vRstMesh.h"
+#include "kernel/vAllocatedFrom.h"
 #include "kernel/vExport.h"
 #include "kernel/vRefPtr.h"
 
@@ -14,7 +15,9 @@
 ///
 /// Call Create; then, for each update, Lock, write and Unlock; then Prepare, before the next Record. A vPrimitive does
 /// the last two for its stream. Reference counted, and not copyable. Engine thread only.
-class VRENDER_API vIndexStream : public ZUN::vRefPtrObject {
+///
+/// Streams, those of a host's own classes too, lie with their data in storage of the scene's data (SceneDataAllocator).
+class VRENDER_API vIndexStream : public ZUN::vRefPtrObject, public ZUN::vAllocatedFrom<ZUN::SceneDataAllocator> {
  public:
   vIndexStream(const vIndexStream&) = delete;
   vIndexStream& operator=(const vIndexStream&) = delete;

@@ -97,6 +97,10 @@ VRENDER_API void CreateBuffer(vxResourceBatch* batch, const vBuffer::Desc& desc,
                               EMemoryType memory = EMemoryType::Static);
 VRENDER_API void UpdateBuffer(vxResourceBatch* batch, handletd<vBuffer> buffer, const void* data, uint32_t offset,
                               uint32_t size, EMemoryType memory = EMemoryType::Static);
+/// Sets `size` bytes from `offset` on to zero, ahead of the draws of this frame and behind those of the frames before.
+/// Where the host writes the buffer itself, as it fills a new one, whole pages of memory are given back and mapped
+/// again in the background, ready for its writes: for a range that is written soon.
+VRENDER_API void ZeroBuffer(vxResourceBatch* batch, handletd<vBuffer> buffer, uint32_t offset, uint32_t size);
 /// Gives the buffer a new size and contents (zeros without data). Meshes and descriptor sets follow.
 VRENDER_API void ResizeBuffer(vxResourceBatch* batch, handletd<vBuffer> buffer, const void* data, uint32_t size,
                               EMemoryType memory = EMemoryType::Static);

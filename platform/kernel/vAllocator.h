@@ -45,4 +45,10 @@ VRENDER_API vAllocator* SetDefaultAllocator(vAllocator* allocator);
 /// keeps; others, and all of them when a chunk cannot be had, are the default allocator's. Any thread.
 VRENDER_API vAllocator* PartsAllocator();
 
+/// As PartsAllocator, in chunks of its own, for the small blocks that a host makes many of in building a scene and
+/// that frames do not read, such as the streams of meshes and their data: in huge pages they take a fault for each
+/// 2 MiB where the heap's small pages take one for each 4 KiB, and they stay apart from the parts that frames read.
+/// Any thread.
+VRENDER_API vAllocator* SceneDataAllocator();
+
 }  // namespace ZUN

@@ -23,4 +23,9 @@ VRENDER_API bool IsMapped(const void* start, size_t size);
 /// For pages mapped ahead of a writer that did not come. Memory of another kind is left as it is. Any thread.
 VRENDER_API void ReleaseSharedPages(void* start, size_t size);
 
+/// Sets a range of memory to zero. The whole pages inside it that are shared memory go back to the system, which reads
+/// them as zero and gives them memory again only when they are written: new memory costs a writer most where it is
+/// first touched. The rest is written. Any thread.
+VRENDER_API void ZeroPages(void* start, size_t size);
+
 }  // namespace ZUN

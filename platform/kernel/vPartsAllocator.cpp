@@ -19,6 +19,7 @@
 #include "kernel/vAllocator.h"
 #include "kernel/vArray.h"
 #include "kernel/vImmortal.h"
+#include "kernel/vPageMapper.h"
 
 namespace ZUN {
 namespace {
@@ -40,11 +41,6 @@ static_assert(sizeof(ChunkHeader) <= kRunSize && kSizeClasses <= UINT8_MAX);
 
 class vPartsStorage final : public vAllocator {
  public:
-  static vPartsStorage& Get() {
-    static vImmortal<vPartsStorage> s_instance;
-    return *s_instance;
-  }
-
   void* Allocate(size_t size, size_t alignment) override {
     if (size == 0 || size > kLargestPart || alignment > kGranule) return DefaultAllocator()->Allocate(size, alignment);
     const size_t sizeClass = (size - 1) / kGranule;
@@ -109,7 +105,8 @@ class vPartsStorage final : public vAllocator {
   }
 
   bool AddChunk() {
-    auto* chunk = static_cast<std::byte*>(DefaultAllocator()->Allocate(kChunkSize, kChunkSize));
+    std::byte* chunk = std::exchange(m_spareChunk, nullptr);
+    if (!chunk) chunk = NewChunk();
     if (!chunk) return false;
     std::byte* const* place = std::ranges::upper_bound(m_chunks, chunk);
     const auto index = static_cast<size_t>(place - m_chunks.begin());
@@ -118,11 +115,25 @@ class vPartsStorage final : public vAllocator {
       return false;
     }
     m_lastChunk = index;
-    // A refusal leaves the chunk in small pages.
-    madvise(chunk, kChunkSize, MADV_HUGEPAGE);
     new (chunk) ChunkHeader{};
     m_nextRun = 1;
+    // A host that has filled a chunk is building a scene: the pages of the next are mapped on another thread while
+    // this one fills, since the first touch of new memory is most of what a part costs.
+    if (m_chunks.Count() > 1 && (m_spareChunk = NewChunk())) ChunkMapper().Map(m_spareChunk, kChunkSize);
     return true;
+  }
+
+  static std::byte* NewChunk() {
+    auto* chunk = static_cast<std::byte*>(DefaultAllocator()->Allocate(kChunkSize, kChunkSize));
+    // A refusal leaves the chunk in small pages.
+    if (chunk) madvise(chunk, kChunkSize, MADV_HUGEPAGE);
+    return chunk;
+  }
+
+  /// Chunks are never given back, so a chunk being mapped stays valid.
+  static vPageMapper& ChunkMapper() {
+    static vImmortal<vPageMapper> s_mapper;
+    return *s_mapper;
   }
 
   std::byte* ChunkOf(const void* block) const {
@@ -139,10 +150,19 @@ class vPartsStorage final : public vAllocator {
   vArray<std::byte*> m_chunks;  // in the order of their addresses
   size_t m_lastChunk = 0;            // the chunk that runs are cut from
   size_t m_nextRun = kRunsPerChunk;
+  std::byte* m_spareChunk = nullptr;  // the next chunk, mapped ahead
 };
 
 }  // namespace
 
-vAllocator* PartsAllocator() { return &vPartsStorage::Get(); }
+vAllocator* PartsAllocator() {
+  static vImmortal<vPartsStorage> s_parts;
+  return &*s_parts;
+}
+
+vAllocator* SceneDataAllocator() {
+  static vImmortal<vPartsStorage> s_sceneData;
+  return &*s_sceneData;
+}
 
 }  // namespace ZUN

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -39,6 +40,31 @@ TEST_F(BufferTest, ResourceCallsTakeEffectInCallOrderAndCopyTheirData) {
   const Words longer = {1, 2, 3, 4, 5, 6};
   ResizeBuffer(nullptr, buffer, longer.data(), 24);
   EXPECT_EQ(ReadBuffer<uint32_t>(buffer, 6), longer);
+}
+
+// Whether the host writes the buffer itself (before the device has seen it) or the device does, the bytes of the
+// range are zero and not one byte past it is.
+TEST_F(BufferTest, ZeroingARangeClearsItToTheByteAcrossPages) {
+  constexpr uint32_t kBytes = 5 * 4096;
+  struct Case {
+    bool seenByDevice;
+    uint32_t offset, size;
+  };
+  for (const Case& row : {Case{false, 4097, 3 * 4096 + 5}, Case{false, 6, 3}, Case{true, 4097, 3 * 4096 + 5},
+                          Case{true, 6, 3}, Case{true, 8, 4}}) {
+    const std::vector<uint8_t> ones(kBytes, 1);
+    handletd<vBuffer> buffer;
+    CreateBuffer(nullptr, {.size = kBytes, .initialData = ones.data(), .initialDataSize = kBytes}, &buffer);
+    if (row.seenByDevice) {
+      ASSERT_EQ(ReadBuffer<uint8_t>(buffer, 1)[0], 1);
+    }
+    ZeroBuffer(nullptr, buffer, row.offset, row.size);
+    const std::vector<uint8_t> bytes = ReadBuffer<uint8_t>(buffer, kBytes);
+    std::vector<uint8_t> expected = ones;
+    std::fill_n(expected.begin() + row.offset, row.size, 0);
+    EXPECT_EQ(bytes, expected) << "seen " << row.seenByDevice << ", from " << row.offset << ", " << row.size;
+    DeleteBuffer(nullptr, buffer);
+  }
 }
 
 TEST_F(BufferTest, MovesMayOverlapAndOutliveTheirSource) {

@@ -62,6 +62,31 @@ TEST(PageMapperThreaded, ReleasedSharedPagesReadAsZeroAndTheirNeighboursKeepThei
   close(file);
 }
 
+// Shared memory gives its whole pages back; private memory keeps them and is written.
+TEST(PageMapperThreaded, ZeroedPagesReadAsZeroAndTheirNeighboursKeepTheirContents) {
+  const auto pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t size = 4 * pageSize;
+  for (const bool isShared : {true, false}) {
+    const int file = isShared ? memfd_create("pages", 0) : -1;
+    ASSERT_TRUE(!isShared || (file >= 0 && ftruncate(file, static_cast<off_t>(size)) == 0));
+    void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, isShared ? MAP_SHARED : MAP_PRIVATE | MAP_ANONYMOUS,
+                        file, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    auto* bytes = static_cast<unsigned char*>(memory);
+    std::fill(bytes, bytes + size, 7);
+    ZUN::ZeroPages(bytes + pageSize / 2, 2 * pageSize + pageSize / 4);
+    ZUN::ZeroPages(bytes + 3 * pageSize, 3);
+    ZUN::ZeroPages(bytes + 3 * pageSize + 8, 3);
+    std::vector<unsigned char> expected(size, 7);
+    std::fill_n(expected.begin() + pageSize / 2, 2 * pageSize + pageSize / 4, 0);
+    std::fill_n(expected.begin() + 3 * pageSize, 3, 0);
+    std::fill_n(expected.begin() + 3 * pageSize + 8, 3, 0);
+    EXPECT_TRUE(std::equal(bytes, bytes + size, expected.begin())) << (isShared ? "shared" : "private");
+    munmap(memory, size);
+    if (isShared) close(file);
+  }
+}
+
 TEST(PageMapperThreaded, AMappingIsKnownByEveryPageOfIt) {
   const auto pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   const size_t size = 3 * pageSize;

@@ -1,8 +1,6 @@
 #include "SharedPages.h"
 
 #include <algorithm>
-#include <array>
-#include <cstddef>
 
 #include "graphics/vGraphicsCore.h"
 
@@ -25,17 +23,17 @@ bool SharedPages::CreatePage(uint64_t page, uint64_t /*size*/) {
   const uint64_t maxPages = UINT32_MAX / m_pageSize;
   const uint64_t pages = page + 1;
   if (pages > maxPages) return false;
-  if (!m_buffer) return Reserve(pages * m_pageSize);  // a new buffer is zero
   if (pages * m_pageSize > m_size) {
-    // Twice as large, so that the bytes copied in growing are at most those held; at the least what is needed.
-    const uint64_t wanted = std::min(std::max(pages, m_size / m_pageSize * 2), maxPages);
+    // Twice as large, so that the bytes copied in growing are at most those held; at the least what is needed. Room
+    // that is not written takes no memory where the host writes the buffer, and a first buffer of several pages
+    // spares a scene of many meshes the copies.
+    const uint64_t twice = m_buffer ? m_size / m_pageSize * 2 : kFirstPages;
+    const uint64_t wanted = std::min(std::max(pages, twice), maxPages);
     if (!Reserve(wanted * m_pageSize) && !Reserve(pages * m_pageSize)) return false;
   }
-  // A page is zero until its ranges are written, as a buffer of its own would be. Not const, so that it takes no room
-  // in the library's file.
-  static std::array<std::byte, kPageBytes> s_zeros{};
-  vGraphicsCore::UpdateBuffer(nullptr, m_buffer, s_zeros.data(), static_cast<uint32_t>(page * m_pageSize),
-                              static_cast<uint32_t>(m_pageSize));
+  // A page is zero until its ranges are written, as a buffer of its own would be.
+  vGraphicsCore::ZeroBuffer(nullptr, m_buffer, static_cast<uint32_t>(page * m_pageSize),
+                            static_cast<uint32_t>(m_pageSize));
   return true;
 }
 

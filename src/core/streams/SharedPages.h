@@ -18,6 +18,8 @@ class SharedPages final : private ZUN::vBestFitAllocator::PageProvider {
 
   /// About the size of a page, which is whole elements, so that every offset is a multiple of the element size.
   static constexpr uint64_t kPageBytes = uint64_t{4} << 20;
+  /// The pages of a new buffer.
+  static constexpr uint64_t kFirstPages = 4;
 
   /// Every size asked for is a multiple of `elementSize`, which is at most kPageBytes.
   SharedPages(vBuffer::Type type, uint32_t elementSize)

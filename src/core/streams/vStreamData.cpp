@@ -4,7 +4,7 @@
 
 #include "kernel/vAllocator.h"
 
-void vStreamData::FreeBytes::operator()(std::byte* bytes) const { ZUN::DefaultAllocator()->Free(bytes); }
+void vStreamData::FreeBytes::operator()(std::byte* bytes) const { ZUN::SceneDataAllocator()->Free(bytes); }
 
 void vStreamData::Allocate(uint64_t size) {
   m_pending = Pending::Everything;
@@ -12,7 +12,7 @@ void vStreamData::Allocate(uint64_t size) {
 
   m_copy.reset();
   if (size != 0 && std::in_range<uint32_t>(size)) {
-    m_copy.reset(static_cast<std::byte*>(ZUN::DefaultAllocator()->Allocate(size, alignof(double))));
+    m_copy.reset(static_cast<std::byte*>(ZUN::SceneDataAllocator()->Allocate(size, alignof(double))));
   }
   m_size = m_copy ? static_cast<uint32_t>(size) : 0;
 }

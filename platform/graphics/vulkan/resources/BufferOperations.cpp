@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -48,6 +49,27 @@ void Fill(Backend& backend, Buffer& buffer, uint32_t word) {
   }
 }
 
+/// The device fills whole words; what is left of a range goes as an upload.
+void Zero(Backend& backend, Buffer& buffer, vk::DeviceSize offset, vk::DeviceSize size) {
+  if (std::byte* mapped = buffer.GetMapped(); mapped && buffer.IsUnseenByDevice(backend.uploader)) {
+    ZUN::ZeroPages(mapped + offset, size);
+    backend.memory.MapSoon(mapped + offset, size);
+    return;
+  }
+  constexpr vk::DeviceSize kWord = sizeof(uint32_t);
+  const vk::DeviceSize stop = offset + size;
+  const vk::DeviceSize first = std::min((offset + kWord - 1) / kWord * kWord, stop);
+  const vk::DeviceSize end = std::max(first, stop / kWord * kWord);
+  if (end > first) {
+    if (const vk::CommandBuffer commands = backend.uploader.TouchRange(*buffer.GetUploadStamp(), first, end - first)) {
+      commands.fillBuffer(buffer.Get(), first, end - first, 0);
+    }
+  }
+  constexpr std::array<std::byte, kWord> kZeros{};
+  Upload(backend, buffer, kZeros.data(), offset, first - offset);
+  Upload(backend, buffer, kZeros.data(), end, stop - end);
+}
+
 void Copy(Backend& backend, Buffer& source, Buffer& destination, const vk::BufferCopy& region) {
   if (const vk::CommandBuffer commands =
           backend.uploader.Touch({source.GetUploadStamp(), destination.GetUploadStamp()})) {
@@ -63,9 +85,9 @@ std::unique_ptr<Buffer> CreateFilled(Backend& backend, uint32_t size, const void
 
   // The device has never seen this buffer, so the host may write it directly where it can reach it.
   if (std::byte* mapped = buffer->GetMapped()) {
-    ZUN::MapPagesForWriting(mapped, size);
+    ZUN::MapPagesForWriting(mapped, dataSize);
     if (dataSize != 0) std::memcpy(mapped, data, dataSize);
-    std::memset(mapped + dataSize, 0, size - dataSize);
+    ZUN::ZeroPages(mapped + dataSize, size - dataSize);
   } else {
     if (dataSize < size) Fill(backend, *buffer, 0);
     Upload(backend, *buffer, data, 0, dataSize);
@@ -117,6 +139,12 @@ void vGraphicsCore::UpdateBuffer(vxResourceBatch*, handletd<vBuffer> handle, con
     if (buffer && CheckRange(*buffer, offset, size, "UpdateBuffer")) Upload(*backend, *buffer, data, offset, size);
   }
   if (memory == EMemoryType::Disposable) ZUN::DefaultAllocator()->Free(const_cast<void*>(data));
+}
+
+void vGraphicsCore::ZeroBuffer(vxResourceBatch*, handletd<vBuffer> handle, uint32_t offset, uint32_t size) {
+  const LockedBackend backend;
+  Buffer* buffer = backend ? FindBuffer(*backend, handle, "ZeroBuffer") : nullptr;
+  if (buffer && size != 0 && CheckRange(*buffer, offset, size, "ZeroBuffer")) Zero(*backend, *buffer, offset, size);
 }
 
 void vGraphicsCore::ResizeBuffer(vxResourceBatch*, handletd<vBuffer> handle, const void* data, uint32_t size,
