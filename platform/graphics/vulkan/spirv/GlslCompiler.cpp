@@ -26,6 +26,7 @@
 #include "graphics/vulkan/spirv/MacroHints.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
 #include "graphics/vulkan/spirv/VariableSize.h"
+#include "kernel/vImmortal.h"
 #include "kernel/vProfiler.h"
 
 namespace gfx {
@@ -50,6 +51,40 @@ class Prewarming {
   std::function<void()> m_stop;
   std::thread m_thread;
 };
+
+/// Whether the host has built its own glslang tables, which the first client program needs as much as the processes'
+/// (for the engine's part of each stage, which the proofs compile, and for the error effect). A second process that
+/// built its tables beside them made them tens of milliseconds later, and the program waited for them. Any thread.
+class HostTables {
+ public:
+  void SetBuilt() { Set(m_isBuilt); }
+  /// Ends the waits, for a host that ends.
+  void Stop() { Set(m_isStopped); }
+
+  /// Waits until they are built, for `most` at most.
+  void Await(std::chrono::milliseconds most) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, most, [&] { return m_isBuilt || m_isStopped; });
+  }
+
+ private:
+  void Set(bool& flag) {
+    const std::lock_guard lock(m_mutex);
+    flag = true;
+    m_changed.notify_all();
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_isBuilt = false;
+  bool m_isStopped = false;
+};
+
+/// Never destroyed: threads that wait on it may outlive the statics.
+HostTables& GetHostTables() {
+  static ZUN::vImmortal<HostTables> s_tables;
+  return *s_tables;
+}
 
 /// The processors that this process may run on, which may be fewer than the machine has.
 uint32_t CountUsableProcessors() {
@@ -429,11 +464,19 @@ void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage&
 
 void PrepareClientCompiler() {
   // A vertex and a fragment stage, which compile side by side. Starting a process takes the caller a millisecond or
-  // two. The second starts once the first has built its tables, which the first program's stages take in turn
-  // meanwhile.
+  // two. The second starts once the first and the host have built their tables, which the first program waits for;
+  // the first process takes its stages in turn meanwhile.
   constexpr uint32_t kStagesSideBySide = 2;
-  static const Prewarming s_processes([] { CompilerFence::Prewarm(kStagesSideBySide); },
-                                      [] { CompilerFence::StopPrewarming(); });
+  static const Prewarming s_processes(
+      [] {
+        CompilerFence::Prewarm(1);
+        GetHostTables().Await(compiler_limits::kWaitTime);
+        CompilerFence::Prewarm(kStagesSideBySide);
+      },
+      [] {
+        GetHostTables().Stop();
+        CompilerFence::StopPrewarming();
+      });
 }
 
 void PrewarmGlslCompiler() {
@@ -447,6 +490,7 @@ void PrewarmGlslCompiler() {
     } catch (const std::bad_alloc&) {
       // The first real compilation builds the tables then.
     }
+    GetHostTables().SetBuilt();
   });
 }
 
