@@ -115,6 +115,19 @@ bool IsAttached(const Texture& texture, const RenderTarget& target) {
          std::ranges::any_of(std::span(target.colors).first(target.formats.colorCount), sharesImage);
 }
 
+/// The entries come in the order of their keys, not that in which their commands were pushed, so each command and its
+/// set of blocks lie apart from the last. The processor fetches the command this many entries ahead, and the set,
+/// which only the command names, at the nearer distance.
+constexpr size_t kCommandsAhead = 16;
+constexpr size_t kSetsAhead = 8;
+static_assert(kSetsAhead < kCommandsAhead);
+
+void ReadAhead(const ConstantsPool& constants, std::span<const vxRenderBatch::Entry> entries, size_t next) {
+  if (const size_t coming = next + kCommandsAhead; coming < entries.size()) __builtin_prefetch(entries[coming].command);
+  if (const size_t coming = next + kSetsAhead; coming < entries.size())
+    constants.Prefetch(entries[coming].command->constants);
+}
+
 bool RefuseRange(const char* what) {
   Refuse("a draw was dropped: its mesh has too few %s", what);
   return false;
@@ -134,7 +147,10 @@ BatchExecutor::BatchExecutor(CommandContext& context, vxRenderBatch& batch)
 
 BatchExecutor::Counts BatchExecutor::Run() {
   const CommandOriginScope origins(m_batch, m_key, m_drawState);
-  for (const vxRenderBatch::Entry& entry : m_batch.Sort()) {
+  const std::span<const vxRenderBatch::Entry> entries = m_batch.Sort();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    ReadAhead(m_backend.programs->constants, entries, i);
+    const vxRenderBatch::Entry& entry = entries[i];
     m_key = &entry.key;
     m_uniforms = {};
     for (const vxBatchRenderCommand* command = entry.command; command; command = command->next) Execute(*command);

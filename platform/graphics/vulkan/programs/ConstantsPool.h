@@ -66,6 +66,11 @@ class ConstantsPool {
   handletd<vConstantsBlockSet> CreateSet(const vConstantsBlockSet::Desc& desc);
   /// Empty for a set of an earlier frame.
   BlockSet FindSet(handletd<vConstantsBlockSet> set) const;
+  /// Has the processor fetch the words of a set that a draw is about to look up. Nothing for a set of an earlier frame.
+  void Prefetch(handletd<vConstantsBlockSet> set) const {
+    if (const size_t firstWord = set.value ^ m_setTag; firstWord != 0 && firstWord <= m_sets.size())
+      __builtin_prefetch(&m_sets[firstWord - 1]);
+  }
 
   /// Before the frame's commands are submitted.
   void RunUpdaters();
