@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 
 #if __has_include(<sanitizer/asan_interface.h>)
@@ -39,13 +41,29 @@ struct ChunkHeader {
 };
 static_assert(sizeof(ChunkHeader) <= kRunSize && kSizeClasses <= UINT8_MAX);
 
+/// Held for a few instructions, by a thread that seldom meets another: a scene's set-up takes and gives back hundreds
+/// of thousands of parts, for each of which a mutex cost two calls and two locked instructions. A thread that finds it
+/// taken yields until it is free.
+class SpinLock {
+ public:
+  void lock() {
+    while (m_isTaken.exchange(true, std::memory_order_acquire)) {
+      while (m_isTaken.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+  }
+  void unlock() { m_isTaken.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> m_isTaken{false};
+};
+
 class vPartsStorage final : public vAllocator {
  public:
   void* Allocate(size_t size, size_t alignment) override {
     if (size == 0 || size > kLargestPart || alignment > kGranule) return DefaultAllocator()->Allocate(size, alignment);
     const size_t sizeClass = (size - 1) / kGranule;
     {
-      const std::lock_guard lock(m_mutex);
+      const std::lock_guard lock(m_lock);
       if (FreeBlock* block = m_free[sizeClass]) {
         ASAN_UNPOISON_MEMORY_REGION(block, BytesOf(sizeClass));
         m_free[sizeClass] = block->next;
@@ -59,7 +77,7 @@ class vPartsStorage final : public vAllocator {
   void Free(void* block) override {
     if (!block) return;
     {
-      const std::lock_guard lock(m_mutex);
+      const std::lock_guard lock(m_lock);
       if (std::byte* chunk = ChunkOf(block)) {
         const auto run = static_cast<size_t>(static_cast<std::byte*>(block) - chunk) / kRunSize;
         const uint8_t sizeClass = reinterpret_cast<const ChunkHeader*>(chunk)->runClasses[run];
@@ -144,7 +162,7 @@ class vPartsStorage final : public vAllocator {
     return address < chunk + kChunkSize ? chunk : nullptr;
   }
 
-  std::mutex m_mutex;
+  SpinLock m_lock;
   std::array<FreeBlock*, kSizeClasses> m_free{};
   std::array<Carving, kSizeClasses> m_carving{};
   vArray<std::byte*> m_chunks;  // in the order of their addresses
