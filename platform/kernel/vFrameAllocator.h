@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "kernel/vAllocator.h"
 #include "kernel/vArray.h"
 
@@ -14,7 +16,12 @@ class VRENDER_API vFrameAllocator final : public vAllocator {
   vFrameAllocator(const vFrameAllocator&) = delete;
   vFrameAllocator& operator=(const vFrameAllocator&) = delete;
 
-  void* Allocate(size_t size, size_t alignment) override;
+  /// Inline for the common case, a block in the current page: render commands take one for every draw.
+  void* Allocate(size_t size, size_t alignment) override {
+    if (m_currentPage < m_pages.Count())
+      if (void* block = _TakeFromCurrentPage(size, alignment)) return block;
+    return _AllocateInLaterPage(size, alignment);
+  }
   /// Blocks go back only with Reset.
   void Free(void*) override {}
   /// Invalidates every block, and keeps the pages for the next frame.
@@ -25,6 +32,18 @@ class VRENDER_API vFrameAllocator final : public vAllocator {
     std::byte* bytes;
     size_t size;
   };
+
+  /// Null where the current page, which exists, has no room for the block.
+  void* _TakeFromCurrentPage(size_t size, size_t alignment) {
+    const Page& page = m_pages[m_currentPage];
+    void* block = page.bytes + m_used;
+    size_t space = page.size - m_used;
+    if (!std::align(alignment, size, block, space)) return nullptr;
+    m_used = page.size - space + size;
+    return block;
+  }
+  /// Moves on to the next page that holds the block, adding one where none is left.
+  void* _AllocateInLaterPage(size_t size, size_t alignment);
 
   size_t m_pageSize;
   size_t m_pageAlignment;
