@@ -1,5 +1,6 @@
 #include "passes/vPassSystemDesc.h"
 
+#include <bit>
 #include <map>
 #include <string_view>
 
@@ -206,6 +207,21 @@ void TellSizeInPixels(const vPassReadContext& json, const ResourceDesc::RenderTa
             kRead, target.width, target.height, target.width, target.height);
 }
 
+/// A device offers counts of samples that are powers of two, up to 64; a target takes the next that it offers at or
+/// above the count asked for, or the most that it offers.
+void TellSampleCount(const vPassReadContext& json, uint32_t count) {
+  constexpr uint32_t kMostSamples = 64;
+  if (count > kMostSamples) {
+    json.Tell("%s : \"SampleCount\" %u is more than the %u samples that any device offers; the target takes the most "
+              "that this one does",
+              kRead, count, kMostSamples);
+  } else if (count != 0 && !std::has_single_bit(count)) {
+    json.Tell("%s : \"SampleCount\" %u is not a power of two; the target takes the next count above it that the "
+              "device offers",
+              kRead, count);
+  }
+}
+
 void ReadRenderTarget(const vPassReadContext& json, ResourceDesc::RenderTarget& target) {
   json.Read("TextureView", target.isTextureView);
   if (target.isTextureView) {
@@ -226,7 +242,7 @@ void ReadRenderTarget(const vPassReadContext& json, ResourceDesc::RenderTarget& 
   json.Read("Height", target.height);
   json.Read("Depth", target.depth);
   json.Read("MipLevels", target.mipLevels);
-  json.Read("SampleCount", target.sampleCount);
+  if (json.Read("SampleCount", target.sampleCount)) TellSampleCount(json, target.sampleCount);
   json.ReadEnum("DepthStencilTextureMode", target.depthStencilTextureMode);
   json.Read("SwapchainID", target.swapchainId);
   json.ReadEnum("Access", target.access);

@@ -51,7 +51,9 @@ vk::ImageCreateInfo Describe(const Device& device, const vTexture::ResourceDesc&
 /// The least count that is enough, or else the greatest.
 vk::SampleCountFlagBits ChooseSamples(uint32_t wanted, vk::SampleCountFlags supported) {
   const auto counts = static_cast<uint32_t>(supported) | 1;
-  const uint32_t enough = counts & ~(std::bit_ceil(std::max(wanted, 1u)) - 1);
+  // No device offers more than 64, and a power of two above 2^31 does not fit.
+  constexpr auto kMost = static_cast<uint32_t>(vk::SampleCountFlagBits::e64);
+  const uint32_t enough = counts & ~(std::bit_ceil(std::clamp(wanted, 1u, kMost)) - 1);
   return static_cast<vk::SampleCountFlagBits>(enough ? 1u << std::countr_zero(enough) : std::bit_floor(counts));
 }
 
