@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/vAllocatedFrom.h"
 #include "scene/vGeometry_Base.h"
 
 class vPrimitiveAssembly;
@@ -26,8 +27,9 @@ class vPrimitiveAssembly;
 ///     geometry->AddPrimitiveAssemblyReferences(found.assembly);
 ///
 /// It holds references to its materials but none to its primitives, other than through their assemblies. Indices are
-/// not checked. Change it from one thread at a time, and not while a frame pushes it.
-class VRENDER_API vGeometry : public vGeometry_Base {
+/// not checked. Change it from one thread at a time, and not while a frame pushes it. Geometry, and the host's classes
+/// made of it, lie with the other parts that a frame reads of each node.
+class VRENDER_API vGeometry : public vGeometry_Base, public ZUN::vAllocatedFrom<ZUN::PartsAllocator> {
  public:
   struct PrimitiveGroupFilter {
     /// The pass-filter bits that this filter answers.
@@ -39,12 +41,6 @@ class VRENDER_API vGeometry : public vGeometry_Base {
 
   /// Null if memory is exhausted.
   static vGeometry* CreateInstance();
-
-  /// Geometry, and the host's classes made of it, lie with the other parts that a frame reads of each node.
-  static void* operator new(size_t size);
-  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
-  static void operator delete(void* geometry) noexcept;
-  static void operator delete(void* geometry, const std::nothrow_t&) noexcept;
 
   /// A geometry without filters that all callers share, until DeleteEmptyGeometry lets go of it.
   static ZUN::vRefPtr<vGeometry> GetEmptyGeometry();

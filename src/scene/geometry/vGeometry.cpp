@@ -40,19 +40,6 @@ ZUN::vRefPtr<vGeometry> vGeometry::s_EmptyGeometry;
 
 vGeometry* vGeometry::CreateInstance() { return new (std::nothrow) vGeometry; }
 
-void* vGeometry::operator new(size_t size) {
-  if (void* geometry = operator new(size, std::nothrow)) return geometry;
-  throw std::bad_alloc();
-}
-
-void* vGeometry::operator new(size_t size, const std::nothrow_t&) noexcept {
-  return ZUN::PartsAllocator()->Allocate(size, alignof(vGeometry));
-}
-
-void vGeometry::operator delete(void* geometry) noexcept { ZUN::PartsAllocator()->Free(geometry); }
-
-void vGeometry::operator delete(void* geometry, const std::nothrow_t&) noexcept { operator delete(geometry); }
-
 ZUN::vRefPtr<vGeometry> vGeometry::GetEmptyGeometry() {
   if (!s_EmptyGeometry) s_EmptyGeometry = CreateInstance();
   return s_EmptyGeometry;
