@@ -671,3 +671,56 @@ INSTANTIATE_TEST_SUITE_P(Hostile, ClientWallTest, testing::ValuesIn(kAttempts),
                          [](const testing::TestParamInfo<Attempt>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+/// A fragment output that a client declares for itself, which would write an attachment of the pass that the engine's
+/// code leaves alone, or one that the pass lacks.
+struct OwnOutput {
+  const char* name;
+  Kind kind;
+  const char* declaration;  ///< of `spill`, which the attempt sets to magenta
+};
+
+class FragmentOutputTest : public test::ClientEffectTest, public testing::WithParamInterface<OwnOutput> {};
+
+// The engine's fragment code writes the first of two colour attachments; its second keeps what the pass cleared it to.
+TEST_P(FragmentOutputTest, WritesNoAttachmentThatTheEnginesCodeDoesNot) {
+  const OwnOutput& attempt = GetParam();
+  const std::string target = R"("Type": "RenderTarget", "SizeReference": "BackBuffer", "Width": 1, "Height": 1)";
+  SetPasses({R"({"Action": "RenderSceneGraph", "RenderTargets": ["First", "Second"], "DepthStencilTarget": "Depth",
+                 "ClearColor": [0, 0, 0, 1], "ClearZ": 1, "Filters": ["A"]})"},
+            R"({"Name": "First", "Format": "R8G8B8A8_UNORM", )" + target + R"(}, {"Name": "Second", "Format": "R8G8B8A8_UNORM", )" +
+                target + R"(}, {"Name": "Depth", "Format": "D24_UNORM_S8_UINT", )" + target + "}");
+  const std::string source = std::string(attempt.declaration) +
+                             "\nvoid ClientColor(SurfaceData surface, inout vec4 color) {\n"
+                             "  color = vec4(0.0, 0.0, 1.0, 1.0);\n"
+                             "  spill = vec4(1.0, 0.0, 1.0, 1.0);\n"
+                             "}\n";
+  std::string file;
+  if (attempt.kind == Kind::Legacy) {
+    m_files.Write("Spill.glsl", source);
+    file = m_files.Write("legacy-effects/LegacyShaded.xml",
+                         test::Document("PQOVA", "<VERSION>0</VERSION><TECHNIQUE><NAME>Default</NAME><PASS>"
+                                                 "<FRAGMENT_STAGE>Spill</FRAGMENT_STAGE>"
+                                                 "<SHADER_OPTION><NAME>_HAS_CLIENT_COLOR</NAME></SHADER_OPTION>"
+                                                 "</PASS></TECHNIQUE>"));
+    AddQuad(ClientMaterial("LegacyShaded"));
+  } else {
+    file = WriteClient("Spill", Inherit("Basic"), "<FRAGMENT_STAGE>Spill</FRAGMENT_STAGE>", source);
+    AddQuad(ClientMaterial("Spill"));
+  }
+  Render();
+  EXPECT_EQ(ReadTarget("First").Centre(), kYellow) << "the stand-in of a stage that does not compile";
+  EXPECT_TRUE(ReadTarget("Second").IsFilledWith(kBlack));
+  EXPECT_EQ(TakeLog(), "vGraphicsCore : client effect " + file +
+                          ", pass Default: FRAGMENT_SHADER is refused: it declares the fragment output spill, which "
+                          "the engine does not declare for it\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attempts, FragmentOutputTest,
+    testing::Values(OwnOutput{"Unplaced", Kind::Raster, "out vec4 spill;"},
+                    OwnOutput{"SecondAttachment", Kind::Legacy, "layout(location = 1) out vec4 spill;"},
+                    OwnOutput{"PastTheAttachments", Kind::Legacy, "layout(location = 7) out vec4 spill;"},
+                    OwnOutput{"Arrayed", Kind::Legacy, "layout(location = 1) out vec4 spill[2];\n#define spill spill[1]"},
+                    OwnOutput{"SecondBlendSource", Kind::Legacy, "layout(location = 0, index = 1) out vec4 spill;"}),
+    [](const testing::TestParamInfo<OwnOutput>& info) { return std::string(info.param.name); });

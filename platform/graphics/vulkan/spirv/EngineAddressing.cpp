@@ -254,6 +254,12 @@ bool IsResource(const ParsedModule::GlobalVariable& variable) {
          std::end(kInvocationStorage);
 }
 
+/// An output of a fragment stage, other than a built-in, writes an attachment of the pass: the one at its location, or
+/// with its index the second source of a blend.
+bool IsAttachmentOutput(const ParsedModule& module, const ParsedModule::GlobalVariable& variable) {
+  return variable.storage == spv::StorageClassOutput && !module.IsDecorated(variable.id, spv::DecorationBuiltIn);
+}
+
 /// What a variable of UniformConstant storage holds, as GLSL calls it.
 std::string_view DescribeOpaque(const ParsedModule& module, uint32_t type) {
   // An array's element follows its result; an image's dimension and whether it is sampled, its sampled type.
@@ -289,10 +295,12 @@ std::string DescribeResource(const ParsedModule& module, const ParsedModule::Glo
     // Loose uniforms join them, in one block of glslang's naming.
     case spv::StorageClassPushConstant: return "push constants other than the engine's";
     case spv::StorageClassUniformConstant: kind = DescribeOpaque(module, variable.type); break;
+    case spv::StorageClassOutput: kind = "fragment output"; break;
     default: kind = "resource"; break;
   }
   // A block goes by the name that follows `uniform` or `buffer`, as a constant buffer's file does.
-  const bool isBlock = variable.storage != spv::StorageClassUniformConstant;
+  const bool isBlock =
+      variable.storage != spv::StorageClassUniformConstant && variable.storage != spv::StorageClassOutput;
   std::string name = module.FirstName(isBlock ? variable.type : variable.id);
   if (name.empty()) name = module.FirstName(variable.id);
   if (name.empty()) return "a " + std::string(kind) + " without a name";
@@ -378,8 +386,11 @@ std::optional<std::string> EngineOrigin::ProveAddressing() {
 std::optional<std::string> EngineOrigin::ProveResources() {
   const ParsedModule* module = GetModule();
   if (!module) return "is no SPIR-V module that can be read";
+  const bool writesAttachments = m_request.stage == vShader::Stage::Fragment;
   std::vector<ParsedModule::GlobalVariable> resources;
-  std::ranges::copy_if(module->GlobalVariables(), std::back_inserter(resources), IsResource);
+  std::ranges::copy_if(module->GlobalVariables(), std::back_inserter(resources), [&](const auto& variable) {
+    return IsResource(variable) || (writesAttachments && IsAttachmentOutput(*module, variable));
+  });
   if (resources.empty()) return std::nullopt;
 
   const EngineReference& reference = GetReference();

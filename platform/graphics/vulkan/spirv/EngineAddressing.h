@@ -46,7 +46,8 @@ class EngineOrigin {
   /// Every resource variable of the module (a uniform or storage block, push constants, a texture, sampler, image,
   /// input attachment, shader record or acceleration structure) is one that the engine's part of the stage declares,
   /// as it declares it, each for one of its own: client code reads only the engine's bindings, at the sizes that the
-  /// engine allocates. Where it was declared decides, whatever it is named.
+  /// engine allocates. Where it was declared decides, whatever it is named. So is each output of a fragment stage but
+  /// the built-ins: client code writes only the attachments, and the blend's sources, that the engine's code writes.
   std::optional<std::string> ProveResources();
 
  private:

@@ -195,17 +195,27 @@ const ParsedModule::Instruction* ParsedModule::Definition(uint32_t id) const {
   return index == 0 ? nullptr : &m_instructions[index - 1];
 }
 
-void ParsedModule::Annotations(uint32_t id, std::vector<const Instruction*>& annotations) const {
-  annotations.clear();
+std::span<const std::pair<uint32_t, size_t>> ParsedModule::AnnotationsOf(uint32_t id) const {
   const auto [begin, end] =
       std::equal_range(m_annotations.begin(), m_annotations.end(), std::pair<uint32_t, size_t>(id, 0),
                        [](const auto& left, const auto& right) { return left.first < right.first; });
-  for (auto annotation = begin; annotation != end; ++annotation) {
-    annotations.push_back(&m_instructions[annotation->second]);
-  }
+  return {begin, end};
+}
+
+void ParsedModule::Annotations(uint32_t id, std::vector<const Instruction*>& annotations) const {
+  annotations.clear();
+  for (const auto& [target, index] : AnnotationsOf(id)) annotations.push_back(&m_instructions[index]);
   std::ranges::sort(annotations, [](const Instruction* left, const Instruction* right) {
     if (left->op != right->op) return left->op < right->op;
     return std::ranges::lexicographical_compare(AfterTarget(*left), AfterTarget(*right));
+  });
+}
+
+bool ParsedModule::IsDecorated(uint32_t id, uint32_t decoration) const {
+  return std::ranges::any_of(AnnotationsOf(id), [&](const std::pair<uint32_t, size_t>& annotation) {
+    const Instruction& decorate = m_instructions[annotation.second];
+    const std::span<const uint32_t> after = AfterTarget(decorate);
+    return decorate.op == spv::OpDecorate && !after.empty() && after.front() == decoration;
   });
 }
 

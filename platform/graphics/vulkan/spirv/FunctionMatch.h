@@ -44,6 +44,8 @@ class ParsedModule {
   /// module's outside its functions defines.
   std::optional<std::pair<uint32_t, std::span<const uint32_t>>> DefineType(uint32_t id) const;
   std::string FirstName(uint32_t id) const;
+  /// Whether an OpDecorate gives the id this spv::Decoration.
+  bool IsDecorated(uint32_t id, uint32_t decoration) const;
 
  private:
   friend class FunctionMatcher;
@@ -68,6 +70,8 @@ class ParsedModule {
   /// What a pointer type points to, or 0; types precede their users.
   uint32_t PointeeOf(uint32_t pointer) const;
   const Instruction* Definition(uint32_t id) const;
+  /// Of m_annotations, those of one target.
+  std::span<const std::pair<uint32_t, size_t>> AnnotationsOf(uint32_t id) const;
   /// What names and decorates an id, by opcode and then by the words after the target: equal lists of two ids say
   /// the same of each. Fills `annotations`, whose room a caller keeps between calls.
   void Annotations(uint32_t id, std::vector<const Instruction*>& annotations) const;
