@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <new>
+#include <set>
 #include <span>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -22,8 +24,12 @@ class vJSONParser;
 /// held, so a header's member initialisers are the defaults of its keys. A value of the wrong type, or a name that
 /// means nothing, is told once with `where`, the key and what is done instead; an absent key is not a fault.
 struct VRENDER_API vPassReadContext {
-  /// The members of one document that reads have looked at, by entry.
-  using ReadMembers = std::unordered_set<uint32_t>;
+  /// What the reads of one document have looked at: the members found, by entry, and the keys asked of each object, so
+  /// that a key that nothing reads can be told with the one it was likely meant to be.
+  struct ReadMembers {
+    std::unordered_set<uint32_t> found;
+    std::unordered_map<uint32_t, std::set<std::string, std::less<>>> askedKeys;  ///< by the object's entry
+  };
 
   uint32_t typeIndex = 0;  ///< set by vPassFactory::ReadPass
   const ZUN::vJSONParser* parser = nullptr;
@@ -100,6 +106,8 @@ struct VRENDER_API vPassReadContext {
   void* _AppendPass(uint32_t headerSize) const;
   /// The member's entry when it holds a value of `type`; kNone, told when it is present, otherwise.
   uint32_t _Find(const char* key, uint8_t type, const char* expected) const;
+  /// The member of `key`, noting that the key was asked and, where it is there, that it was read.
+  uint32_t _Look(const char* key) const;
   /// What an array of numbers is read into, which bounds the numbers.
   enum class Numbers : uint8_t { Integers, Floats, Doubles };
   /// Tells an array of numbers that has the wrong length, or holds something else, and gives whether it is read.

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "kernel/vFormat.h"
+#include "kernel/vNearName.h"
 #include "kernel/vJSONParser.h"
 #include "kernel/vLog.h"
 #include "passes/description/Reports.h"
@@ -71,9 +72,8 @@ void vPassReadContext::Tell(const char* format, ...) const {
 }
 
 uint32_t vPassReadContext::_Find(const char* key, uint8_t type, const char* expected) const {
-  const uint32_t member = parser->GetValueForKey(entry, key);
+  const uint32_t member = _Look(key);
   if (member == vJSONParser::kNone) return member;
-  if (readMembers) readMembers->insert(member);
   const JsonType found = parser->GetType(member);
   if (found == static_cast<JsonType>(type)) return member;
   Tell("%s : \"%s\" is %s where %s belongs; %s", kRead, key, DescribeType(found), expected, kIgnored);
@@ -84,11 +84,15 @@ void vPassReadContext::_TellUnknownName(const char* key, const char* name, const
   Tell("%s : \"%s\" \"%s\" is not a name it takes; %s", kRead, key, name, instead.c_str());
 }
 
-bool vPassReadContext::Has(const char* key) const {
+uint32_t vPassReadContext::_Look(const char* key) const {
   const uint32_t member = parser->GetValueForKey(entry, key);
-  if (member != vJSONParser::kNone && readMembers) readMembers->insert(member);
-  return member != vJSONParser::kNone;
+  if (!readMembers) return member;
+  readMembers->askedKeys[entry].emplace(key);
+  if (member != vJSONParser::kNone) readMembers->found.insert(member);
+  return member;
 }
+
+bool vPassReadContext::Has(const char* key) const { return _Look(key) != vJSONParser::kNone; }
 
 bool vPassReadContext::Read(const char* key, bool& value) const {
   return _Find(key, uint8_t(JsonType::Boolean), "true or false") != vJSONParser::kNone &&
@@ -261,9 +265,15 @@ void vPassReadContext::TellUnreadMembers(Depth depth) const {
   for (const uint32_t member : parser->GetMembers(entry)) {
     const char* key = parser->GetKey(member);
     const bool isRepeated = !keys.insert(key).second;
-    if (!readMembers->contains(member)) {
-      Tell("%s : \"%s\" %s; it is ignored", kRead, key,
-           isRepeated ? "is given twice, and only the first counts" : "is not a key that is read here");
+    if (!readMembers->found.contains(member)) {
+      if (isRepeated) {
+        Tell("%s : \"%s\" is given twice, and only the first counts; it is ignored", kRead, key);
+      } else {
+        const auto asked = readMembers->askedKeys.find(entry);
+        const std::string near =
+            asked == readMembers->askedKeys.end() ? std::string() : ZUN::DescribeNearName(key, asked->second);
+        Tell("%s : \"%s\" is not a key that is read here%s; it is ignored", kRead, key, near.c_str());
+      }
       continue;
     }
     if (depth == Depth::Members) continue;

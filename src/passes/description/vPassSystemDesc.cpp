@@ -10,6 +10,7 @@
 #include "kernel/vFormat.h"
 #include "kernel/vJSONParser.h"
 #include "passes/description/Reports.h"
+#include "passes/resources/ResourceSizes.h"
 #include "passes/vPassFactory.h"
 #include "passes/vPassReadContext.h"
 #include "passes/vPassResourceManager.h"
@@ -196,11 +197,20 @@ void ReadTexture(const vPassReadContext& json, ResourceDesc::Texture& texture) {
   json.Read("GenerateMips", texture.generateMips);
 }
 
-/// A size in pixels where a factor of the parent's size belongs.
-void TellSizeInPixels(const vPassReadContext& json, const ResourceDesc::RenderTarget& target) {
+/// A size of its own that no target can have, or a size in pixels where a factor of the parent's size belongs.
+void TellSizeMistakes(const vPassReadContext& json, const ResourceDesc::RenderTarget& target) {
   // Far more than any supersampling asks for.
   constexpr float kMaxFactor = 16;
-  if (target.isTextureView || target.sizeMode != ResourceDesc::ESize::ScaleParent || target.sizeReference == 0) return;
+  if (target.isTextureView) return;
+  if (IsOwnSizeTooLarge(target)) {
+    for (const auto& [key, extent] : {std::pair{"Width", target.width}, std::pair{"Height", target.height}}) {
+      if (extent > static_cast<float>(kMaxTargetExtent))
+        json.Tell("%s : \"%s\" %g is more than the %d texels a side that a target can have; it has no size", kRead,
+                  key, extent, kMaxTargetExtent);
+    }
+    return;
+  }
+  if (target.sizeMode != ResourceDesc::ESize::ScaleParent) return;
   if (target.width <= kMaxFactor && target.height <= kMaxFactor) return;
   json.Tell("%s : \"Width\" %g and \"Height\" %g are factors of the parent's size under \"SizeMode\" \"ScaleParent\", "
             "so the target is %g by %g times as large as its parent; a size in pixels needs \"SizeMode\": \"FixedSize\"",
@@ -247,7 +257,7 @@ void ReadRenderTarget(const vPassReadContext& json, ResourceDesc::RenderTarget& 
   json.Read("SwapchainID", target.swapchainId);
   json.ReadEnum("Access", target.access);
   json.Read("D3DInterop", target.d3dInterop);
-  TellSizeInPixels(json, target);
+  TellSizeMistakes(json, target);
 }
 
 void ReadUnorderedBuffer(const vPassReadContext& json, ResourceDesc::UnorderedBuffer& buffer) {

@@ -17,7 +17,6 @@ namespace {
 using ESize = vPassSystemResourceDesc::ESize;
 using RenderTarget = vPassSystemResourceDesc::RenderTarget;
 
-constexpr float kMaxExtent = 1 << 16;
 constexpr char kComputeSize[] = "vPassResourceManager::ComputeRenderTargetSize";
 
 bool HasParent(const RenderTarget& target) {
@@ -88,7 +87,12 @@ std::string QuoteResourceType(vPassSystemResourceDesc::EType type) {
   return "an unknown type";
 }
 
-int ToExtent(float texels) { return texels >= 0 && texels <= kMaxExtent ? static_cast<int>(texels) : 0; }
+bool IsOwnSizeTooLarge(const RenderTarget& target) {
+  constexpr auto kMost = static_cast<float>(kMaxTargetExtent);
+  return !target.isTextureView && !HasParent(target) && (target.width > kMost || target.height > kMost);
+}
+
+int ToExtent(float texels) { return texels >= 0 && texels <= static_cast<float>(kMaxTargetExtent) ? static_cast<int>(texels) : 0; }
 
 ZUN::vTVec2<int> SelectBaseSize(const vPassRuntimeResource::BaseSizes& sizes, uint32_t swapchainId, uint32_t resource) {
   if (swapchainId < sizes.size()) return sizes[swapchainId];

@@ -6,8 +6,14 @@
 #include "passes/vPassRuntimeResource.h"
 #include "passes/vPassSystemResourceDesc.h"
 
-/// Truncates a number of texels. What is negative, or more than any device holds, gives 0.
+/// The most texels a side that a target may have: more than any device holds.
+constexpr int kMaxTargetExtent = 1 << 16;
+
+/// Truncates a number of texels. What is negative, or more than `kMaxTargetExtent`, gives 0.
 int ToExtent(float texels);
+
+/// Whether a target of a size of its own, not one that follows a parent's, is wider or taller than any target can be.
+bool IsOwnSizeTooLarge(const vPassSystemResourceDesc::RenderTarget& target);
 
 /// The base size that a resource's "SwapchainID" picks. One that picks none is logged, and gets size 0.
 ZUN::vTVec2<int> SelectBaseSize(const vPassRuntimeResource::BaseSizes& sizes, uint32_t swapchainId, uint32_t resource);
