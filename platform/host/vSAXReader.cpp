@@ -1,5 +1,6 @@
 #include "host/vSAXReader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +25,9 @@
 
 #include "host/ZEKISAXContentHandler.h"
 #include "host/ZEKISAXErrorHandler.h"
+#include "kernel/vFormat.h"
 #include "kernel/vImmortal.h"
+#include "kernel/vReadFile.h"
 
 namespace {
 
@@ -37,27 +40,55 @@ bool IsFile(const fs::path& path) {
   return fs::is_regular_file(path, ignored);
 }
 
-/// What Xerces would tell of the file only as "invalid document structure": that it is empty, or that it is UTF-16
-/// while its declaration says UTF-8, as a file saved as "Unicode" by an editor keeps it. Null when neither.
-const char* FindStructureFault(const std::string& bytes) {
-  if (bytes.find_first_not_of(" \t\r\n") == std::string::npos) return "the file is empty";
-  if (!bytes.starts_with("\xFF\xFE") && !bytes.starts_with("\xFE\xFF")) return nullptr;
-  constexpr size_t kDeclarationBytes = 200;  // of UTF-16: the declaration is on the first line
-  std::string declaration;
-  for (const char byte : std::string_view(bytes).substr(2, kDeclarationBytes)) {
-    if (byte == '>') break;
-    if (byte != '\0') declaration += static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
+/// A fault that the file has before it is XML, with the line it is on.
+struct StructureFault {
+  uint32_t line = 1;
+  std::string text;
+};
+
+/// The XML declaration's encoding, in lower case: "" when it names none.
+std::string DeclaredEncoding(std::string_view declaration) {
+  std::string lower;
+  for (const char byte : declaration) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
+  const size_t key = lower.find("encoding=");
+  constexpr size_t kKey = std::string_view("encoding=").size();
+  if (key == std::string::npos || key + kKey >= lower.size()) return {};
+  const char quote = lower[key + kKey];
+  const size_t end = lower.find(quote, key + kKey + 1);
+  return end == std::string::npos ? std::string() : lower.substr(key + kKey + 1, end - key - kKey - 1);
+}
+
+/// What Xerces would tell of the file only as "invalid document structure", or as a byte of a sequence: that it is
+/// empty; that it is UTF-16 while its declaration says UTF-8, as a file saved as "Unicode" by an editor keeps it; or
+/// that it holds bytes that are not UTF-8 while its declaration names no other encoding, as a file saved as ISO-8859-1.
+std::optional<StructureFault> FindStructureFault(const std::string& bytes) {
+  if (bytes.find_first_not_of(" \t\r\n") == std::string::npos) return StructureFault{.text = "the file is empty"};
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    constexpr size_t kDeclarationBytes = 200;  // of UTF-16: the declaration is on the first line
+    std::string declaration;
+    for (const char byte : std::string_view(bytes).substr(2, kDeclarationBytes)) {
+      if (byte == '>') break;
+      if (byte != '\0') declaration += byte;
+    }
+    if (DeclaredEncoding(declaration) != "utf-8") return std::nullopt;
+    return StructureFault{.text = "the text is UTF-16 (it starts with a UTF-16 byte-order mark), and its XML "
+                                  "declaration says encoding=\"UTF-8\"; save the file as UTF-8"};
   }
-  const bool saysUtf8 = declaration.find("encoding=\"utf-8\"") != std::string::npos ||
-                        declaration.find("encoding='utf-8'") != std::string::npos;
-  return saysUtf8 ? "the text is UTF-16 (it starts with a UTF-16 byte-order mark), and its XML declaration says "
-                    "encoding=\"UTF-8\"; save the file as UTF-8"
-                  : nullptr;
+  const bool hasDeclaration = bytes.starts_with("<?xml");
+  const std::string encoding = hasDeclaration ? DeclaredEncoding(bytes.substr(0, bytes.find("?>"))) : "";
+  if (!encoding.empty() && encoding != "utf-8") return std::nullopt;
+  const std::optional<size_t> stray = ZUN::FindNonUtf8(bytes);
+  if (!stray) return std::nullopt;
+  return StructureFault{
+      .line = static_cast<uint32_t>(1 + std::count(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(*stray), '\n')),
+      .text = ZUN::Format("the byte 0x%02X is not UTF-8, as which the file is read: it seems saved in another encoding, "
+                          "such as ISO-8859-1; save it as UTF-8, or name its encoding in an XML declaration",
+                          static_cast<uint8_t>(bytes[*stray]))};
 }
 
 /// Files are handed to Xerces as bytes, because it would take some paths for URLs. Null when the file cannot be read,
 /// or `fault` says why it cannot be parsed.
-std::unique_ptr<xercesc::InputSource> OpenSource(const fs::path& path, const char** fault = nullptr) {
+std::unique_ptr<xercesc::InputSource> OpenSource(const fs::path& path, std::optional<StructureFault>* fault = nullptr) {
   if (!IsFile(path)) return nullptr;
   std::ifstream file(path, std::ios::binary);
   if (!file) return nullptr;
@@ -178,11 +209,11 @@ class EventBridge final : public xercesc::DefaultHandler {
   template <class Read>
   bool _Run(const std::string& path, const Read& read) {
     try {
-      const char* fault = nullptr;
+      std::optional<StructureFault> fault;
       if (const auto source = OpenSource(path, &fault)) {
         read(*source);
       } else {
-        _Fail({path, fault ? 1u : 0u, fault ? fault : "the file cannot be read"});
+        _Fail(fault ? ZEKSAXProblem{path, fault->line, fault->text} : ZEKSAXProblem{path, 0, "the file cannot be read"});
       }
     } catch (const xercesc::SAXException& exception) {
       if (m_content.HasStopped()) return false;  // the handler has told why

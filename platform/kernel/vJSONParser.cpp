@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "kernel/MurmurHash3.h"
+#include "kernel/vFormat.h"
 #include "kernel/vLog.h"
 #include "kernel/vReadFile.h"
 
@@ -260,6 +261,26 @@ vStatus vJSONParser::ReadFile(const char* path, std::string_view lead) {
 
 vStatus vJSONParser::ReadBuffer(std::string_view text) { return _Parse(text, "JSON text"); }
 
+namespace {
+
+/// "(LINE,COLUMN) : ..." of the first byte that no JSON text holds: a NUL, which the parser would take for the end of
+/// the text, or one that is not UTF-8.
+std::optional<std::string> DescribeStrayByte(std::string_view text) {
+  const size_t nul = text.find('\0');
+  const std::optional<size_t> stray = FindNonUtf8(text.substr(0, nul));
+  if (nul == std::string_view::npos && !stray) return std::nullopt;
+  const size_t at = stray.value_or(nul);
+  const TextPlace place = FindPlace(text, at);
+  if (!stray)
+    return Format("(%zu,%zu) : the text holds a NUL byte, which JSON text does not have; the document is not read",
+                  place.line, place.column);
+  return Format("(%zu,%zu) : the byte 0x%02X is not UTF-8, as which JSON is read: the file seems saved in another "
+                "encoding, such as ISO-8859-1; save it as UTF-8. The document is not read",
+                place.line, place.column, static_cast<uint8_t>(text[at]));
+}
+
+}  // namespace
+
 vStatus vJSONParser::_Parse(std::string_view text, const std::string& source) {
   if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
 
@@ -267,6 +288,10 @@ vStatus vJSONParser::_Parse(std::string_view text, const std::string& source) {
   if (const char* encoding = FindWideEncoding(text)) {
     LogDefault(kLogWarning, "%s : the text is %s, where JSON is read as UTF-8; save it as UTF-8", source.c_str(),
                encoding);
+    return kStatusFail;
+  }
+  if (const std::optional<std::string> fault = DescribeStrayByte(text)) {
+    LogDefault(kLogWarning, "%s%s", source.c_str(), fault->c_str());
     return kStatusFail;
   }
   rapidjson::MemoryStream stream(text.data(), text.size());

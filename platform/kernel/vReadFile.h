@@ -19,4 +19,8 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 /// and only one.
 VRENDER_API const char* FindWideEncoding(std::string_view text);
 
+/// Where the first byte of `text` stands that begins no sequence of UTF-8 or ends one early, as the letters above
+/// ASCII of a text saved as ISO-8859-1 do; nothing when all of it is UTF-8.
+VRENDER_API std::optional<size_t> FindNonUtf8(std::string_view text);
+
 }  // namespace ZUN

@@ -295,6 +295,20 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        R"(declaration says encoding="UTF-8"; save the file as UTF-8)",
        std::nullopt,
        3},
+      {{{"Latin.xml", "<!-- caf\xE9 -->" + Effect(Pass("Red"))}, {"Red.glsl", red}},
+       {"Latin"},
+       {},
+       "Latin.xml:1: error: the byte 0xE9 is not UTF-8, as which the file is read: it seems saved in another encoding, "
+       "such as ISO-8859-1; save it as UTF-8, or name its encoding in an XML declaration",
+       std::nullopt,
+       3},
+      {{{"Named.xml", R"(<?xml version="1.0" encoding="ISO-8859-1"?>)" "\n<!-- caf\xE9 -->" + Effect(Pass("Red"))},
+        {"Red.glsl", red}},
+       {"Named"},
+       {},
+       "",
+       kRed,
+       0},  // as it says it is
       {{{"Declared.xml", Utf16(R"(<?xml version="1.0" encoding="UTF-16"?>)" + Effect(Pass("Red")))}, {"Red.glsl", red}},
        {"Declared"},
        {},
@@ -593,6 +607,10 @@ TEST_F(BrokenFiles, ATextureThatNoSamplerOfTheMaterialDrawsIsTold) {
        R"("UserParameters" entry 0 (Map) : the texture maps/lime.DDS does not load, and there is no default texture; )"
        "nothing is bound (a file of its name has another extension or letter case: " +
            m_files.PathOf("maps/Lime.dds") + ")",
+       Pixel{0, 0, 0, 0}},
+      {R"("ShaderOptions": ["Textured"], "UserParameters": [{"Type": "Texture", "Name": "Map", "Value": ""}])",
+       R"("UserParameters" entry 0 (Map) : the texture of an empty name does not load, and there is no default )"
+       "texture; nothing is bound",
        Pixel{0, 0, 0, 0}},
       {R"("ShaderOptions": ["Textured"], "UserParameters": [{"Type": "Texture", "Name": "Map", "Value": "Green.png"}])",
        R"("UserParameters" entry 0 (Map) : the texture Green.png does not load, and there is no default texture; )"

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "kernel/vFrameAllocator.h"
 #include "kernel/vHash.h"
 #include "kernel/vKeySort.h"
+#include "kernel/vReadFile.h"
 #include "kernel/vUInt128.h"
 
 namespace {
@@ -226,6 +229,24 @@ TEST(UInt128, CarriesAndOrdersAcrossItsWords) {
   ZUN::vUInt128 number = ZUN::vUInt128::Mask(64);
   EXPECT_LT(number++, (ZUN::vUInt128{1, 0} << 64));
   EXPECT_EQ(number, (ZUN::vUInt128{.low = 0, .high = 1}));
+}
+
+TEST(Utf8, FindsTheFirstByteThatBeginsNoSequenceOrEndsOneEarly) {
+  const struct {
+    std::string_view text;
+    std::optional<size_t> stray;
+  } kCases[] = {
+      {"plain", std::nullopt},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", std::nullopt},  // two, three and four bytes
+      {"caf\xE9 au lait", 3},                                        // ISO-8859-1
+      {"\xC0\x80", 0},                                               // a long form of NUL
+      {"ab\xED\xA0\x80", 2},                                         // a surrogate
+      {"\xF4\x90\x80\x80", 0},                                       // past U+10FFFF
+      {"a\xE2\x82", 1},                                               // cut off at the end
+      {"a\xE2\x82z", 1},                                              // cut off by ASCII
+      {"\x80", 0},                                                    // a follower without a lead
+  };
+  for (const auto& [text, stray] : kCases) EXPECT_EQ(ZUN::FindNonUtf8(text), stray) << text;
 }
 
 TEST(KeySort, OrdersAsAStableSortWhicheverBytesDiffer) {

@@ -101,7 +101,14 @@ TEST(JSON, NamesTheLineAndColumnWhereTheMistakeIsMade) {
       {"{\"a\" 1}", "(1,6) : Missing a colon after a name of object member."},
       {std::string("{\0\"\0}\0", 6), " : the text is UTF-16, where JSON is read as UTF-8; save it as UTF-8"},
       {"\xFF\xFE{\0}\0", " : the text is UTF-16 with a byte-order mark, where JSON is read as UTF-8"},
-      {std::string(8, '\0'), "(1,1) : The document is empty."},  // not UTF-16
+      {std::string(8, '\0'), "(1,1) : the text holds a NUL byte"},  // not UTF-16
+      // The parser would take a NUL for the end of the text.
+      {std::string("{\"Effect\": \"Ti\0nt\"}", 19),
+       "(1,15) : the text holds a NUL byte, which JSON text does not have; the document is not read"},
+      {std::string("{\"Effect\": \"Tint\"}\0{", 20), "(1,19) : the text holds a NUL byte"},
+      {"{\"Effect\":\n \"caf\xE9\"}",
+       "(2,6) : the byte 0xE9 is not UTF-8, as which JSON is read: the file seems saved in another encoding, such as "
+       "ISO-8859-1; save it as UTF-8. The document is not read"},
       // A NUL would end the name there, and it would name another file.
       {R"({"Effect": "Steel\u0000../Paint"})",
        R"((1,18) : the value of "Effect" holds an escaped NUL character (\u0000), which no name or text of this )"

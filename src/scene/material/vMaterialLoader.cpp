@@ -253,11 +253,12 @@ class ValueSetter {
     const ZUN::vSmartPtr texture(dynamic_cast<vTextureResource*>(resources->Get("Texture", resource.c_str(), true)));
     if (Failed(m_material.SetParameterTexture(m_name, texture.Get())))
       return ZUN::Format("the effect declares no texture %s; nothing is bound", m_name);
+    const std::string named = resource.empty() ? "of an empty name" : resource;
     if (!texture)
       return ZUN::Format("the texture %s does not load, and there is no default texture; nothing is bound%s",
-                         resource.c_str(), DescribeNearFiles(*resources, resource).c_str());
+                         named.c_str(), DescribeNearFiles(*resources, resource).c_str());
     if (!resources->IsLoaded("Texture", resource.c_str()))
-      return ZUN::Format("the texture %s does not load; the default texture is bound%s", resource.c_str(),
+      return ZUN::Format("the texture %s does not load; the default texture is bound%s", named.c_str(),
                          DescribeNearFiles(*resources, resource).c_str());
     const vEffect* effect = m_material.GetEffect();
     const vEffectTextureDesc* sampler = effect ? FindByName(effect->GetDesc().textures, m_name) : nullptr;
