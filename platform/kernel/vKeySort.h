@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -105,30 +106,53 @@ bool SortByKeyBytes(std::vector<Entry>& entries, std::vector<Entry>& scratch) {
 }
 
 /// Sorts as SortByKeyBytes does, and remembers the keys it was given and the order it put them in: the same keys in
-/// the same order, which a scene that does not change gives frame after frame, are then put into that order without
-/// sorting, in one pass that compares the keys and one that moves the entries. Each entry's `sequence` must be its
-/// place in `entries`. Keeps its memory for the next call. False, with the entries as they were, when memory runs out.
+/// the same order, which a scene that does not change gives frame after frame, are then left where they are, after one
+/// pass that compares the keys, and the last order is given instead, so that a caller walks them through it rather
+/// than pay for a copy in that order. Each entry's `sequence` must be its place in `entries`. Keeps its memory for the
+/// next call.
 template <class Entry>
 class vRepeatedKeySort {
  public:
-  bool Sort(std::vector<Entry>& entries) {
-    if (_IsRepeat(entries)) {
-      for (size_t i = 0; i < entries.size(); ++i) m_scratch[i] = std::move(entries[m_order[i]]);
-      entries.swap(m_scratch);
-      return true;
-    }
+  /// What Sort made of the entries: put in order, or left and to be walked through `order`.
+  struct Result {
+    bool isSorted = false;  ///< False, with the entries as they were, when memory ran out.
+    /// Empty where the entries were put in order; else `entries[order[i]]` is the i-th in key order.
+    std::span<const uint32_t> order;
+  };
+
+  /// Told of each entry's key as it is added, in order, Sort learns whether the keys repeat the last sort's without
+  /// reading the entries again. Sort compares the entries themselves when it was not told of as many as it is given.
+  void Add(const vUInt128& key) {
+    m_isRepeatSoFar = m_isRepeatSoFar && m_addedCount < m_keys.size() && m_keys[m_addedCount] == key;
+    ++m_addedCount;
+  }
+  /// The entries told of were dropped unsorted.
+  void ForgetAdded() {
+    m_addedCount = 0;
+    m_isRepeatSoFar = true;
+  }
+
+  Result Sort(std::vector<Entry>& entries) {
+    const bool isTold = m_addedCount == entries.size();
+    const bool isRepeat = isTold ? m_isRepeatSoFar && _IsOfLastSize(entries) : _IsRepeat(entries);
+    ForgetAdded();
+    if (isRepeat) return {true, m_order};
     const bool isRemembered = _RememberKeys(entries);
     if (!SortByKeyBytes(entries, m_scratch)) {
       m_keys.clear();
-      return false;
+      return {};
     }
     if (isRemembered) std::ranges::transform(entries, m_order.begin(), &Entry::sequence);
-    return true;
+    return {true, {}};
   }
 
  private:
+  bool _IsOfLastSize(const std::vector<Entry>& entries) const {
+    return entries.size() == m_keys.size() && entries.size() == m_order.size();
+  }
+
   bool _IsRepeat(const std::vector<Entry>& entries) const {
-    if (entries.size() != m_keys.size() || m_scratch.size() != m_keys.size()) return false;
+    if (!_IsOfLastSize(entries)) return false;
     for (size_t i = 0; i < entries.size(); ++i)
       if (entries[i].key != m_keys[i]) return false;
     return true;
@@ -149,6 +173,8 @@ class vRepeatedKeySort {
   std::vector<Entry> m_scratch;
   std::vector<vUInt128> m_keys;   // those of the last sort, in the order given
   std::vector<uint32_t> m_order;  // where the last sort's entry at each place came from
+  size_t m_addedCount = 0;        // the entries told of since the last sort
+  bool m_isRepeatSoFar = true;    // whether their keys are the last sort's first ones
 };
 
 }  // namespace ZUN

@@ -305,31 +305,44 @@ TEST(KeySort, RepeatsTheLastOrderOnlyForTheSameKeysInTheSameOrder) {
   const auto sortsAsAStableSort = [&](uint32_t frame) {
     std::vector<Entry> entries;
     for (uint32_t i = 0; i < keys.size(); ++i) entries.push_back({keys[i], i, frame});
+    // Told of the keys as they are added in some frames, not in others, where it compares the entries.
+    if (frame % 3 != 0)
+      for (const Entry& entry : entries) sort.Add(entry.key);
     std::vector<Entry> expected = entries;
     std::ranges::stable_sort(expected, [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    ASSERT_TRUE(sort.Sort(entries));
-    EXPECT_EQ(entries, expected);
+    // Returns whether it walks the entries through the last order, rather than put them in order.
+    const auto sorted = sort.Sort(entries);
+    EXPECT_TRUE(sorted.isSorted);
+    std::vector<Entry> walked = entries;
+    if (!sorted.order.empty()) {
+      walked.clear();
+      for (const uint32_t place : sorted.order) walked.push_back(entries.at(place));
+    }
+    EXPECT_EQ(walked, expected);
+    return !sorted.order.empty();
   };
   uint32_t frame = 0;
-  sortsAsAStableSort(++frame);
-  sortsAsAStableSort(++frame);
+  EXPECT_FALSE(sortsAsAStableSort(++frame));
+  EXPECT_TRUE(sortsAsAStableSort(++frame)) << "the same keys in the same order are walked through the last order";
   {
     SCOPED_TRACE("the same keys in another order");
     std::swap(keys[10], keys[2000]);
-    sortsAsAStableSort(++frame);
+    EXPECT_FALSE(sortsAsAStableSort(++frame));
   }
   {
     SCOPED_TRACE("the last key changed");
     keys.back() = {0, 0};
-    sortsAsAStableSort(++frame);
+    EXPECT_FALSE(sortsAsAStableSort(++frame));
   }
   {
     SCOPED_TRACE("fewer keys, then more");
     keys.pop_back();
-    sortsAsAStableSort(++frame);
+    EXPECT_FALSE(sortsAsAStableSort(++frame));
     keys.push_back(keys.front());
-    sortsAsAStableSort(++frame);
-    sortsAsAStableSort(++frame);
+    EXPECT_FALSE(sortsAsAStableSort(++frame));
+    EXPECT_TRUE(sortsAsAStableSort(++frame));
+    EXPECT_TRUE(sortsAsAStableSort(++frame));
+    EXPECT_TRUE(sortsAsAStableSort(++frame)) << "nor told of the keys";
   }
 }
 

@@ -115,14 +115,17 @@ bool IsAttached(const Texture& texture, const RenderTarget& target) {
          std::ranges::any_of(std::span(target.colors).first(target.formats.colorCount), sharesImage);
 }
 
-/// The entries come in the order of their keys, not that in which their commands were pushed, so each command and its
-/// set of blocks lie apart from the last. The processor fetches the command this many entries ahead, and the set,
-/// which only the command names, at the nearer distance.
+/// The entries come in the order of their keys, not that in which they and their commands were pushed, so each entry,
+/// its command and its set of blocks lie apart from the last. The processor fetches the entry this many places ahead,
+/// the command, which only the entry names, at the nearer distance, and the set, which only the command names, at the
+/// nearest.
+constexpr size_t kEntriesAhead = 24;
 constexpr size_t kCommandsAhead = 16;
 constexpr size_t kSetsAhead = 8;
-static_assert(kSetsAhead < kCommandsAhead);
+static_assert(kSetsAhead < kCommandsAhead && kCommandsAhead < kEntriesAhead);
 
-void ReadAhead(const ConstantsPool& constants, std::span<const vxRenderBatch::Entry> entries, size_t next) {
+void ReadAhead(const ConstantsPool& constants, const vxRenderBatch::SortedEntries& entries, size_t next) {
+  if (const size_t coming = next + kEntriesAhead; coming < entries.size()) __builtin_prefetch(&entries[coming]);
   if (const size_t coming = next + kCommandsAhead; coming < entries.size()) __builtin_prefetch(entries[coming].command);
   if (const size_t coming = next + kSetsAhead; coming < entries.size())
     constants.Prefetch(entries[coming].command->constants);
@@ -147,7 +150,7 @@ BatchExecutor::BatchExecutor(CommandContext& context, vxRenderBatch& batch)
 
 BatchExecutor::Counts BatchExecutor::Run() {
   const CommandOriginScope origins(m_batch, m_key, m_drawState);
-  const std::span<const vxRenderBatch::Entry> entries = m_batch.Sort();
+  const vxRenderBatch::SortedEntries entries = m_batch.Sort();
   for (size_t i = 0; i < entries.size(); ++i) {
     ReadAhead(m_backend.programs->constants, entries, i);
     const vxRenderBatch::Entry& entry = entries[i];

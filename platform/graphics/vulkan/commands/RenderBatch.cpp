@@ -109,21 +109,24 @@ void vxRenderBatch::PushOperation(const ZUN::vUInt128& key, Operation operation)
   Push(key, command);
 }
 
-std::span<const vxRenderBatch::Entry> vxRenderBatch::Sort() {
+vxRenderBatch::SortedEntries vxRenderBatch::Sort() {
   const auto isBefore = [](const Entry& a, const Entry& b) {
     if (a.key.high != b.key.high) return a.key.high < b.key.high;
     return a.key.low != b.key.low ? a.key.low < b.key.low : a.sequence < b.sequence;
   };
-  if (std::ranges::is_sorted(m_entries, isBefore)) return m_entries;
+  if (std::ranges::is_sorted(m_entries, isBefore)) return {m_entries, {}};
   // Below this many, comparing is cheaper than counting.
   constexpr size_t kFewestCounted = 256;
-  if (m_entries.size() < kFewestCounted || !m_sort.Sort(m_entries))
-    std::ranges::sort(m_entries, isBefore);
-  return m_entries;
+  if (m_entries.size() >= kFewestCounted) {
+    if (const auto sorted = m_sort.Sort(m_entries); sorted.isSorted) return {m_entries, sorted.order};
+  }
+  std::ranges::sort(m_entries, isBefore);
+  return {m_entries, {}};
 }
 
 void vxRenderBatch::Reset() {
   m_entries.clear();
+  m_sort.ForgetAdded();
   m_targetStates.Reset();
   m_stateSelections.Reset();
   m_operations.clear();

@@ -47,6 +47,21 @@ struct vxRenderBatch {
     uint32_t sequence;  ///< The entry's place in the order pushed.
   };
 
+  /// The entries in the order of execution. A frame whose keys repeat the last frame's is walked through that frame's
+  /// order, which spares writing and reading a copy of the entries. Valid until the batch changes.
+  class SortedEntries {
+   public:
+    SortedEntries(std::span<const Entry> entries, std::span<const uint32_t> order)
+        : m_entries(entries), m_order(order) {}
+
+    size_t size() const { return m_entries.size(); }
+    const Entry& operator[](size_t place) const { return m_order.empty() ? m_entries[place] : m_entries[m_order[place]]; }
+
+   private:
+    std::span<const Entry> m_entries;
+    std::span<const uint32_t> m_order;  // empty when the entries themselves are in order
+  };
+
   explicit vxRenderBatch(gfx::Backend& backend);
 
   gfx::Backend& GetBackend() const { return m_backend; }
@@ -58,13 +73,14 @@ struct vxRenderBatch {
 
   void Push(const ZUN::vUInt128& key, const vxBatchRenderCommand* command) {
     m_entries.push_back({key, command, static_cast<uint32_t>(m_entries.size())});
+    m_sort.Add(key);  // while the key is at hand, which spares the sort a pass over the entries
   }
   void PushOperation(const ZUN::vUInt128& key, gfx::Operation operation);
   /// For what must see the finished frame: it runs after the commands of all batches, in the order pushed.
   void PushFinalOperation(gfx::Operation operation) { m_finalOperations.push_back(std::move(operation)); }
 
-  /// Puts the entries into the order of execution.
-  std::span<const Entry> Sort();
+  /// Orders the entries for execution.
+  SortedEntries Sort();
   std::span<const gfx::TargetState> GetTargetStates() const { return m_targetStates.GetAll(); }
   std::span<const gfx::StateSelection> GetStateSelections() const { return m_stateSelections.GetAll(); }
   std::span<const gfx::Operation> GetOperations() const { return m_operations; }
