@@ -102,15 +102,20 @@ class Repeats {
 /// " 20 times" for a name given again more than once; nothing for once.
 std::string DescribeTimes(uint32_t again) { return again == 1 ? "" : ZUN::Format(" %u times", again); }
 
-/// Techniques and passes are found by name ignoring case, so that a second of one name is never used.
+/// How a list's records are found by name.
+enum class Lookup : uint8_t { IgnoringCase, Exact };
+
+/// The first record of a name is the one found, so that a second of one name is never used. Techniques and passes are
+/// found by name ignoring case, state groups by the exact name.
 template <class Records>
-void WarnOfRepeatedNames(const Records& records, const std::string& subject) {
-  Repeats<std::string> repeats;  // by the name in lower case
+void WarnOfRepeatedNames(const Records& records, const std::string& subject, Lookup lookup = Lookup::IgnoringCase) {
+  Repeats<std::string> repeats;  // by the name as it is looked up
   std::vector<const ZUN::vString*> names;
   std::unordered_map<std::string, const ZUN::vString*> againAs;  // the first repeat's spelling
   for (const auto& record : records) {
     std::string key(record.name.View());
-    std::ranges::transform(key, key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lookup == Lookup::IgnoringCase)
+      std::ranges::transform(key, key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     names.push_back(&record.name);
     if (repeats.Count(key, static_cast<uint32_t>(names.size() - 1))) againAs.try_emplace(key, &record.name);
   }
@@ -352,6 +357,9 @@ vStatus vQOVALoader::Reader::_ValidateEffectDesc(const vEffectDesc& desc, const 
     }
   }
   WarnOfRepeatedNames(desc.techniques, ZUN::Format("%s : the technique", path));
+  WarnOfRepeatedNames(desc.rasterizerStates, ZUN::Format("%s : the RAST_STATE_GROUP", path), Lookup::Exact);
+  WarnOfRepeatedNames(desc.depthStencilStates, ZUN::Format("%s : the DST_STATE_GROUP", path), Lookup::Exact);
+  WarnOfRepeatedNames(desc.blendStates, ZUN::Format("%s : the BLEND_STATE_GROUP", path), Lookup::Exact);
   for (const vEffectTechnique& technique : desc.techniques) {
     WarnOfRepeatedNames(technique.passes, ZUN::Format("%s, technique %s : the pass", path, technique.name.GetString()));
     for (const vEffectPass& pass : technique.passes) {

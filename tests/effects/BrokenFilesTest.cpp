@@ -315,6 +315,14 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        "",
        kRed,
        0},  // UTF-16 that says so is XML as well
+      {{{"TwinGroups.xml", Effect(Named("RAST_STATE_GROUP", "Sides", Element("CULL_MODE", "None")) +
+                                  Named("RAST_STATE_GROUP", "Sides", Element("CULL_MODE", "Back")) +
+                                  Pass("Red", Element("RASTERIZER_STATE", "Sides")))},
+        {"Red.glsl", red}},
+       {"TwinGroups"},
+       {},
+       "TwinGroups.xml : the RAST_STATE_GROUP Sides is declared again as Sides; only the first is ever used",
+       kRed},
       {{{"Twins.xml", Effect(Pass("Red") + Pass("Red"))}, {"Red.glsl", red}},
        {"Twins"},
        {},
