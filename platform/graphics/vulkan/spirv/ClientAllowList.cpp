@@ -1,4 +1,3 @@
-#define SPV_ENABLE_UTILITY_CODE  // for spv::HasResultAndType
 #include <algorithm>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "graphics/vulkan/spirv/ClientCode.h"
 #include "graphics/vulkan/spirv/ClientInstructions.h"
 #include "graphics/vulkan/spirv/IsAmong.h"
+#include "graphics/vulkan/spirv/ResultAndType.h"
 #include "kernel/vSaturatingCount.h"
 #include "graphics/vulkan/spirv/SpirvCodeCost.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
@@ -194,8 +194,7 @@ class AllowList {
   /// The module's declarations, in one pass: SPIR-V declares every type before its use.
   void Declare(spv::Op op, Operands operands) {
     const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0; };
-    bool hasResult = false, hasType = false;
-    spv::HasResultAndType(op, &hasResult, &hasType);
+    const auto [hasResult, hasType] = FindResultAndType(op);
     if (hasResult && hasType) At(operand(1)).type = operand(0);
     if (op == spv::OpFunction) DeclareFunction(operand(1));
     if (m_isInCode) {
@@ -748,8 +747,7 @@ class AllowList {
     if ((rule.stages & vShader::Bit(m_stage.stage)) == 0) {
       return Break(std::string("uses the instruction ") + spvOpcodeString(op) + ", which its stage may not");
     }
-    bool hasResult = false, hasType = false;
-    spv::HasResultAndType(op, &hasResult, &hasType);
+    const auto [hasResult, hasType] = FindResultAndType(op);
     if (hasResult && hasType && !CheckResult(rule.use, operand(0), operand(1), operand(2))) return;
     if (op == spv::OpUndef) return CheckUndefined(operand(0));
 

@@ -3,7 +3,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <condition_variable>
 #include <functional>
@@ -24,7 +23,6 @@
 #include "graphics/vulkan/spirv/EngineAddressing.h"
 #include "graphics/vulkan/spirv/GlslFrontEnd.h"
 #include "graphics/vulkan/spirv/MacroHints.h"
-#include "graphics/vulkan/spirv/SpirvModule.h"
 #include "graphics/vulkan/spirv/VariableSize.h"
 #include "kernel/vImmortal.h"
 #include "kernel/vProfiler.h"
@@ -216,32 +214,6 @@ std::optional<std::string> CheckClientCode(const FrontEndRequest& request, const
   return broken ? broken : origin.ProveResources();
 }
 
-bool IsTessellation(vShader::Stage stage) {
-  return stage == vShader::Stage::TessControl || stage == vShader::Stage::TessEvaluation;
-}
-
-/// The most samples that a pass may draw with on the device: all that any may, where there is no device.
-uint32_t FindLargestSampleCount() {
-  const Backend* backend = Backend::Get();
-  if (!backend) return static_cast<uint32_t>(vk::SampleCountFlagBits::e64);
-  const DeviceLimits& limits = backend->device.GetLimits();
-  const auto counts =
-      static_cast<uint32_t>(limits.framebufferColorSampleCounts | limits.framebufferDepthSampleCounts |
-                            limits.framebufferStencilSampleCounts | limits.framebufferNoAttachmentsSampleCounts);
-  return counts == 0 ? 1 : std::bit_floor(counts);
-}
-
-/// Nothing in a client's code may index past what it names: past a block that is read through its address, it would
-/// read any memory; nor past the vertices of its patch, nor past the samples that the device has.
-std::vector<uint32_t> KeepIndicesInBounds(std::span<const uint32_t> words, vShader::Stage stage) {
-  VRENDER_PROFILE_SCOPE("vGraphicsCore::CheckClientCode");
-  SpirvModule module(words);
-  module.ClampComputedIndices();
-  if (IsTessellation(stage)) module.ClampPatchVertexIndices();
-  if (stage == vShader::Stage::Fragment) module.ClampInterpolatedSamples(FindLargestSampleCount());
-  return module.Assemble();
-}
-
 /// An engine's own program. Where memory runs out inside glslang, this one does not compile; the next may.
 FrontEndResult CompileInHost(const FrontEndRequest& request) {
   try {
@@ -309,9 +281,8 @@ std::optional<std::vector<uint32_t>> Accept(const GlslSource& source, const Fron
     Refuse("%s%s is refused: it %s", prefix.c_str(), vShader::ShaderNames[stage], AsTold(*rule).c_str());
     return std::nullopt;
   }
-  // Every stage: a constant index past an array, which glslang never writes and the validator lets through, can come
-  // from a process taken over as a computed one can.
-  return KeepIndicesInBounds(compiled.words, source.stage);
+  // Its indices are kept in bounds where it is linked (StageLinker.h), which reads the module anyway.
+  return std::move(compiled.words);
 }
 
 /// Runs `work` for each of `indices` side by side, and `meanwhile`: each on a thread of its own but the last, which

@@ -1,4 +1,3 @@
-#define SPV_ENABLE_UTILITY_CODE  // for spv::HasResultAndType
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
@@ -8,6 +7,7 @@
 
 #include <glslang/SPIRV/GLSL.std.450.h>
 
+#include "graphics/vulkan/spirv/ResultAndType.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
 
 namespace gfx {
@@ -53,8 +53,7 @@ class TypeTable {
 
   /// The result, and its type where it has one.
   static std::pair<SpirvId, SpirvId> Ids(const Instruction& instruction) {
-    bool hasResult = false, hasType = false;
-    spv::HasResultAndType(instruction.op, &hasResult, &hasType);
+    const auto [hasResult, hasType] = FindResultAndType(instruction.op);
     if (!hasResult) return {};
     return hasType ? std::pair(instruction.operands[1], instruction.operands[0])
                    : std::pair(instruction.operands[0], 0u);

@@ -1,4 +1,3 @@
-#define SPV_ENABLE_UTILITY_CODE  // for spv::HasResultAndType
 #include "graphics/vulkan/spirv/SpirvCodeCost.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "graphics/vulkan/spirv/IsAmong.h"
 #include "graphics/vulkan/spirv/LoopTrips.h"
+#include "graphics/vulkan/spirv/ResultAndType.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
 
 namespace gfx {
@@ -175,8 +175,7 @@ bool Weigher::Read() {
   m_code.reserve(m_words.size() / kWordsPerInstruction);
   const bool isRead = SpirvModule::ForEachInstruction(m_words, [&](spv::Op op, Operands operands) {
     Step();
-    bool hasResult = false, hasType = false;
-    spv::HasResultAndType(op, &hasResult, &hasType);
+    const auto [hasResult, hasType] = FindResultAndType(op);
     const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0; };
     if (hasResult) At(operand(hasType ? 1 : 0)).definedBy = op;
     if (hasResult && hasType) At(operand(1)).type = operand(0);

@@ -1,4 +1,3 @@
-#define SPV_ENABLE_UTILITY_CODE  // for spv::HasResultAndType
 #include "graphics/vulkan/spirv/SpirvModule.h"
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <glslang/SPIRV/GLSL.std.450.h>
 #include <utility>
 
+#include "graphics/vulkan/spirv/ResultAndType.h"
 #include "graphics/vulkan/spirv/StoredBeforeUse.h"
 
 namespace gfx {
@@ -24,9 +24,7 @@ constexpr size_t kHeaderWords = 5;
 constexpr size_t kIdBoundWord = 3;
 
 SpirvId ResultId(const Instruction& instruction) {
-  bool hasResult = false;
-  bool hasType = false;
-  spv::HasResultAndType(instruction.op, &hasResult, &hasType);
+  const auto [hasResult, hasType] = FindResultAndType(instruction.op);
   return hasResult ? instruction.operands[hasType ? 1 : 0] : 0;
 }
 

@@ -1,13 +1,16 @@
 #include "graphics/vulkan/spirv/StageLinker.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 
 #include "graphics/vBlendState.h"
 #include "graphics/vConstantsBlock.h"
+#include "graphics/vulkan/Backend.h"
 #include "graphics/vulkan/Refusal.h"
 #include "graphics/vulkan/spirv/GlslCompiler.h"
 #include "kernel/vAlign.h"
+#include "kernel/vProfiler.h"
 
 namespace gfx {
 namespace {
@@ -18,6 +21,32 @@ using Variable = ShaderReflection::Variable;
 using BindPoint = vDescriptorSet::EBindPoint;
 
 constexpr std::string_view kGeometrySuffix = "_g";
+
+bool IsTessellation(Stage stage) { return stage == Stage::TessControl || stage == Stage::TessEvaluation; }
+
+/// The most samples that a pass may draw with on the device: all that any may, where there is no device.
+uint32_t FindLargestSampleCount() {
+  const Backend* backend = Backend::Get();
+  if (!backend) return static_cast<uint32_t>(vk::SampleCountFlagBits::e64);
+  const vk::PhysicalDeviceLimits& limits = backend->device.GetLimits();
+  const auto counts =
+      static_cast<uint32_t>(limits.framebufferColorSampleCounts | limits.framebufferDepthSampleCounts |
+                            limits.framebufferStencilSampleCounts | limits.framebufferNoAttachmentsSampleCounts);
+  return counts == 0 ? 1 : std::bit_floor(counts);
+}
+
+/// Nothing in a client's code may index past what it names: past a block that is read through its address, it would
+/// read any memory; nor past the vertices of its patch, nor past the samples that the device has. Every client stage:
+/// a constant index past an array, which glslang never writes and the validator lets through, can come from a process
+/// taken over as a computed one can. Then what a client's variable holds before its code stores anything is no other
+/// draw's.
+void KeepClientCodeInBounds(SpirvModule& module, Stage stage) {
+  VRENDER_PROFILE_SCOPE("vGraphicsCore::KeepClientCodeInBounds");
+  module.ClampComputedIndices();
+  if (IsTessellation(stage)) module.ClampPatchVertexIndices();
+  if (stage == Stage::Fragment) module.ClampInterpolatedSamples(FindLargestSampleCount());
+  module.ZeroUninitialisedVariables();
+}
 
 const vShaderPipeline::Binding* FindInTables(const Resource& resource, const vShaderPipeline::Desc& desc) {
   const bool isBlock = resource.type == ResourceType::UniformBlock;
@@ -103,8 +132,7 @@ class Linker {
                                                                    .module = SpirvModule(shader.words),
                                                                    .pushBlock = reflection.pushBlockId});
     m_program.stageMask |= vShader::Bit(stage.stage);
-    // What a client's variable holds before its code stores anything is no other draw's.
-    if (shader.IsClient()) stage.module.ZeroUninitialisedVariables();
+    if (shader.IsClient()) KeepClientCodeInBounds(stage.module, stage.stage);
     if (stage.stage == Stage::Geometry || stage.stage == Stage::TessEvaluation)
       m_program.emitsPoints = reflection.emitsPoints;
     if (stage.stage == Stage::Geometry) m_program.geometryInputVertexCount = reflection.inputVertexCount;

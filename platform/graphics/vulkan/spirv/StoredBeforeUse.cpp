@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 namespace gfx {
@@ -26,32 +26,67 @@ void ForEachRun(std::span<const Instruction> code, spv::Op first, spv::Op stop, 
   }
 }
 
+/// A word of a block's instructions that names a tracked variable, by the variable's index.
+struct Use {
+  uint32_t variable;
+  bool isWholeStore;  ///< the pointer of an OpStore
+};
+
 struct Block {
   std::span<const Instruction> instructions;  // from its label to its last
   std::vector<size_t> predecessors;
+  std::vector<Use> uses;  // in order: every pass reads these alone
+};
+
+constexpr uint32_t kNotTracked = UINT32_MAX;
+
+/// The index of each block and of each tracked variable of the function being searched, by id: looked up for every
+/// word of the function. One for the module, cleared after each function, so that many small functions do not each pay
+/// for the module's ids.
+struct IdIndex {
+  std::vector<uint32_t> blocks;
+  std::vector<uint32_t> variables;
+
+  static uint32_t Find(const std::vector<uint32_t>& index, uint32_t id) {
+    return id < index.size() ? index[id] : kNotTracked;
+  }
+  static void Set(std::vector<uint32_t>& index, uint32_t id, size_t value) {
+    if (id >= index.size()) index.resize(size_t{id} + 1, kNotTracked);
+    index[id] = static_cast<uint32_t>(value);
+  }
 };
 
 /// One function's variables and blocks, and what the stores show of them.
 class Function {
  public:
-  Function(std::span<const Instruction> code, uint64_t& steps) : m_steps(steps) {
+  Function(std::span<const Instruction> code, uint64_t& steps, IdIndex& index) : m_steps(steps), m_index(index) {
     ForEachRun(code, spv::OpLabel, spv::OpLabel, [&](std::span<const Instruction> block) {
-      m_blockOf.emplace(block.front().operands[0], m_blocks.size());
+      // The first of a label's blocks, as a map would keep it.
+      if (IdIndex::Find(m_index.blocks, block.front().operands[0]) == kNotTracked) {
+        IdIndex::Set(m_index.blocks, block.front().operands[0], m_blocks.size());
+        m_labels.push_back(block.front().operands[0]);
+      }
       m_blocks.push_back({block, {}});
     });
     if (m_blocks.empty()) return;
     for (const Instruction& instruction : m_blocks.front().instructions) {
       const bool isTracked = instruction.op == spv::OpVariable && instruction.operands.size() == 3 &&
-                             instruction.operands[2] == spv::StorageClassFunction;
-      if (isTracked) m_variables.emplace(instruction.operands[1], m_variables.size());
+                             instruction.operands[2] == spv::StorageClassFunction &&
+                             IdIndex::Find(m_index.variables, instruction.operands[1]) == kNotTracked;
+      if (!isTracked) continue;
+      IdIndex::Set(m_index.variables, instruction.operands[1], m_variables.size());
+      m_variables.push_back(instruction.operands[1]);
     }
     // Each word of a block's last instruction that names a label of the function is taken for an edge to it: a
     // literal of a switch that equals one only adds a path, which can keep a variable out but never lets one in.
     for (size_t index = 0; index < m_blocks.size(); ++index) {
       for (const uint32_t word : m_blocks[index].instructions.back().operands) {
-        if (const auto target = m_blockOf.find(word); target != m_blockOf.end())
-          m_blocks[target->second].predecessors.push_back(index);
+        if (const uint32_t target = IdIndex::Find(m_index.blocks, word); target != kNotTracked)
+          m_blocks[target].predecessors.push_back(index);
       }
+    }
+    if (!m_variables.empty()) {
+      for (Block& block : m_blocks) FindUses(block);
     }
     uint64_t edges = 0;
     for (const Block& block : m_blocks) edges += block.predecessors.size();
@@ -70,9 +105,16 @@ class Function {
       Stored stored = (*entries)[index];
       Pass(m_blocks[index], stored, &isUsedFirst);
     }
-    for (const auto& [variable, index] : m_variables) {
-      if (!isUsedFirst[index]) found.insert(variable);
+    for (size_t index = 0; index < m_variables.size(); ++index) {
+      if (!isUsedFirst[index]) found.insert(m_variables[index]);
     }
+  }
+
+  Function(const Function&) = delete;
+  Function& operator=(const Function&) = delete;
+  ~Function() {
+    for (const SpirvId label : m_labels) m_index.blocks[label] = kNotTracked;
+    for (const SpirvId variable : m_variables) m_index.variables[variable] = kNotTracked;
   }
 
  private:
@@ -103,19 +145,27 @@ class Function {
     return entries;
   }
 
-  /// Runs through a block's instructions from what is stored at its start; marks each variable that an instruction
-  /// names before it is stored whole.
-  void Pass(const Block& block, Stored& stored, std::vector<bool>* isUsedFirst) const {
+  /// Each word of the block's instructions that names a tracked variable, but their definitions.
+  void FindUses(Block& block) const {
     for (const Instruction& instruction : block.instructions) {
       if (instruction.op == spv::OpVariable) continue;  // the definitions
       for (size_t position = 0; position < instruction.operands.size(); ++position) {
-        const auto variable = m_variables.find(instruction.operands[position]);
-        if (variable == m_variables.end() || stored[variable->second]) continue;
-        if (instruction.op == spv::OpStore && position == 0) {
-          stored[variable->second] = true;
-        } else if (isUsedFirst) {
-          (*isUsedFirst)[variable->second] = true;
-        }
+        const uint32_t variable = IdIndex::Find(m_index.variables, instruction.operands[position]);
+        if (variable == kNotTracked) continue;
+        block.uses.push_back({variable, instruction.op == spv::OpStore && position == 0});
+      }
+    }
+  }
+
+  /// Runs through a block's uses from what is stored at its start; marks each variable that an instruction names
+  /// before it is stored whole.
+  static void Pass(const Block& block, Stored& stored, std::vector<bool>* isUsedFirst) {
+    for (const Use& use : block.uses) {
+      if (stored[use.variable]) continue;
+      if (use.isWholeStore) {
+        stored[use.variable] = true;
+      } else if (isUsedFirst) {
+        (*isUsedFirst)[use.variable] = true;
       }
     }
   }
@@ -132,17 +182,19 @@ class Function {
 
   uint64_t& m_steps;  // left for the module
   uint64_t m_passSteps = 0;
+  IdIndex& m_index;
   std::vector<Block> m_blocks;  // the entry block first
-  std::unordered_map<SpirvId, size_t> m_blockOf;
-  std::unordered_map<SpirvId, size_t> m_variables;
+  std::vector<SpirvId> m_labels;
+  std::vector<SpirvId> m_variables;  // by their index
 };
 
 }  // namespace
 
 std::unordered_set<SpirvId> FindStoredBeforeUse(std::span<const SpirvModule::Instruction> code, uint64_t steps) {
   std::unordered_set<SpirvId> found;
+  IdIndex index;
   ForEachRun(code, spv::OpFunction, spv::OpFunctionEnd,
-             [&](std::span<const Instruction> function) { Function(function, steps).Collect(found); });
+             [&](std::span<const Instruction> function) { Function(function, steps, index).Collect(found); });
   return found;
 }
 
