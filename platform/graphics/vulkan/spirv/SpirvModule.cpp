@@ -62,6 +62,9 @@ SpirvModule::SpirvModule(std::span<const uint32_t> words)
     : m_operandMemory(std::make_shared<std::pmr::monotonic_buffer_resource>(words.size_bytes())),
       m_header(words.begin(), words.begin() + kHeaderWords),
       m_idBound(words[kIdBoundWord]) {
+  // Room ahead for the code, most of a module, whose instructions take four words or more on average.
+  constexpr size_t kWordsPerInstruction = 4;
+  m_code.reserve(words.size() / kWordsPerInstruction);
   Instructions* section = &m_preamble;
   ForEachInstruction(words, [&](spv::Op op, std::span<const uint32_t> operands) {
     if (section == &m_preamble && IsDecoration(op)) section = &m_decorations;

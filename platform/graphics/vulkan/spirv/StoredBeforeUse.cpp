@@ -1,16 +1,37 @@
 #include "graphics/vulkan/spirv/StoredBeforeUse.h"
 
 #include <algorithm>
-#include <optional>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace gfx {
 namespace {
 
 using Instruction = SpirvModule::Instruction;
-/// Of each variable of a function, by its index there, whether it has been stored whole.
-using Stored = std::vector<bool>;
+/// Of each variable of a function, by its index there, whether it has been stored whole: a row of BitRows.
+using Stored = std::span<uint64_t>;
+constexpr size_t kBitsPerWord = 64;
+
+bool IsSet(std::span<const uint64_t> bits, size_t bit) { return (bits[bit / kBitsPerWord] >> (bit % kBitsPerWord)) & 1; }
+void Set(Stored bits, size_t bit) { bits[bit / kBitsPerWord] |= uint64_t{1} << (bit % kBitsPerWord); }
+
+/// Rows of bits of one width, in one allocation, each row whole words. Bits past the width keep the value that the
+/// rows started with, or what combining rows makes of it.
+class BitRows {
+ public:
+  BitRows(size_t rows, size_t width, bool value)
+      : m_words((width + kBitsPerWord - 1) / kBitsPerWord), m_bits(rows * m_words, value ? ~uint64_t{0} : 0) {}
+  Stored operator[](size_t row) { return Stored(m_bits).subspan(row * m_words, m_words); }
+  std::span<const uint64_t> operator[](size_t row) const {
+    return std::span<const uint64_t>(m_bits).subspan(row * m_words, m_words);
+  }
+
+ private:
+  size_t m_words;
+  std::vector<uint64_t> m_bits;
+};
 
 /// Calls `visit` with each run of `code` that starts at an instruction `first` and ends before the next `stop`.
 template <class Visit>
@@ -35,7 +56,7 @@ struct Use {
 struct Block {
   std::span<const Instruction> instructions;  // from its label to its last
   std::vector<size_t> predecessors;
-  std::vector<Use> uses;  // in order: every pass reads these alone
+  size_t firstUse = 0, endUse = 0;  // of the function's: every pass reads these alone
 };
 
 constexpr uint32_t kNotTracked = UINT32_MAX;
@@ -98,13 +119,10 @@ class Function {
   /// Those of its variables that are stored whole before any other use.
   void Collect(std::unordered_set<SpirvId>& found) {
     if (m_variables.empty()) return;
-    const std::optional<std::vector<Stored>> entries = StoredAtEntries();
+    std::optional<BitRows> entries = StoredAtEntries();
     if (!entries || !Spend()) return;
     std::vector<bool> isUsedFirst(m_variables.size());
-    for (size_t index = 0; index < m_blocks.size(); ++index) {
-      Stored stored = (*entries)[index];
-      Pass(m_blocks[index], stored, &isUsedFirst);
-    }
+    for (size_t index = 0; index < m_blocks.size(); ++index) Pass(m_blocks[index], (*entries)[index], &isUsedFirst);
     for (size_t index = 0; index < m_variables.size(); ++index) {
       if (!isUsedFirst[index]) found.insert(m_variables[index]);
     }
@@ -121,24 +139,27 @@ class Function {
   /// What is stored whole on every path to each block's start: the entry block has nothing, and every other block what
   /// all the blocks before it hold at their ends, found by narrowing from everything until nothing changes. A block
   /// that no path reaches keeps everything. Nothing, where the steps run out first.
-  std::optional<std::vector<Stored>> StoredAtEntries() {
+  std::optional<BitRows> StoredAtEntries() {
     if (!Spend()) return std::nullopt;  // the first pass, before its memory is taken
-    const Stored everything(m_variables.size(), true);
-    std::vector<Stored> entries(m_blocks.size(), everything);
-    std::vector<Stored> exits(m_blocks.size(), everything);
-    entries[0] = Stored(m_variables.size(), false);
+    BitRows entries(m_blocks.size(), m_variables.size(), true);
+    BitRows exits(m_blocks.size(), m_variables.size(), true);
+    std::ranges::fill(entries[0], 0);
+    // Each block's in turn; the entry block's start is nothing, any other's everything, narrowed by what comes in.
+    BitRows scratch(2, m_variables.size(), false);
+    const Stored entry = scratch[0], exit = scratch[1];
     for (bool changed = true; changed;) {
       changed = false;
       for (size_t index = 0; index < m_blocks.size(); ++index) {
-        Stored entry = index == 0 ? entries[0] : everything;
+        std::ranges::fill(entry, index == 0 ? 0 : ~uint64_t{0});
         for (const size_t predecessor : m_blocks[index].predecessors) {
-          for (size_t bit = 0; bit < entry.size(); ++bit) entry[bit] = entry[bit] && exits[predecessor][bit];
+          std::ranges::transform(entry, exits[predecessor], entry.begin(), std::bit_and<>());
         }
-        Stored exit = entry;
+        std::ranges::copy(entry, exit.begin());
         Pass(m_blocks[index], exit, nullptr);
-        if (exit != exits[index] || entry != entries[index]) changed = true;
-        entries[index] = std::move(entry);
-        exits[index] = std::move(exit);
+        if (std::ranges::equal(exit, exits[index]) && std::ranges::equal(entry, entries[index])) continue;
+        changed = true;
+        std::ranges::copy(entry, entries[index].begin());
+        std::ranges::copy(exit, exits[index].begin());
       }
       if (changed && !Spend()) return std::nullopt;
     }
@@ -146,24 +167,26 @@ class Function {
   }
 
   /// Each word of the block's instructions that names a tracked variable, but their definitions.
-  void FindUses(Block& block) const {
+  void FindUses(Block& block) {
+    block.firstUse = m_uses.size();
     for (const Instruction& instruction : block.instructions) {
       if (instruction.op == spv::OpVariable) continue;  // the definitions
       for (size_t position = 0; position < instruction.operands.size(); ++position) {
         const uint32_t variable = IdIndex::Find(m_index.variables, instruction.operands[position]);
         if (variable == kNotTracked) continue;
-        block.uses.push_back({variable, instruction.op == spv::OpStore && position == 0});
+        m_uses.push_back({variable, instruction.op == spv::OpStore && position == 0});
       }
     }
+    block.endUse = m_uses.size();
   }
 
   /// Runs through a block's uses from what is stored at its start; marks each variable that an instruction names
   /// before it is stored whole.
-  static void Pass(const Block& block, Stored& stored, std::vector<bool>* isUsedFirst) {
-    for (const Use& use : block.uses) {
-      if (stored[use.variable]) continue;
+  void Pass(const Block& block, Stored stored, std::vector<bool>* isUsedFirst) const {
+    for (const Use& use : std::span(m_uses).subspan(block.firstUse, block.endUse - block.firstUse)) {
+      if (IsSet(stored, use.variable)) continue;
       if (use.isWholeStore) {
-        stored[use.variable] = true;
+        Set(stored, use.variable);
       } else if (isUsedFirst) {
         (*isUsedFirst)[use.variable] = true;
       }
@@ -186,13 +209,22 @@ class Function {
   std::vector<Block> m_blocks;  // the entry block first
   std::vector<SpirvId> m_labels;
   std::vector<SpirvId> m_variables;  // by their index
+  std::vector<Use> m_uses;           // of every block, in order
 };
 
 }  // namespace
 
 std::unordered_set<SpirvId> FindStoredBeforeUse(std::span<const SpirvModule::Instruction> code, uint64_t steps) {
   std::unordered_set<SpirvId> found;
-  IdIndex index;
+  // Room for every label and variable, ahead, so that it does not grow id by id.
+  SpirvId largest = 0;
+  for (const Instruction& instruction : code) {
+    const bool defines = instruction.op == spv::OpLabel || instruction.op == spv::OpVariable;
+    const size_t result = instruction.op == spv::OpLabel ? 0 : 1;
+    if (defines && instruction.operands.size() > result) largest = std::max(largest, instruction.operands[result]);
+  }
+  IdIndex index{.blocks = std::vector<uint32_t>(size_t{largest} + 1, kNotTracked),
+                .variables = std::vector<uint32_t>(size_t{largest} + 1, kNotTracked)};
   ForEachRun(code, spv::OpFunction, spv::OpFunctionEnd,
              [&](std::span<const Instruction> function) { Function(function, steps, index).Collect(found); });
   return found;
