@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -371,10 +372,13 @@ class Pool {
       std::erase_if(m_idle, [](const std::unique_ptr<CompilerProcess>& process) { return !process->IsReady(); });
       ++m_busy;
       if (!m_idle.empty()) {
-        // One that still builds its tables only where none has built them.
-        const auto taking = std::ranges::find_if(
-            m_idle, [](const std::unique_ptr<CompilerProcess>& process) { return process->IsTakingRequests(); });
-        const auto chosen = taking != m_idle.end() ? taking : m_idle.end() - 1;
+        // One that still builds its tables only where none has built them. Of those that take requests, the one given
+        // back last: its caches still hold glslang's tables and pools, where taking turns would find them cold.
+        const auto taking = std::ranges::find_if(m_idle | std::views::reverse,
+                                                 [](const std::unique_ptr<CompilerProcess>& process) {
+                                                   return process->IsTakingRequests();
+                                                 }).base();
+        const auto chosen = taking != m_idle.begin() ? taking - 1 : m_idle.end() - 1;
         std::unique_ptr<CompilerProcess> process = std::move(*chosen);
         m_idle.erase(chosen);
         return process;
