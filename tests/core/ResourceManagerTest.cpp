@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 #include "core/vResourceManager.h"
 #include "core/vResourceManagerLifeCycle.h"
 #include "support/LogCapture.h"
@@ -54,6 +56,17 @@ TEST_F(ResourceManager, ProbesPathsThenExtensionsInTheOrderRegistered) {
     const std::string path = dir.Write(file, "");
     EXPECT_EQ(Find("a"), path);
   }
+}
+
+TEST_F(ResourceManager, ListsAFileAddedInTheTickOfTheFoldersLastChange) {
+  namespace fs = std::filesystem;
+  dir.Write("first/Other.xml", "");
+  const fs::file_time_type changed = fs::last_write_time(dir.PathOf("first"));
+  EXPECT_EQ(manager->ListFilesIgnoringCase("Effect", "steel"), "");
+  // A file system whose clock ticks coarsely gives the folder the same time again.
+  const std::string added = dir.Write("first/Steel.xml", "");
+  fs::last_write_time(dir.PathOf("first"), changed);
+  EXPECT_EQ(manager->ListFilesIgnoringCase("Effect", "steel"), added);
 }
 
 TEST_F(ResourceManager, ResolvesNamesThatCarryAnExtensionOrAreAbsolute) {

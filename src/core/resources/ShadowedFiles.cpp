@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -33,9 +34,15 @@ std::string Lowered(std::string_view text) {
 
 /// What one folder held when it was last listed, by the lowered stems of its files.
 struct Listing {
-  fs::file_time_type time;
+  fs::file_time_type time;  ///< the folder's, when it was listed
+  /// Whether a change could have followed the listing with the same time: the file system's clock may tick coarsely,
+  /// so a listing taken as the folder changed is trusted only once it has been taken again after that tick.
+  bool mayMissChanges = true;
   std::multimap<std::string, fs::path> byStem;
 };
+
+/// More than any file system's clock takes for one tick.
+constexpr std::chrono::seconds kCoarsestTick{2};
 
 /// The checks run for each name once, and list a folder again only when it has changed.
 class Registry {
@@ -53,8 +60,8 @@ class Registry {
     if (error) return {};
     const std::lock_guard lock(m_mutex);
     Listing& listing = m_listings[folder.string()];
-    if (listing.byStem.empty() || listing.time != time) {
-      listing = {time, {}};
+    if (listing.byStem.empty() || listing.time != time || listing.mayMissChanges) {
+      listing = {.time = time, .mayMissChanges = fs::file_time_type::clock::now() - time < kCoarsestTick};
       for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         listing.byStem.emplace(Lowered(entry->path().stem().string()), entry->path());
       }
