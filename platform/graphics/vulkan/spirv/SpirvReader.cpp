@@ -388,7 +388,16 @@ class Reader {
   bool ReadOperands(std::span<const Operand> operands) {
     for (const Operand operand : operands) {
       if (operand == End) return true;
-      if (!ReadOperand(operand)) return false;
+      // Most operands are ids, read here rather than through the call for any kind.
+      const bool isRead = operand == Id ? TakeId() : operand == Ids ? TakeIds() : ReadOperand(operand);
+      if (!isRead) return false;
+    }
+    return true;
+  }
+
+  bool TakeIds() {
+    while (m_at < m_end) {
+      if (!TakeId()) return false;
     }
     return true;
   }
@@ -405,11 +414,7 @@ class Reader {
       case OptionalLiteral: return !isThere || Take(SpirvWord::Literal);
       case OptionalEnumerant: return !isThere || TakeEnumerant();
       case OptionalString: return !isThere || TakeString();
-      case Ids:
-        while (m_at < m_end) {
-          if (!TakeId()) return false;
-        }
-        return true;
+      case Ids: return TakeIds();
       case Literals: return TakeLiterals(static_cast<uint32_t>(m_end - m_at));
       case IdLiteralPairs:
         while (m_at < m_end) {
