@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <span>
 #include <utility>
@@ -118,31 +119,43 @@ class vRepeatedKeySort {
     bool isSorted = false;  ///< False, with the entries as they were, when memory ran out.
     /// Empty where the entries were put in order; else `entries[order[i]]` is the i-th in key order.
     std::span<const uint32_t> order;
+    /// With an order: Add was told of every entry, and gave each of the positions from 0 to the count once.
+    bool isTold = false;
   };
+
+  static constexpr uint32_t kNoPosition = std::numeric_limits<uint32_t>::max();
 
   /// Told of each entry's key as it is added, in order, Sort learns whether the keys repeat the last sort's without
   /// reading the entries again. Sort compares the entries themselves when it was not told of as many as it is given.
-  void Add(const vUInt128& key) {
-    m_isRepeatSoFar = m_isRepeatSoFar && m_addedCount < m_keys.size() && m_keys[m_addedCount] == key;
-    ++m_addedCount;
+  /// While the keys repeat, gives where the entry will stand in key order, so that the caller may put what it needs of
+  /// the entry there at once; else kNoPosition.
+  uint32_t Add(const vUInt128& key) {
+    const size_t place = m_addedCount++;
+    m_isRepeatSoFar = m_isRepeatSoFar && place < m_keys.size() && m_keys[place] == key;
+    return m_isRepeatSoFar ? m_positions[place] : kNoPosition;
   }
   /// The entries told of were dropped unsorted.
   void ForgetAdded() {
     m_addedCount = 0;
     m_isRepeatSoFar = true;
   }
+  /// How many entries the last order holds, and so the most positions that Add gives.
+  size_t GetRememberedCount() const { return m_keys.size(); }
 
   Result Sort(std::vector<Entry>& entries) {
     const bool isTold = m_addedCount == entries.size();
     const bool isRepeat = isTold ? m_isRepeatSoFar && _IsOfLastSize(entries) : _IsRepeat(entries);
     ForgetAdded();
-    if (isRepeat) return {true, m_order};
+    if (isRepeat) return {true, m_order, isTold};
     const bool isRemembered = _RememberKeys(entries);
     if (!SortByKeyBytes(entries, m_scratch)) {
       m_keys.clear();
       return {};
     }
-    if (isRemembered) std::ranges::transform(entries, m_order.begin(), &Entry::sequence);
+    if (isRemembered) {
+      std::ranges::transform(entries, m_order.begin(), &Entry::sequence);
+      for (uint32_t position = 0; position < m_order.size(); ++position) m_positions[m_order[position]] = position;
+    }
     return {true, {}};
   }
 
@@ -162,6 +175,7 @@ class vRepeatedKeySort {
     try {
       m_keys.resize(entries.size());
       m_order.resize(entries.size());
+      m_positions.resize(entries.size());
     } catch (const std::bad_alloc&) {
       m_keys.clear();
       return false;
@@ -172,9 +186,10 @@ class vRepeatedKeySort {
 
   std::vector<Entry> m_scratch;
   std::vector<vUInt128> m_keys;   // those of the last sort, in the order given
-  std::vector<uint32_t> m_order;  // where the last sort's entry at each place came from
-  size_t m_addedCount = 0;        // the entries told of since the last sort
-  bool m_isRepeatSoFar = true;    // whether their keys are the last sort's first ones
+  std::vector<uint32_t> m_order;      // where the last sort's entry at each place came from
+  std::vector<uint32_t> m_positions;  // the inverse: where the entry given at each place went
+  size_t m_addedCount = 0;            // the entries told of since the last sort
+  bool m_isRepeatSoFar = true;        // whether their keys are the last sort's first ones
 };
 
 }  // namespace ZUN

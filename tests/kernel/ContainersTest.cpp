@@ -306,8 +306,9 @@ TEST(KeySort, RepeatsTheLastOrderOnlyForTheSameKeysInTheSameOrder) {
     std::vector<Entry> entries;
     for (uint32_t i = 0; i < keys.size(); ++i) entries.push_back({keys[i], i, frame});
     // Told of the keys as they are added in some frames, not in others, where it compares the entries.
+    std::vector<uint32_t> positions;
     if (frame % 3 != 0)
-      for (const Entry& entry : entries) sort.Add(entry.key);
+      for (const Entry& entry : entries) positions.push_back(sort.Add(entry.key));
     std::vector<Entry> expected = entries;
     std::ranges::stable_sort(expected, [](const Entry& a, const Entry& b) { return a.key < b.key; });
     // Returns whether it walks the entries through the last order, rather than put them in order.
@@ -319,6 +320,11 @@ TEST(KeySort, RepeatsTheLastOrderOnlyForTheSameKeysInTheSameOrder) {
       for (const uint32_t place : sorted.order) walked.push_back(entries.at(place));
     }
     EXPECT_EQ(walked, expected);
+    EXPECT_EQ(sorted.isTold, !sorted.order.empty() && !positions.empty());
+    if (sorted.isTold) {
+      for (size_t place = 0; place < entries.size(); ++place)
+        EXPECT_EQ(expected.at(positions[place]), entries[place]) << "where Add said the entry would stand";
+    }
     return !sorted.order.empty();
   };
   uint32_t frame = 0;

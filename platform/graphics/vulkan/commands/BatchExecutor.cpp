@@ -116,19 +116,19 @@ bool IsAttached(const Texture& texture, const RenderTarget& target) {
 }
 
 /// The entries come in the order of their keys, not that in which they and their commands were pushed, so each entry,
-/// its command and its set of blocks lie apart from the last. The processor fetches the entry this many places ahead,
-/// the command, which only the entry names, at the nearer distance, and the set, which only the command names, at the
-/// nearest.
+/// its command and its set of blocks lie apart from the last. The processor fetches what names the command this many
+/// places ahead, the command at the nearer distance, and the set, which only the command names, at the nearest.
 constexpr size_t kEntriesAhead = 24;
 constexpr size_t kCommandsAhead = 16;
 constexpr size_t kSetsAhead = 8;
 static_assert(kSetsAhead < kCommandsAhead && kCommandsAhead < kEntriesAhead);
 
 void ReadAhead(const ConstantsPool& constants, const vxRenderBatch::SortedEntries& entries, size_t next) {
-  if (const size_t coming = next + kEntriesAhead; coming < entries.size()) __builtin_prefetch(&entries[coming]);
-  if (const size_t coming = next + kCommandsAhead; coming < entries.size()) __builtin_prefetch(entries[coming].command);
+  if (const size_t coming = next + kEntriesAhead; coming < entries.size()) entries.Prefetch(coming);
+  if (const size_t coming = next + kCommandsAhead; coming < entries.size())
+    __builtin_prefetch(entries.GetCommand(coming));
   if (const size_t coming = next + kSetsAhead; coming < entries.size())
-    constants.Prefetch(entries[coming].command->constants);
+    constants.Prefetch(entries.GetCommand(coming)->constants);
 }
 
 bool RefuseRange(const char* what) {
@@ -153,10 +153,10 @@ BatchExecutor::Counts BatchExecutor::Run() {
   const vxRenderBatch::SortedEntries entries = m_batch.Sort();
   for (size_t i = 0; i < entries.size(); ++i) {
     ReadAhead(m_backend.programs->constants, entries, i);
-    const vxRenderBatch::Entry& entry = entries[i];
-    m_key = &entry.key;
+    m_key = &entries.GetKey(i);
     m_uniforms = {};
-    for (const vxBatchRenderCommand* command = entry.command; command; command = command->next) Execute(*command);
+    for (const vxBatchRenderCommand* command = entries.GetCommand(i); command; command = command->next)
+      Execute(*command);
   }
   FlushRun();
   m_key = nullptr;

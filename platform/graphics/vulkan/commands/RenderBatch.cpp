@@ -114,14 +114,29 @@ vxRenderBatch::SortedEntries vxRenderBatch::Sort() {
     if (a.key.high != b.key.high) return a.key.high < b.key.high;
     return a.key.low != b.key.low ? a.key.low < b.key.low : a.sequence < b.sequence;
   };
-  if (std::ranges::is_sorted(m_entries, isBefore)) return {m_entries, {}};
+  if (std::ranges::is_sorted(m_entries, isBefore)) return {m_entries};
   // Below this many, comparing is cheaper than counting.
   constexpr size_t kFewestCounted = 256;
   if (m_entries.size() >= kFewestCounted) {
-    if (const auto sorted = m_sort.Sort(m_entries); sorted.isSorted) return {m_entries, sorted.order};
+    if (const auto sorted = m_sort.Sort(m_entries); sorted.isSorted) {
+      if (!sorted.order.empty()) {
+        const bool isPlaced = sorted.isTold && m_commandsInOrder.size() == m_entries.size();
+        return {m_entries, sorted.order, isPlaced ? m_commandsInOrder : std::span<const vxBatchRenderCommand*>()};
+      }
+      _MakeRoomInOrder();
+      return {m_entries};
+    }
   }
   std::ranges::sort(m_entries, isBefore);
-  return {m_entries, {}};
+  return {m_entries};
+}
+
+void vxRenderBatch::_MakeRoomInOrder() {
+  try {
+    m_commandsInOrder.resize(m_sort.GetRememberedCount());
+  } catch (const std::bad_alloc&) {
+    m_commandsInOrder.clear();  // the commands are then found through the entries
+  }
 }
 
 void vxRenderBatch::Reset() {

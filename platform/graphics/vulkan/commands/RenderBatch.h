@@ -48,18 +48,34 @@ struct vxRenderBatch {
   };
 
   /// The entries in the order of execution. A frame whose keys repeat the last frame's is walked through that frame's
-  /// order, which spares writing and reading a copy of the entries. Valid until the batch changes.
+  /// order, which spares writing and reading a copy of the entries, and its commands were put in that order as they
+  /// were pushed, which spares reading the entries at all. Valid until the batch changes.
   class SortedEntries {
    public:
-    SortedEntries(std::span<const Entry> entries, std::span<const uint32_t> order)
-        : m_entries(entries), m_order(order) {}
+    SortedEntries(std::span<const Entry> entries, std::span<const uint32_t> order = {},
+                  std::span<const vxBatchRenderCommand* const> commands = {})
+        : m_entries(entries), m_order(order), m_commands(commands) {}
 
     size_t size() const { return m_entries.size(); }
-    const Entry& operator[](size_t place) const { return m_order.empty() ? m_entries[place] : m_entries[m_order[place]]; }
+    /// Reads nothing of the entry.
+    const ZUN::vUInt128& GetKey(size_t place) const { return m_entries[Within(place)].key; }
+    const vxBatchRenderCommand* GetCommand(size_t place) const {
+      return m_commands.empty() ? m_entries[Within(place)].command : m_commands[place];
+    }
+    /// Has the processor fetch what GetCommand reads.
+    void Prefetch(size_t place) const {
+      if (m_commands.empty())
+        __builtin_prefetch(&m_entries[Within(place)]);
+      else
+        __builtin_prefetch(&m_commands[place]);
+    }
 
    private:
+    size_t Within(size_t place) const { return m_order.empty() ? place : m_order[place]; }
+
     std::span<const Entry> m_entries;
-    std::span<const uint32_t> m_order;  // empty when the entries themselves are in order
+    std::span<const uint32_t> m_order;                    // empty when the entries themselves are in order
+    std::span<const vxBatchRenderCommand* const> m_commands;  // those of the order, when the push put them so
   };
 
   explicit vxRenderBatch(gfx::Backend& backend);
@@ -73,7 +89,10 @@ struct vxRenderBatch {
 
   void Push(const ZUN::vUInt128& key, const vxBatchRenderCommand* command) {
     m_entries.push_back({key, command, static_cast<uint32_t>(m_entries.size())});
-    m_sort.Add(key);  // while the key is at hand, which spares the sort a pass over the entries
+    // While the key is at hand, which spares the sort a pass over the entries. While the keys repeat the last
+    // frame's, the command goes where the walk in that order reads it.
+    if (const uint32_t position = m_sort.Add(key); position < m_commandsInOrder.size())
+      m_commandsInOrder[position] = command;
   }
   void PushOperation(const ZUN::vUInt128& key, gfx::Operation operation);
   /// For what must see the finished frame: it runs after the commands of all batches, in the order pushed.
@@ -106,10 +125,14 @@ struct vxRenderBatch {
   ZUN::vFrameAllocator m_memory;
   std::vector<Entry> m_entries;
   ZUN::vRepeatedKeySort<Entry> m_sort;  // its memory and the last frame's order, kept for the next frame
+  std::vector<const vxBatchRenderCommand*> m_commandsInOrder;  // of a frame that repeats that order
   gfx::StateTable<gfx::TargetState> m_targetStates;
   gfx::StateTable<gfx::StateSelection> m_stateSelections;
   std::vector<gfx::Operation> m_operations;
   std::vector<gfx::Operation> m_finalOperations;
+
+  /// For the commands of the next frame that repeats the order just remembered.
+  void _MakeRoomInOrder();
 
   struct Origin {
     ZUN::vUInt128 first, last;
