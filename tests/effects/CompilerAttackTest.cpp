@@ -293,6 +293,19 @@ std::vector<Attack> MakeAttacks() {
        ColorWith("  f16vec4 h = f16vec4(a);\n  ivec4 e;" + Repeat(200, "\n  h = frexp(h, e) + f16vec4(e);") +
                  "\n  a = float(h.x);"),
        kCodeCost, "in the function ClientColor"},
+      // Built-in functions of 64-bit floats and their remainders, which the device writes out as series of their own:
+      // 82 s, 88 s and 41 s, where they weighed just under the limit.
+      {"DoubleRoundings",
+       ColorWith("  dvec4 d = dvec4(a);" + Repeat(1700, "\n  d = round(d) + 0.5lf;") + "\n  a = float(d.x);"), kCodeCost,
+       "in the function ClientColor"},
+      {"DoubleClamps",
+       ColorWith("  dvec4 d = dvec4(a);\n  dvec4 e = d.yzwx;" + Repeat(1700, "\n  d = clamp(d, e, d + e);") +
+                 "\n  a = float(d.x);"),
+       kCodeCost, "in the function ClientColor"},
+      {"DoubleRemainders",
+       ColorWith("  dvec4 d = dvec4(a);\n  dvec4 e = d.yzwx + 1.0lf;" + Repeat(4900, "\n  d = mod(d, e);") +
+                 "\n  a = float(d.x);"),
+       kCodeCost, "in the function ClientColor"},
       {"IntegerDivisions",
        ColorWith("  int k = int(a);" + Repeat(1000, "\n  k = k / (k + 1) + 3;") + "\n  a = float(k);"), kCodeCost,
        "in the function ClientColor"},

@@ -46,6 +46,9 @@ constexpr spv::Op kBuiltIns[] = {
 /// Divisions of integers and their remainders, which the device guards against zero and overflow.
 constexpr spv::Op kIntegerDivisions[] = {spv::OpUDiv, spv::OpSDiv, spv::OpUMod, spv::OpSRem, spv::OpSMod};
 
+/// Divisions of floats and their remainders, which the device writes out as a series of its own for 64-bit floats.
+constexpr spv::Op kFloatDivisions[] = {spv::OpFDiv, spv::OpFMod, spv::OpFRem};
+
 /// What ends a function's code at once, which weighs as a branch where it lies inside another.
 constexpr spv::Op kExits[] = {spv::OpReturn,         spv::OpReturnValue,          spv::OpKill,
                               spv::OpTerminateInvocation, spv::OpIgnoreIntersectionKHR, spv::OpTerminateRayKHR,
@@ -63,7 +66,10 @@ constexpr bool IsHalfComparison(spv::Op op) {
   return (op >= spv::OpIsNan && op <= spv::OpLessOrGreater) ||
          (op >= spv::OpFOrdEqual && op <= spv::OpFUnordGreaterThanEqual) || op == spv::OpFRem || op == spv::OpFMod;
 }
+/// The functions of matrices, which weigh by their order whatever their numbers (weight::kMatrixInverse).
+constexpr uint32_t kMatrixFunctions[] = {GLSLstd450MatrixInverse, GLSLstd450Determinant};
 constexpr uint32_t kHalfArithmetic[] = {GLSLstd450FMix, GLSLstd450Fma};
+
 
 /// How the weighing takes an instruction, by its opcode.
 enum class OpKind : uint8_t { Plain, Exit, Name, Step, BuiltIn, Division, Image };
@@ -99,7 +105,7 @@ OpKind KindOf(spv::Op op) {
   return IsAmong(kExits, op) ? OpKind::Exit : IsImageAccess(op) ? OpKind::Image : OpKind::Plain;
 }
 
-/// The widths of a 16-bit float and of a 64-bit integer.
+/// The widths of a 16-bit float and of a 64-bit integer or float.
 constexpr uint32_t kHalfWidth = 16, kLongWidth = 64;
 
 class Weigher {
@@ -474,6 +480,10 @@ uint64_t Weigher::WeighExtended(Operands operands) {
       (made.isFloat && made.width == kHalfWidth) || (argument.isFloat && argument.width == kHalfWidth);
   if (isOfHalves && !IsAmong(kHalfArithmetic, instruction))
     return SaturatingMultiply(weight::kHalfFunction, std::max(scalars, argument.scalars));
+  const bool isOfDoubles =
+      (made.isFloat && made.width == kLongWidth) || (argument.isFloat && argument.width == kLongWidth);
+  if (isOfDoubles && !IsAmong(kMatrixFunctions, instruction))
+    return SaturatingMultiply(weight::kDoubleFunction, std::max(scalars, argument.scalars));
   if (instruction == GLSLstd450Ldexp || instruction == GLSLstd450Frexp || instruction == GLSLstd450FrexpStruct)
     return SaturatingMultiply(weight::kShortSeries, scalars);
   if (instruction == GLSLstd450Length || instruction == GLSLstd450Distance || instruction == GLSLstd450Normalize ||
@@ -500,6 +510,10 @@ uint64_t Weigher::WeighOperation(spv::Op op, Operands operands) {
     return SaturatingMultiply(weight::kConversionToHalf, scalars);
   if (IsHalfComparison(op) && operands.size() > 2 && operandType(2).isFloat && operandType(2).width == kHalfWidth)
     return SaturatingMultiply(weight::kHalfFunction, scalars);
+  if (IsAmong(kFloatDivisions, op) && !operands.empty() && At(operands[0]).isFloat &&
+      At(operands[0]).width == kLongWidth) {
+    return SaturatingMultiply(weight::kDoubleFunction, scalars);
+  }
   if (kind == OpKind::Division && operands.size() > 3 && !At(operands[3]).isConstant &&
       At(operands[3]).definedBy != spv::OpConstantComposite) {
     return SaturatingMultiply(weight::kExpensive, scalars);
