@@ -221,6 +221,13 @@ std::vector<Attack> MakeAttacks() {
       // 450 to 820 MB.
       {"MatrixInverses", ColorWith("  mat4 m = mat4(a);" + Repeat(2000, "\n  m = inverse(m);") + "\n  a = m[0][0];"),
        kCodeCost, "in the function ClientColor"},
+      // 4.6 s and 12 s, where they weighed just under the limit.
+      {"InversesChained",
+       ColorWith("  mat4 m = mat4(a) + mat4(1.0);" + Repeat(268, "\n  m = inverse(m);") + "\n  a = m[0][0];"), kCodeCost,
+       "in the function ClientColor"},
+      {"DoubleInverses",
+       ColorWith("  dmat4 m = dmat4(a) + dmat4(1.0lf);" + Repeat(268, "\n  m = inverse(m);") + "\n  a = float(m[0][0]);"),
+       kCodeCost, "in the function ClientColor"},
       {"Determinants", ColorWith(Repeat(3000, "\n  a += determinant(mat4(a));")), kCodeCost, "in the function ClientColor"},
       {"MatrixProducts",
        ColorWith("  mat4 m = mat4(a);\n  mat4 n = mat4(a);" + Repeat(5000, "\n  m = m * n;") + "\n  a = m[0][0];"),

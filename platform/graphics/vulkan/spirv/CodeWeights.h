@@ -58,12 +58,16 @@ constexpr uint64_t kHalfFunction = kExpensive;
 /// way, `length`, `distance`, `normalize` and `refract`, weighs an expensive one more: 1,050 `refract`s of a `vec4`,
 /// each of a `normalize`, took it 3.8 s.
 constexpr uint64_t kShortSeries = kExpensive / 8;
-/// Each component that a built-in function of 64-bit floats makes, or takes where it makes fewer, but the functions of
-/// matrices, and each that a division of them or its remainder makes: the software device writes each out as a series of its own, in time that grows faster than their number,
-/// where it adds and multiplies them as it does floats. Of stages that weighed just under the limit as other built-in
-/// functions, 1,740 `round`s of a `dvec4` took it 82 s and 750 MB, 2,100 `trunc`s 74 s, `roundEven`s 110 s, `modf`s
-/// past 150 s, 1,780 `clamp`s 88 s, 5,000 divisions 18 s, and `abs`, `step`, `mix` and `fma` 2.4 to 4.5 s.
+/// Each component that a built-in function of 64-bit floats makes, or takes where it makes fewer, as `dot`, `inverse` and
+/// `determinant` do, and each that a division of them or its remainder makes: the software device writes each out as a
+/// series of its own, in time that grows faster than their number, where it adds and multiplies them as it does
+/// floats. Of stages that weighed just under the limit as other built-in functions, 1,740 `round`s of a `dvec4` took
+/// it 82 s and 750 MB, 2,100 `trunc`s 74 s, `roundEven`s 110 s, `modf`s past 150 s, 1,780 `clamp`s 88 s, 5,000
+/// divisions 18 s, 268 inverses of a `dmat4` 12 s, 5,200 `dot`s 3 s, and `abs`, `step`, `mix` and `fma` 2.4 to 4.5 s.
 constexpr uint64_t kDoubleFunction = kExpensive;
+/// An inverse of a matrix of floats, for each unit of the cube of its order: 268 inverses of a `mat4`, each of the one
+/// before, took the device 4.6 s where they weighed 384 each.
+constexpr uint64_t kInverse = 8 * kNode;
 constexpr uint64_t kLocal = 64;   ///< a variable of a function, a parameter or a copy of an argument
 /// The turns that a loop weighs for where its code does not tell how many it takes: as many as the software device
 /// writes out of a loop at the most, which may find a count where this weighing does not.

@@ -66,8 +66,6 @@ constexpr bool IsHalfComparison(spv::Op op) {
   return (op >= spv::OpIsNan && op <= spv::OpLessOrGreater) ||
          (op >= spv::OpFOrdEqual && op <= spv::OpFUnordGreaterThanEqual) || op == spv::OpFRem || op == spv::OpFMod;
 }
-/// The functions of matrices, which weigh by their order whatever their numbers (weight::kMatrixInverse).
-constexpr uint32_t kMatrixFunctions[] = {GLSLstd450MatrixInverse, GLSLstd450Determinant};
 constexpr uint32_t kHalfArithmetic[] = {GLSLstd450FMix, GLSLstd450Fma};
 
 
@@ -482,7 +480,7 @@ uint64_t Weigher::WeighExtended(Operands operands) {
     return SaturatingMultiply(weight::kHalfFunction, std::max(scalars, argument.scalars));
   const bool isOfDoubles =
       (made.isFloat && made.width == kLongWidth) || (argument.isFloat && argument.width == kLongWidth);
-  if (isOfDoubles && !IsAmong(kMatrixFunctions, instruction))
+  if (isOfDoubles)
     return SaturatingMultiply(weight::kDoubleFunction, std::max(scalars, argument.scalars));
   if (instruction == GLSLstd450Ldexp || instruction == GLSLstd450Frexp || instruction == GLSLstd450FrexpStruct)
     return SaturatingMultiply(weight::kShortSeries, scalars);
@@ -490,7 +488,7 @@ uint64_t Weigher::WeighExtended(Operands operands) {
       instruction == GLSLstd450Refract) {
     return SaturatingAdd(weight::kExpensive, SaturatingMultiply(weight::kBuiltIn, scalars));
   }
-  if (instruction == GLSLstd450MatrixInverse) return 2 * weight::kNode * order() * order() * order();
+  if (instruction == GLSLstd450MatrixInverse) return weight::kInverse * order() * order() * order();
   if (instruction == GLSLstd450Determinant) return weight::kNode * order() * order() * order();
   return SaturatingMultiply(weight::kBuiltIn, scalars);
 }
@@ -514,6 +512,8 @@ uint64_t Weigher::WeighOperation(spv::Op op, Operands operands) {
       At(operands[0]).width == kLongWidth) {
     return SaturatingMultiply(weight::kDoubleFunction, scalars);
   }
+  if (op == spv::OpDot && operandType(2).isFloat && operandType(2).width == kLongWidth)
+    return SaturatingMultiply(weight::kDoubleFunction, operandType(2).scalars);
   if (kind == OpKind::Division && operands.size() > 3 && !At(operands[3]).isConstant &&
       At(operands[3]).definedBy != spv::OpConstantComposite) {
     return SaturatingMultiply(weight::kExpensive, scalars);
