@@ -313,6 +313,13 @@ std::vector<Attack> MakeAttacks() {
        ColorWith("  dvec4 d = dvec4(a);\n  dvec4 e = d.yzwx + 1.0lf;" + Repeat(4900, "\n  d = mod(d, e);") +
                  "\n  a = float(d.x);"),
        kCodeCost, "in the function ClientColor"},
+      {"LongDivisions",
+       ColorWith("  i64vec4 k = i64vec4(a) + 7l;\n  i64vec4 m = k.yzwx + 3l;" + Repeat(62, "\n  k = k / m + 5l;") +
+                 "\n  a = float(k.x);"),
+       kCodeCost, "in the function ClientColor"},
+      {"DoubleMatrixProducts",
+       ColorWith("  dmat4 m = dmat4(a);\n  dvec4 v = dvec4(a);" + Repeat(3170, "\n  v = m * v;") + "\n  a = float(v.x);"),
+       kCodeCost, "in the function ClientColor"},
       {"IntegerDivisions",
        ColorWith("  int k = int(a);" + Repeat(1000, "\n  k = k / (k + 1) + 3;") + "\n  a = float(k);"), kCodeCost,
        "in the function ClientColor"},

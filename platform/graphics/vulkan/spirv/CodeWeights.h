@@ -65,6 +65,12 @@ constexpr uint64_t kShortSeries = kExpensive / 8;
 /// it 82 s and 750 MB, 2,100 `trunc`s 74 s, `roundEven`s 110 s, `modf`s past 150 s, 1,780 `clamp`s 88 s, 5,000
 /// divisions 18 s, 268 inverses of a `dmat4` 12 s, 5,200 `dot`s 3 s, and `abs`, `step`, `mix` and `fma` 2.4 to 4.5 s.
 constexpr uint64_t kDoubleFunction = kExpensive;
+/// Each component of a division of 64-bit integers by what is not a constant, or of its remainder: 250 of an `i64vec4`
+/// took the device 1.5 s where each component weighed as an expensive function.
+constexpr uint64_t kLongDivision = 2 * kExpensive;
+/// For every two multiply-adds of a product with a matrix of 64-bit floats, where one of floats weighs a plain
+/// operation: 3,200 products of a `dmat4` and a `dvec4`, each of the one before, took the device 2 s.
+constexpr uint64_t kDoubleProduct = 4 * kNode;
 /// An inverse of a matrix of floats, for each unit of the cube of its order: 268 inverses of a `mat4`, each of the one
 /// before, took the device 4.6 s where they weighed 384 each.
 constexpr uint64_t kInverse = 8 * kNode;

@@ -516,12 +516,15 @@ uint64_t Weigher::WeighOperation(spv::Op op, Operands operands) {
     return SaturatingMultiply(weight::kDoubleFunction, operandType(2).scalars);
   if (kind == OpKind::Division && operands.size() > 3 && !At(operands[3]).isConstant &&
       At(operands[3]).definedBy != spv::OpConstantComposite) {
-    return SaturatingMultiply(weight::kExpensive, scalars);
+    const bool isLong = At(operands[0]).width == kLongWidth;
+    return SaturatingMultiply(isLong ? weight::kLongDivision : weight::kExpensive, scalars);
   }
   const uint64_t plain = SaturatingMultiply(kind == OpKind::BuiltIn ? weight::kBuiltIn : weight::kNode, scalars);
   // A product one multiply-add of four components for each row of the one with each column of the other.
-  const auto product = [](uint64_t rows, uint64_t columns, uint64_t others) {
-    return SaturatingMultiply(SaturatingMultiply(weight::kNode, rows), SaturatingMultiply(columns, others)) / 2;
+  const uint64_t multiplyAdd = At(operands.empty() ? 0 : operands[0]).width == kLongWidth ? weight::kDoubleProduct
+                                                                                            : weight::kNode;
+  const auto product = [&](uint64_t rows, uint64_t columns, uint64_t others) {
+    return SaturatingMultiply(SaturatingMultiply(multiplyAdd, rows), SaturatingMultiply(columns, others)) / 2;
   };
   const Id& first = operandType(2);
   const Id& second = operandType(3);
