@@ -7,6 +7,7 @@
 #include "core/vMatrixFunctions.h"
 #include "kernel/vArray.h"
 #include "kernel/vImmortal.h"
+#include "kernel/vPageMapper.h"
 #include "kernel/vPageMapping.h"
 
 using ZUN::vMatrix44d;
@@ -73,16 +74,36 @@ class PersistentPool {
     std::unique_ptr<Block> block = _MakeBlock();
     if (!block || !m_blocks.Append(std::move(block))) return false;
     for (uint32_t position = first; position < SlotCount(); ++position) _Enqueue(position);
+    // A host that has filled a block is building a scene, most often in its first frame: the memory of the next is
+    // mapped on another thread while this one fills, since the first touch of new memory is most of what a block costs.
+    if (m_blocks.Count() > 1 && !m_spare) {
+      m_spare.reset(::operator new(sizeof(Block), std::nothrow));
+      if (m_spare) SpareMapper().Map(m_spare.get(), sizeof(Block));
+    }
     return true;
   }
 
-  /// Constructing a block writes the whole of it, so its memory pages are mapped in one call first.
-  static std::unique_ptr<Block> _MakeBlock() {
-    void* memory = ::operator new(sizeof(Block), std::nothrow);
-    if (!memory) return nullptr;
-    ZUN::MapPagesForWriting(memory, sizeof(Block));
+  /// Constructing a block writes the whole of it, so its memory pages are mapped in one call first, unless the spare
+  /// block's were mapped ahead.
+  std::unique_ptr<Block> _MakeBlock() {
+    void* memory = m_spare.release();
+    if (!memory) {
+      memory = ::operator new(sizeof(Block), std::nothrow);
+      if (!memory) return nullptr;
+      ZUN::MapPagesForWriting(memory, sizeof(Block));
+    }
     return std::unique_ptr<Block>(new (memory) Block);
   }
+
+  /// Memory is never given back while a range of it may be mapping: the spare block goes only into a block.
+  static ZUN::vPageMapper& SpareMapper() {
+    static ZUN::vImmortal<ZUN::vPageMapper> s_mapper;
+    return *s_mapper;
+  }
+
+  struct FreeMemory {
+    void operator()(void* memory) const { ::operator delete(memory); }
+  };
 
   void _Enqueue(uint32_t position) {
     (m_freeCount++ == 0 ? m_firstFree : At(m_lastFree).nextFree) = position;
@@ -90,6 +111,7 @@ class PersistentPool {
   }
 
   vArray<std::unique_ptr<Block>> m_blocks;
+  std::unique_ptr<void, FreeMemory> m_spare;  // the next block's memory, mapped ahead; not constructed
   uint32_t m_freeCount = 0;
   uint32_t m_firstFree = 0;
   uint32_t m_lastFree = 0;

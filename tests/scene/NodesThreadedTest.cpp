@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <thread>
+#include <vector>
 
 #include "frame/vNode3DCS.h"
 #include "scene/vNode3D.h"
@@ -55,6 +56,21 @@ TEST(RenderMatrix, PersistentHandlesAreCountedAndGoStale) {
     EXPECT_FALSE(vRenderMatrix::Delete(dead));
   }
   EXPECT_EQ(vRenderMatrix::GetInverse({}, inverse), kStatusOk);
+}
+
+// Past the first blocks, the memory of the next block is made ready ahead, on another thread.
+TEST(RenderMatrix, MatricesOfManyBlocksKeepTheirValues) {
+  constexpr int kMatrices = 20000;
+  std::vector<vRenderMatrix::Handle> handles;
+  for (int i = 0; i < kMatrices; ++i) {
+    handles.push_back(vRenderMatrix::Create(vRenderMatrix::kPersistent));
+    ASSERT_EQ(vRenderMatrix::Get(handles.back()), vMatrix44d::kIdentity);
+    ASSERT_EQ(vRenderMatrix::Set(handles.back(), vMatrix44d::Translation({double(i), 0, 0})), kStatusOk);
+  }
+  for (int i = 0; i < kMatrices; ++i) {
+    ASSERT_EQ(vRenderMatrix::Get(handles[i]), vMatrix44d::Translation({double(i), 0, 0})) << i;
+    EXPECT_TRUE(vRenderMatrix::Delete(handles[i]));
+  }
 }
 
 TEST(RenderMatrix, VolatileHandlesDieWithTheirFrame) {
