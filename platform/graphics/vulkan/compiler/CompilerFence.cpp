@@ -374,10 +374,10 @@ class Pool {
       if (!m_idle.empty()) {
         // One that still builds its tables only where none has built them. Of those that take requests, the one given
         // back last: its caches still hold glslang's tables and pools, where taking turns would find them cold.
-        const auto taking = std::ranges::find_if(m_idle | std::views::reverse,
-                                                 [](const std::unique_ptr<CompilerProcess>& process) {
-                                                   return process->IsTakingRequests();
-                                                 }).base();
+        const auto taking = std::find_if(m_idle.rbegin(), m_idle.rend(),
+                                         [](const std::unique_ptr<CompilerProcess>& process) {
+                                           return process->IsTakingRequests();
+                                         }).base();
         const auto chosen = taking != m_idle.begin() ? taking - 1 : m_idle.end() - 1;
         std::unique_ptr<CompilerProcess> process = std::move(*chosen);
         m_idle.erase(chosen);
