@@ -320,6 +320,19 @@ std::vector<Attack> MakeAttacks() {
       {"DoubleMatrixProducts",
        ColorWith("  dmat4 m = dmat4(a);\n  dvec4 v = dvec4(a);" + Repeat(3170, "\n  v = m * v;") + "\n  a = float(v.x);"),
        kCodeCost, "in the function ClientColor"},
+      // Arithmetic of 16-bit floats and of 64-bit integers, and built-in functions of those integers: 4.6 s, 8.9 s and
+      // 8.7 s, where each weighed just under the limit.
+      {"HalfArithmetic",
+       ColorWith("  f16vec4 h = f16vec4(a);" + Repeat(2200, "\n  h = h * h + float16_t(0.5);") + "\n  a = float(h.x);"),
+       kCodeCost, "in the function ClientColor"},
+      {"LongBitOperations",
+       ColorWith("  i64vec4 k = i64vec4(a);\n  i64vec4 m = k.yzwx;" + Repeat(2130, "\n  k = (k >> 3) ^ m;") +
+                 "\n  a = float(k.x);"),
+       kCodeCost, "in the function ClientColor"},
+      {"LongClamps",
+       ColorWith("  i64vec4 k = i64vec4(a);\n  i64vec4 m = k.yzwx;" + Repeat(1700, "\n  k = clamp(k, m, k + m);") +
+                 "\n  a = float(k.x);"),
+       kCodeCost, "in the function ClientColor"},
       {"IntegerDivisions",
        ColorWith("  int k = int(a);" + Repeat(1000, "\n  k = k / (k + 1) + 3;") + "\n  a = float(k);"), kCodeCost,
        "in the function ClientColor"},

@@ -48,22 +48,29 @@ constexpr uint64_t kConversionToHalf = 4 * kExpensive;
 constexpr uint64_t kPackedComponent = kExpensive;
 constexpr uint64_t kBuiltIn = 8;  ///< any other built-in function
 /// Each component that a comparison of 16-bit floats makes, or a built-in function of them that would weigh as any
-/// other, but `dot`, `mix` and `fma`: the software device computes these a long way round, where it adds and
-/// multiplies halves as it does floats. 200 `min`s of an `f16vec4` took it 1.5 s, 200 `smoothstep`s 1.6 s, 200
-/// `frexp`s 3.5 s, and 200 comparisons of a `float16_t` 0.74 s, weighing 100, 110, 140 and 70 each.
+/// other: the software device computes these a long way round. 200 `min`s of an `f16vec4` took it 1.5 s, 200
+/// `smoothstep`s 1.6 s, 200 `frexp`s 3.5 s, and 200 comparisons of a `float16_t` 0.74 s, weighing 100, 110, 140 and 70
+/// each; just under the limit, 1,760 `mix`es 2.8 s and 2,250 `fma`s 4.6 s.
 constexpr uint64_t kHalfFunction = kExpensive;
+/// Each component that an addition, product or other arithmetic of 16-bit floats makes, or takes where it makes fewer:
+/// the device computes it in floats and rounds what it makes to a half again. Just under the limit, 2,200 lines of
+/// `h = h * h + 0.5` on an `f16vec4` took it 4.6 s where each operation weighed as a plain one.
+constexpr uint64_t kHalfArithmetic = 16 * kNode;
 /// Each component that a built-in function makes that the device writes out as a short series of its own, as it does
-/// for `ldexp`, `frexp` and a product of 64-bit integers: 1,250 `ldexp`s of a `vec4` took it 1.7 s, and 2,240
-/// products of an `i64vec4` 3.9 s, weighing 8 and 3 for each component. A built-in function that takes a root on the
+/// for `ldexp`, `frexp` and any arithmetic, bit operation or comparison of 64-bit integers: 1,250 `ldexp`s of a `vec4`
+/// took it 1.7 s, 2,240 products of an `i64vec4` 3.9 s, and just under the limit 2,140 lines of `(v >> 3) ^ w` 8.9 s,
+/// weighing 8 and 3 for each component. A built-in function that takes a root on the
 /// way, `length`, `distance`, `normalize` and `refract`, weighs an expensive one more: 1,050 `refract`s of a `vec4`,
 /// each of a `normalize`, took it 3.8 s.
 constexpr uint64_t kShortSeries = kExpensive / 8;
-/// Each component that a built-in function of 64-bit floats makes, or takes where it makes fewer, as `dot`, `inverse` and
-/// `determinant` do, and each that a division of them or its remainder makes: the software device writes each out as a
+/// Each component that a built-in function of 64-bit floats, or of integers of 16 or 64 bits, makes, or takes where it
+/// makes fewer, as `dot`, `inverse` and `determinant` do, and each that a division of 64-bit floats or its remainder
+/// makes: the software device writes each out as a
 /// series of its own, in time that grows faster than their number, where it adds and multiplies them as it does
 /// floats. Of stages that weighed just under the limit as other built-in functions, 1,740 `round`s of a `dvec4` took
 /// it 82 s and 750 MB, 2,100 `trunc`s 74 s, `roundEven`s 110 s, `modf`s past 150 s, 1,780 `clamp`s 88 s, 5,000
-/// divisions 18 s, 268 inverses of a `dmat4` 12 s, 5,200 `dot`s 3 s, and `abs`, `step`, `mix` and `fma` 2.4 to 4.5 s.
+/// divisions 18 s, 268 inverses of a `dmat4` 12 s, 5,200 `dot`s 3 s, and `abs`, `step`, `mix` and `fma` 2.4 to 4.5 s;
+/// 1,700 `clamp`s of an `i64vec4` 8.7 s, and of an `i16vec4` 2.6 s.
 constexpr uint64_t kDoubleFunction = kExpensive;
 /// Each component of a division of 64-bit integers by what is not a constant, or of its remainder: 250 of an `i64vec4`
 /// took the device 1.5 s where each component weighed as an expensive function.

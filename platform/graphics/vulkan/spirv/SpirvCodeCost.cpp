@@ -49,6 +49,16 @@ constexpr spv::Op kIntegerDivisions[] = {spv::OpUDiv, spv::OpSDiv, spv::OpUMod, 
 /// Divisions of floats and their remainders, which the device writes out as a series of its own for 64-bit floats.
 constexpr spv::Op kFloatDivisions[] = {spv::OpFDiv, spv::OpFMod, spv::OpFRem};
 
+/// The arithmetic, bit operations and comparisons of integers, which the device writes out as short series of its own
+/// for 64-bit integers (weight::kShortSeries).
+constexpr spv::Op kIntegerArithmetic[] = {
+    spv::OpSNegate,          spv::OpIAdd,           spv::OpISub,           spv::OpIMul,
+    spv::OpShiftRightLogical, spv::OpShiftRightArithmetic, spv::OpShiftLeftLogical, spv::OpBitwiseOr,
+    spv::OpBitwiseXor,       spv::OpBitwiseAnd,     spv::OpNot,            spv::OpIEqual,
+    spv::OpINotEqual,        spv::OpUGreaterThan,   spv::OpSGreaterThan,   spv::OpUGreaterThanEqual,
+    spv::OpSGreaterThanEqual, spv::OpULessThan,     spv::OpSLessThan,      spv::OpULessThanEqual,
+    spv::OpSLessThanEqual};
+
 /// What ends a function's code at once, which weighs as a branch where it lies inside another.
 constexpr spv::Op kExits[] = {spv::OpReturn,         spv::OpReturnValue,          spv::OpKill,
                               spv::OpTerminateInvocation, spv::OpIgnoreIntersectionKHR, spv::OpTerminateRayKHR,
@@ -61,12 +71,17 @@ constexpr spv::Op kSteps[] = {spv::OpCompositeExtract, spv::OpVectorShuffle, spv
                               spv::OpLoad, spv::OpCopyObject, spv::OpCopyLogical};
 
 /// What the device computes of 16-bit floats a long way round (weight::kHalfFunction): their comparisons and remainders,
-/// besides the built-in functions of GLSL's set but those that add and multiply.
+/// besides the built-in functions of GLSL's set.
 constexpr bool IsHalfComparison(spv::Op op) {
   return (op >= spv::OpIsNan && op <= spv::OpLessOrGreater) ||
          (op >= spv::OpFOrdEqual && op <= spv::OpFUnordGreaterThanEqual) || op == spv::OpFRem || op == spv::OpFMod;
 }
-constexpr uint32_t kHalfArithmetic[] = {GLSLstd450FMix, GLSLstd450Fma};
+/// The arithmetic of floats, which the device rounds to a 16-bit float again where it makes one
+/// (weight::kHalfArithmetic).
+constexpr spv::Op kFloatArithmetic[] = {spv::OpFNegate,           spv::OpFAdd,           spv::OpFSub,
+                                        spv::OpFMul,              spv::OpFDiv,           spv::OpVectorTimesScalar,
+                                        spv::OpMatrixTimesScalar, spv::OpVectorTimesMatrix, spv::OpMatrixTimesVector,
+                                        spv::OpMatrixTimesMatrix, spv::OpOuterProduct,   spv::OpDot};
 
 
 /// How the weighing takes an instruction, by its opcode.
@@ -476,11 +491,13 @@ uint64_t Weigher::WeighExtended(Operands operands) {
   const Id& made = At(operands[0]);
   const bool isOfHalves =
       (made.isFloat && made.width == kHalfWidth) || (argument.isFloat && argument.width == kHalfWidth);
-  if (isOfHalves && !IsAmong(kHalfArithmetic, instruction))
+  if (isOfHalves)
     return SaturatingMultiply(weight::kHalfFunction, std::max(scalars, argument.scalars));
   const bool isOfDoubles =
       (made.isFloat && made.width == kLongWidth) || (argument.isFloat && argument.width == kLongWidth);
-  if (isOfDoubles)
+  // Those of integers narrower or wider than 32 bits, as of 16-bit or 64-bit floats.
+  const bool isOfOtherIntegers = !made.isFloat && !argument.isFloat && argument.width != 0 && argument.width != 32;
+  if (isOfDoubles || isOfOtherIntegers)
     return SaturatingMultiply(weight::kDoubleFunction, std::max(scalars, argument.scalars));
   if (instruction == GLSLstd450Ldexp || instruction == GLSLstd450Frexp || instruction == GLSLstd450FrexpStruct)
     return SaturatingMultiply(weight::kShortSeries, scalars);
@@ -502,12 +519,18 @@ uint64_t Weigher::WeighOperation(spv::Op op, Operands operands) {
   if (op == spv::OpExtInst) return WeighExtended(operands);
   if (op == spv::OpConvertFToU || op == spv::OpConvertFToS)
     return SaturatingMultiply(weight::kConversionToInteger, scalars);
-  if (op == spv::OpIMul && !operands.empty() && At(operands[0]).width == kLongWidth)
-    return SaturatingMultiply(weight::kShortSeries, scalars);
+  if (IsAmong(kIntegerArithmetic, op) && operands.size() > 2 && !operandType(2).isFloat &&
+      operandType(2).width == kLongWidth) {
+    return SaturatingMultiply(weight::kShortSeries, std::max(scalars, operandType(2).scalars));
+  }
   if (op == spv::OpFConvert && !operands.empty() && At(operands[0]).width == kHalfWidth)
     return SaturatingMultiply(weight::kConversionToHalf, scalars);
   if (IsHalfComparison(op) && operands.size() > 2 && operandType(2).isFloat && operandType(2).width == kHalfWidth)
     return SaturatingMultiply(weight::kHalfFunction, scalars);
+  if (IsAmong(kFloatArithmetic, op) && operands.size() > 2 && operandType(2).isFloat &&
+      operandType(2).width == kHalfWidth) {
+    return SaturatingMultiply(weight::kHalfArithmetic, std::max(scalars, operandType(2).scalars));
+  }
   if (IsAmong(kFloatDivisions, op) && !operands.empty() && At(operands[0]).isFloat &&
       At(operands[0]).width == kLongWidth) {
     return SaturatingMultiply(weight::kDoubleFunction, scalars);
