@@ -36,7 +36,10 @@ struct CodeCostLimits {
 namespace weight {
 constexpr uint64_t kNode = 3;         ///< an operation, a name or a constant
 constexpr uint64_t kBranch = 128;     ///< a choice, a loop, a case, a jump, or an && or || that may skip its right side
-constexpr uint64_t kExpensive = 384;  ///< a built-in function that the device writes out as a long series, or a sample
+/// A built-in function that the device writes out as a long series, or a sample; also a remainder of floats, and
+/// `bitfieldReverse`, for each component: just under the limit, 5,000 `mod`s of a `vec4` took the device 10 s, and
+/// 1,620 `bitfieldReverse`s of a `uvec4` 8 s, where they weighed as other operations.
+constexpr uint64_t kExpensive = 384;
 /// A float made an integer: 250 of them took the device 8 s, each made of the one before.
 constexpr uint64_t kConversionToInteger = 3 * kExpensive;
 /// A float made a 16-bit float, by a conversion or packed into halves, which the software device rounds in a long
@@ -72,8 +75,9 @@ constexpr uint64_t kShortSeries = kExpensive / 8;
 /// divisions 18 s, 268 inverses of a `dmat4` 12 s, 5,200 `dot`s 3 s, and `abs`, `step`, `mix` and `fma` 2.4 to 4.5 s;
 /// 1,700 `clamp`s of an `i64vec4` 8.7 s, and of an `i16vec4` 2.6 s.
 constexpr uint64_t kDoubleFunction = kExpensive;
-/// Each component of a division of 64-bit integers by what is not a constant, or of its remainder: 250 of an `i64vec4`
-/// took the device 1.5 s where each component weighed as an expensive function.
+/// Each component of a division of integers of 16 or 64 bits by what is not a constant, or of its remainder: 250 of an
+/// `i64vec4`, or of an `i16vec4`, took the device 1.5 s and 2.1 s where each component weighed as an expensive
+/// function.
 constexpr uint64_t kLongDivision = 2 * kExpensive;
 /// For every two multiply-adds of a product with a matrix of 64-bit floats, where one of floats weighs a plain
 /// operation: 3,200 products of a `dmat4` and a `dvec4`, each of the one before, took the device 2 s.

@@ -535,12 +535,14 @@ uint64_t Weigher::WeighOperation(spv::Op op, Operands operands) {
       At(operands[0]).width == kLongWidth) {
     return SaturatingMultiply(weight::kDoubleFunction, scalars);
   }
+  if (op == spv::OpFMod || op == spv::OpFRem || op == spv::OpBitReverse)
+    return SaturatingMultiply(weight::kExpensive, scalars);
   if (op == spv::OpDot && operandType(2).isFloat && operandType(2).width == kLongWidth)
     return SaturatingMultiply(weight::kDoubleFunction, operandType(2).scalars);
   if (kind == OpKind::Division && operands.size() > 3 && !At(operands[3]).isConstant &&
       At(operands[3]).definedBy != spv::OpConstantComposite) {
-    const bool isLong = At(operands[0]).width == kLongWidth;
-    return SaturatingMultiply(isLong ? weight::kLongDivision : weight::kExpensive, scalars);
+    const bool isOf32Bits = At(operands[0]).width == 32;
+    return SaturatingMultiply(isOf32Bits ? weight::kExpensive : weight::kLongDivision, scalars);
   }
   const uint64_t plain = SaturatingMultiply(kind == OpKind::BuiltIn ? weight::kBuiltIn : weight::kNode, scalars);
   // A product one multiply-add of four components for each row of the one with each column of the other.
