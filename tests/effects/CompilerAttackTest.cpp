@@ -333,12 +333,18 @@ std::vector<Attack> MakeAttacks() {
        ColorWith("  i64vec4 k = i64vec4(a);\n  i64vec4 m = k.yzwx;" + Repeat(1700, "\n  k = clamp(k, m, k + m);") +
                  "\n  a = float(k.x);"),
        kCodeCost, "in the function ClientColor"},
-      // 10 s, 8 s and 2.1 s, where they weighed just under the limit.
+      // 10 s, 8 s, 32 s, 14 s and 2.1 s, where they weighed just under the limit.
       {"FloatRemainders",
        ColorWith("  vec4 v = vec4(a);\n  vec4 w = v.yzwx + 1.0;" + Repeat(4990, "\n  v = mod(v, w);") + "\n  a = v.x;"),
        kCodeCost, "in the function ClientColor"},
       {"BitsReversed",
        ColorWith("  uvec4 k = uvec4(a);" + Repeat(1620, "\n  k = bitfieldReverse(k) + 1u;") + "\n  a = float(k.x);"),
+       kCodeCost, "in the function ClientColor"},
+      {"HighestBitsFound",
+       ColorWith("  ivec4 k = ivec4(a);" + Repeat(1900, "\n  k = findMSB(k) + k;") + "\n  a = float(k.x);"), kCodeCost,
+       "in the function ClientColor"},
+      {"BitsCounted",
+       ColorWith("  uvec4 k = uvec4(a);" + Repeat(1540, "\n  k = uvec4(bitCount(k)) + k;") + "\n  a = float(k.x);"),
        kCodeCost, "in the function ClientColor"},
       {"ShortDivisions",
        ColorWith("  i16vec4 k = i16vec4(a) + int16_t(7);\n  i16vec4 m = k.yzwx + int16_t(3);" +

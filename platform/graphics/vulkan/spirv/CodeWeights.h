@@ -36,9 +36,10 @@ struct CodeCostLimits {
 namespace weight {
 constexpr uint64_t kNode = 3;         ///< an operation, a name or a constant
 constexpr uint64_t kBranch = 128;     ///< a choice, a loop, a case, a jump, or an && or || that may skip its right side
-/// A built-in function that the device writes out as a long series, or a sample; also a remainder of floats, and
-/// `bitfieldReverse`, for each component: just under the limit, 5,000 `mod`s of a `vec4` took the device 10 s, and
-/// 1,620 `bitfieldReverse`s of a `uvec4` 8 s, where they weighed as other operations.
+/// A built-in function that the device writes out as a long series, or a sample; also a remainder of floats,
+/// `bitfieldReverse`, `bitCount`, `findLSB` and `findMSB`, for each component: just under the limit, 5,000 `mod`s of a
+/// `vec4` took the device 10 s, 1,620 `bitfieldReverse`s of a `uvec4` 8 s, 1,550 `bitCount`s 14 s and 1,900
+/// `findMSB`s of an `ivec4` 32 s and 240 MB, where they weighed as other operations.
 constexpr uint64_t kExpensive = 384;
 /// A float made an integer: 250 of them took the device 8 s, each made of the one before.
 constexpr uint64_t kConversionToInteger = 3 * kExpensive;

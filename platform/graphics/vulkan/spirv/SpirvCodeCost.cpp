@@ -499,6 +499,8 @@ uint64_t Weigher::WeighExtended(Operands operands) {
   const bool isOfOtherIntegers = !made.isFloat && !argument.isFloat && argument.width != 0 && argument.width != 32;
   if (isOfDoubles || isOfOtherIntegers)
     return SaturatingMultiply(weight::kDoubleFunction, std::max(scalars, argument.scalars));
+  if (instruction >= GLSLstd450FindILsb && instruction <= GLSLstd450FindUMsb)
+    return SaturatingMultiply(weight::kExpensive, scalars);
   if (instruction == GLSLstd450Ldexp || instruction == GLSLstd450Frexp || instruction == GLSLstd450FrexpStruct)
     return SaturatingMultiply(weight::kShortSeries, scalars);
   if (instruction == GLSLstd450Length || instruction == GLSLstd450Distance || instruction == GLSLstd450Normalize ||
@@ -535,7 +537,7 @@ uint64_t Weigher::WeighOperation(spv::Op op, Operands operands) {
       At(operands[0]).width == kLongWidth) {
     return SaturatingMultiply(weight::kDoubleFunction, scalars);
   }
-  if (op == spv::OpFMod || op == spv::OpFRem || op == spv::OpBitReverse)
+  if (op == spv::OpFMod || op == spv::OpFRem || op == spv::OpBitReverse || op == spv::OpBitCount)
     return SaturatingMultiply(weight::kExpensive, scalars);
   if (op == spv::OpDot && operandType(2).isFloat && operandType(2).width == kLongWidth)
     return SaturatingMultiply(weight::kDoubleFunction, operandType(2).scalars);
