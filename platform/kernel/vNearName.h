@@ -52,4 +52,14 @@ std::string DescribeNearName(std::string_view name, const Names& known) {
   return {};
 }
 
+/// " (the names of a list are parted by blanks alone: "NAME" is one)" where `name` is a known one with a comma or a
+/// semicolon after it, as "Lighting," is in "Lighting, Surface"; "" otherwise.
+template <class IsKnown>
+std::string DescribeListPunctuation(std::string_view name, IsKnown isKnown) {
+  if (name.size() < 2 || (name.back() != ',' && name.back() != ';')) return {};
+  const std::string bare(name.substr(0, name.size() - 1));
+  if (!isKnown(bare)) return {};
+  return " (the names of a list are parted by blanks alone: \"" + bare + "\" is one)";
+}
+
 }  // namespace ZUN

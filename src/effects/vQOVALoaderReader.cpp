@@ -17,6 +17,7 @@
 #include "kernel/vAllocationWatch.h"
 #include "kernel/vFormat.h"
 #include "kernel/vLog.h"
+#include "kernel/vNearName.h"
 #include "shaders/vShaderBuilder.h"
 
 namespace {
@@ -138,8 +139,10 @@ bool CheckShadersExist(vShaderBuilder& builder, const vArray<ZUN::vString>& name
   for (const ZUN::vString& name : names) {
     if (builder.ShaderExists(name.GetString())) continue;
     const std::string variants = DescribeCaseVariants("Shader", name.GetString());
-    ZUN::LogQova(ZUN::kLogError, "%s : Shader %s does not exist%s%s", where.c_str(), name.GetString(),
-                 variants.empty() ? "" : " ", variants.c_str());
+    const std::string punctuation = ZUN::DescribeListPunctuation(
+        name.View(), [&](const std::string& bare) { return builder.ShaderExists(bare.c_str()); });
+    ZUN::LogQova(ZUN::kLogError, "%s : Shader %s does not exist%s%s%s", where.c_str(), name.GetString(),
+                 punctuation.c_str(), variants.empty() ? "" : " ", variants.c_str());
     allExist = false;
   }
   return allExist;

@@ -80,7 +80,7 @@ void ReportUnusableResources(const vArray<ResourceDesc>& resources, const char* 
       TellAt(*source ? WhereDeclared(resource.name) + ", \"" + key + "\"" : "", "%s : resource %s %s; it has no size",
              kCreateInternal, RecallResourceName(resource.name).c_str(), fault.c_str());
       told.insert(resource.name);
-    } else if (resource.type == ResourceDesc::EType::RenderTarget && IsOwnSizeTooLarge(resource.renderTarget)) {
+    } else if (resource.type == ResourceDesc::EType::RenderTarget && (IsOwnSizeTooLarge(resource.renderTarget) || HasNoTexels(resource.renderTarget))) {
       told.insert(resource.name);  // when its file was read
     }
   }

@@ -349,6 +349,23 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        "NoShader.xml, technique Default, pass Default, VERTEX_SHADER : Shader Nowhere does not exist",
        std::nullopt,
        3},
+      {{{"Commas.xml", Effect(Pass("Red,"))}, {"Red.glsl", red}},
+       {"Commas"},
+       {},
+       "Commas.xml, technique Default, pass Default, VERTEX_SHADER : Shader Red, does not exist (the names of a list "
+       "are parted by blanks alone: \"Red\" is one)",
+       std::nullopt,
+       3},
+      {{{"GlslType.xml", Effect(Pass("Red",
+                                     "<STREAM><STAGES>Vertex_Fragment</STAGES><VARYING><NAME>Shade</NAME><TYPE>"
+                                     "vec3</TYPE></VARYING></STREAM>"))},
+        {"Red.glsl", red}},
+       {"GlslType"},
+       {},
+       "GlslType.xml:1: warning: TYPE 'vec3' is none of the names that it takes (the GLSL vec3 is float3 here); it "
+       "is float",
+       kRed,
+       1},
       {{{"NoBuffer.xml", Effect(Named("CONSTANT_BUFFER", "Gone") + Pass("Red"))}, {"Red.glsl", red}},
        {"NoBuffer"},
        {},

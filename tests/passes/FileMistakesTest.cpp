@@ -182,6 +182,16 @@ const Mistake kMistakes[] = {
      R"("ClearZ": 1e40, "MaterialName": "Fill")",
      R"("ClearZ" is 1e+40, beyond what a float holds; it is ignored)",
      {Region::Tint}},
+    {File::Layers,
+     R"("ClearZ": 1, "MaterialName": "Fill")",
+     R"("ClearZ": 2, "MaterialName": "Fill")",
+     R"("ClearZ" 2 is outside 0 to 1, where depths lie; it is 1)"},
+    {File::Layers,
+     R"("Action": "Clear", "Name": "Paint", "RenderTargets": ["Spot"], "ClearColor": [0, 0, 1, 1])",
+     R"("Action": "Resolve", "Name": "Paint", "Src": "Spot", "Dst": "Spot")",
+     R"("Src" and "Dst" both name Spot, and a target cannot be resolved into itself; the pass resolves nothing)",
+     {Region::Strip},
+     true},
     {File::Layers, R"("BackToFront")", R"("BackToFrnt")", R"("Sort" "BackToFrnt" is not a name it takes)"},
     {File::Layers, R"("Name": "Left",)", R"("Name": "Left", "CameraIndex": 0.5,)",
      R"("CameraIndex" is 0.5 where a 32-bit integer belongs; its fraction is dropped)"},
@@ -299,6 +309,25 @@ const Mistake kMistakes[] = {
      true},
     {File::Resources,
      R"("Width": 1, "Height": 1})",
+     R"("Width": 0, "Height": 1})",
+     R"("Width" 0 gives the target no texels (it is a factor of its parent's size, and 1 gives that size); it has no size)",
+     {Region::Strip},
+     true},
+    {File::Resources,
+     R"("Width": 1, "Height": 1})",
+     R"("Width": 1})",
+     R"(the render target has no "Height", and so no size)",
+     {Region::Strip},
+     true},
+    {File::Resources,
+     R"("SizeReference": "BackBuffer",
+   "Width": 1, "Height": 1)",
+     R"("SizeMode": "FixedSize", "Width": 0.5, "Height": 8)",
+     R"("Width" 0.5 gives the target no texels; it has no size)",
+     {Region::Strip},
+     true},
+    {File::Resources,
+     R"("Width": 1, "Height": 1})",
      R"("Width": 1, "Height": 1, "SampleCount": 3})",
      R"("SampleCount" 3 is not a power of two; the target takes the next count above it that the device offers)",
      {Region::Strip}},
@@ -400,11 +429,12 @@ TEST_F(FileMistakesTest, AnOptionalNameLeftOutIsNoFault) {
 }
 
 TEST_F(FileMistakesTest, AFrameTellsItsFaultsOnceUntilThePassSystemChanges) {
+  // A factor of the back buffer's size so small that the target rounds to no texels is found only at a frame.
   const auto describe = [this] {
     SetPasses({ScenePass(R"("Filters": ["A"], "CameraIndex": 5, "ResourcesBinding": [{"Type": "AS", "Name": "Scene",
                                                                                    "Slot": 1}])"),
                Pass("RenderFullscreen", R"("Name": "Flat", "RenderTargets": ["Empty"], "MaterialName": "Fill")")},
-              Target("Empty", R"("Width": 0)") + R"(, {"Name": "Scene", "Type": "AS"})");
+              Target("Empty", R"("Width": 0.001)") + R"(, {"Name": "Scene", "Type": "AS"})");
   };
   describe();
   for (int frame = 0; frame < 3; ++frame) RunFrame();

@@ -230,7 +230,9 @@ std::optional<std::string> vSAXPQOVA1Handler::_FetchCheckedSource(const ZUN::vSt
     }
     const vResourceManager* resources = vResourceManager::GetInstance();
     const std::string variants = resources ? resources->ListFilesIgnoringCase("Shader", name.GetString()) : "";
-    _Refuse(std::string(element) + " : " + FillIn("Shader %s does not exist", {Quote(name)}) +
+    const std::string punctuation = ZUN::DescribeListPunctuation(
+        name.View(), [&](const std::string& bare) { return m_shaderBuilder->ShaderExists(bare.c_str()); });
+    _Refuse(std::string(element) + " : " + FillIn("Shader %s does not exist", {Quote(name)}) + punctuation +
             (variants.empty() ? "" : " (" + variants + " names it but for letter case, and names are case-sensitive)"));
     return std::nullopt;
   }

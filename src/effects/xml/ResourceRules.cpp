@@ -120,9 +120,9 @@ bool EndFormat(const ElementEvent& event) {
 bool EndType(const ElementEvent& event) {
   State& state = event.state;
   if (state.currentVarying) {
-    ParseDataType(event.value, &state.currentVarying->dataType);
+    ParseName<ParseDataType>(event, state.currentVarying->dataType);
   } else if (state.currentUniform) {
-    ParseDataType(event.value, &state.currentUniform->desc.type);
+    ParseName<ParseDataType>(event, state.currentUniform->desc.type);
   }
   if (event.enclosing == "DECLARATION") {
     StoreName<&State::currentImageDeclaration, &vEffectImageDeclaration::imageType, ParseImageType>(event);

@@ -19,6 +19,15 @@ vStatus Lookup(std::string_view text, Value* target, std::initializer_list<std::
 
 }  // namespace
 
+std::string DataTypeVocabulary::DescribeNear(std::string_view text) const {
+  static constexpr std::pair<std::string_view, std::string_view> kGlslNames[] = {
+      {"vec2", "float2"}, {"vec3", "float3"}, {"vec4", "float4"}, {"mat4", "mat4x4"}, {"dmat4", "mat4x4d"}};
+  for (const auto& [glsl, name] : kGlslNames) {
+    if (text == glsl) return " (the GLSL " + std::string(glsl) + " is " + std::string(name) + " here)";
+  }
+  return Vocabulary<13>::DescribeNear(text);
+}
+
 vStatus ParseVertexAttribute(const vSAXDefaultBuffer& buffer, vEffectPass::Attribute* target) {
   using enum vEffectPass::Attribute;
   return Lookup(buffer.GetString(), target,

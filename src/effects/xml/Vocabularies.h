@@ -82,8 +82,17 @@ inline constexpr Vocabulary ParseLogicOp("Clear", "Set", "Copy", "CopyInverted",
 inline constexpr Vocabulary ParseFilter("Nearest", "Linear", "None");
 inline constexpr Vocabulary ParseCompareMode("None", "CompareRefToTexture");
 inline constexpr Vocabulary ParseWrapMode("Repeat", "ClampToEdge", "ClampToBorder", "Mirror", "MirrorOnce");
-inline constexpr Vocabulary ParseDataType("int", "bool", "float", "float2", "float3", "float4", "mat4x4", "mat4x4d",
-                                          "texture", "sampler", "buffer", "unordered_buffer", "struct");
+/// The types of uniforms and varyings. The GLSL name of one of them, which a shader's author types first, is told with
+/// its name here.
+class DataTypeVocabulary : public Vocabulary<13> {
+ public:
+  using Vocabulary<13>::Vocabulary;
+  /// As a vocabulary's, or " (the GLSL vec3 is float3 here)".
+  std::string DescribeNear(std::string_view text) const;
+};
+inline constexpr DataTypeVocabulary ParseDataType("int", "bool", "float", "float2", "float3", "float4", "mat4x4",
+                                                  "mat4x4d", "texture", "sampler", "buffer", "unordered_buffer",
+                                                  "struct");
 inline constexpr Vocabulary ParseSecondaryType("color", "value");
 inline constexpr Vocabulary ParseStreamQualifier("smooth", "flat", "noperspective", "invariant", "centroid",
                                                  "passthrough");

@@ -6,6 +6,7 @@
 
 #include "passes/description/Reports.h"
 #include "passes/description/ResourceNames.h"
+#include "passes/resources/ResourceSizes.h"
 #include "passes/vPassBase.h"
 #include "passes/vPassResourceManager.h"
 #include "passes/vPassSystemResourceDesc.h"
@@ -54,8 +55,7 @@ bool HasSize(uint32_t id) {
   constexpr int kMaxChain = 16;
   for (int i = 0; i < kMaxChain; ++i) {
     const ResourceDesc* desc = FindTarget(id);
-    if (!desc || desc->renderTarget.isTextureView || !(desc->renderTarget.width > 0 && desc->renderTarget.height > 0))
-      return false;
+    if (!desc || desc->renderTarget.isTextureView || HasNoTexels(desc->renderTarget)) return false;
     const uint32_t parent = desc->renderTarget.sizeReference;
     const bool hasParent = desc->renderTarget.sizeMode != ResourceDesc::ESize::FixedSize && parent != 0;
     if (!hasParent || vPassResourceManager::IsBackBuffer(parent)) return true;

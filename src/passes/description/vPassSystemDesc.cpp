@@ -210,6 +210,18 @@ void TellSizeMistakes(const vPassReadContext& json, const ResourceDesc::RenderTa
     }
     return;
   }
+  if (HasNoTexels(target)) {
+    const bool isFactor = HasParent(target);
+    for (const auto& [key, extent] : {std::pair{"Width", target.width}, std::pair{"Height", target.height}}) {
+      if (isFactor ? extent > 0 : extent >= 1) continue;
+      if (!json.Has(key))
+        json.Tell("%s : the render target has no \"%s\", and so no size", kRead, key);
+      else
+        json.Tell("%s : \"%s\" %g gives the target no texels%s; it has no size", kRead, key, extent,
+                  isFactor ? " (it is a factor of its parent's size, and 1 gives that size)" : "");
+    }
+    return;
+  }
   if (target.sizeMode != ResourceDesc::ESize::ScaleParent) return;
   if (target.width <= kMaxFactor && target.height <= kMaxFactor) return;
   json.Tell("%s : \"Width\" %g and \"Height\" %g are factors of the parent's size under \"SizeMode\" \"ScaleParent\", "

@@ -1,5 +1,6 @@
 #include "passes/vPassSystemUtils.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "core/vTextureResource.h"
@@ -45,7 +46,14 @@ vStatus vPassSystemUtils::ReadParameterType(const ZUN::vJSONParser& parser, uint
 void vPassSystemUtils::ReadClearValues(const vPassReadContext& context, vPassHeader& header) {
   header.clearMask = vClearMask::None;
   if (context.Read("ClearColor", header.clearColor)) header.clearMask |= vClearMask::Color;
-  if (context.Read("ClearZ", header.clearZ)) header.clearMask |= vClearMask::Depth;
+  if (context.Read("ClearZ", header.clearZ)) {
+    header.clearMask |= vClearMask::Depth;
+    if (const float depth = std::clamp(header.clearZ, 0.0f, 1.0f); depth != header.clearZ) {
+      context.Tell("%s : \"ClearZ\" %g is outside 0 to 1, where depths lie; it is %g", "vPassSystem::Read",
+                   header.clearZ, depth);
+      header.clearZ = depth;
+    }
+  }
   if (context.Read("StencilRef", header.stencilRef)) header.clearMask |= vClearMask::Stencil;
 }
 

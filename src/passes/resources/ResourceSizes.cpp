@@ -19,10 +19,6 @@ using RenderTarget = vPassSystemResourceDesc::RenderTarget;
 
 constexpr char kComputeSize[] = "vPassResourceManager::ComputeRenderTargetSize";
 
-bool HasParent(const RenderTarget& target) {
-  if (target.sizeMode == ESize::ScaleParent) return target.sizeReference != 0;
-  return target.sizeMode == ESize::NearestPowerOf2 || target.sizeMode == ESize::GreaterPowerOf2;
-}
 
 /// One component of a target's size, from its "Width" or "Height" and that component of its parent's size.
 int ComputeExtent(const RenderTarget& target, float given, int parent) {
@@ -90,6 +86,19 @@ std::string QuoteResourceType(vPassSystemResourceDesc::EType type) {
 bool IsOwnSizeTooLarge(const RenderTarget& target) {
   constexpr auto kMost = static_cast<float>(kMaxTargetExtent);
   return !target.isTextureView && !HasParent(target) && (target.width > kMost || target.height > kMost);
+}
+
+bool HasParent(const RenderTarget& target) {
+  if (target.sizeMode == ESize::ScaleParent) return target.sizeReference != 0;
+  return target.sizeMode == ESize::NearestPowerOf2 || target.sizeMode == ESize::GreaterPowerOf2;
+}
+
+bool HasNoTexels(const RenderTarget& target) {
+  if (target.isTextureView) return false;
+  if (target.sizeMode != ESize::FixedSize && target.sizeMode != ESize::ScaleParent) return false;
+  const bool isFactor = HasParent(target);
+  const auto lacks = [&](float extent) { return isFactor ? !(extent > 0) : !(extent >= 1); };
+  return lacks(target.width) || lacks(target.height);
 }
 
 int ToExtent(float texels) { return texels >= 0 && texels <= static_cast<float>(kMaxTargetExtent) ? static_cast<int>(texels) : 0; }

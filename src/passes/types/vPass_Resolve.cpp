@@ -21,8 +21,14 @@ void vPass_Resolve::Read(const vPassReadContext& context) {
   if (!header) return;
   _ReadCommon(context, *header);
   _ReadColorMode(context, *header);
-  context.ReadNameId("Src", header->source);
-  context.ReadNameId("Dst", header->destination);
+  const bool hasSource = context.ReadNameId("Src", header->source);
+  const bool hasDestination = context.ReadNameId("Dst", header->destination);
+  if (ZUN::vString source;
+      hasSource && hasDestination && header->source == header->destination && context.Read("Src", source)) {
+    context.Tell("%s : \"Src\" and \"Dst\" both name %s, and a target cannot be resolved into itself; the pass "
+                 "resolves nothing",
+                 "vPassSystem::Read", source.GetString());
+  }
   context.Read("SrcSlice", header->sourceSlice);
   context.Read("DstSlice", header->destinationSlice);
 }
@@ -42,6 +48,7 @@ void vPass_Resolve::_Create(const vPassCreationContext& context) {
 
 void vPass_Resolve::_ExecutePass(const vExecuteContext& context) const {
   vPushContext& frame = *context.pushContext;
+  if (m_source == m_destination) return;  // told where the file says so
   const vPassExecutionScope scope(*this, frame);
   const handletd<vTexture> source = _FindTextureHandle(context, m_source);
   if (!source) return;
