@@ -142,6 +142,8 @@ TEST_F(ClientTextMessageTest, NameTheSourceWhereTheCompilerFoundTheFault) {
        "<DEFINE>Spacing</DEFINE><CONTENT>0.3</CONTENT>", ":2, and names are case-sensitive"},
       {"Slipped", kScaled, "", ":2: 'SPACING' : undeclared identifier; one that is near: the macro SPACNG, at ",
        "<DEFINE>SPACNG</DEFINE><CONTENT>0.3</CONTENT>", ":2"},
+      // The base's stage has its main, which the engine compiles under another name.
+      {"SecondMain", "void main() {}\n", "", ":1: 'main' : function already has a body"},
   };
   for (const Case& fault : kCases) {
     SCOPED_TRACE(fault.name);

@@ -242,8 +242,13 @@ void vStageCompiler::_NamePermutation(std::optional<vGraphicsCore::vOriginScope>
 
 void vStageCompiler::_LogConcatenationFailure(const vStageAssembler::Stage& stage) const {
   if (!m_clientOrigin.empty()) {
+    std::string names;
+    for (const ZUN::vString& name : stage.sourceNames) {
+      if (!names.empty()) names += ", ";
+      names += name.View();
+    }
     ZUN::LogQova(ZUN::kLogError, "%s: %s is refused: its sources %s cannot be put together", m_clientOrigin.c_str(),
-                 GetName(stage.stage), JoinNames(stage.sourceNames, ", ").c_str());
+                 GetName(stage.stage), names.c_str());
     return;
   }
   ZUN::LogQova(ZUN::kLogError, "FAILED TO CONCATENATE IN %s FOLLOWING SOURCES : ", GetName(stage.stage));

@@ -21,6 +21,7 @@
 #include "graphics/vulkan/spirv/ClientCode.h"
 #include "graphics/vulkan/spirv/DeepestNesting.h"
 #include "graphics/vulkan/spirv/EngineAddressing.h"
+#include "graphics/vulkan/spirv/GlslDialect.h"
 #include "graphics/vulkan/spirv/GlslFrontEnd.h"
 #include "graphics/vulkan/spirv/MacroHints.h"
 #include "graphics/vulkan/spirv/VariableSize.h"
@@ -255,7 +256,7 @@ std::optional<std::vector<uint32_t>> Accept(const GlslSource& source, const Fron
     const bool passedLimit = compiled.outcome == FrontEndResult::Outcome::PassedLimit;
     if (passedLimit && compiled.message.starts_with(kPassesStackLimit))
       compiled.message += DescribeDeepestNesting(request.text, request.sections);
-    std::string told = AsTold(compiled.message);
+    std::string told = NameMainAsWritten(AsTold(compiled.message));
     // A client's macro is written in its effect's file, away from the line that the compiler blames.
     if (!passedLimit && source.sections) {
       if (const std::string macros = DescribeMacrosAt(compiled.message, request.text, *source.sections);

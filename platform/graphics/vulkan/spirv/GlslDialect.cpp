@@ -159,4 +159,12 @@ VulkanGlsl ToVulkanGlsl(const FrontEndRequest& source) {
   return glsl;
 }
 
+std::string NameMainAsWritten(std::string message) {
+  constexpr std::string_view kCompiledAs = "'vrSourceMain'";  // as WrapMain and WrapVertexOutput rename it
+  constexpr std::string_view kWritten = "'main'";
+  for (size_t at = message.find(kCompiledAs); at != std::string::npos; at = message.find(kCompiledAs, at))
+    message.replace(at, kCompiledAs.size(), kWritten);
+  return message;
+}
+
 }  // namespace gfx

@@ -28,4 +28,8 @@ std::span<const char* const> EngineExtensions(vShader::Stage stage);
 /// Adds the version, extensions and macros, and bridges what the engine's GLSL assumes of OpenGL.
 VulkanGlsl ToVulkanGlsl(const FrontEndRequest& source);
 
+/// A compiler's message of a stage with the names that its text used: the stage's own `main` is compiled under
+/// another name, inside the engine's, and "'vrSourceMain' : function already has a body" is of a second `main`.
+std::string NameMainAsWritten(std::string message);
+
 }  // namespace gfx
