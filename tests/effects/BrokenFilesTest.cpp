@@ -646,17 +646,26 @@ TEST_F(BrokenFiles, ATextureThatNoSamplerOfTheMaterialDrawsIsTold) {
   for (const MaterialCase& broken : cases) ExpectToldOnce("Mapped", broken);
 
   // A damaged file that the name finds is told by its loader, and is no file of another name.
-  m_log.Clear();
-  Resources().PurgeCache();
-  m_files.Write("Damaged.png", "not a picture");
-  m_files.Write("Broken.json", R"({"Effect": "Mapped", "ShaderOptions": ["Textured"],
-                                   "UserParameters": [{"Type": "Texture", "Name": "Map", "Value": "Damaged"}]})");
-  ASSERT_TRUE(LoadMaterial("Broken"));
-  EXPECT_EQ(m_log.Count(m_files.PathOf("Damaged.png") + " is damaged or in a format that is not supported"), 1u)
-      << m_log.Text();
-  EXPECT_EQ(m_log.Count("the texture Damaged does not load"), 1u) << m_log.Text();
-  EXPECT_EQ(m_log.Count("a file of its name"), 0u) << m_log.Text();
-  EXPECT_EQ(m_log.Messages().size(), 2u) << m_log.Text();
+  using namespace std::string_literals;  // some hold a NUL
+  const std::pair<std::string, std::string> damaged[] = {
+      {"not a picture", "the file is neither PNG nor DDS: it does not start as either does"},
+      {"", "the file is empty"},
+      {"\xFF\xD8\xFF\xE0\0\x10JFIF"s, "the file is a JPEG image, which is not read: save it as PNG or DDS"},
+      {"\x89PNG\r\n\x1a\n\0\0\0\x0DIHDR"s, "the PNG is damaged: "},
+  };
+  for (const auto& [contents, told] : damaged) {
+    SCOPED_TRACE(told);
+    m_log.Clear();
+    Resources().PurgeCache();
+    m_files.Write("Damaged.png", contents);
+    m_files.Write("Broken.json", R"({"Effect": "Mapped", "ShaderOptions": ["Textured"],
+                                     "UserParameters": [{"Type": "Texture", "Name": "Map", "Value": "Damaged"}]})");
+    ASSERT_TRUE(LoadMaterial("Broken"));
+    EXPECT_EQ(m_log.Count(m_files.PathOf("Damaged.png") + " : " + told), 1u) << m_log.Text();
+    EXPECT_EQ(m_log.Count("the texture Damaged does not load"), 1u) << m_log.Text();
+    EXPECT_EQ(m_log.Count("a file of its name"), 0u) << m_log.Text();
+    EXPECT_EQ(m_log.Messages().size(), 2u) << m_log.Text();
+  }
   ExpectTheRestDraws();
 }
 
