@@ -170,11 +170,21 @@ TEST_F(Examples, BadArgumentsGiveOneLineAndNoPicture) {
       {"--model absent.obj", "absent.obj: there is no such file (a relative path is taken from the folder the demo "
                              "runs in, "},
       {"--model " + m_directory.Write("words.obj", "not a model"), "words.obj"},
-      {"--model " + m_directory.Write("stray.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n"), "stray.obj"},
+      {"--model " + m_directory.Write("stray.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n"),
+       "stray.obj: line 4: the corner \"9\" names position 9, and the lines before it give 3"},
+      // What the OBJ reader would read as something else without a word.
+      {"--model " + m_directory.Write("comma.obj", "v 0 0 0\nv 1 0,5 0\nv 0 1 0\nf 1 2 3\n"),
+       "comma.obj: line 2: \"0,5\" is no number that a float holds (a decimal point is written 0.5)"},
+      {"--model " + m_directory.Write("word.obj", "v 0 0 0\nv 1 0 0\nv nan 1 0\nf 1 2 3\n"),
+       "word.obj: line 3: \"nan\" is no number that a float holds"},
+      {"--model " + m_directory.Write("wrapped.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 18446744073709551619\n"),
+       "wrapped.obj: line 4: the corner \"18446744073709551619\" names position 18446744073709551619"},
+      {"--model " + m_directory.Write("unnormal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//1 2//1 3//1\n"),
+       "unnormal.obj: line 4: the corner \"1//1\" names normal 1, and the lines before it give 0"},
       {"--model " + m_directory.Write("points.obj", "v 0 0 0\nv 1 0 0\n"), "points.obj: it has no faces"},
       {"--model " + m_directory.Write("dot.obj", "v 1 1 1\nv 1 1 1\nv 1 1 1\nf 1 2 3\n"), "dot.obj: it has no size"},
       {"--model " + m_directory.Write("nan.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 1e999 0 1\nf 1//1 2//1 3//1\n"),
-       "nan.obj: a face names a normal that is not finite"},
+       "nan.obj: line 4: \"1e999\" is no number that a float holds"},
       {"--size 8x8 --out frame.jpg", "--out frame.jpg: the picture is written as PNG"},
       {"--size 8x8 --out absent/frame.png", "--out absent/frame.png: there is no folder absent"}};
   for (const auto& [arguments, culprit] : cases) {
