@@ -104,6 +104,8 @@ TEST_F(ClientReaderTest, AFileThatBreaksARuleIsRefusedWithTheReason) {
        "EKomuPBR."},
       {kVersion1, Macro("A B", "1"), "Macro name 'A B' is not authorized due to ' ' character usage"},
       {kVersion1, Macro("A", "1;"), "Macro content '1;' is not authorized due to ';' character usage"},
+      // A character of several bytes is shown whole, so that the message stays UTF-8.
+      {kVersion1, Macro("A", "1\u2028"), "Macro content '1\u2028' is not authorized due to '\u2028' character usage"},
       {kVersion1, Macro("A", "1") + Macro("A", "2"), "Macro 'A' is defined at least twice"},
       {kVersion1,
        "<MANUAL_ENTRY_POINTS><VERTEX_ENTRIES><ENTRY_NAME>ClientColor</ENTRY_NAME></VERTEX_ENTRIES></"

@@ -198,7 +198,10 @@ const char* FindLabelFault(std::string_view label) {
 
 std::string Quote(std::string_view text) {
   std::string quoted;
-  for (const char character : text.substr(0, kMaxNameLength)) {
+  // Cut where a character of UTF-8 begins.
+  size_t shown = std::min(text.size(), kMaxNameLength);
+  while (shown > 0 && shown < text.size() && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) --shown;
+  for (const char character : text.substr(0, shown)) {
     if (!IsControl(character)) {
       quoted += character;
       continue;
@@ -207,7 +210,7 @@ std::string Quote(std::string_view text) {
     std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(character));
     quoted += escaped;
   }
-  if (text.size() > kMaxNameLength) quoted += "...";
+  if (text.size() > shown) quoted += "...";
   return quoted;
 }
 

@@ -64,10 +64,15 @@ std::optional<PQOVA1Config::EntryStage> GetEntryStage(vShader::Stage stage) {
   }
 }
 
-/// The first character of the text that the set does not allow.
-std::optional<char> FindOffender(const std::string& text, const PQOVA1Config::CharacterSet& allowed) {
+/// The first character of the text that the set, of bytes, does not allow: the whole of a character of several
+/// bytes in UTF-8, so that a message does not end in a part of one.
+std::optional<std::string_view> FindOffender(const std::string& text, const PQOVA1Config::CharacterSet& allowed) {
   const auto offender = std::ranges::find_if(text, [&](unsigned char character) { return !allowed[character]; });
-  return offender == text.end() ? std::nullopt : std::optional(*offender);
+  if (offender == text.end()) return std::nullopt;
+  const auto lead = static_cast<unsigned char>(*offender);
+  const size_t bytes = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  const size_t at = static_cast<size_t>(offender - text.begin());
+  return std::string_view(text).substr(at, bytes);
 }
 
 std::string ListModels() {
@@ -168,7 +173,7 @@ bool vSAXPQOVA1Handler::_ReadMacroName() {
   const std::string& name = _GetValue().GetString();
   if (const auto offender = FindOffender(name, m_config.macroNameCharacters)) {
     return _Refuse(
-        FillIn("Macro name '%s' is not authorized due to '%c' character usage", {Quote(name), Quote({&*offender, 1})}));
+        FillIn("Macro name '%s' is not authorized due to '%c' character usage", {Quote(name), Quote(*offender)}));
   }
   if (!m_notes.macroNames.insert(name).second) {
     return _Refuse(FillIn("Macro '%s' is defined at least twice", {Quote(name)}));
@@ -182,7 +187,7 @@ bool vSAXPQOVA1Handler::_ReadMacroContent() {
   const std::string& content = _GetValue().GetString();
   if (const auto offender = FindOffender(content, m_config.macroContentCharacters)) {
     return _Refuse(FillIn("Macro content '%s' is not authorized due to '%c' character usage",
-                          {Quote(content), Quote({&*offender, 1})}));
+                          {Quote(content), Quote(*offender)}));
   }
   m_macro->second = _GetValue().GetVString();
   if (IsDecimalComma(content)) {
