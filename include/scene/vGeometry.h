@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernel/vAllocatedFrom.h"
+#include "kernel/vRooms.h"
 #include "scene/vGeometry_Base.h"
 
 class vPrimitiveAssembly;
@@ -28,7 +29,8 @@ class vPrimitiveAssembly;
 ///
 /// It holds references to its materials but none to its primitives, other than through their assemblies. Indices are
 /// not checked. Change it from one thread at a time, and not while a frame pushes it. Geometry, and the host's classes
-/// made of it, lie with the other parts that a frame reads of each node.
+/// made of it, lie with the other parts that a frame reads of each node; a geometry of one filter, group and primitive
+/// holds those arrays in itself.
 class VRENDER_API vGeometry : public vGeometry_Base, public ZUN::vAllocatedFrom<ZUN::PartsAllocator> {
  public:
   struct PrimitiveGroupFilter {
@@ -123,8 +125,15 @@ class VRENDER_API vGeometry : public vGeometry_Base, public ZUN::vAllocatedFrom<
   vGeometry();
 
  private:
+  /// The first filter, the first group of a filter and the first primitive slot of a group that ask for one.
+  using Rooms = ZUN::vRooms<ZUN::PartsAllocator, sizeof(PrimitiveGroupFilter), sizeof(PrimitiveGroup),
+                            sizeof(handlep<vPrimitive>)>;
+
   static ZUN::vRefPtr<vGeometry> s_EmptyGeometry;
 
-  vArray<PrimitiveGroupFilter> m_filters{ZUN::PartsAllocator()};
-  std::vector<std::shared_ptr<vPrimitiveAssembly>> m_assemblies;
+  // What a push reads first. The filters give their storage back in the destructor, while the rooms are still there.
+  vArray<PrimitiveGroupFilter> m_filters{&m_rooms};
+  Rooms m_rooms;
+  /// Null until the first; apart, since frames never read it, and so that a geometry fills three cache lines.
+  std::unique_ptr<std::vector<std::shared_ptr<vPrimitiveAssembly>>> m_assemblies;
 };

@@ -15,6 +15,9 @@ class VRENDER_API vAllocator {
   virtual void* Allocate(size_t size, size_t alignment) = 0;
   /// Accepts null.
   virtual void Free(void* block) = 0;
+  /// The allocator that a copy of a container drawing on this one draws on: this one, unless it lives inside the
+  /// object whose containers it serves, which the copy may outlive.
+  virtual vAllocator* ForCopies() { return this; }
 };
 
 /// The standard heap. Any thread.

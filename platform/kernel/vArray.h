@@ -22,7 +22,9 @@ class vArray {
   /// Null stands for the default allocator.
   explicit vArray(ZUN::vAllocator* allocator) : m_allocator(allocator) {}
   vArray(std::initializer_list<T> values) { _CopyFrom(values.begin(), static_cast<uint32_t>(values.size())); }
-  vArray(const vArray& other) : m_allocator(other.m_allocator) { _CopyFrom(other.m_data, other.m_count); }
+  vArray(const vArray& other) : m_allocator(other.m_allocator ? other.m_allocator->ForCopies() : nullptr) {
+    _CopyFrom(other.m_data, other.m_count);
+  }
   vArray(vArray&& other) noexcept : m_allocator(other.m_allocator) { _TakeStorage(other); }
   ~vArray() { _FreeStorage(); }
 

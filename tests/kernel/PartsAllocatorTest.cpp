@@ -10,6 +10,7 @@
 
 #include "graphics/vCmdGroupManager.h"
 #include "kernel/vAllocator.h"
+#include "kernel/vRooms.h"
 #include "scene/vGeometry.h"
 
 namespace {
@@ -87,6 +88,38 @@ TEST(PartsAllocator, KeepsTheSmallPartsOfManyGeometriesOnFewPagesWhateverLiesBet
   EXPECT_LT(pages.size(), size_t{kGeometries} / 4);
   for (const handlep<vRstDraw> command : commands) vCmdGroupManager::Delete(command);
   for (void* block : bulk) std::free(block);
+}
+
+TEST(Rooms, GiveTheSmallestFreeRoomThatHoldsABlockAndTheFallbackTheRest) {
+  using Rooms = ZUN::vRooms<ZUN::PartsAllocator, 8, 56, 64>;
+  Rooms rooms;
+  const auto isInside = [&](const void* block) {
+    const auto* bytes = static_cast<const std::byte*>(block);
+    const auto* first = reinterpret_cast<const std::byte*>(&rooms);
+    return bytes >= first && bytes < first + sizeof(Rooms);
+  };
+  struct Request {
+    size_t size, alignment;
+    bool isInside;
+  };
+  // The 24 bytes take the room of 56, so that 60 still finds the room of 64; then every room is taken.
+  constexpr Request kRequests[] = {{24, 8, true}, {8, 8, true}, {60, 8, true}, {8, 8, false}, {4, 16, false}};
+  std::vector<void*> blocks;
+  for (const Request& request : kRequests) {
+    void* block = rooms.Allocate(request.size, request.alignment);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(isInside(block), request.isInside) << request.size;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % request.alignment, 0u);
+    std::memset(block, static_cast<int>(request.size), request.size);
+    blocks.push_back(block);
+  }
+  EXPECT_EQ(static_cast<const uint8_t*>(blocks[0])[23], 24) << "rooms overlap";
+  EXPECT_EQ(static_cast<const uint8_t*>(blocks[1])[0], 8) << "rooms overlap";
+  for (void* block : blocks) rooms.Free(block);
+  void* again = rooms.Allocate(64, 8);
+  EXPECT_TRUE(isInside(again)) << "a room given back is free again";
+  EXPECT_EQ(rooms.ForCopies(), ZUN::PartsAllocator());
+  rooms.Free(again);
 }
 
 TEST(PartsAllocator, ServesThreadsAtOnce) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
+
 #include "scene/vGeometry.h"
 #include "scene/vPrimitiveTable.h"
 #include "scene/vRenderableGroup.h"
@@ -126,6 +129,41 @@ TEST(Geometry, InstancesStayWithTheirGroupAndGoWhenItChanges) {
     change();
     EXPECT_EQ(owner.use_count(), 1);
   }
+}
+
+TEST(Geometry, HoldsItsFirstArraysItselfAndCopiesOfThemOutliveIt) {
+  vPrimitive first, second;
+  GeometryPtr geometry = vGeometry::CreateInstance();
+  const auto isInside = [&](const void* part) {
+    const auto* bytes = static_cast<const std::byte*>(part);
+    const auto* begin = reinterpret_cast<const std::byte*>(geometry.Get());
+    return bytes >= begin && bytes < begin + sizeof(vGeometry);
+  };
+  const auto parts = [&] {
+    const vGeometry::PrimitiveGroupFilter& filter = geometry->GetFilters()[0];
+    return std::array<const void*, 3>{&filter, filter.groups.Data(), filter.groups[0].primitives.Data()};
+  };
+  for (int round = 0; round < 2; ++round) {
+    geometry->SetFilterCount(1);
+    geometry->SetMaterialCount(0, 1);
+    geometry->SetPrimitiveCount(0, 0, 1);
+    geometry->GetPrimitive(0, 0, 0) = &first;
+    for (const void* part : parts()) EXPECT_TRUE(isInside(part)) << "round " << round;
+    if (round == 0) geometry->EmptyGroups();
+  }
+
+  const GeometryPtr copy = new vGeometry(*geometry);
+  vGeometry::PrimitiveGroup held = geometry->GetFilters()[0].groups[0];
+  geometry = nullptr;
+  // Under the address sanitizer, a copy that still drew on the rooms of the geometry would be a use after its free.
+  copy->SetPrimitiveCount(0, 0, 2);
+  copy->GetPrimitive(0, 0, 1) = &second;
+  copy->SetMaterialCount(0, 3);
+  ASSERT_TRUE(held.primitives.Resize(4));
+  EXPECT_EQ(held.primitives[0].value, &first);
+  EXPECT_EQ(copy->GetPrimitive(0, 0, 0).value, &first);
+  EXPECT_EQ(copy->GetPrimitive(0, 0, 1).value, &second);
+  EXPECT_EQ(copy->ComputeTrianglesAndPrimCount().second, 2u);
 }
 
 }  // namespace

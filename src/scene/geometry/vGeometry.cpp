@@ -21,6 +21,12 @@ void ResizePrimitives(vGeometry::PrimitiveGroup& group, uint32_t count) {
   group.instances = {};
 }
 
+/// Has an array that holds nothing yet draw on `rooms`.
+template <class T>
+void DrawOn(vArray<T>& array, ZUN::vAllocator* rooms) {
+  if (!array.Data()) array = vArray<T>(rooms);
+}
+
 void UnPreparePrimitivesRT(const vGeometry::PrimitiveGroup& group) {
   for (const handlep<vPrimitive> primitive : group.primitives) {
     if (!primitive) return;
@@ -28,10 +34,17 @@ void UnPreparePrimitivesRT(const vGeometry::PrimitiveGroup& group) {
   }
 }
 
-template <class Assemblies>
-void Append(std::vector<std::shared_ptr<vPrimitiveAssembly>>& held, const Assemblies& added) {
-  held.reserve(held.size() + std::size(added));  // exactly: there are many geometries, each built once
-  held.insert(held.end(), added.begin(), added.end());
+using Assemblies = std::vector<std::shared_ptr<vPrimitiveAssembly>>;
+
+std::unique_ptr<Assemblies> CopyOf(const std::unique_ptr<Assemblies>& assemblies) {
+  return assemblies ? std::make_unique<Assemblies>(*assemblies) : nullptr;
+}
+
+template <class Added>
+void Append(std::unique_ptr<Assemblies>& held, const Added& added) {
+  if (!held) held = std::make_unique<Assemblies>();
+  held->reserve(held->size() + std::size(added));  // exactly: there are many geometries, each built once
+  held->insert(held->end(), added.begin(), added.end());
 }
 
 }  // namespace
@@ -48,9 +61,20 @@ ZUN::vRefPtr<vGeometry> vGeometry::GetEmptyGeometry() {
 void vGeometry::DeleteEmptyGeometry() { s_EmptyGeometry = nullptr; }
 
 vGeometry::vGeometry() = default;
-vGeometry::vGeometry(const vGeometry& other) = default;
-vGeometry& vGeometry::operator=(const vGeometry& other) = default;
-vGeometry::~vGeometry() = default;
+
+// The copy's arrays below the filters draw on the parts' storage (vRooms::ForCopies).
+vGeometry::vGeometry(const vGeometry& other) : vGeometry_Base(other), m_assemblies(CopyOf(other.m_assemblies)) {
+  m_filters = other.m_filters;
+}
+
+vGeometry& vGeometry::operator=(const vGeometry& other) {
+  vGeometry_Base::operator=(other);
+  m_filters = other.m_filters;
+  if (this != &other) m_assemblies = CopyOf(other.m_assemblies);
+  return *this;
+}
+
+vGeometry::~vGeometry() { m_filters.SetCapacity(0); }
 
 uint64_t vGeometry::GetSizeInBytes() const {
   uint64_t size = kNominalGeometrySize;
@@ -97,9 +121,9 @@ void vGeometry::AddPrimitiveAssemblyReferences(std::unordered_set<std::shared_pt
 }
 
 void vGeometry::AddPrimitiveAssemblyReferences(std::vector<std::shared_ptr<vPrimitiveAssembly>> assemblies) {
-  if (m_assemblies.empty()) {
-    m_assemblies = std::move(assemblies);
-    m_assemblies.shrink_to_fit();
+  if (!m_assemblies || m_assemblies->empty()) {
+    assemblies.shrink_to_fit();
+    m_assemblies = std::make_unique<Assemblies>(std::move(assemblies));
   } else {
     Append(m_assemblies, assemblies);
   }
@@ -113,7 +137,7 @@ uint32_t vGeometry::GetFilterCount() const { return m_filters.Count(); }
 
 void vGeometry::SetFilterValue(uint32_t filter, std::bitset<64> value) { m_filters[filter].value = value; }
 
-void vGeometry::EmptyGroups() { m_filters = {}; }
+void vGeometry::EmptyGroups() { m_filters.SetCapacity(0); }
 
 void vGeometry::UpdateGeomIndex(uint32_t geometryId, uint32_t filter) {
   if (filter >= m_filters.Count()) return;
@@ -123,7 +147,11 @@ void vGeometry::UpdateGeomIndex(uint32_t geometryId, uint32_t filter) {
 
 // Groups
 
-void vGeometry::SetMaterialCount(uint32_t filter, uint32_t count) { m_filters[filter].groups.Resize(count); }
+void vGeometry::SetMaterialCount(uint32_t filter, uint32_t count) {
+  vArray<PrimitiveGroup>& groups = m_filters[filter].groups;
+  DrawOn(groups, &m_rooms);
+  groups.Resize(count);
+}
 
 uint32_t vGeometry::GetMaterialCount(uint32_t filter) const { return m_filters[filter].groups.Count(); }
 
@@ -168,7 +196,9 @@ handletd<vRstAction> vGeometry::GetRasterizerAction(uint32_t filter, uint32_t gr
 }
 
 void vGeometry::SetPrimitiveCount(uint32_t filter, uint32_t group, uint32_t count) {
-  ResizePrimitives(m_filters[filter].groups[group], count);
+  PrimitiveGroup& slots = m_filters[filter].groups[group];
+  DrawOn(slots.primitives, &m_rooms);
+  ResizePrimitives(slots, count);
 }
 
 uint32_t vGeometry::GetPrimitiveCount(uint32_t filter, uint32_t group) const {
