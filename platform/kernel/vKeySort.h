@@ -141,6 +141,16 @@ class vRepeatedKeySort {
   }
   /// How many entries the last order holds, and so the most positions that Add gives.
   size_t GetRememberedCount() const { return m_keys.size(); }
+  /// Whether every key told of since the last sort repeats it, and all of its keys were told.
+  bool IsWholeRepeat() const {
+    return m_isRepeatSoFar && m_addedCount == m_keys.size() && m_order.size() == m_keys.size();
+  }
+  /// The last sort's keys, in the order given, and where the one given at `place` went; so too for the keys told of
+  /// while they repeat it.
+  std::span<const vUInt128> GetKeys() const { return m_keys; }
+  uint32_t GetPosition(size_t place) const { return m_positions[place]; }
+  /// Where the last sort's entry at each place came from.
+  std::span<const uint32_t> GetOrder() const { return m_order; }
 
   Result Sort(std::vector<Entry>& entries) {
     const bool isTold = m_addedCount == entries.size();

@@ -322,5 +322,35 @@ TEST_F(MergedDrawTest, ALongBatchRunsByKeyAndEqualKeysInTheOrderPushed) {
   EXPECT_EQ(ReadTexture(m_target, kPixels), expected);
 }
 
+TEST_F(MergedDrawTest, FramesThatRepeatTheLastKeysDrawTheirOwnCommands) {
+  // Frames in a row push the same keys with another material each, which the batch puts where the last frame's order
+  // reads them; one frame changes a key midway, twice, and one pushes fewer draws, which leaves the last pixels as they
+  // were.
+  struct Frame {
+    uint32_t draws;
+    uint32_t changed;  ///< The draw whose key differs from the others' frames.
+  };
+  constexpr Frame kFrames[] = {{kDraws, kDraws},     {kDraws, kDraws},       {kDraws, kDraws}, {kDraws, kDraws / 2},
+                               {kDraws, kDraws / 2}, {kDraws - 300, kDraws}, {kDraws, kDraws}, {kDraws, kDraws}};
+  std::vector<Pixel> expected(kPixels, kTransparent);
+  for (uint32_t frame = 0; frame < std::size(kFrames); ++frame) {
+    SCOPED_TRACE(frame);
+    const auto tag = static_cast<uint8_t>(frame + 1);
+    const auto material = MakeBlock(static_cast<float>(tag));
+    std::vector<std::pair<uint64_t, uint64_t>> lastKeys(kPixels);
+    for (uint32_t draw = 0; draw < kFrames[frame].draws; ++draw) {
+      const std::pair<uint64_t, uint64_t> key{uint64_t{draw % 3} << 60,
+                                              draw % 5 * 100 + (draw == kFrames[frame].changed ? 1 : 0)};
+      m_key.high = key.first;
+      m_key.low = key.second;
+      Draw({.program = m_program, .constants = MakeConstants(draw, material), .mesh = m_points}, 1);
+      if (key < lastKeys[draw % kPixels]) continue;
+      lastKeys[draw % kPixels] = key;
+      expected[draw % kPixels] = {NumberOf(draw, 0), 0, tag, tag};
+    }
+    EXPECT_EQ(ReadTexture(m_target, kPixels), expected);
+  }
+}
+
 }  // namespace
 }  // namespace test

@@ -110,6 +110,11 @@ void vxRenderBatch::PushOperation(const ZUN::vUInt128& key, Operation operation)
 }
 
 vxRenderBatch::SortedEntries vxRenderBatch::Sort() {
+  if (m_heldCount > 0) {
+    if (m_heldCount == m_commandsInOrder.size() && m_sort.IsWholeRepeat())
+      return {m_sort.GetKeys(), m_sort.GetOrder(), m_commandsInOrder};
+    _WriteHeld();
+  }
   const auto isBefore = [](const Entry& a, const Entry& b) {
     if (a.key.high != b.key.high) return a.key.high < b.key.high;
     return a.key.low != b.key.low ? a.key.low < b.key.low : a.sequence < b.sequence;
@@ -119,10 +124,7 @@ vxRenderBatch::SortedEntries vxRenderBatch::Sort() {
   constexpr size_t kFewestCounted = 256;
   if (m_entries.size() >= kFewestCounted) {
     if (const auto sorted = m_sort.Sort(m_entries); sorted.isSorted) {
-      if (!sorted.order.empty()) {
-        const bool isPlaced = sorted.isTold && m_commandsInOrder.size() == m_entries.size();
-        return {m_entries, sorted.order, isPlaced ? m_commandsInOrder : std::span<const vxBatchRenderCommand*>()};
-      }
+      if (!sorted.order.empty()) return {m_entries, sorted.order};
       _MakeRoomInOrder();
       return {m_entries};
     }
@@ -139,8 +141,17 @@ void vxRenderBatch::_MakeRoomInOrder() {
   }
 }
 
+void vxRenderBatch::_WriteHeld() {
+  m_entries.reserve(m_entries.size() + m_heldCount);
+  const std::span<const ZUN::vUInt128> keys = m_sort.GetKeys();
+  for (uint32_t place = 0; place < m_heldCount; ++place)
+    m_entries.push_back({keys[place], m_commandsInOrder[m_sort.GetPosition(place)], place});
+  m_heldCount = 0;
+}
+
 void vxRenderBatch::Reset() {
   m_entries.clear();
+  m_heldCount = 0;
   m_sort.ForgetAdded();
   m_targetStates.Reset();
   m_stateSelections.Reset();

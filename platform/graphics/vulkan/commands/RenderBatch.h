@@ -48,17 +48,24 @@ struct vxRenderBatch {
   };
 
   /// The entries in the order of execution. A frame whose keys repeat the last frame's is walked through that frame's
-  /// order, which spares writing and reading a copy of the entries, and its commands were put in that order as they
-  /// were pushed, which spares reading the entries at all. Valid until the batch changes.
+  /// order, which spares writing and reading a copy of the entries; while they repeat, the push writes no entries at
+  /// all, only each command where the walk in that order reads it, and the keys are the last frame's. Valid until the
+  /// batch changes.
   class SortedEntries {
    public:
-    SortedEntries(std::span<const Entry> entries, std::span<const uint32_t> order = {},
-                  std::span<const vxBatchRenderCommand* const> commands = {})
-        : m_entries(entries), m_order(order), m_commands(commands) {}
+    /// Entries in order, or walked through `order`.
+    SortedEntries(std::span<const Entry> entries, std::span<const uint32_t> order = {})
+        : m_entries(entries), m_order(order), m_size(entries.size()) {}
+    /// Commands in order, whose keys are `keys` walked through `order`.
+    SortedEntries(std::span<const ZUN::vUInt128> keys, std::span<const uint32_t> order,
+                  std::span<const vxBatchRenderCommand* const> commands)
+        : m_keys(keys), m_order(order), m_commands(commands), m_size(commands.size()) {}
 
-    size_t size() const { return m_entries.size(); }
+    size_t size() const { return m_size; }
     /// Reads nothing of the entry.
-    const ZUN::vUInt128& GetKey(size_t place) const { return m_entries[Within(place)].key; }
+    const ZUN::vUInt128& GetKey(size_t place) const {
+      return m_commands.empty() ? m_entries[Within(place)].key : m_keys[Within(place)];
+    }
     const vxBatchRenderCommand* GetCommand(size_t place) const {
       return m_commands.empty() ? m_entries[Within(place)].command : m_commands[place];
     }
@@ -74,25 +81,31 @@ struct vxRenderBatch {
     size_t Within(size_t place) const { return m_order.empty() ? place : m_order[place]; }
 
     std::span<const Entry> m_entries;
-    std::span<const uint32_t> m_order;                    // empty when the entries themselves are in order
-    std::span<const vxBatchRenderCommand* const> m_commands;  // those of the order, when the push put them so
+    std::span<const ZUN::vUInt128> m_keys;                    // with commands in order, the keys as pushed
+    std::span<const uint32_t> m_order;                        // empty when the entries themselves are in order
+    std::span<const vxBatchRenderCommand* const> m_commands;  // in order, when the push put them so
+    size_t m_size;
   };
 
   explicit vxRenderBatch(gfx::Backend& backend);
 
   gfx::Backend& GetBackend() const { return m_backend; }
-  bool IsEmpty() const { return m_entries.empty() && m_finalOperations.empty(); }
+  bool IsEmpty() const { return m_entries.empty() && m_heldCount == 0 && m_finalOperations.empty(); }
 
   void* Allocate(size_t size, size_t alignment) { return m_memory.Allocate(size, alignment); }
   vxBatchRenderCommand* AllocateCommand();
   vxRenderState ResolveState(std::span<const handletd<vRstState>> groups, handletd<vStatesOverride> override);
 
   void Push(const ZUN::vUInt128& key, const vxBatchRenderCommand* command) {
-    m_entries.push_back({key, command, static_cast<uint32_t>(m_entries.size())});
     // While the key is at hand, which spares the sort a pass over the entries. While the keys repeat the last
-    // frame's, the command goes where the walk in that order reads it.
-    if (const uint32_t position = m_sort.Add(key); position < m_commandsInOrder.size())
+    // frame's, the command goes where the walk in that order reads it, and no entry is written.
+    if (const uint32_t position = m_sort.Add(key); position < m_commandsInOrder.size() && m_entries.empty()) {
       m_commandsInOrder[position] = command;
+      ++m_heldCount;
+      return;
+    }
+    if (m_heldCount > 0) _WriteHeld();
+    m_entries.push_back({key, command, static_cast<uint32_t>(m_entries.size())});
   }
   void PushOperation(const ZUN::vUInt128& key, gfx::Operation operation);
   /// For what must see the finished frame: it runs after the commands of all batches, in the order pushed.
@@ -126,6 +139,7 @@ struct vxRenderBatch {
   std::vector<Entry> m_entries;
   ZUN::vRepeatedKeySort<Entry> m_sort;  // its memory and the last frame's order, kept for the next frame
   std::vector<const vxBatchRenderCommand*> m_commandsInOrder;  // of a frame that repeats that order
+  size_t m_heldCount = 0;  // commands pushed into that order, of which no entry is written yet
   gfx::StateTable<gfx::TargetState> m_targetStates;
   gfx::StateTable<gfx::StateSelection> m_stateSelections;
   std::vector<gfx::Operation> m_operations;
@@ -133,6 +147,8 @@ struct vxRenderBatch {
 
   /// For the commands of the next frame that repeats the order just remembered.
   void _MakeRoomInOrder();
+  /// Writes the entries of the commands that were put in order while the keys repeated the last frame's.
+  void _WriteHeld();
 
   struct Origin {
     ZUN::vUInt128 first, last;
