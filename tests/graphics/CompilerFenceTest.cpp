@@ -62,17 +62,21 @@ TEST(CompilerFence, GivesARequestThatAnEndedProcessNeverTookToAnother) {
   EXPECT_FALSE(result.words.empty());
 }
 
-TEST(CompilerFence, NeverGivesARequestThatMayHaveEndedItsProcessToAnother) {
-  // Takes the compiler seconds: ended while it works, the stage is refused, and not tried again.
+/// Takes the compiler seconds.
+FrontEndRequest Bomb() {
   std::string bomb = "#define T0 x\n";
   for (int i = 0; i < 40; ++i) {
     bomb += "#define T" + std::to_string(i + 1) + " T" + std::to_string(i) + " + T" + std::to_string(i) + "\n";
   }
-  bomb += "void main() { float x = 1.0; x = T40; }\n";
+  return Fragment("Bomb", bomb + "void main() { float x = 1.0; x = T40; }\n");
+}
+
+TEST(CompilerFence, NeverGivesARequestThatMayHaveEndedItsProcessToAnother) {
+  // Ended while it works, the stage is refused, and not tried again.
   ASSERT_EQ(gfx::CompilerFence::Compile(kSound).outcome, FrontEndResult::Outcome::Compiled);  // one process, waiting
   const auto start = std::chrono::steady_clock::now();
   DelayedKill kill(300ms);
-  const FrontEndResult result = gfx::CompilerFence::Compile(Fragment("Bomb", bomb));
+  const FrontEndResult result = gfx::CompilerFence::Compile(Bomb());
   EXPECT_EQ(result.outcome, FrontEndResult::Outcome::PassedLimit);
   EXPECT_THAT(result.message, HasSubstr("ends the compiler with the signal KILL"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
@@ -146,6 +150,36 @@ TEST(CompilerFence, StartsNoProcessWhileAnotherBuildsItsTables) {
   EXPECT_EQ(gfx::CompilerFence::Finish(std::move(*first)).outcome, FrontEndResult::Outcome::Compiled);
   prewarming.join();
   EXPECT_EQ(test::FindCompilers().size(), 2u) << "the second starts once the first has built its tables";
+}
+
+TEST(CompilerFence, StagesCompiledInTurnAnswerEachItsOwnAndOnesAfterALimitCompileOnTheirOwn) {
+  const FrontEndRequest broken = Fragment("Broken", "void main() { undeclared = 1.0; }");
+  std::string negations = "void main() { float a = 1.0; a = ";
+  for (int i = 0; i < 1500; ++i) negations += "- ";
+  const FrontEndRequest deep = Fragment("Deep", negations + "a; }\n");
+  // The process answers the first two together with the limit, and ends; the last it never read.
+  const std::vector<FrontEndResult> results = gfx::CompilerFence::CompileInTurn({{kSound, broken, deep, kSound}});
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_EQ(results[0].outcome, FrontEndResult::Outcome::Compiled) << results[0].message;
+  EXPECT_FALSE(results[0].words.empty());
+  EXPECT_EQ(results[1].outcome, FrontEndResult::Outcome::DoesNotCompile);
+  EXPECT_THAT(results[1].message, HasSubstr("undeclared"));
+  EXPECT_EQ(results[2].outcome, FrontEndResult::Outcome::PassedLimit);
+  EXPECT_THAT(results[2].message, HasSubstr("more than 1000 deep"));
+  EXPECT_EQ(results[3].outcome, FrontEndResult::Outcome::Compiled) << results[3].message;
+}
+
+TEST(CompilerFence, StagesInTurnThatAnEndedProcessLeftUnansweredCompileOnTheirOwn) {
+  ASSERT_EQ(gfx::CompilerFence::Compile(kSound).outcome, FrontEndResult::Outcome::Compiled);  // one process, waiting
+  // Killed while it compiles the bomb, and holds the first stage's answer: which stage ended it is not known.
+  DelayedKill kill(300ms);
+  const std::vector<FrontEndResult> results =
+      gfx::CompilerFence::CompileInTurn({{kSound, Bomb(), kSound}});
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0].outcome, FrontEndResult::Outcome::Compiled) << results[0].message;
+  EXPECT_EQ(results[1].outcome, FrontEndResult::Outcome::PassedLimit);
+  EXPECT_THAT(results[1].message, testing::AnyOf(HasSubstr("time limit"), HasSubstr("memory limit")));
+  EXPECT_EQ(results[2].outcome, FrontEndResult::Outcome::Compiled) << results[2].message;
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

@@ -137,8 +137,13 @@ struct Pipe {
   }
 
   /// Lets a writer hand over up to `bytes` without waiting for the reader, as far as the system allows: a request that
-  /// fits is written while the new process still builds its tables, and its caller goes on meanwhile.
-  void Widen(int bytes) { static_cast<void>(fcntl(write.Get(), F_SETPIPE_SZ, bytes)); }
+  /// fits is written while the new process still builds its tables, and its caller goes on meanwhile. What it may
+  /// hand over, which may be less.
+  size_t Widen(int bytes) {
+    static_cast<void>(fcntl(write.Get(), F_SETPIPE_SZ, bytes));
+    const int room = fcntl(write.Get(), F_GETPIPE_SZ);
+    return room > 0 ? static_cast<size_t>(room) : 0;
+  }
 };
 
 /// Whether a process still builds glslang's tables, as any thread may ask while another reads from the process: the
@@ -201,7 +206,7 @@ class CompilerProcess {
       fault = std::string("cannot start the compiler: ") + std::strerror(errno);
       return nullptr;
     }
-    requests.Widen(kRequestPipeBytes);
+    const size_t requestRoom = requests.Widen(kRequestPipeBytes);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, requests.read.Get(), STDIN_FILENO);
@@ -217,7 +222,7 @@ class CompilerProcess {
       return nullptr;
     }
     return std::unique_ptr<CompilerProcess>(
-        new CompilerProcess(pid, std::move(requests.write), std::move(results.read)));
+        new CompilerProcess(pid, std::move(requests.write), std::move(results.read), requestRoom));
   }
 
   /// The process's build of its tables, which outlives the process.
@@ -244,14 +249,35 @@ class CompilerProcess {
 
   /// Writes a request to the process; false if it has ended. The result is Receive's to read.
   bool Send(std::string_view request) {
+    m_unanswered = 1;
     m_deadline = Clock::now() + limits::kWaitTime;
     return WriteFrame(m_requests.Get(), FrameKind::Request, request);
   }
+
+  /// Whether the requests fit in the process's input at once, so that writing them cannot wait for the process, which
+  /// answers them only once it has read them all.
+  bool TakesTogether(std::span<const std::string> requests) const {
+    size_t bytes = 0;
+    for (const std::string& request : requests) bytes += sizeof(FrameHeader) + request.size();
+    return bytes <= m_requestRoom;
+  }
+
+  /// Writes requests that TakesTogether allows in one call; false if the process has ended. The process answers them
+  /// together, in turn, which Receive reads one at a time; the host waits for them as long as for each in turn.
+  bool SendTogether(std::span<const std::string> requests) {
+    m_unanswered = static_cast<uint32_t>(requests.size());
+    m_deadline = Clock::now() + limits::kWaitTime * m_unanswered;
+    return WriteFrames(m_requests.Get(), FrameKind::Request, requests);
+  }
+
+  /// Whether the last result that Receive gave is the process's own answer, rather than why there is none.
+  bool WasAnswered() const { return m_wasAnswered; }
 
   /// The result of what Send wrote, or why there is none. `wasRead` tells whether the process took in the whole
   /// request before it ended: one that ended before cannot have been ended by it.
   FrontEndResult Receive(bool& wasRead) {
     wasRead = true;
+    m_wasAnswered = false;
     std::string payload;
     if (!m_isStarted) {
       // A new process builds glslang's tables before it reads the request, which a busy machine can make slow: the
@@ -265,7 +291,7 @@ class CompilerProcess {
                      std::to_string(limits::kWaitTime.count()) + " s");
         case FrameRead::Malformed: return Kill();
       }
-      m_deadline = Clock::now() + limits::kWaitTime;
+      m_deadline = Clock::now() + limits::kWaitTime * std::max(m_unanswered, 1u);
     }
     switch (ReadFrame(m_results.Get(), FrameKind::Result, payload, m_deadline)) {
       case FrameRead::Whole: break;
@@ -281,6 +307,9 @@ class CompilerProcess {
     const bool isModule = !result->words.empty() && result->words.front() == kSpirvMagic;
     if (result->outcome == FrontEndResult::Outcome::Compiled && !isModule) return Kill();
     if (result->outcome == FrontEndResult::Outcome::PassedLimit) End("");  // the process ends after it
+    m_wasAnswered = true;
+    if (m_unanswered > 0) --m_unanswered;
+    m_deadline = Clock::now() + limits::kWaitTime * std::max(m_unanswered, 1u);
     return std::move(*result);
   }
 
@@ -294,11 +323,12 @@ class CompilerProcess {
   FrontEndResult EndUnread() { return End(""); }
 
  private:
-  CompilerProcess(pid_t pid, FileDescriptor requests, FileDescriptor results)
+  CompilerProcess(pid_t pid, FileDescriptor requests, FileDescriptor results, size_t requestRoom)
       : m_pid(pid),
         m_owner(getpid()),
         m_requests(std::move(requests)),
         m_results(std::move(results)),
+        m_requestRoom(requestRoom),
         m_tableBuild(std::make_shared<TableBuild>(m_results.Get())) {}
 
   /// Reads, until `deadline`, the empty frame by which a new process says that it takes requests, once. What cannot be
@@ -343,10 +373,13 @@ class CompilerProcess {
   pid_t m_owner;
   FileDescriptor m_requests;
   FileDescriptor m_results;
+  size_t m_requestRoom;  ///< of the pipe of requests
   std::shared_ptr<TableBuild> m_tableBuild;
   Clock::time_point m_deadline;
+  uint32_t m_unanswered = 0;  ///< requests written and not answered yet
   bool m_isStarted = false;
   bool m_isMalformed = false;
+  bool m_wasAnswered = false;
 };
 
 /// The processes that wait for work, how many are at work, and how many are being started ahead of it.
@@ -479,6 +512,38 @@ void Release(std::unique_ptr<CompilerProcess> process, bool wasTakingRequests) {
   GetPool().Give(std::move(process));
 }
 
+/// A process that the thread has taken, given back when it goes.
+class Held {
+ public:
+  explicit Held(std::unique_ptr<CompilerProcess> process) : m_process(std::move(process)) {
+    if (!m_process) return;
+    ++t_heldProcesses;
+    m_isTakingRequests = m_process->IsTakingRequests();
+    if (m_isTakingRequests) ++t_heldTakingRequests;
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() {
+    if (m_process) Release(std::move(m_process), m_isTakingRequests);
+  }
+
+  CompilerProcess* Get() const { return m_process.get(); }
+
+ private:
+  std::unique_ptr<CompilerProcess> m_process;
+  bool m_isTakingRequests = false;
+};
+
+/// Shows a result to the witness of limits and to the takeover, where they are set.
+void Witness(FrontEndResult& result) {
+  if (result.outcome == FrontEndResult::Outcome::PassedLimit && s_limitWitness) s_limitWitness(result.message);
+}
+
+void Witness(const FrontEndRequest& request, FrontEndResult& result) {
+  Witness(result);
+  if (s_takeover) s_takeover(request, result);
+}
+
 }  // namespace
 
 namespace CompilerFence {
@@ -568,14 +633,48 @@ FrontEndResult Finish(Started started) {
     if (wasRead || tried == kTries) break;
     Send(state, true);
   }
-  if (state.result.outcome == FrontEndResult::Outcome::PassedLimit && s_limitWitness) {
-    s_limitWitness(state.result.message);
+  if (state.request) {
+    Witness(*state.request, state.result);
+  } else {
+    Witness(state.result);
   }
-  if (s_takeover && state.request) s_takeover(*state.request, state.result);
   return std::move(state.result);
 }
 
 FrontEndResult Compile(const FrontEndRequest& request) { return Finish(Begin(request, true)); }
+
+std::vector<FrontEndResult> CompileInTurn(std::span<const FrontEndRequest> requests) {
+  std::vector<std::string> encoded;
+  encoded.reserve(requests.size());
+  for (const FrontEndRequest& request : requests) encoded.push_back(EncodeRequest(request));
+  std::vector<std::optional<FrontEndResult>> results(requests.size());
+  if (requests.size() > 1) {
+    std::string fault;
+    Held held(GetPool().Take(fault, t_heldProcesses == 0));
+    CompilerProcess* process = held.Get();
+    if (process && process->TakesTogether(encoded) && process->SendTogether(encoded)) {
+      for (size_t index = 0; index < requests.size() && process->IsAlive(); ++index) {
+        bool wasRead = true;
+        FrontEndResult result = process->Receive(wasRead);
+        // Where the process ended without an answer while it held others, which of them ended it is not known: each
+        // that it left unanswered compiles on its own below, as it would have.
+        const bool isLast = index + 1 == requests.size();
+        if (process->WasAnswered() || (isLast && wasRead)) results[index] = std::move(result);
+      }
+    }
+  }
+  std::vector<FrontEndResult> answered;
+  answered.reserve(requests.size());
+  for (size_t index = 0; index < requests.size(); ++index) {
+    if (!results[index]) {
+      answered.push_back(Compile(requests[index]));
+      continue;
+    }
+    Witness(requests[index], *results[index]);
+    answered.push_back(std::move(*results[index]));
+  }
+  return answered;
+}
 
 void SetLimitWitness(LimitWitness witness) { s_limitWitness = witness; }
 

@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "graphics/vulkan/spirv/GlslFrontEnd.h"
 
@@ -18,6 +20,12 @@ namespace CompilerFence {
 /// The result, which the host checks before use. A stage that the process cannot finish (it passed a limit, crashed,
 /// or could not start) comes back as Outcome::PassedLimit, its message naming why.
 FrontEndResult Compile(const FrontEndRequest& request);
+
+/// Compiles the stages one after the other in one process, written to it at once where its input takes them, so that
+/// on one processor it compiles them back to back and the caller wakes once for all. Each result is Compile's of that
+/// stage: where the process ends without an answer while it holds several, those it did not answer compile one at a
+/// time.
+std::vector<FrontEndResult> CompileInTurn(std::span<const FrontEndRequest> requests);
 
 /// A stage that a process compiles while its caller goes on; Finish gives its result. A stage started and never
 /// finished is dropped with its process. Owned by the thread that started it.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <span>
+#include <vector>
 
 namespace gfx {
 namespace {
@@ -246,6 +247,19 @@ bool WriteFrame(int fd, FrameKind kind, std::string_view payload) {
   FrameHeader header{kind, static_cast<uint32_t>(payload.size())};
   iovec parts[] = {{.iov_base = &header, .iov_len = sizeof header},
                    {.iov_base = const_cast<char*>(payload.data()), .iov_len = payload.size()}};
+  return WriteAll(fd, parts);
+}
+
+bool WriteFrames(int fd, FrameKind kind, std::span<const std::string> payloads) {
+  std::vector<FrameHeader> headers;
+  headers.reserve(payloads.size());
+  std::vector<iovec> parts;
+  for (const std::string& payload : payloads) {
+    if (payload.size() > kMaxFrameSize) return false;
+    headers.push_back({kind, static_cast<uint32_t>(payload.size())});
+    parts.push_back({.iov_base = &headers.back(), .iov_len = sizeof(FrameHeader)});
+    parts.push_back({.iov_base = const_cast<char*>(payload.data()), .iov_len = payload.size()});
+  }
   return WriteAll(fd, parts);
 }
 

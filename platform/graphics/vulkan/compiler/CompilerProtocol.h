@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,9 +12,9 @@
 namespace gfx {
 
 /// What the host and the compiler's own process say to each other over a pair of pipes: frames of a header, which
-/// gives their kind and size, and that many bytes. The host writes a request and reads its result, one at a time.
-/// A new process first says, with an empty frame, that it has built glslang's tables and takes requests.
-/// Both ends come from one build; the host still checks all that it reads, which a broken compiler may have written.
+/// gives their kind and size, and that many bytes. The host writes a request and reads its result, or writes several
+/// at once and reads their results in turn. A new process first says, with an empty frame, that it has built
+/// glslang's tables and takes requests. Both ends come from one build; the host still checks all that it reads, which a broken compiler may have written.
 enum class FrameKind : uint32_t {
   Request = 0x31525256,  ///< a FrontEndRequest
   Result = 0x31535256,   ///< its FrontEndResult
@@ -35,6 +36,9 @@ std::optional<FrontEndResult> DecodeResult(std::string_view bytes);
 
 /// Writes a whole frame. False if the other end has gone; never raises SIGPIPE.
 bool WriteFrame(int fd, FrameKind kind, std::string_view payload);
+
+/// Writes the frames in one call where the pipe has room for them all. False if the other end has gone.
+bool WriteFrames(int fd, FrameKind kind, std::span<const std::string> payloads);
 
 enum class FrameRead {
   Whole,

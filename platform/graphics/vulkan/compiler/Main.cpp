@@ -1,12 +1,14 @@
 // The engine's compiler process. The host writes it requests to compile client stages and reads their results, framed
-// as CompilerProtocol.h says, on standard input and output. It compiles one stage at a time on a thread whose stack it
-// bounds, in an address space that it bounds, and ends when the host closes its input. A stage that passes a limit is
+// as CompilerProtocol.h says, on standard input and output; requests written together it answers together, once it has
+// compiled the last of them. It compiles one stage at a time on a thread whose stack it bounds, in an address space
+// that it bounds, and ends when the host closes its input. A stage that passes a limit is
 // answered as such when the process can still answer, and the process then ends: glslang's state after an exhausted
 // allocation or a stack overflow cannot be trusted.
 
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -71,13 +73,30 @@ std::string Frame(const FrontEndResult& result) {
   return std::string(reinterpret_cast<const char*>(&header), sizeof header) + payload;
 }
 
-[[noreturn]] void AnswerAndEnd(const std::string& answer) {
-  for (size_t done = 0; done < answer.size();) {
-    const ssize_t written = write(STDOUT_FILENO, answer.data() + done, answer.size() - done);
-    if (written <= 0) break;
+/// Results of requests that came together, held until the last of them is answered: the host wakes once for all of
+/// them, and the process compiles them one after the other without waiting for it.
+std::string s_held;
+
+bool WriteAll(const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t written = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (written <= 0) return false;
     done += static_cast<size_t>(written);
   }
+  return true;
+}
+
+/// Writes what is held, and then `answer`. Safe in the fault handler: the compiling thread leaves what is held alone
+/// while it compiles.
+[[noreturn]] void AnswerAndEnd(const std::string& answer) {
+  if (WriteAll(s_held)) WriteAll(answer);
   _exit(kExitAfterLimit);
+}
+
+/// Whether another request waits in the process's input already.
+bool IsRequestWaiting() {
+  int waiting = 0;
+  return ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 void OnFault(int, siginfo_t* info, void*) {
@@ -136,12 +155,22 @@ int Serve() {
   static_cast<void>(Compile({.name = "warming", .text = "void main() {}"}));
   if (!gfx::WriteFrame(STDOUT_FILENO, gfx::FrameKind::Ready, {})) return EXIT_SUCCESS;
   for (std::string payload;;) {
-    if (gfx::ReadFrame(STDIN_FILENO, gfx::FrameKind::Request, payload) != gfx::FrameRead::Whole) return EXIT_SUCCESS;
-    const std::optional<gfx::FrontEndRequest> request = gfx::DecodeRequest(payload);
-    if (!request) return EXIT_FAILURE;
+    const bool isRead = gfx::ReadFrame(STDIN_FILENO, gfx::FrameKind::Request, payload) == gfx::FrameRead::Whole;
+    const std::optional<gfx::FrontEndRequest> request = isRead ? gfx::DecodeRequest(payload) : std::nullopt;
+    if (!request) {
+      WriteAll(s_held);
+      return isRead ? EXIT_FAILURE : EXIT_SUCCESS;
+    }
     const FrontEndResult result = Compile(*request);
-    if (!gfx::WriteFrame(STDOUT_FILENO, gfx::FrameKind::Result, gfx::EncodeResult(result))) return EXIT_SUCCESS;
-    if (result.outcome == FrontEndResult::Outcome::PassedLimit) return kExitAfterLimit;
+    const bool passedLimit = result.outcome == FrontEndResult::Outcome::PassedLimit;
+    const std::string frame = Frame(result);
+    if (!passedLimit && IsRequestWaiting()) {
+      s_held += frame;
+      continue;
+    }
+    if (!WriteAll(s_held) || !WriteAll(frame)) return EXIT_SUCCESS;
+    s_held.clear();
+    if (passedLimit) return kExitAfterLimit;
   }
 }
 

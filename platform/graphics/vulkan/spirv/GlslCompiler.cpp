@@ -366,6 +366,28 @@ void RelayClientStages(std::span<const FrontEndRequest> requests, std::span<cons
   }
 }
 
+/// Compiles a program's client stages in one process, one after the other, where there are several: on one processor
+/// the process and the host then take turns once for them all, rather than once for each, finding each other's caches
+/// cold each time. Puts each result at its stage's index.
+void CompileClientStagesInTurn(std::span<const FrontEndRequest> requests,
+                               std::vector<std::optional<FrontEndResult>>& results) {
+  std::vector<FrontEndRequest> clientRequests;
+  std::vector<size_t> at;
+  for (size_t index = 0; index < requests.size(); ++index) {
+    if (!requests[index].isClient || vShader::Index(requests[index].stage) >= vShader::kStageCount) continue;
+    clientRequests.push_back(requests[index]);
+    at.push_back(index);
+  }
+  if (clientRequests.size() < 2) return;
+  std::vector<FrontEndResult> compiled;
+  try {
+    compiled = CompilerFence::CompileInTurn(clientRequests);
+  } catch (const std::bad_alloc&) {
+    return;  // each compiles on its own
+  }
+  for (size_t position = 0; position < at.size(); ++position) results[at[position]] = std::move(compiled[position]);
+}
+
 }  // namespace
 
 std::optional<std::vector<uint32_t>> CompileGlsl(const GlslSource& source) {
@@ -418,6 +440,8 @@ void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage&
         }
       },
       meanwhile);
+
+  if (!goesSideBySide) CompileClientStagesInTurn(requests, compiledInHost);
 
   for (size_t index = 0; index < sources.size(); ++index) {
     const FrontEndRequest& request = requests[index];
