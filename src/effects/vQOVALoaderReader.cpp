@@ -14,6 +14,7 @@
 #include "effects/client/vSAXPQOVA1Handler.h"
 #include "effects/xml/vSAXConstantBufferHandler.h"
 #include "effects/xml/vSAXQOVAHandler.h"
+#include "graphics/vFrameBuffer.h"
 #include "kernel/vAllocationWatch.h"
 #include "kernel/vFormat.h"
 #include "kernel/vLog.h"
@@ -169,6 +170,35 @@ void TellStreamsToAbsentStages(const vEffectPass& pass, const std::string& where
     ZUN::LogQova(ZUN::kLogWarning,
                  "%s : a STREAM's STAGES name the %s, which the pass does not have; its values %s reach no stage",
                  where.c_str(), vShader::ShaderNames[stage], names.c_str());
+  }
+}
+
+/// What a fragment output is given reaches a colour target only from a fragment stage, and only at a location below the
+/// count of targets that a pass can draw into; otherwise it is lost without a word, and the pass draws nothing.
+void TellFragmentOutputsThatReachNoTarget(const vEffectPass& pass, const std::string& where) {
+  const auto has = [&](uint32_t stage) { return pass.stageUsed[stage] || !pass.stageShaders[stage].IsEmpty(); };
+  bool hasAny = false;
+  for (uint32_t stage = 0; stage < vShader::kStageCount && !hasAny; ++stage) hasAny = has(stage);
+  if (!hasAny) return;  // its stages come from elsewhere
+  const uint32_t fragment = vShader::Index(vShader::Stage::Fragment);
+  constexpr uint32_t kTargets = vFrameBuffer::kMaxColorAttachments;
+  std::string unwritten;
+  for (const vEffectStreamDesc& value : pass.streams[fragment]) {
+    if (!value.isOutput) continue;
+    if (!has(fragment)) {
+      unwritten += (unwritten.empty() ? "" : ", ") + std::string(value.name.View());
+    } else if (value.location != vEffectStreamDesc::kNoLocation && value.location >= kTargets) {
+      ZUN::LogQova(ZUN::kLogWarning,
+                   "%s : the fragment output %s has the LOCATION %u, and a pass draws into %u colour targets at most, "
+                   "at 0 to %u; what it is given reaches no target",
+                   where.c_str(), value.name.GetString(), value.location, kTargets, kTargets - 1);
+    }
+  }
+  if (!unwritten.empty()) {
+    ZUN::LogQova(ZUN::kLogWarning,
+                 "%s : a STREAM's STAGES give the FRAGMENT_SHADER outputs, which the pass does not have; its values "
+                 "%s are written by no stage",
+                 where.c_str(), unwritten.c_str());
   }
 }
 
@@ -374,6 +404,7 @@ vStatus vQOVALoader::Reader::_ValidateEffectDesc(const vEffectDesc& desc, const 
       isValid &= CheckShadersExist(*builder, pass.commonShaders, where + ", COMMONS");
       isValid &= CheckTessellationStages(pass, where);
       TellStreamsToAbsentStages(pass, where);
+      TellFragmentOutputsThatReachNoTarget(pass, where);
       TellRepeatedVaryings(pass, where);
     }
   }

@@ -226,8 +226,14 @@ std::string Pass(const std::string& shader, const std::string& states = "", cons
          "<TYPE>float4</TYPE></VARYING></STREAM></STREAMS></PASS></TECHNIQUE>";
 }
 
+/// `text` with its first `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
 TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
   const std::string red = Source("", "vec4(1, 0, 0, 1)");
+  const std::string output = "<NAME>oColor</NAME><TYPE>float4</TYPE>";
   const std::string sameName =
       R"(<CONSTANT_BUFFER xmlns="urn:qova0"><NAME>Same</NAME>)" + Uniform("x", "float") + "</CONSTANT_BUFFER>";
   // A buffer of one uniform, declared by an effect that draws red, of the buffer's name with "Uses" in front.
@@ -365,6 +371,23 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        "GlslType.xml:1: warning: TYPE 'vec3' is none of the names that it takes (the GLSL vec3 is float3 here); it "
        "is float",
        kRed,
+       1},
+      // What a fragment output is given that reaches no target leaves the pass drawing nothing.
+      {{{"FarOutput.xml", Effect(Replaced(Pass("Red"), output, output + "<LOCATION>9</LOCATION>"))},
+        {"Red.glsl", red}},
+       {"FarOutput"},
+       {},
+       "FarOutput.xml, technique Default, pass Default : the fragment output oColor has the LOCATION 9, and a pass "
+       "draws into 8 colour targets at most, at 0 to 7; what it is given reaches no target",
+       Pixel{0, 0, 0, 0},
+       1},
+      {{{"NoFragment.xml", Effect(Replaced(Pass("Red"), "<FRAGMENT_STAGE>Red</FRAGMENT_STAGE>", ""))},
+        {"Red.glsl", red}},
+       {"NoFragment"},
+       {},
+       "NoFragment.xml, technique Default, pass Default : a STREAM's STAGES give the FRAGMENT_SHADER outputs, which "
+       "the pass does not have; its values oColor are written by no stage",
+       Pixel{0, 0, 0, 0},
        1},
       {{{"NoBuffer.xml", Effect(Named("CONSTANT_BUFFER", "Gone") + Pass("Red"))}, {"Red.glsl", red}},
        {"NoBuffer"},
