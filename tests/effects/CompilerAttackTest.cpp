@@ -75,6 +75,7 @@ struct Attack {
   std::string source;
   std::string message;     ///< what the one refusal says, or empty for a stage that compiles
   std::string place = {};  ///< where the refusal says that the source passed the limit
+  std::string head = {};   ///< what the effect declares besides what it inherits
 };
 
 std::vector<Attack> MakeAttacks() {
@@ -353,6 +354,35 @@ std::vector<Attack> MakeAttacks() {
       {"IntegerDivisions",
        ColorWith("  int k = int(a);" + Repeat(1000, "\n  k = k / (k + 1) + 3;") + "\n  a = float(k);"), kCodeCost,
        "in the function ClientColor"},
+      // Bit fields, products with their high half and fractions split off, which the device writes out as short
+      // series of their own: 2.5 s, 2.1 s and 2.2 s, where they weighed as other built-in functions or, making a
+      // structure, as one component.
+      {"BitFieldsExtracted",
+       ColorWith("  ivec4 k = ivec4(a);" + Repeat(1600, "\n  k = bitfieldExtract(k, k.x & 7, k.y & 15) + k;") +
+                 "\n  a = float(k.x);"),
+       kCodeCost, "in the function ClientColor"},
+      {"WideProducts",
+       ColorWith("  uvec4 k = uvec4(a);\n  uvec4 high;\n  uvec4 low;" +
+                 Repeat(2330, "\n  umulExtended(k, k.yzwx, high, low);\n  k = high ^ low;") + "\n  a = float(k.x);"),
+       kCodeCost, "in the function ClientColor"},
+      {"FractionsSplit",
+       ColorWith("  vec4 v = vec4(a);\n  vec4 whole;" + Repeat(2260, "\n  v = modf(v, whole) + whole;") + "\n  a = v.x;"),
+       kCodeCost, "in the function ClientColor"},
+      // Products of 16-bit integers and comparisons of doubles, which the device writes out as short series of their
+      // own: 3.1 s and 1.9 s, where each component weighed as a plain operation.
+      {"ShortProducts",
+       ColorWith("  i16vec4 k = i16vec4(a * 100.0);" + Repeat(3000, "\n  k = k * k;") + "\n  a = float(k.x);"), kCodeCost,
+       "in the function ClientColor"},
+      {"DoublesCompared",
+       ColorWith("  dvec4 d = dvec4(a);\n  ivec4 k = ivec4(0);" +
+                 Repeat(2200, [](int i) { return "\n  k += ivec4(lessThan(d, dvec4(" + std::to_string(i) + ")));\n  d = d.yzwx;"; }) +
+                 "\n  a = float(k.x);"),
+       kCodeCost, "in the function ClientColor"},
+      // Samples of a cube map by gradients, from which the device finds the level of detail a long way round: 2.2 s.
+      {"CubeSampledByGradients",
+       ColorWith("  vec4 v = vec4(a);" + Repeat(269, "\n  v += textureGrad(Sky, v.xyz + 0.1, v.yzw, v.zwx);") +
+                 "\n  a = v.x;"),
+       kCodeCost, "in the function ClientColor", "<SAMPLER><NAME>Sky</NAME><SAMPLER_TYPE>samplerCube</SAMPLER_TYPE></SAMPLER>"},
       {"ManyVariables",
        ColorWith(Repeat(
            3000,
@@ -369,8 +399,8 @@ class CompilerAttackTest : public test::ClientEffectTest {
   }
 
   /// Draws the effect of one fragment stage of this source, and returns the picture.
-  test::Picture Draw(const std::string& name, const std::string& source) {
-    WriteClient(name, Inherit("Basic"), "<FRAGMENT_STAGE>" + name + "</FRAGMENT_STAGE>", source);
+  test::Picture Draw(const std::string& name, const std::string& source, const std::string& head = {}) {
+    WriteClient(name, Inherit("Basic") + head, "<FRAGMENT_STAGE>" + name + "</FRAGMENT_STAGE>", source);
     vNode3D* const node = AddQuad(ClientMaterial(name.c_str()));
     const test::Picture picture = Render();
     RemoveNode(node);
@@ -384,7 +414,7 @@ TEST_F(CompilerAttackTest, EachIsRefusedOnceWithItsLimitAndDrawsAsAStageThatDoes
   for (const Attack& attack : MakeAttacks()) {
     SCOPED_TRACE(attack.name);
     test::ExpectBoundedCost([&] {
-      const test::Picture drawn = Draw(attack.name, attack.source);
+      const test::Picture drawn = Draw(attack.name, attack.source, attack.head);
       const std::string log = TakeLog();
       if (attack.message.empty()) return;
       EXPECT_EQ(drawn, refused);

@@ -47,6 +47,10 @@ constexpr uint64_t kConversionToInteger = 3 * kExpensive;
 /// series of its own for each: 100 conversions of a float took it 1.3 s, 100 `packHalf2x16`s 1.8 s, and 2,500 of those
 /// ran past a minute and 6 GB, all weighing as plain operations.
 constexpr uint64_t kConversionToHalf = 4 * kExpensive;
+/// A sample by gradients that the code gives, from which the device finds the level of detail a long way round, for
+/// cube maps the longest: just under the limit, 269 `textureGrad`s of a `samplerCube` took it 2.2 s, of a
+/// `samplerCubeArray` 2.5 s, and 279 of a `sampler1D` 1.8 s, where each weighed as another sample.
+constexpr uint64_t kSampleByGradients = 3 * kExpensive;
 /// Each float that a built-in function packs into fixed-point numbers, or unpacks from them, weighs as an expensive
 /// function does: 100 `packUnorm4x8`s took the device 0.9 s.
 constexpr uint64_t kPackedComponent = kExpensive;
@@ -61,9 +65,13 @@ constexpr uint64_t kHalfFunction = kExpensive;
 /// `h = h * h + 0.5` on an `f16vec4` took it 4.6 s where each operation weighed as a plain one.
 constexpr uint64_t kHalfArithmetic = 16 * kNode;
 /// Each component that a built-in function makes that the device writes out as a short series of its own, as it does
-/// for `ldexp`, `frexp` and any arithmetic, bit operation or comparison of 64-bit integers: 1,250 `ldexp`s of a `vec4`
-/// took it 1.7 s, 2,240 products of an `i64vec4` 3.9 s, and just under the limit 2,140 lines of `(v >> 3) ^ w` 8.9 s,
-/// weighing 8 and 3 for each component. A built-in function that takes a root on the
+/// for `ldexp`, `frexp`, `modf`, the bit-field functions, products with their high half, additions with their carry,
+/// subtractions with their borrow, any arithmetic, bit operation or comparison of integers of 8, 16 or 64 bits, a
+/// comparison of 64-bit floats and one made a float of 32 bits: 1,250 `ldexp`s of a `vec4` took it 1.7 s, 2,240 products
+/// of an `i64vec4` 3.9 s, and just under the limit 2,140 lines of `(v >> 3) ^ w` 8.9 s, weighing 8 and 3 for each
+/// component, 3,000 products of an `i16vec4` 3.1 s, 2,200 comparisons of a `dvec4` 1.9 s, 1,600 `bitfieldExtract`s of an `ivec4` 2.5 s, 2,330 `umulExtended`s of a
+/// `uvec4` 2.1 s and 2,260 `modf`s of a `vec4` 2.2 s. A structure that one makes, as `umulExtended`'s two halves, has
+/// the components of its members. A built-in function that takes a root on the
 /// way, `length`, `distance`, `normalize` and `refract`, weighs an expensive one more: 1,050 `refract`s of a `vec4`,
 /// each of a `normalize`, took it 3.8 s.
 constexpr uint64_t kShortSeries = kExpensive / 8;

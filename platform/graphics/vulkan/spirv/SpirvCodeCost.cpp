@@ -34,14 +34,40 @@ constexpr bool IsImageAccess(spv::Op op) {
          (op >= spv::OpImageSparseSampleImplicitLod && op <= spv::OpImageSparseRead);
 }
 
+/// Whether the instruction samples by gradients that the code gives: the samples of an explicit level of detail, whose
+/// image operands, after the coordinate and the reference of a shadow sample, may hold gradients.
+bool SamplesByGradients(spv::Op op, Operands operands) {
+  // Type, result, sampled image, coordinate, then the mask.
+  constexpr size_t kMaskAt = 4;
+  size_t mask = 0;
+  switch (op) {
+    case spv::OpImageSampleExplicitLod:
+    case spv::OpImageSampleProjExplicitLod:
+    case spv::OpImageSparseSampleExplicitLod:
+    case spv::OpImageSparseSampleProjExplicitLod: mask = kMaskAt; break;
+    case spv::OpImageSampleDrefExplicitLod:
+    case spv::OpImageSampleProjDrefExplicitLod:
+    case spv::OpImageSparseSampleDrefExplicitLod:
+    case spv::OpImageSparseSampleProjDrefExplicitLod: mask = kMaskAt + 1; break;
+    default: return false;
+  }
+  return mask < operands.size() && (operands[mask] & spv::ImageOperandsGradMask) != 0;
+}
+
 /// The core instructions that GLSL's built-in functions make, besides the extended ones.
 constexpr spv::Op kBuiltIns[] = {
     spv::OpDot,          spv::OpTranspose,       spv::OpAny,          spv::OpAll,
-    spv::OpIsNan,        spv::OpIsInf,           spv::OpBitFieldInsert, spv::OpBitFieldSExtract,
-    spv::OpBitFieldUExtract, spv::OpBitReverse,  spv::OpBitCount,     spv::OpDPdx,
+    spv::OpIsNan,        spv::OpIsInf,           spv::OpBitReverse,   spv::OpBitCount,     spv::OpDPdx,
     spv::OpDPdy,         spv::OpFwidth,          spv::OpDPdxFine,     spv::OpDPdyFine,
     spv::OpFwidthFine,   spv::OpDPdxCoarse,      spv::OpDPdyCoarse,   spv::OpFwidthCoarse,
     spv::OpOuterProduct, spv::OpEmitVertex,      spv::OpEndPrimitive};
+
+/// The core instructions that the device writes out as a short series of its own for each component that they make
+/// (weight::kShortSeries): the bit-field functions, and products, additions and subtractions that make a structure of
+/// two numbers or vectors, the high and low halves or the sum and the carry.
+constexpr spv::Op kShortSeriesOps[] = {spv::OpBitFieldInsert, spv::OpBitFieldSExtract, spv::OpBitFieldUExtract,
+                                       spv::OpUMulExtended,   spv::OpSMulExtended,     spv::OpIAddCarry,
+                                       spv::OpISubBorrow};
 
 /// Divisions of integers and their remainders, which the device guards against zero and overflow.
 constexpr spv::Op kIntegerDivisions[] = {spv::OpUDiv, spv::OpSDiv, spv::OpUMod, spv::OpSRem, spv::OpSMod};
@@ -50,7 +76,7 @@ constexpr spv::Op kIntegerDivisions[] = {spv::OpUDiv, spv::OpSDiv, spv::OpUMod, 
 constexpr spv::Op kFloatDivisions[] = {spv::OpFDiv, spv::OpFMod, spv::OpFRem};
 
 /// The arithmetic, bit operations and comparisons of integers, which the device writes out as short series of its own
-/// for 64-bit integers (weight::kShortSeries).
+/// for integers of other widths than 32 bits (weight::kShortSeries).
 constexpr spv::Op kIntegerArithmetic[] = {
     spv::OpSNegate,          spv::OpIAdd,           spv::OpISub,           spv::OpIMul,
     spv::OpShiftRightLogical, spv::OpShiftRightArithmetic, spv::OpShiftLeftLogical, spv::OpBitwiseOr,
@@ -64,18 +90,25 @@ constexpr spv::Op kExits[] = {spv::OpReturn,         spv::OpReturnValue,        
                               spv::OpTerminateInvocation, spv::OpIgnoreIntersectionKHR, spv::OpTerminateRayKHR,
                               spv::OpDemoteToHelperInvocation};
 
+/// The functions of GLSL's set that the device writes out as a short series of its own for each component that they
+/// make (weight::kShortSeries).
+constexpr GLSLstd450 kShortSeriesFunctions[] = {GLSLstd450Ldexp, GLSLstd450Frexp, GLSLstd450FrexpStruct,
+                                                GLSLstd450Modf,  GLSLstd450ModfStruct};
+
 /// What reads a variable, or reaches into one: the name of a variable in the source, which weighs once.
 constexpr spv::Op kNames[] = {spv::OpAccessChain, spv::OpInBoundsAccessChain};
 /// Steps into a value, and loads and copies on the way to a store.
 constexpr spv::Op kSteps[] = {spv::OpCompositeExtract, spv::OpVectorShuffle, spv::OpVectorExtractDynamic,
                               spv::OpLoad, spv::OpCopyObject, spv::OpCopyLogical};
 
+/// The comparisons of floats, and the tests of what a float holds.
+constexpr bool IsFloatComparison(spv::Op op) {
+  return (op >= spv::OpIsNan && op <= spv::OpLessOrGreater) ||
+         (op >= spv::OpFOrdEqual && op <= spv::OpFUnordGreaterThanEqual);
+}
 /// What the device computes of 16-bit floats a long way round (weight::kHalfFunction): their comparisons and remainders,
 /// besides the built-in functions of GLSL's set.
-constexpr bool IsHalfComparison(spv::Op op) {
-  return (op >= spv::OpIsNan && op <= spv::OpLessOrGreater) ||
-         (op >= spv::OpFOrdEqual && op <= spv::OpFUnordGreaterThanEqual) || op == spv::OpFRem || op == spv::OpFMod;
-}
+constexpr bool IsHalfComparison(spv::Op op) { return IsFloatComparison(op) || op == spv::OpFRem || op == spv::OpFMod; }
 /// The arithmetic of floats, which the device rounds to a 16-bit float again where it makes one
 /// (weight::kHalfArithmetic).
 constexpr spv::Op kFloatArithmetic[] = {spv::OpFNegate,           spv::OpFAdd,           spv::OpFSub,
@@ -118,8 +151,8 @@ OpKind KindOf(spv::Op op) {
   return IsAmong(kExits, op) ? OpKind::Exit : IsImageAccess(op) ? OpKind::Image : OpKind::Plain;
 }
 
-/// The widths of a 16-bit float and of a 64-bit integer or float.
-constexpr uint32_t kHalfWidth = 16, kLongWidth = 64;
+/// The widths of a 16-bit float, of a plain integer or float and of a 64-bit one.
+constexpr uint32_t kHalfWidth = 16, kWordWidth = 32, kLongWidth = 64;
 
 class Weigher {
  public:
@@ -142,6 +175,9 @@ class Weigher {
     return found.inArrays > m_limits.arrayComponents ? 0 : found.inArrays;
   }
   uint64_t StructureMembersOf(uint32_t type) { return At(type).isStruct ? At(type).members : 0; }
+  /// The components of a value of this type: a structure's, as `modf` and a product with its high half make, those of
+  /// all its members.
+  uint64_t ComponentsOf(uint32_t type) { return At(type).isStruct ? At(type).all : At(type).scalars; }
   uint64_t WeighAggregate(uint32_t type) {
     return SaturatingAdd(SaturatingMultiply(ArrayComponentsOf(type), weight::kArrayComponent),
                          WeighStructureMoved(StructureMembersOf(type)));
@@ -496,13 +532,13 @@ uint64_t Weigher::WeighExtended(Operands operands) {
   const bool isOfDoubles =
       (made.isFloat && made.width == kLongWidth) || (argument.isFloat && argument.width == kLongWidth);
   // Those of integers narrower or wider than 32 bits, as of 16-bit or 64-bit floats.
-  const bool isOfOtherIntegers = !made.isFloat && !argument.isFloat && argument.width != 0 && argument.width != 32;
+  const bool isOfOtherIntegers = !made.isFloat && !argument.isFloat && argument.width != 0 && argument.width != kWordWidth;
   if (isOfDoubles || isOfOtherIntegers)
     return SaturatingMultiply(weight::kDoubleFunction, std::max(scalars, argument.scalars));
   if (instruction >= GLSLstd450FindILsb && instruction <= GLSLstd450FindUMsb)
     return SaturatingMultiply(weight::kExpensive, scalars);
-  if (instruction == GLSLstd450Ldexp || instruction == GLSLstd450Frexp || instruction == GLSLstd450FrexpStruct)
-    return SaturatingMultiply(weight::kShortSeries, scalars);
+  if (IsAmong(kShortSeriesFunctions, static_cast<GLSLstd450>(instruction)))
+    return SaturatingMultiply(weight::kShortSeries, ComponentsOf(operands[0]));
   if (instruction == GLSLstd450Length || instruction == GLSLstd450Distance || instruction == GLSLstd450Normalize ||
       instruction == GLSLstd450Refract) {
     return SaturatingAdd(weight::kExpensive, SaturatingMultiply(weight::kBuiltIn, scalars));
@@ -517,18 +553,23 @@ uint64_t Weigher::WeighOperation(spv::Op op, Operands operands) {
   const uint64_t scalars = operands.empty() ? 1 : At(operands[0]).scalars;
   const auto operandType = [&](size_t index) -> const Id& { return TypeOf(index < operands.size() ? operands[index] : 0); };
   const OpKind kind = KindOf(op);
-  if (kind == OpKind::Image) return weight::kExpensive;
+  if (kind == OpKind::Image) return SamplesByGradients(op, operands) ? weight::kSampleByGradients : weight::kExpensive;
   if (op == spv::OpExtInst) return WeighExtended(operands);
+  if (IsAmong(kShortSeriesOps, op)) return SaturatingMultiply(weight::kShortSeries, ComponentsOf(operands[0]));
   if (op == spv::OpConvertFToU || op == spv::OpConvertFToS)
     return SaturatingMultiply(weight::kConversionToInteger, scalars);
   if (IsAmong(kIntegerArithmetic, op) && operands.size() > 2 && !operandType(2).isFloat &&
-      operandType(2).width == kLongWidth) {
+      operandType(2).width != kWordWidth) {
     return SaturatingMultiply(weight::kShortSeries, std::max(scalars, operandType(2).scalars));
   }
   if (op == spv::OpFConvert && !operands.empty() && At(operands[0]).width == kHalfWidth)
     return SaturatingMultiply(weight::kConversionToHalf, scalars);
   if (IsHalfComparison(op) && operands.size() > 2 && operandType(2).isFloat && operandType(2).width == kHalfWidth)
     return SaturatingMultiply(weight::kHalfFunction, scalars);
+  // Comparisons of 64-bit floats, and those floats made floats of 32 bits.
+  const bool isOfDoubles = operands.size() > 2 && operandType(2).isFloat && operandType(2).width == kLongWidth;
+  if (isOfDoubles && (IsFloatComparison(op) || op == spv::OpFConvert))
+    return SaturatingMultiply(weight::kShortSeries, std::max(scalars, operandType(2).scalars));
   if (IsAmong(kFloatArithmetic, op) && operands.size() > 2 && operandType(2).isFloat &&
       operandType(2).width == kHalfWidth) {
     return SaturatingMultiply(weight::kHalfArithmetic, std::max(scalars, operandType(2).scalars));
@@ -543,7 +584,7 @@ uint64_t Weigher::WeighOperation(spv::Op op, Operands operands) {
     return SaturatingMultiply(weight::kDoubleFunction, operandType(2).scalars);
   if (kind == OpKind::Division && operands.size() > 3 && !At(operands[3]).isConstant &&
       At(operands[3]).definedBy != spv::OpConstantComposite) {
-    const bool isOf32Bits = At(operands[0]).width == 32;
+    const bool isOf32Bits = At(operands[0]).width == kWordWidth;
     return SaturatingMultiply(isOf32Bits ? weight::kExpensive : weight::kLongDivision, scalars);
   }
   const uint64_t plain = SaturatingMultiply(kind == OpKind::BuiltIn ? weight::kBuiltIn : weight::kNode, scalars);
