@@ -26,6 +26,22 @@ class VRENDER_API vQOVALoader {
 
   /// Also reads the models that client effects inherit from. False when the instance exists.
   static bool CreateInstance();
+
+  /// Compiles the schemas that CreateInstance reads on a thread of its own while it lives, so that CreateInstance finds
+  /// them compiled: a host makes one while the graphics back-end starts, which CreateInstance needs and this does not.
+  /// It finds them through the resource manager on the caller's thread, and tells nothing: a schema with a fault is
+  /// told when it is read. Destroying it waits for the thread; without a thread, nothing is compiled ahead.
+  class VRENDER_API SchemasAhead {
+   public:
+    SchemasAhead();
+    ~SchemasAhead();
+    SchemasAhead(const SchemasAhead&) = delete;
+    SchemasAhead& operator=(const SchemasAhead&) = delete;
+
+   private:
+    struct Compilation;
+    std::unique_ptr<Compilation> m_compilation;
+  };
   /// False when there is no instance.
   static bool DestroyInstance();
   static vQOVALoader* GetInstance();

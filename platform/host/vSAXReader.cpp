@@ -345,9 +345,47 @@ struct vSAXReader::State {
   }
 };
 
-vSAXReader::vSAXReader() : m_state(std::make_unique<State>()) {
-  // Never terminated: readers may be destroyed during exit, and the host may use the library as well.
+namespace {
+
+/// Never terminated: readers may be destroyed during exit, and the host may use the library as well.
+void InitializeXerces() {
   [[maybe_unused]] static const bool initialized = (xercesc::XMLPlatformUtils::Initialize(), true);
+}
+
+/// Takes what compiling a schema ahead finds, so that it can be told later by the reader that compiles it again.
+class Unheard final : public ZEKISAXContentHandler, public ZEKISAXErrorHandler {
+ public:
+  bool HasHeardAnything() const { return m_hasHeard; }
+
+  void StartDocument(std::string_view) override {}
+  void StartElement(std::string_view, ZEKSAXAttributes, uint32_t) override {}
+  void Characters(std::string_view) override {}
+  void EndElement(std::string_view) override {}
+  void Warning(const ZEKSAXProblem&) override { m_hasHeard = true; }
+  void Error(const ZEKSAXProblem&) override { m_hasHeard = true; }
+  void FatalError(const ZEKSAXProblem&) override { m_hasHeard = true; }
+
+ private:
+  bool m_hasHeard = false;
+};
+
+}  // namespace
+
+vSAXReader::vSAXReader() : m_state(std::make_unique<State>()) { InitializeXerces(); }
+
+void vSAXReader::CompileAhead(const std::string& path, const std::string& targetNamespace) noexcept {
+  try {
+    InitializeXerces();
+    if (!IsFile(path)) return;
+    const ParserShelf::Generation generation = GetParserShelf().GetGeneration();
+    Parser parser = CreateParser(/*validating=*/true);
+    Unheard unheard;
+    const bool compiled = EventBridge(*parser, unheard, unheard).CompileSchema(path, targetNamespace);
+    // A schema with anything to tell is left to the reader that sets it, which tells it.
+    if (compiled && !unheard.HasHeardAnything()) GetParserShelf().Leave(path, std::move(parser), generation);
+  } catch (...) {
+    // It only saves time: the reader that sets the schema compiles it.
+  }
 }
 
 vSAXReader::~vSAXReader() = default;

@@ -25,6 +25,11 @@ class VRENDER_API vSAXReader {
   /// again when next needed.
   void ClearSchemaCache();
 
+  /// Compiles the XSD file's schema for the next reader of the process that sets it, as a reader that is destroyed
+  /// leaves it: for a host's thread of its own while the host does other work. Nothing is told; a schema with anything
+  /// to tell is left to that reader, which compiles it again and tells it. Any thread.
+  static void CompileAhead(const std::string& path, const std::string& targetNamespace) noexcept;
+
   /// Holds a reference to the handler until the next call. It must implement `ZEKISAXContentHandler` and
   /// `ZEKISAXErrorHandler`. Null releases the current one.
   vStatus SetDocumentHandler(ZEKBaseUnknown* handler);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "core/vResourceManager.h"
 #include "effects/BaseName.h"
@@ -11,8 +13,10 @@
 #include "effects/vEffect.h"
 #include "effects/vQOVALoaderReader.h"
 #include "effects/xml/vSAXConstantBufferHandler.h"
+#include "effects/xml/vSAXFxValueBuffer.h"
 #include "graphics/vProgramOperations.h"
 #include "graphics/vRasterizerManager.h"
+#include "host/vSAXReader.h"
 #include "kernel/vLog.h"
 
 namespace {
@@ -55,6 +59,11 @@ void HandleAdvancedEffects(vEffectDesc& desc, const char* path) {
   }
 }
 
+/// The schemas that creating the loader reads, in the order in which it first needs them: the models of client
+/// effects, the base effect that they build on, the declarations that it builds on, and the constant buffers that they
+/// declare. As the handlers of those files name them; a name that drifts costs only time.
+constexpr const char* kSchemasReadAtCreation[] = {"PQOVA1", "QOVA", "ResourceDeclarations", "ConstantBuffer"};
+
 void ReportBadFile(const char* path) { ZUN::LogQova(ZUN::kLogError, "Error : The XML file  %s contains errors", path); }
 
 }  // namespace
@@ -65,6 +74,33 @@ bool vQOVALoader::CreateInstance() {
   s_instance->_PreloadInheritableEffects();
   return true;
 }
+
+struct vQOVALoader::SchemasAhead::Compilation {
+  std::vector<std::string> paths;
+  std::jthread thread;
+};
+
+vQOVALoader::SchemasAhead::SchemasAhead() {
+  const vResourceManager* const resources = vResourceManager::GetInstance();
+  if (!resources) return;
+  try {
+    auto compilation = std::make_unique<Compilation>();
+    for (const char* schema : kSchemasReadAtCreation) {
+      ZUN::vString path;
+      if (Succeeded(resources->FindResourceW("Schema", schema, path))) {
+        compilation->paths.emplace_back(path.GetString());
+      }
+    }
+    compilation->thread = std::jthread([&paths = compilation->paths] {
+      for (const std::string& path : paths) vSAXReader::CompileAhead(path, kEffectNamespace);
+    });
+    m_compilation = std::move(compilation);
+  } catch (const std::exception&) {
+    // Without memory or a thread: the loader compiles them when it reads them.
+  }
+}
+
+vQOVALoader::SchemasAhead::~SchemasAhead() = default;
 
 bool vQOVALoader::DestroyInstance() {
   if (!s_instance) return false;

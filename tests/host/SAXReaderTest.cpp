@@ -126,6 +126,30 @@ TEST_F(SAXReaderTest, ASchemaCompiledByAReaderServesTheNextUntilTheCacheIsCleare
   EXPECT_EQ(Read(*withSchema(), boolean), kStatusOk);
 }
 
+TEST_F(SAXReaderTest, ASchemaCompiledAheadServesTheNextReaderAndOneWithAFaultIsToldByIt) {
+  const std::string schema = WriteSchema("ahead.xsd", "int");
+  vSAXReader::CompileAhead(schema, "urn:t");
+  WriteSchema("ahead.xsd", "boolean");
+  const std::string integer = "<root xmlns='urn:t'>7</root>";
+  {
+    vSAXReader reader;
+    ASSERT_EQ(reader.SetXSDSchema(schema, "urn:t"), kStatusOk);
+    EXPECT_EQ(Read(reader, integer), kStatusOk) << "compiled ahead";
+  }
+
+  const std::string broken = m_files.Write("broken.xsd", "<schema");
+  const std::string otherNamespace = WriteSchema("other.xsd", "int");
+  for (const std::string& path : {broken, otherNamespace, m_files.PathOf("absent.xsd")}) {
+    vSAXReader::CompileAhead(path, "urn:u");
+  }
+  ASSERT_EQ(m_reader.SetXSDSchema(broken, "urn:u"), kStatusOk);
+  EXPECT_EQ(Read(integer), kStatusFail);
+  EXPECT_THAT(m_handler->log, HasSubstr("broken.xsd:1: error"));
+  ASSERT_EQ(m_reader.SetXSDSchema(otherNamespace, "urn:u"), kStatusOk);
+  EXPECT_EQ(Read(integer), kStatusFail);
+  EXPECT_THAT(m_handler->log, HasSubstr("not a schema of the namespace urn:u"));
+}
+
 TEST_F(SAXReaderTest, BrokenAndHostileDocumentsFailAndTheNextOneLoads) {
   const std::string secret = m_files.Write("secret.txt", "secret");
   const std::string documents[] = {"",
