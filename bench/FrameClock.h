@@ -20,6 +20,29 @@ inline double SinceStartMilliseconds() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+/// Sums the time of each call when asked to, for the cost of making one of many parts; else the clock is not read,
+/// since reading it twice for each part would add to the set-up that a run reports.
+class PartClock {
+ public:
+  explicit PartClock(bool isTiming) : m_isTiming(isTiming) {}
+
+  template <class Make>
+  decltype(auto) Time(Make make) {
+    if (!m_isTiming) return make();
+    const auto start = std::chrono::steady_clock::now();
+    decltype(auto) made = make();
+    m_total += std::chrono::steady_clock::now() - start;
+    return made;
+  }
+
+  /// In microseconds; 0 when not timing.
+  double MeanMicroseconds(size_t count) const { return count == 0 ? 0 : m_total.count() / static_cast<double>(count); }
+
+ private:
+  bool m_isTiming;
+  std::chrono::duration<double, std::micro> m_total{};
+};
+
 /// The median time of `drawFrame(frame)`, which moves every part, draws, and waits for the finished picture. Also
 /// prints the time of building the scene (from the first `SinceStartMilliseconds`) and that of the first frame, which
 /// includes whatever the engine defers to it.

@@ -59,20 +59,19 @@ Options ReadOptions(int argc, char** argv) {
   return options;
 }
 
-/// Returns the time that building and preparing each mesh took, in microseconds.
-double GiveOwnMeshes(std::span<const vNode3D::Ptr> nodes, std::deque<vPrimitive>& meshes) {
+/// With `timed`, returns the time that building and preparing each mesh took, in microseconds; else 0.
+double GiveOwnMeshes(std::span<const vNode3D::Ptr> nodes, std::deque<vPrimitive>& meshes, bool timed) {
   std::vector<ZUN::vSmartPtr<vMaterial>> materials;
   materials.reserve(cubes::kMaterials);
   for (int i = 0; i < cubes::kMaterials; ++i) materials.push_back(flat::MakeMaterial(cubes::Color(i)));
-  std::chrono::duration<double, std::micro> building{};
+  bench::PartClock clock(timed);
   for (size_t i = 0; i < nodes.size(); ++i) {
     const auto corners = cubes::JitteredCorners(static_cast<int>(i));
-    const auto start = std::chrono::steady_clock::now();
-    vPrimitive& mesh = meshes.emplace_back(flat::MakePrimitive(corners, cubes::kIndices));
-    building += std::chrono::steady_clock::now() - start;
+    vPrimitive& mesh =
+        clock.Time([&]() -> vPrimitive& { return meshes.emplace_back(flat::MakePrimitive(corners, cubes::kIndices)); });
     nodes[i]->SetRenderable(flat::MakeGeometry(mesh, *materials[i % materials.size()].Get()).Get());
   }
-  return building.count() / static_cast<double>(nodes.size());
+  return clock.MeanMicroseconds(nodes.size());
 }
 
 double ThreadMilliseconds() {
@@ -123,7 +122,7 @@ int main(int argc, char** argv) {
   std::deque<vPrimitive> ownMeshes;
   const ZUN::vSmartPtr<vNullCS> cullingSystem = vNullCS::CreateInstance();
   const std::vector<vNode3D::Ptr> nodes = flat::MakeNodes(count, cube);
-  const double meshMicroseconds = options.meshPerNode ? GiveOwnMeshes(nodes, ownMeshes) : 0;
+  const double meshMicroseconds = options.meshPerNode ? GiveOwnMeshes(nodes, ownMeshes, options.costs) : 0;
   for (const vNode3D::Ptr& node : nodes) cullingSystem->AddNode3D(node.Get());
   const vRenderRequest request = flat::MakeRequest(*cullingSystem, kLayers);
 

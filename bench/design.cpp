@@ -65,25 +65,23 @@ vPrimitive MakePrimitive(int node) {
   return primitive;
 }
 
-/// The scene's nodes, each with a geometry of its own; `meshes` keeps the primitives. Returns the time that building
-/// and preparing each mesh took, in microseconds.
-double MakeNodes(int count, std::vector<vNode3D::Ptr>& nodes, std::deque<vPrimitive>& meshes) {
+/// The scene's nodes, each with a geometry of its own; `meshes` keeps the primitives. With `timed`, returns the time
+/// that building and preparing each mesh took, in microseconds; else 0.
+double MakeNodes(int count, std::vector<vNode3D::Ptr>& nodes, std::deque<vPrimitive>& meshes, bool timed) {
   std::vector<ZUN::vSmartPtr<vMaterial>> flat, lit;
   for (int color = 0; color < design::kColors; ++color) {
     flat.push_back(MakeMaterial("FlatColor", color));
     lit.push_back(MakeMaterial("LitColor", color));
   }
-  std::chrono::duration<double, std::micro> building{};
+  bench::PartClock clock(timed);
   for (int i = 0; i < count; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    vPrimitive& mesh = meshes.emplace_back(MakePrimitive(i));
-    building += std::chrono::steady_clock::now() - start;
+    vPrimitive& mesh = clock.Time([&]() -> vPrimitive& { return meshes.emplace_back(MakePrimitive(i)); });
     const auto& materials = design::LookOf(i) == design::Look::Flat ? flat : lit;
     vNode3D* node = nodes.emplace_back(vNode3D::CreateInstance()).Get();
     node->SetRenderable(flat::MakeGeometry(mesh, *materials[design::ColorOf(i)].Get()).Get());
     node->SetFilters(flat::kOpaque);
   }
-  return building.count() / count;
+  return clock.MeanMicroseconds(static_cast<size_t>(count));
 }
 
 ZUN::vMatrix44d ToMatrix(const design::Matrix& m) {
@@ -124,7 +122,7 @@ int main(int argc, char** argv) {
   const int count = options.count;
   std::vector<vNode3D::Ptr> nodes;
   std::deque<vPrimitive> meshes;
-  const double meshMicroseconds = MakeNodes(count, nodes, meshes);
+  const double meshMicroseconds = MakeNodes(count, nodes, meshes, options.costs);
   const ZUN::vSmartPtr<vNullCS> cullingSystem = vNullCS::CreateInstance();
   for (const vNode3D::Ptr& node : nodes) cullingSystem->AddNode3D(node.Get());
   const vRenderRequest request = flat::MakeRequest(*cullingSystem, kLayers);
