@@ -5,6 +5,8 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <cctype>
+#include <initializer_list>
 
 #include "kernel/MurmurHash3.h"
 #include "kernel/vFormat.h"
@@ -90,6 +92,44 @@ struct ParseFault {
   std::string message;
 };
 
+/// What a value or a key that JSON does not write, as other languages and hurried hands write them, is in JSON; "" for
+/// another mistake. `at` is where the parser stopped, `previous` the last byte before it that is no blank.
+std::string DescribeForeignSpelling(std::string_view text, size_t at, size_t previous, rapidjson::ParseErrorCode code) {
+  const std::string_view rest = text.substr(at);
+  const auto startsWithAny = [&](std::initializer_list<std::string_view> starts) {
+    return std::ranges::any_of(starts, [&](std::string_view start) { return rest.starts_with(start); });
+  };
+  const bool isWord = !rest.empty() && (std::isalpha(static_cast<unsigned char>(rest.front())) || rest.front() == '_');
+  switch (code) {
+    case rapidjson::kParseErrorValueInvalid:
+      if (rest.starts_with('\''))
+        return "a text in single quotes, where JSON writes texts in double quotes";
+      if (startsWithAny({"NaN", "nan", "Infinity", "inf", "-Infinity", "-inf"}))
+        return "a number that is not finite, which JSON does not write";
+      if (rest.size() > 1 && rest[0] == '.' && std::isdigit(static_cast<unsigned char>(rest[1])))
+        return "a number that starts with its decimal point, where JSON writes a 0 before it";
+      if (rest.starts_with('+')) return "a number with a plus sign, which JSON does not write";
+      if (startsWithAny({"True", "TRUE", "False", "FALSE", "Null", "NULL", "None"}))
+        return "a word that JSON writes in lower case as true, false or null";
+      if (isWord) return "a word without double quotes, where JSON writes a text in them";
+      return {};
+    case rapidjson::kParseErrorNumberMissFraction:
+      return "a number that ends with its decimal point, where JSON writes a digit after it";
+    case rapidjson::kParseErrorObjectMissName:
+      return isWord || rest.starts_with('\'') ? "a key without double quotes, where JSON writes every key in them"
+                                               : std::string();
+    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
+    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
+      if (previous != std::string_view::npos && text[previous] == '0' &&
+          (previous == 0 || !std::isdigit(static_cast<unsigned char>(text[previous - 1]))) && !rest.empty() &&
+          (std::isdigit(static_cast<unsigned char>(rest.front())) || rest.front() == 'x' || rest.front() == 'X'))
+        return "a number that starts with 0 and goes on, where JSON writes neither leading zeros nor hexadecimal "
+               "numbers";
+      return {};
+    default: return {};
+  }
+}
+
 /// Where the mistake is made, which is not always where the parser stopped: a comma before a closing bracket is the
 /// mistake, not the bracket; and a missing comma is at the end of the value before, which may be lines earlier.
 ParseFault LocateFault(std::string_view text, const rapidjson::ParseResult& result) {
@@ -103,6 +143,14 @@ ParseFault LocateFault(std::string_view text, const rapidjson::ParseResult& resu
   }
   if (text.substr(offset).starts_with("//") || text.substr(offset).starts_with("/*"))
     return {offset, "a comment, which JSON does not have; remove it"};
+  if (std::string foreign = DescribeForeignSpelling(text, offset, previous, result.Code()); !foreign.empty()) {
+    // A number's mistake is at its start.
+    const bool isInNumber = result.Code() == rapidjson::kParseErrorNumberMissFraction ||
+                            result.Code() == rapidjson::kParseErrorObjectMissCommaOrCurlyBracket ||
+                            result.Code() == rapidjson::kParseErrorArrayMissCommaOrSquareBracket;
+    const size_t start = isInNumber ? text.find_last_of(" \t\r\n:,[", offset - 1) + 1 : offset;
+    return {start, std::move(foreign)};
+  }
   std::string message = rapidjson::GetParseError_En(result.Code());
   switch (result.Code()) {
     case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:

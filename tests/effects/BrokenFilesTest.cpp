@@ -897,6 +897,20 @@ TEST_F(BrokenFiles, AMaterialThatDoesNotParseIsToldWhereItsMistakeIs) {
       {R"({"Effect": "Tint\u0000../Other"})",
        R"(Broken.json(1,17) : the value of "Effect" holds an escaped NUL character (\u0000))"},
       {"// steel\n{\"Effect\": \"Tint\"}", "Broken.json(1,1) : a comment, which JSON does not have; remove it"},
+      // What other languages write, each told at its own start.
+      {R"({"Effect": "Tint", "Opacity": .5})",
+       "Broken.json(1,31) : a number that starts with its decimal point, where JSON writes a 0 before it"},
+      {R"({"Effect": "Tint", "Opacity": 1.})",
+       "Broken.json(1,31) : a number that ends with its decimal point, where JSON writes a digit after it"},
+      {R"({"Effect": "Tint", "Opacity": [1, 0x10]})",
+       "Broken.json(1,35) : a number that starts with 0 and goes on, where JSON writes neither leading zeros nor "
+       "hexadecimal numbers"},
+      {R"({"Effect": "Tint", "Opacity": NaN})", "Broken.json(1,31) : a number that is not finite"},
+      {R"({"Effect": 'Tint'})", "Broken.json(1,12) : a text in single quotes, where JSON writes texts in double quotes"},
+      {R"({"Effect": Tint})", "Broken.json(1,12) : a word without double quotes, where JSON writes a text in them"},
+      {R"({"Effect": "Tint", "Opaque": True})",
+       "Broken.json(1,30) : a word that JSON writes in lower case as true, false or null"},
+      {R"({Effect: "Tint"})", "Broken.json(1,2) : a key without double quotes, where JSON writes every key in them"},
       // It would have been copied into each message that names it.
       {R"({"Effect": "Tint", "Technique": ")" + std::string(70000, 'T') + R"("})",
        R"(Broken.json(1,33) : the value of "Technique" has 70000 bytes, more than the 65536 that a name or text of )"
