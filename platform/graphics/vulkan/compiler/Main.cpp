@@ -163,12 +163,10 @@ int Serve() {
     }
     const FrontEndResult result = Compile(*request);
     const bool passedLimit = result.outcome == FrontEndResult::Outcome::PassedLimit;
-    const std::string frame = Frame(result);
-    if (!passedLimit && IsRequestWaiting()) {
-      s_held += frame;
-      continue;
-    }
-    if (!WriteAll(s_held) || !WriteAll(frame)) return EXIT_SUCCESS;
+    s_held += Frame(result);
+    if (!passedLimit && IsRequestWaiting()) continue;
+    // In one write: the host, woken by the first of two, would find the second not there yet and wait again.
+    if (!WriteAll(s_held)) return EXIT_SUCCESS;
     s_held.clear();
     if (passedLimit) return kExitAfterLimit;
   }
