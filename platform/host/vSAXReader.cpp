@@ -121,6 +121,22 @@ Parser CreateParser(bool validating) {
 }
 
 /// Passes the events of one Xerces parser on to the host's two interfaces, for as long as it lives.
+/// What a schema's message of a value that is none of its type's owes to a comma, as a list or a number written in a
+/// locale that has the decimal comma gives: "value '0,5' does not match any member types of the union".
+std::string ExplainComma(const std::string& message) {
+  constexpr std::string_view kStart = "value '";
+  if (!message.starts_with(kStart)) return message;
+  const size_t end = message.find("' does not match", kStart.size());
+  if (end == std::string::npos) return message;
+  const std::string_view value = std::string_view(message).substr(kStart.size(), end - kStart.size());
+  const size_t comma = value.find(',');
+  if (comma == std::string_view::npos) return message;
+  const auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  const bool isDecimal = comma > 0 && comma + 1 < value.size() && isDigit(value[comma - 1]) && isDigit(value[comma + 1]);
+  return message + (isDecimal ? "; a number with a decimal point is written 0.5"
+                              : "; the values of a list are parted by blanks alone");
+}
+
 class EventBridge final : public xercesc::DefaultHandler {
  public:
   EventBridge(xercesc::SAX2XMLReader& parser, ZEKISAXContentHandler& content, ZEKISAXErrorHandler& errors)
@@ -250,7 +266,7 @@ class EventBridge final : public xercesc::DefaultHandler {
 
   ZEKSAXProblem _Describe(const xercesc::SAXParseException& exception) {
     return {PathOfSource(exception.getSystemId()), static_cast<uint32_t>(exception.getLineNumber()),
-            _ToUtf8(exception.getMessage())};
+            ExplainComma(_ToUtf8(exception.getMessage()))};
   }
 
   std::string _ToUtf8(const XMLCh* text) { return _ToUtf8(text, xercesc::XMLString::stringLen(text)); }

@@ -279,6 +279,14 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
                   kRed),
       withMessage(buffer("Wordy", Named("UNIFORM", "x", "<TYPE>float</TYPE><ARRAY_SIZE>two</ARRAY_SIZE>")),
                   "Wordy.xml:1: error: value 'two' does not match", std::nullopt, 6),
+      withMessage(buffer("Listed", Named("UNIFORM", "x", "<TYPE>float3</TYPE><DEFAULT_VALUE>1, 2, 3</DEFAULT_VALUE>")),
+                  "Listed.xml:1: error: value '1,' does not match any member types of the union; the values of a list "
+                  "are parted by blanks alone",
+                  std::nullopt, 6),
+      withMessage(buffer("Decimal", Named("UNIFORM", "x", "<TYPE>float</TYPE><DEFAULT_VALUE>0,5</DEFAULT_VALUE>")),
+                  "Decimal.xml:1: error: value '0,5' does not match any member types of the union; a number with a "
+                  "decimal point is written 0.5",
+                  std::nullopt, 6),
       withMessage(buffer("Huge", Named("UNIFORM", "x", "<TYPE>float</TYPE><ARRAY_SIZE>2000000000</ARRAY_SIZE>")),
                   "Huge.xml:1: error: UNIFORM 'x': its ARRAY_SIZE 2000000000 takes more than the 16368 bytes that a "
                   "constants block holds",
