@@ -134,6 +134,8 @@ OpDecorate %color Location 0
 %entry = OpLabel
 %a = OpVariable %float_ptr Function
 %i = OpVariable %counter_ptr Function
+%j = OpVariable %counter_ptr Function
+%k = OpVariable %counter_ptr Function
 OpStore %a %float_1
 OpStore %i )" +
          start + "\nOpBranch %header\n" + loop + R"(
@@ -253,6 +255,80 @@ OpStore %i %n
 OpBranch %header
 )",
      kUnknown},
+    // The step in a case of a switch in the continue construct, which other turns pass over.
+    {"StepInACaseOfTheContinue", "%int", "%int_0", R"(%header = OpLabel
+OpLoopMerge %merge %continue None
+OpBranch %test
+%test = OpLabel
+%v = OpLoad %int %i
+%c = OpSLessThan %bool %v %int_8
+OpBranchConditional %c %body %merge
+%body = OpLabel
+@
+OpBranch %continue
+%continue = OpLabel
+%f = OpLoad %float %a
+%choice = OpConvertFToS %int %f
+OpSelectionMerge %stepped None
+OpSwitch %choice %stepped 1 %step
+%step = OpLabel
+%w = OpLoad %int %i
+%n = OpIAdd %int %w %int_1
+OpStore %i %n
+OpBranch %stepped
+%stepped = OpLabel
+OpBranch %header
+)",
+     kUnknown},
+    // Loops three deep, the outer's step where the middle one ends and the middle's where the inner one does, each
+    // inner loop leaving from its body: 8 turns of 8 of 8.
+    {"StepsWhereInnerLoopsEnd", "%int", "%int_0", R"(%header = OpLabel
+OpLoopMerge %merge %continue None
+OpBranch %test
+%test = OpLabel
+%v = OpLoad %int %i
+%c = OpSLessThan %bool %v %int_8
+OpBranchConditional %c %middle_start %merge
+%middle_start = OpLabel
+OpStore %j %int_0
+OpBranch %middle
+%middle = OpLabel
+OpLoopMerge %continue %middle_continue None
+OpBranch %middle_test
+%middle_test = OpLabel
+%jv = OpLoad %int %j
+%jc = OpSLessThan %bool %jv %int_8
+OpBranchConditional %jc %inner_start %continue
+%inner_start = OpLabel
+OpStore %k %int_0
+OpBranch %inner
+%inner = OpLabel
+OpLoopMerge %middle_continue %inner_continue None
+OpBranch %inner_test
+%inner_test = OpLabel
+%kv = OpLoad %int %k
+%kc = OpSLessThan %bool %kv %int_8
+OpBranchConditional %kc %inner_body %middle_continue
+%inner_body = OpLabel
+@
+OpBranch %inner_continue
+%inner_continue = OpLabel
+%kw = OpLoad %int %k
+%kn = OpIAdd %int %kw %int_1
+OpStore %k %kn
+OpBranch %inner
+%middle_continue = OpLabel
+%jw = OpLoad %int %j
+%jn = OpIAdd %int %jw %int_1
+OpStore %j %jn
+OpBranch %middle
+%continue = OpLabel
+%w = OpLoad %int %i
+%n = OpIAdd %int %w %int_1
+OpStore %i %n
+OpBranch %header
+)",
+     512},
 };
 
 TEST(LoopWeight, TheHostCountsAForgedLoopAtLeastAsOftenAsItRuns) {
