@@ -28,7 +28,7 @@ std::string DescribeOtherKind(std::string_view contents) {
   for (const auto& [start, kind] : kKinds) {
     if (contents.starts_with(start)) return ZUN::Format("the file is %s, which is not read: save it as PNG or DDS", kind);
   }
-  if (contents.starts_with("RIFF") && contents.substr(8, 4) == "WEBP")
+  if (contents.starts_with("RIFF") && contents.size() >= 12 && contents.substr(8, 4) == "WEBP")
     return "the file is a WebP image, which is not read: save it as PNG or DDS";
   return "the file is neither PNG nor DDS: it does not start as either does";
 }

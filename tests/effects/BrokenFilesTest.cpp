@@ -681,6 +681,7 @@ TEST_F(BrokenFiles, ATextureThatNoSamplerOfTheMaterialDrawsIsTold) {
   const std::pair<std::string, std::string> damaged[] = {
       {"not a picture", "the file is neither PNG nor DDS: it does not start as either does"},
       {"", "the file is empty"},
+      {"RIFF\xdb\x22\xb7", "the file is neither PNG nor DDS: it does not start as either does"},  // shorter than WebP's start
       {"\xFF\xD8\xFF\xE0\0\x10JFIF"s, "the file is a JPEG image, which is not read: save it as PNG or DDS"},
       {"\x89PNG\r\n\x1a\n\0\0\0\x0DIHDR"s, "the PNG is damaged: "},
   };
