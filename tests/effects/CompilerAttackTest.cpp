@@ -378,6 +378,11 @@ std::vector<Attack> MakeAttacks() {
                  Repeat(2200, [](int i) { return "\n  k += ivec4(lessThan(d, dvec4(" + std::to_string(i) + ")));\n  d = d.yzwx;"; }) +
                  "\n  a = float(k.x);"),
        kCodeCost, "in the function ClientColor"},
+      // A run of products and additions of constants, which the device folds in time that grows far faster than the
+      // run: 20 s, where the thousand lines weighed about 12,000.
+      {"FoldedRun",
+       ColorWith("  int k = int(a * 100.0);" + Repeat(1000, "\n  k = k * 668265261 + 7;") + "\n  a = float(k);"),
+       kCodeCost, "in the function ClientColor"},
       // Samples of a cube map by gradients, from which the device finds the level of detail a long way round: 2.2 s.
       {"CubeSampledByGradients",
        ColorWith("  vec4 v = vec4(a);" + Repeat(269, "\n  v += textureGrad(Sky, v.xyz + 0.1, v.yzw, v.zwx);") +

@@ -84,6 +84,12 @@ constexpr uint64_t kShortSeries = kExpensive / 8;
 /// divisions 18 s, 268 inverses of a `dmat4` 12 s, 5,200 `dot`s 3 s, and `abs`, `step`, `mix` and `fma` 2.4 to 4.5 s;
 /// 1,700 `clamp`s of an `i64vec4` 8.7 s, and of an `i16vec4` 2.6 s.
 constexpr uint64_t kDoubleFunction = kExpensive;
+/// Integer arithmetic made of the integer arithmetic before it, through values and the variables that hold them: the
+/// device folds a run of products and additions of constants, as `k = k * 668265261 + 7` or `k = (k + 7) * 3`, in time
+/// that grows far faster than the run. 500 such lines took it 1.6 s, 1,000 lines 20 s and 10,000 past 20 minutes and
+/// 1.6 GB, where each weighed about 12. An operation of integers weighs one more for every `kFoldedRun` operations of
+/// the longest run that makes it.
+constexpr uint64_t kFoldedRun = 2;
 /// Each component of a division of integers of 16 or 64 bits by what is not a constant, or of its remainder: 250 of an
 /// `i64vec4`, or of an `i16vec4`, took the device 1.5 s and 2.1 s where each component weighed as an expensive
 /// function.

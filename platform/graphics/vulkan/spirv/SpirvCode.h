@@ -38,6 +38,9 @@ struct Id {
   // Of a variable:
   uint32_t storage = kNone;
   bool escapes = false;  ///< a variable of a function whose pointer is used otherwise than to load or store
+  /// Of a value, and of a variable the last value stored in it: the integer arithmetic that makes it, one operation
+  /// after another, in the module's order.
+  uint64_t run = 0;
   // Of a label or a function:
   uint32_t index = kNone;
   Operands name;  ///< the words of the OpName that names it

@@ -167,6 +167,7 @@ class Weigher {
   void DeclareType(spv::Op op, Operands operands);
   void Place(spv::Op op, Operands operands, uint32_t result);
   void NoteUses(spv::Op op, Operands operands);
+  uint64_t WeighRun(spv::Op op, Operands operands, uint32_t result);
 
   Id& At(uint32_t id) { return id < m_ids.size() ? m_ids[id] : (m_outOfBounds = Id{}); }
   const Id& TypeOf(uint32_t value) { return At(At(value).type); }
@@ -334,9 +335,27 @@ void Weigher::Place(spv::Op op, Operands operands, uint32_t result) {
   if (m_functions.empty() || op == spv::OpFunctionEnd || op == spv::OpLine || op == spv::OpNoLine) return;
   Function& function = m_functions.back();
   Instruction& instruction = m_code.emplace_back(Instruction{op, operands, result});
-  instruction.plain = WeighPlainly(instruction, 0, instruction.branches);
+  instruction.plain = SaturatingAdd(WeighPlainly(instruction, 0, instruction.branches), WeighRun(op, operands, result));
   function.plainCost = SaturatingAdd(function.plainCost, instruction.plain);
   NoteUses(op, operands);
+}
+
+/// Follows the runs of integer arithmetic through values and the variables that hold them, and weighs an operation of
+/// one for its place in it (weight::kFoldedRun).
+uint64_t Weigher::WeighRun(spv::Op op, Operands operands, uint32_t result) {
+  constexpr size_t kStorePointer = 0, kStoredValue = 1, kFirstOperand = 2;
+  if (op == spv::OpStore && operands.size() > kStoredValue) {
+    At(operands[kStorePointer]).run = At(operands[kStoredValue]).run;
+    return 0;
+  }
+  if (result == 0) return 0;
+  uint64_t run = 0;
+  for (size_t index = kFirstOperand; index < operands.size(); ++index) run = std::max(run, At(operands[index]).run);
+  const bool isInteger = IsAmong(kIntegerArithmetic, op) && operands.size() > kFirstOperand &&
+                         !TypeOf(operands[kFirstOperand]).isFloat;
+  if (isInteger) run = SaturatingAdd(run, 1);
+  At(result).run = run;
+  return isInteger ? run / weight::kFoldedRun : 0;
 }
 
 /// A variable of a function counts a loop only where nothing but loads and stores reach it: a pointer to it passed to a
