@@ -383,6 +383,10 @@ std::vector<Attack> MakeAttacks() {
       {"FoldedRun",
        ColorWith("  int k = int(a * 100.0);" + Repeat(1000, "\n  k = k * 668265261 + 7;") + "\n  a = float(k);"),
        kCodeCost, "in the function ClientColor"},
+      // The same of four components, each folded apart: 500 lines took 1.3 s, and weighed as a scalar's.
+      {"FoldedVectorRun",
+       ColorWith("  ivec4 k = ivec4(a * 100.0);" + Repeat(500, "\n  k = k * k;") + "\n  a = float(k.x + k.w);"),
+       kCodeCost, "in the function ClientColor"},
       // Samples of a cube map by gradients, from which the device finds the level of detail a long way round: 2.2 s.
       {"CubeSampledByGradients",
        ColorWith("  vec4 v = vec4(a);" + Repeat(269, "\n  v += textureGrad(Sky, v.xyz + 0.1, v.yzw, v.zwx);") +

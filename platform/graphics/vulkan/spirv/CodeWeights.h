@@ -87,8 +87,9 @@ constexpr uint64_t kDoubleFunction = kExpensive;
 /// Integer arithmetic made of the integer arithmetic before it, through values and the variables that hold them: the
 /// device folds a run of products and additions of constants, as `k = k * 668265261 + 7` or `k = (k + 7) * 3`, in time
 /// that grows far faster than the run. 500 such lines took it 1.6 s, 1,000 lines 20 s and 10,000 past 20 minutes and
-/// 1.6 GB, where each weighed about 12. An operation of integers weighs one more for every `kFoldedRun` operations of
-/// the longest run that makes it.
+/// 1.6 GB, where each weighed about 12. An operation of integers weighs one more a component for every `kFoldedRun`
+/// operations of the longest run that makes it: 500 lines of `k = k * k` of an `ivec4`, which weighed as a scalar's,
+/// took the device about 1.3 s.
 constexpr uint64_t kFoldedRun = 2;
 /// Each component of a division of integers of 16 or 64 bits by what is not a constant, or of its remainder: 250 of an
 /// `i64vec4`, or of an `i16vec4`, took the device 1.5 s and 2.1 s where each component weighed as an expensive

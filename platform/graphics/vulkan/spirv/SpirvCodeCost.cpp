@@ -355,7 +355,8 @@ uint64_t Weigher::WeighRun(spv::Op op, Operands operands, uint32_t result) {
                          !TypeOf(operands[kFirstOperand]).isFloat;
   if (isInteger) run = SaturatingAdd(run, 1);
   At(result).run = run;
-  return isInteger ? run / weight::kFoldedRun : 0;
+  // The device folds each component apart: a run of `ivec4`s is four runs.
+  return isInteger ? SaturatingMultiply(run / weight::kFoldedRun, ComponentsOf(operands[0])) : 0;
 }
 
 /// A variable of a function counts a loop only where nothing but loads and stores reach it: a pointer to it passed to a
