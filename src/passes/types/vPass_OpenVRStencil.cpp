@@ -55,7 +55,15 @@ void vPass_OpenVRStencil::Read(const vPassReadContext& context) {
   if (!header) return;
   _ReadCommon(context, *header);
   _ReadFramebuffer(context, *header);
-  if (ZUN::vString eye; context.Read("Eye", eye) && eye.View() == "Left") header->eye = VOVR::EEye::Left;
+  ZUN::vString eye;
+  if (!context.Read("Eye", eye)) return;
+  if (eye.View() == "Left") {
+    header->eye = VOVR::EEye::Left;
+  } else if (eye.View() != "Right") {
+    context.Tell("%s : \"Eye\" is \"%s\", which is neither \"Left\" nor \"Right\" (their case counts); the pass masks "
+                 "the right eye's lens",
+                 "vPassSystem::Read", eye.GetString());
+  }
 }
 
 void vPass_OpenVRStencil::_Create(const vPassCreationContext& context) {
