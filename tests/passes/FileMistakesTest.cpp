@@ -194,6 +194,18 @@ const Mistake kMistakes[] = {
      true},
     {File::Layers, R"("BackToFront")", R"("BackToFrnt")", R"("Sort" "BackToFrnt" is not a name it takes)"},
     {File::Layers, R"({"Action": "Clear", "Name": "Paint")",
+     R"({"Action": "RenderShadowMap", "Name": "Sun", "ShadowIndex": 9}, {"Action": "Clear", "Name": "Paint")",
+     R"("ShadowIndex" 9 is past the 8 shadow maps of a request (0 to 7); the pass draws nothing)"},
+    {File::Layers, R"({"Action": "Clear", "Name": "Paint")",
+     R"({"Action": "RenderShadowMap", "Name": "Sun", "NbCascades": 4, "CascadeSplitIndex": 8}, )"
+     R"({"Action": "Clear", "Name": "Paint")",
+     R"("CascadeSplitIndex" 8 is past the 8 projections of a request that "NbCascades" 4 chooses (0 to 7); the )"
+     "pass draws nothing"},
+    {File::Layers, R"({"Action": "Clear", "Name": "Paint")",
+     R"({"Action": "RenderShadowMap", "Name": "Sun", "CameraIndex": 7, "BackFaceCulling": "Bakc"}, )"
+     R"({"Action": "Clear", "Name": "Paint")",
+     R"("BackFaceCulling" "Bakc" is none of front, back or none; the pass culls no faces)"},
+    {File::Layers, R"({"Action": "Clear", "Name": "Paint")",
      R"({"Action": "OpenVRStencil", "Name": "Lens", "Eye": "left"}, {"Action": "Clear", "Name": "Paint")",
      R"("Eye" is "left", which is neither "Left" nor "Right" (their case counts); the pass masks the right eye's lens)"},
     {File::Layers, R"("Name": "Left",)", R"("Name": "Left", "CameraIndex": 0.5,)",

@@ -33,10 +33,10 @@ class HeadsetPasses : public HeadsetTest {
   }
 
   /// A red square before a green wall. Any "Eye" but "Left" is the right one.
-  void SetUpTwoPassFrame() {
+  void SetUpTwoPassFrame(const std::string& rightEye = "Right") {
     AddSquare(FlatMaterial(kRed));
     AddQuad(FlatMaterial(kGreen), {-50, -50, 50, 50, -10});
-    SetPasses({Poses(), EyePasses("L", "Left", 1), EyePasses("R", "left", 2),
+    SetPasses({Poses(), EyePasses("L", "Left", 1), EyePasses("R", rightEye, 2),
                Pass("OpenVRSubmit", R"("Left": "L", "Right": "R", "DepthRight": "Depth")"), Clear("L", kWhite)},
               Target("L") + "," + Target("R") + "," + Target("Depth", R"("Format": "D24_UNORM_S8_UINT")"));
   }
@@ -49,8 +49,10 @@ class HeadsetPasses : public HeadsetTest {
 };
 
 TEST_F(HeadsetPasses, TheHeadsetGetsTwoImagesWithParallaxAndAnUntouchedHiddenArea) {
-  SetUpTwoPassFrame();
+  SetUpTwoPassFrame("left");
   EXPECT_THAT(RunAndMeasure(), ElementsAre(Columns(28, 44), Columns(20, 36)));
+  EXPECT_EQ(m_log.Count(R"("Eye" is "left", which is neither "Left" nor "Right")"), 1u) << m_log.Text();
+  m_log.Clear();
 
   for (const auto& [eye, nose] : {std::pair(EEye::Left, 1.0), std::pair(EEye::Right, -1.0)}) {
     const Picture picture = Submitted(eye);

@@ -173,13 +173,22 @@ TEST_F(ShadowPasses, ACascadePublishesItsMatricesAndItsEndReachesTheShader) {
 TEST_F(ShadowPasses, DoNothingForAnIndexOutOfRangeOrAnUnusedCamera) {
   vLight::DirectionalLight(*m_light, {0.1f, 0, -1}, {}, 1, Shadow::Map, {}, 0);
   AimShadowCamera();
-  for (const char* keys :
-       {R"("ShadowIndex": 8,)", R"("CameraIndex": 2,)", R"("NbCascades": 1, "CascadeSplitIndex": 9,)",
-        R"("NbCascades": 2, "CascadeSplitIndex": 8,)"}) {
+  // An index past the request's slots is told where the file gives it; a camera that the request lacks is not, as
+  // another request may have it.
+  const std::pair<const char*, const char*> cases[] = {
+      {R"("ShadowIndex": 8,)", R"("ShadowIndex" 8 is past the 8 shadow maps of a request (0 to 7))"},
+      {R"("CameraIndex": 2,)", nullptr},
+      {R"("NbCascades": 1, "CascadeSplitIndex": 9,)",
+       R"("CascadeSplitIndex" 9 is past the 9 projections of a request that "NbCascades" 1 chooses (0 to 8))"},
+      {R"("NbCascades": 2, "CascadeSplitIndex": 8,)",
+       R"("CascadeSplitIndex" 8 is past the 8 projections of a request that "NbCascades" 2 chooses (0 to 7))"}};
+  for (const auto& [keys, told] : cases) {
     UseShadowPass(keys);
     RunFrame();
     EXPECT_TRUE(m_light->IsDirty()) << keys;
     EXPECT_EQ(m_options.shadowViewMatrices[0], vMatrix44d()) << keys;
+    EXPECT_EQ(m_log.Count(told ? told : "vPassSystem::Read"), told ? 1u : 0u) << m_log.Text();
+    m_log.Clear();
   }
   UseShadowPass();
   m_request.cameras[1]->SetViewMatrix(vMatrix44d::kIdentity);

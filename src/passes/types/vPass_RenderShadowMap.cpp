@@ -1,5 +1,7 @@
 #include "passes/types/vPass_RenderShadowMap.h"
 
+#include <array>
+
 #include "frame/vRequestOptions.h"
 #include "frame/vStateContext.h"
 #include "kernel/vFormat.h"
@@ -44,6 +46,44 @@ vRasterizerState::Desc MakeCasterState(const vPassCreationContext& context, cons
   return state;
 }
 
+/// The slot of the request's projections that the pass publishes into, and the key that chooses it.
+struct ProjectionSlot {
+  const char* key;
+  uint32_t index;
+  size_t count;
+};
+
+ProjectionSlot FindProjectionSlot(uint32_t cascadeCount, uint32_t cascadeIndex, uint32_t shadowIndex) {
+  constexpr size_t kCascades = std::tuple_size_v<decltype(vRenderingOptions::cascadeProjMatrices)>;
+  constexpr size_t kProjections = std::tuple_size_v<decltype(vRenderingOptions::shadowProjMatrices)>;
+  if (cascadeCount > 1) return {"CascadeSplitIndex", cascadeIndex, kCascades};
+  if (cascadeCount == 1) return {"CascadeSplitIndex", cascadeIndex, kProjections};
+  return {"ShadowIndex", shadowIndex, kProjections};
+}
+
+/// An index past the request's slots leaves the pass drawing nothing, every frame.
+void TellIndicesPastTheSlots(const vPassReadContext& context, const ShadowMapHeader& header) {
+  constexpr char kRead[] = "vPassSystem::Read";
+  const ProjectionSlot slot = FindProjectionSlot(header.cascadeCount, header.cascadeIndex, header.shadowIndex);
+  constexpr size_t viewCount = std::tuple_size_v<decltype(vRenderingOptions::shadowViewMatrices)>;
+  if (header.shadowIndex >= viewCount) {
+    context.Tell("%s : \"ShadowIndex\" %u is past the %zu shadow maps of a request (0 to %zu); the pass draws nothing",
+                 kRead, header.shadowIndex, viewCount, viewCount - 1);
+  } else if (slot.index >= slot.count) {
+    context.Tell("%s : \"%s\" %u is past the %zu projections of a request that \"NbCascades\" %u chooses (0 to %zu); "
+                 "the pass draws nothing",
+                 kRead, slot.key, slot.index, slot.count, header.cascadeCount, slot.count - 1);
+  }
+}
+
+void TellUnknownCulling(const vPassReadContext& context, const ZUN::vString& culled) {
+  for (const char* known : {"front", "back", "none"}) {
+    if (ZUN::EqualsIgnoringCase(culled.GetString(), known)) return;
+  }
+  context.Tell("%s : \"BackFaceCulling\" \"%s\" is none of front, back or none; the pass culls no faces",
+               "vPassSystem::Read", culled.GetString());
+}
+
 /// Returns whether any light casts shadows.
 bool MarkShadowsDrawn(const vRenderingOptions& options) {
   bool hasShadows = false;
@@ -70,6 +110,7 @@ void vPass_RenderShadowMap::Read(const vPassReadContext& context) {
   _ReadFramebuffer(context, *header);
   _ReadStatesOverride(context, *header);
   vPassView::Read(context, header->view);
+  if (ZUN::vString culled; context.Read("BackFaceCulling", culled)) TellUnknownCulling(context, culled);
   context.Read("BackFaceCulling", header->backFaceCulling);
   context.Read("ShadowMatrices", header->shadowMatrices);
   context.Read("DepthBias", header->depthBias);
@@ -82,6 +123,7 @@ void vPass_RenderShadowMap::Read(const vPassReadContext& context) {
   context.Read("FilterMode", header->filterMode);
   context.Read("ShadowIndex", header->shadowIndex);
   context.Read("CameraIndex", header->cameraIndex);
+  TellIndicesPastTheSlots(context, *header);
 }
 
 void vPass_RenderShadowMap::_Create(const vPassCreationContext& context) {
@@ -102,17 +144,15 @@ void vPass_RenderShadowMap::_Create(const vPassCreationContext& context) {
 }
 
 bool vPass_RenderShadowMap::_PublishMatrices(const vCamera& camera, vRenderingOptions& options) const {
-  const bool isSplit = m_cascadeCount > 1;
-  const uint32_t slot = m_cascadeCount == 0 ? m_shadowIndex : m_cascadeIndex;
-  const size_t slotCount = isSplit ? options.cascadeProjMatrices.size() : options.shadowProjMatrices.size();
-  if (m_shadowIndex >= options.shadowViewMatrices.size() || slot >= slotCount) return false;
+  const ProjectionSlot slot = FindProjectionSlot(m_cascadeCount, m_cascadeIndex, m_shadowIndex);
+  if (m_shadowIndex >= options.shadowViewMatrices.size() || slot.index >= slot.count) return false;
 
   options.shadowCascadeCount = m_cascadeCount;
   options.shadowViewMatrices[m_shadowIndex] = camera.GetViewMatrix();
-  if (isSplit)
-    options.cascadeProjMatrices[slot] = ZUN::vMatrix44f(camera.GetProjMatrix());
+  if (m_cascadeCount > 1)
+    options.cascadeProjMatrices[slot.index] = ZUN::vMatrix44f(camera.GetProjMatrix());
   else
-    options.shadowProjMatrices[slot] = camera.GetProjMatrix();
+    options.shadowProjMatrices[slot.index] = camera.GetProjMatrix();
   return true;
 }
 
