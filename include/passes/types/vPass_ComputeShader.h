@@ -17,7 +17,8 @@ class VRENDER_API vPass_ComputeShader : public vPassBase {
   void _Prepare(vExecuteContext& context) const override;
   void _ExecutePass(const vExecuteContext& context) const override;
 
-  void _CreateDispatchSize(const ZUN::vTVec3<float>& groupSize, const ZUN::vTVec3<float>& localSize);
+  void _CreateDispatchSize(const vPassCreationContext& context, const ZUN::vTVec3<float>& groupSize,
+                           const ZUN::vTVec3<float>& localSize);
 
   vPassMaterial m_material;
   uint32_t m_cameraIndex = 0;

@@ -52,19 +52,19 @@ void vPass_ComputeShader::_Create(const vPassCreationContext& context) {
   _CreateColorMode(*header);
   m_cameraIndex = header->cameraIndex;
   m_material.Create(context, header->material, m_resources, kCreate);
-  if (m_material.Get()) _CreateDispatchSize(ToVector(header->groupSize), ToVector(header->localSize));
+  if (m_material.Get()) _CreateDispatchSize(context, ToVector(header->groupSize), ToVector(header->localSize));
 }
 
-void vPass_ComputeShader::_CreateDispatchSize(const ZUN::vVec3f& groupSize, const ZUN::vVec3f& localSize) {
+void vPass_ComputeShader::_CreateDispatchSize(const vPassCreationContext& context, const ZUN::vVec3f& groupSize,
+                                              const ZUN::vVec3f& localSize) {
   m_useLocalSize = IsNearlyZero(groupSize);
   const ZUN::vVec3f& size = m_useLocalSize ? localSize : groupSize;
   const float least = m_useLocalSize ? 1 : 0;  // the render buffer's size is divided by a local size
   if (IsNearlyZero(size)) {
-    ZUN::LogDefault(ZUN::kLogWarning,
-                    "Error, both local and global size are equals to 0. You have to define local or global size");
+    context.Tell("Error, both local and global size are equals to 0. You have to define local or global size");
   } else if (!IsCount(size.x, least) || !IsCount(size.y, least) || !IsCount(size.z, 0)) {
-    ZUN::LogDefault(ZUN::kLogWarning, "%s : pass %s has an invalid %s", kCreate, GetName().GetString(),
-                    m_useLocalSize ? "LocalSize" : "GroupSize");
+    context.Tell("%s : pass %s has an invalid %s", kCreate, GetName().GetString(),
+                 m_useLocalSize ? "LocalSize" : "GroupSize");
   } else {
     m_dispatchSize = ZUN::vTVec3<uint32_t>(size);
   }
