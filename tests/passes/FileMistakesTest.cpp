@@ -206,6 +206,10 @@ const Mistake kMistakes[] = {
      R"({"Action": "Clear", "Name": "Paint")",
      R"("BackFaceCulling" "Bakc" is none of front, back or none; the pass culls no faces)"},
     {File::Layers, R"({"Action": "Clear", "Name": "Paint")",
+     R"({"Action": "Occlusion", "Name": "Hidden", "Mode": 9}, {"Action": "Clear", "Name": "Paint")",
+     R"("Mode" 9 is none of 0 (upload only), 1 (one view), 2 (stereo) or 3 (two GPUs); the pass uploads its )"
+     "queries and tests none"},
+    {File::Layers, R"({"Action": "Clear", "Name": "Paint")",
      R"({"Action": "OpenVRStencil", "Name": "Lens", "Eye": "left"}, {"Action": "Clear", "Name": "Paint")",
      R"("Eye" is "left", which is neither "Left" nor "Right" (their case counts); the pass masks the right eye's lens)"},
     {File::Layers, R"("Name": "Left",)", R"("Name": "Left", "CameraIndex": 0.5,)",

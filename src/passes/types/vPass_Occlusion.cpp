@@ -34,7 +34,11 @@ void vPass_Occlusion::Read(const vPassReadContext& context) {
   context.ReadNameId("DepthLeft", header->depthId);
   context.ReadNameId("ColorLeft", header->colorId);
   context.ReadNameId("DepthRight", header->secondDepthId);
-  context.Read("Mode", header->mode);
+  if (context.Read("Mode", header->mode) && header->mode > static_cast<uint32_t>(EMode::TwoGPUs)) {
+    context.Tell("%s : \"Mode\" %u is none of 0 (upload only), 1 (one view), 2 (stereo) or 3 (two GPUs); the pass "
+                 "uploads its queries and tests none",
+                 "vPassSystem::Read", header->mode);
+  }
   context.Read("DebugBox", header->debugBoxes);
   context.ReadIntegers("CameraIndices", header->cameraIndices);
   context.Read("TechniqueSuffix", header->techniqueSuffix);
