@@ -118,10 +118,10 @@ TEST_F(OverlayPassesTest, ALongLabelIsCutButAlignedByItsWholeWidth) {
   EXPECT_TRUE(Render().IsFilledWith(kBlack));
 }
 
-TEST_F(OverlayPassesTest, BytesOutsideThePrintableRangeTakeAWholeCellAndNothingOfTheNext) {
+TEST_F(OverlayPassesTest, LettersPastAsciiTakeAWholeCellAndNothingOfTheNext) {
   m_renderBuffer = MakeRenderBuffer(256, 64);
-  // Two bytes in UTF-8, each a whole cell wide, 64 pixels, and then 10.24 of spacing.
-  SetLabel(R"("Text": "\u00e9", "Scale": 1, "Position": [0, 0], "Anchor": "BottomLeft")");
+  // Each is two bytes in UTF-8 and one glyph of the font, a whole cell wide, 64 pixels, and then 10.24 of spacing.
+  SetLabel(R"("Text": "\u00e9\u00ff", "Scale": 1, "Position": [0, 0], "Anchor": "BottomLeft")");
   const Picture picture = Render();
   const Box box = BoundsOfNonBlack(picture);
   EXPECT_EQ(box.left, 0u);
@@ -130,6 +130,16 @@ TEST_F(OverlayPassesTest, BytesOutsideThePrintableRangeTakeAWholeCellAndNothingO
   for (const uint32_t spacing : {65u, 73u, 139u, 147u}) {
     for (uint32_t y = 0; y < picture.Height(); ++y) ASSERT_EQ(picture.At(spacing, y), kBlue) << spacing << ", " << y;
   }
+}
+
+TEST_F(OverlayPassesTest, CharactersThatTheFontLacksAreToldAndDrawnAsQuestionMarks) {
+  m_renderBuffer = MakeRenderBuffer(256, 64);
+  SetLabel(R"("Text": "a?b?", "Scale": 0.5, "Position": [0, 0], "Anchor": "BottomLeft")");
+  const Picture asked = Render();
+  SetLabel(R"("Text": "a\u20acb\ud83d\ude00", "Scale": 0.5, "Position": [0, 0], "Anchor": "BottomLeft")");
+  EXPECT_EQ(Render(), asked);
+  EXPECT_THAT(TakeLog(), HasSubstr("\"Text\" holds 2 characters past ISO-8859-1, for which the font has no glyph, the "
+                                   "first \"\u20ac\"; each is drawn as \"?\""));
 }
 
 TEST_F(OverlayPassesTest, TextWithoutItsFontTakesNoLabel) {
