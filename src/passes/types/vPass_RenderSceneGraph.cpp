@@ -47,7 +47,7 @@ bool ReadBinding(const vPassReadContext& element, vResourceBindingEntry& binding
     element.Tell("%s : Incorrect resource binding type in pass RenderSceneGraph", kRead);
   } else if (!quiet.ReadNameId("Name", binding.name)) {
     element.Tell("%s : Incorrect resource binding name in pass RenderSceneGraph", kRead);
-  } else if (!quiet.Read("Slot", binding.slot)) {
+  } else if (!quiet.Read("Slot", binding.slot) || binding.slot >= vDescriptorSet::kPassSlotBit) {  // -1, say
     element.Tell("%s : Incorrect resource binding slot in pass RenderSceneGraph", kRead);
   } else {
     binding.slot |= vDescriptorSet::kPassSlotBit;
