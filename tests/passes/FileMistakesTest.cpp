@@ -244,6 +244,8 @@ const Mistake kMistakes[] = {
      "layers.json : the text starts with a UTF-8 byte-order mark, which JSON does not have; it is read without it"},
     // Resources.
     {File::Resources, R"("Format": "R8G8B8A8_UNORM", )", "", R"(the render target has no "Format")", {Region::Strip}},
+    {File::Resources, R"("Format": "R8G8B8A8_UNORM", )", R"("Format": "R8G8B8A8_UNORM", "Depth": 100000, )",
+     R"("Depth" 100000 is not a count of slices from 0 to 65536; the target has one)"},
     {File::Resources,
      R"("SizeReference": "BackBuffer",)",
      R"("SizeReference": "Spot",)",

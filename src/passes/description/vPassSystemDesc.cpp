@@ -202,6 +202,11 @@ void TellSizeMistakes(const vPassReadContext& json, const ResourceDesc::RenderTa
   // Far more than any supersampling asks for.
   constexpr float kMaxFactor = 16;
   if (target.isTextureView) return;
+  const bool hasNoSlices = ToExtent(target.depth + 0.5f) == 0;  // then it has one, as without "Depth"
+  if (target.depth < 0 || (hasNoSlices && target.depth >= 0.5f)) {
+    json.Tell("%s : \"Depth\" %g is not a count of slices from 0 to %d; the target has one", kRead, target.depth,
+              kMaxTargetExtent);
+  }
   if (IsOwnSizeTooLarge(target)) {
     for (const auto& [key, extent] : {std::pair{"Width", target.width}, std::pair{"Height", target.height}}) {
       if (extent > static_cast<float>(kMaxTargetExtent))

@@ -5,6 +5,7 @@
 
 #include "graphics/vTextureUtils.h"
 #include "graphics/vulkan/Backend.h"
+#include "kernel/vFormat.h"
 
 namespace gfx {
 namespace {
@@ -105,8 +106,10 @@ std::shared_ptr<ImageStorage> ImageStorage::Create(Backend& backend, const vText
   storage->format = ChooseTextureFormat(backend.device, desc.format, isOnlySampled);
   storage->info = Describe(backend.device, desc, storage->format);
   if (const char* fault = FitToDevice(backend.device, desc, storage->info)) {
-    Refuse("no texture of %u by %u in format %u: %s", desc.width, desc.height, static_cast<uint32_t>(desc.format),
-           fault);
+    const vk::ImageCreateInfo& info = storage->info;
+    const uint32_t slices = info.arrayLayers * info.extent.depth;
+    Refuse("no texture of %u by %u%s in format %u: %s", desc.width, desc.height,
+           slices > 1 ? ZUN::Format(" by %u slices", slices).c_str() : "", static_cast<uint32_t>(desc.format), fault);
     return nullptr;
   }
   storage->image = Checked(backend.device->createImageUnique(storage->info), "create a texture");
