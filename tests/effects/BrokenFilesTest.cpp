@@ -816,6 +816,17 @@ TEST_F(BrokenFiles, AMaterialOfAnEffectThatDoesNotLoadNamesItsFile) {
   EXPECT_FALSE(LoadMaterial("Orphan"));
   EXPECT_EQ(m_log.Count("Orphan.json : Unable to create material of effect Nowhere"), 1u) << m_log.Text();
 
+  // A material named as its effect is, whose effect's file has a mistake, is pointed at that file.
+  m_files.Write("Halo.json", R"({"Effect": "Halo"})");
+  const std::string effect = m_files.Write("Halo.xml", R"(<EFFECT xmlns="urn:qova0"><TECHNIQUE></EFFECT>)");
+  m_log.Clear();
+  EXPECT_FALSE(LoadMaterial("Halo"));
+  EXPECT_EQ(m_log.Count("Halo.json : Unable to create material of effect Halo (its file " + effect +
+                        " does not load; what it holds amiss is told above)"),
+            1u)
+      << m_log.Text();
+  m_log.Clear();
+
   // With a default, the material is made of it.
   Resources().RegisterDefaultResource("Effect", "Tint");
   const auto adopted = LoadMaterial("Orphan");
@@ -831,8 +842,11 @@ TEST_F(BrokenFiles, AMaterialOfAnEffectThatDoesNotLoadNamesItsFile) {
 TEST_F(BrokenFiles, AnEffectNameOfAFileOfAnotherKindSaysWhatTheFileIs) {
   m_files.Write("OfBuffer.json", R"({"Effect": "Tints"})");
   EXPECT_FALSE(LoadMaterial("OfBuffer"));
-  EXPECT_EQ(m_log.Count("OfBuffer.json : Unable to create material of effect Tints (Tints is a constant buffer's "
-                        "name, not an effect's)"),
+  const std::string buffer = (m_files.Path() / "Tints.xml").string();
+  EXPECT_EQ(m_log.Count(buffer + " holds a constant buffer (its root element is CONSTANT_BUFFER), not an effect"), 1u)
+      << m_log.Text();
+  EXPECT_EQ(m_log.Count("OfBuffer.json : Unable to create material of effect Tints (its file " + buffer +
+                        " does not load; what it holds amiss is told above)"),
             1u)
       << m_log.Text();
 
@@ -849,6 +863,17 @@ TEST_F(BrokenFiles, AnEffectNameOfAFileOfAnotherKindSaysWhatTheFileIs) {
             1u)
       << m_log.Text();
   EXPECT_EQ(m_log.Messages().size(), 1u) << m_log.Text();
+
+  // A name that only a material has.
+  m_log.Clear();
+  m_files.Write("Gloss.json", R"({"Effect": "Plain"})");
+  m_files.Write("Plain.json", R"({"Effect": "Tint"})");
+  EXPECT_FALSE(LoadMaterial("Gloss"));
+  EXPECT_EQ(m_log.Count("Gloss.json : Unable to create material of effect Plain (Plain is a material's name, not an "
+                        "effect's)"),
+            1u)
+      << m_log.Text();
+  m_log.Clear();
   ExpectTheRestDraws();
 }
 

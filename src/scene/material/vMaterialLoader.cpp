@@ -340,7 +340,8 @@ handletd<vShaderOptions> ReadOptions(const MaterialFileReport& report, const vEf
   return vShaderOptions::Create(options);
 }
 
-/// " (it is a constant buffer's name)" when a resource of a kind that a material cannot be made of has the name.
+/// Why no effect of the name loads: the file found, which does not load, or a resource of a kind that a material cannot
+/// be made of that has the name.
 std::string DescribeOtherResource(const std::string& name) {
   struct OtherKind {
     const char* type;
@@ -348,10 +349,16 @@ std::string DescribeOtherResource(const std::string& name) {
   };
   constexpr OtherKind kOtherKinds[] = {{"ConstantBuffer", "a constant buffer's"}, {"Material", "a material's"}};
   const vResourceManager* resources = vResourceManager::GetInstance();
-  ZUN::vString found;
+  if (!resources || name.empty()) return {};
+  const auto find = [&](const char* type) {
+    ZUN::vString found;
+    return Succeeded(resources->FindResourceW(type, name.c_str(), found)) ? std::string(found.View()) : std::string();
+  };
+  // The loader has told what is amiss with a file found as the effect's, a constant buffer among them.
+  if (const std::string effectFile = find("Effect"); !effectFile.empty())
+    return ZUN::Format(" (its file %s does not load; what it holds amiss is told above)", effectFile.c_str());
   for (const auto& [type, description] : kOtherKinds) {
-    if (resources && !name.empty() && Succeeded(resources->FindResourceW(type, name.c_str(), found)))
-      return ZUN::Format(" (%s is %s name, not an effect's)", name.c_str(), description);
+    if (!find(type).empty()) return ZUN::Format(" (%s is %s name, not an effect's)", name.c_str(), description);
   }
   return {};
 }
