@@ -380,6 +380,16 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        "is float",
        kRed,
        1},
+      {{{"Qualifier.xml", Effect(Pass("Red",
+                                      "<STREAM><STAGES>Vertex_Fragment</STAGES><VARYING><NAME>Shade</NAME><TYPE>"
+                                      "float3</TYPE><QUALIFIER>Flat</QUALIFIER></VARYING></STREAM>"))},
+        {"Red.glsl", red}},
+       {"Qualifier"},
+       {},
+       R"(Qualifier.xml:1: warning: QUALIFIER 'Flat' is none of the names that it takes (names are case-sensitive: )"
+       R"("flat"); it is left out)",
+       kRed,
+       1},
       // What a fragment output is given that reaches no target leaves the pass drawing nothing.
       {{{"FarOutput.xml", Effect(Replaced(Pass("Red"), output, output + "<LOCATION>9</LOCATION>"))},
         {"Red.glsl", red}},

@@ -130,15 +130,17 @@ bool EndType(const ElementEvent& event) {
   return event.enclosing != "MEMBER" || Store<&State::currentMember, &vEffectNamePair::second>(event);
 }
 
-void AddMemoryQualifier(const vSAXDefaultBuffer& value, uint8_t& qualifiers) {
-  vEffectMemoryQualifier qualifier{};
-  if (Succeeded(ParseMemoryQualifier(value, &qualifier))) qualifiers |= ToMask(qualifier);
+void AddMemoryQualifier(const ElementEvent& event, uint8_t& qualifiers) {
+  constexpr auto kNone = static_cast<vEffectMemoryQualifier>(UINT8_MAX);  // has no name: an unknown one is left out
+  vEffectMemoryQualifier qualifier = kNone;
+  ParseName<ParseMemoryQualifier>(event, qualifier);
+  if (qualifier != kNone) qualifiers |= ToMask(qualifier);
 }
 
-void SetStreamQualifier(const vSAXDefaultBuffer& value, vEffectStreamDesc& stream) {
+void SetStreamQualifier(const ElementEvent& event, vEffectStreamDesc& stream) {
   using enum vEffectStreamQualifier;
   vEffectStreamQualifier qualifier = None;
-  ParseStreamQualifier(value, &qualifier);
+  ParseName<ParseStreamQualifier>(event, qualifier);
   switch (qualifier) {
     case Smooth:
     case Flat:
@@ -153,11 +155,11 @@ void SetStreamQualifier(const vSAXDefaultBuffer& value, vEffectStreamDesc& strea
 bool EndQualifier(const ElementEvent& event) {
   State& state = event.state;
   if (state.currentUnorderedBuffer) {
-    AddMemoryQualifier(event.value, state.currentUnorderedBuffer->memoryQualifiers);
+    AddMemoryQualifier(event, state.currentUnorderedBuffer->memoryQualifiers);
   } else if (state.currentImageDeclaration) {
-    AddMemoryQualifier(event.value, state.currentImageDeclaration->memoryQualifiers);
+    AddMemoryQualifier(event, state.currentImageDeclaration->memoryQualifiers);
   } else if (state.currentVarying) {
-    SetStreamQualifier(event.value, *state.currentVarying);
+    SetStreamQualifier(event, *state.currentVarying);
   } else {
     return false;
   }
