@@ -265,6 +265,9 @@ std::vector<Attack> MakeAttacks() {
       // Vectors, which the device computes a component at a time, and operations that it writes out long: 8 to 29 s.
       {"VectorSines", ColorWith("  vec4 v = vec4(a);" + Repeat(300, "\n  v = sin(v);") + "\n  a = v.x;"), kCodeCost,
        "in the function ClientColor"},
+      // Trigonometric and power functions, which the device writes out as longer series than other expensive ones:
+      // 330 `tan`s of a float took it 1.6 s in a vertex stage, where each weighed as an exponential does.
+      {"Tangents", ColorWith(Repeat(250, "\n  a = tan(a);")), kCodeCost, "in the function ClientColor"},
       {"ConversionsToInteger",
        ColorWith("  int k = 0;" + Repeat(250, "\n  k += int(a);\n  a += 0.5;") + "\n  a += float(k);"), kCodeCost,
        "in the function ClientColor"},

@@ -41,6 +41,11 @@ constexpr uint64_t kBranch = 128;     ///< a choice, a loop, a case, a jump, or 
 /// `vec4` took the device 10 s, 1,620 `bitfieldReverse`s of a `uvec4` 8 s, 1,550 `bitCount`s 14 s and 1,900
 /// `findMSB`s of an `ivec4` 32 s and 240 MB, where they weighed as other operations.
 constexpr uint64_t kExpensive = 384;
+/// Each component of a trigonometric, hyperbolic or power function (`sin` to `atanh`, `atan(y, x)` and `pow`), which the
+/// device writes out as a longer series than an exponential, a logarithm or a root: just under the limit, in a vertex
+/// stage whose engine code weighs little, 330 calls of `tan` of a float took it 1.6 s more than a stage without them,
+/// of `pow` 1.5 s, of `atan(y, x)` 1.4 s and of `sin` 1.1 to 1.5 s, where each weighed as another expensive function.
+constexpr uint64_t kLongSeries = kExpensive * 3 / 2;
 /// A float made an integer: 250 of them took the device 8 s, each made of the one before.
 constexpr uint64_t kConversionToInteger = 3 * kExpensive;
 /// A float made a 16-bit float, by a conversion or packed into halves, which the software device rounds in a long

@@ -535,6 +535,7 @@ uint64_t Weigher::WeighExtended(Operands operands) {
   const auto order = [&] {
     return operands.size() > kFirstOperand ? uint64_t{TypeOf(operands[kFirstOperand]).columns} : 1;
   };
+  if (instruction >= GLSLstd450Sin && instruction <= GLSLstd450Pow) return SaturatingMultiply(weight::kLongSeries, scalars);
   if (instruction >= GLSLstd450Radians && instruction <= GLSLstd450InverseSqrt)
     return SaturatingMultiply(weight::kExpensive, scalars);
   const uint64_t packed = operands.size() > kFirstOperand ? TypeOf(operands[kFirstOperand]).scalars : 1;
