@@ -39,7 +39,10 @@ constexpr std::array<uint8_t, 256> kCharacterClasses = [] {
 }();
 
 uint8_t ClassOf(char c) { return kCharacterClasses[static_cast<unsigned char>(c)]; }
-bool IsNamePart(char c) { return ClassOf(c) == kDigit || ClassOf(c) == kLetter; }
+bool IsNamePart(char c) {
+  static_assert(kLetter == kDigit + 1);
+  return static_cast<uint8_t>(ClassOf(c) - kDigit) <= kLetter - kDigit;
+}
 bool IsDigit(char c) { return ClassOf(c) == kDigit; }
 /// Only a token that starts so can name a macro.
 bool IsNameStart(std::string_view token) { return !token.empty() && ClassOf(token.front()) == kLetter; }
@@ -57,6 +60,21 @@ std::vector<Token> Tokenize(std::string_view text) {
   const auto next = [&](size_t at) { return at + 1 < text.size() ? text[at + 1] : '\0'; };
   for (size_t at = 0; at < text.size();) {
     const char c = text[at];
+    // Names and blanks first, which most characters start: neither can start anything else below.
+    if (ClassOf(c) == kLetter) {
+      size_t end = at + 1;
+      while (end < text.size() && IsNamePart(text[end])) ++end;
+      tokens.push_back({text.substr(at, end - at), line, startsLine, followsSpace});
+      startsLine = followsSpace = false;
+      at = end;
+      continue;
+    }
+    if (ClassOf(c) == kBlank) {
+      while (++at < text.size() && ClassOf(text[at]) == kBlank) {
+      }
+      followsSpace = true;
+      continue;
+    }
     if (c == '\\' && (next(at) == '\n' || (next(at) == '\r' && at + 2 < text.size() && text[at + 2] == '\n'))) {
       at += next(at) == '\n' ? 2 : 3;
       ++line;
@@ -65,10 +83,6 @@ std::vector<Token> Tokenize(std::string_view text) {
       ++at;
       startsLine = true;
       followsSpace = false;
-    } else if (ClassOf(c) == kBlank) {
-      while (++at < text.size() && ClassOf(text[at]) == kBlank) {
-      }
-      followsSpace = true;
     } else if (c == '/' && next(at) == '/') {
       at = std::min(text.find('\n', at), text.size());
       followsSpace = true;
@@ -182,6 +196,18 @@ class Weigher {
     ++m_generation;
   }
 
+  /// Moves `at` past the token there where it stands for itself alone, as most tokens do, with the step that WeighItem
+  /// would take: one that is no parameter, no paste and no name that a macro may have. False, with nothing taken, for
+  /// any other token, and where the step would pass the limit.
+  bool TakePlain(Tokens run, size_t& at, std::span<const std::string_view> parameters) {
+    const std::string_view text = run[at].text;
+    if (text == "##" || (IsNameStart(text) && m_names.MayHold(text)) || m_steps >= m_limits.steps) return false;
+    if (!parameters.empty() && std::ranges::find(parameters, text) != parameters.end()) return false;
+    ++m_steps;
+    ++at;
+    return true;
+  }
+
   /// Weighs the item of `run` that starts at `at`, a token or a call, and moves `at` past it.
   Weight WeighItem(Tokens run, size_t& at, std::span<const std::string_view> parameters, uint32_t depth) {
     const Token& token = run[at++];
@@ -240,6 +266,11 @@ class Weigher {
   Weight WeighRun(Tokens run, std::span<const std::string_view> parameters, uint32_t depth) {
     Weight weight;
     for (size_t at = 0; at < run.size() && !m_passed;) {
+      if (TakePlain(run, at, parameters)) {
+        weight.tokens = SaturatingAdd(weight.tokens, 1);
+        weight.trailing = {};
+        continue;
+      }
       const Weight item = WeighItem(run, at, parameters, depth);
       weight.Add(item);
       weight.trailing = item.trailing;
@@ -351,7 +382,8 @@ std::optional<MacroExcess> FindExpansionPast(std::string_view predefined, std::s
   const auto weigh = [&](Tokens run) {
     for (size_t at = 0; at < run.size() && !excess;) {
       const uint32_t line = run[at].line;
-      total = SaturatingAdd(total, weigher.WeighItem(run, at, {}, 0).tokens);
+      const uint64_t tokens = weigher.TakePlain(run, at, {}) ? 1 : weigher.WeighItem(run, at, {}, 0).tokens;
+      total = SaturatingAdd(total, tokens);
       if (const std::optional<MacroExcess::Limit> passed = weigher.Passed()) {
         excess = MacroExcess{*passed, line};
       } else if (total > limits.tokens) {
