@@ -210,27 +210,46 @@ EngineReference CompileReference(const FrontEndRequest& request, uint64_t client
   return reference;
 }
 
-std::string ReferenceKey(const FrontEndRequest& request, uint64_t clientTextStart) {
-  std::string key = std::to_string(vShader::Index(request.stage)) + '\n';
-  for (const FrontEndRequest::Macro& macro : request.macros) key += macro.name + '=' + macro.value + '\n';
-  key += '\0';
-  key.append(request.text, 0, std::min<uint64_t>(clientTextStart, request.text.size()));
-  return key;
-}
+/// What a reference was compiled from: the stage, its macros and the engine's part of its text.
+struct ReferenceSource {
+  vShader::Stage stage;
+  std::vector<FrontEndRequest::Macro> macros;
+  std::string engineText;
+  std::shared_ptr<const EngineReference> reference;
+
+  /// Compares the whole text only where all else agrees: a hash of it would read all of its tens of kilobytes for
+  /// every stage.
+  bool IsOf(const FrontEndRequest& request, std::string_view text) const {
+    const auto isSameMacro = [](const FrontEndRequest::Macro& a, const FrontEndRequest::Macro& b) {
+      return a.name == b.name && a.value == b.value;
+    };
+    return stage == request.stage && engineText.size() == text.size() &&
+           std::ranges::equal(macros, request.macros, isSameMacro) && engineText == text;
+  }
+};
 
 std::shared_ptr<const EngineReference> FindReference(const FrontEndRequest& request, uint64_t clientTextStart) {
   static std::mutex s_mutex;
-  static std::unordered_map<std::string, std::shared_ptr<const EngineReference>> s_references;
-  std::string key = ReferenceKey(request, clientTextStart);
+  static std::vector<ReferenceSource> s_references;
+  const std::string_view text =
+      std::string_view(request.text).substr(0, std::min<uint64_t>(clientTextStart, request.text.size()));
+  const auto find = [&]() -> std::shared_ptr<const EngineReference> {
+    const auto found = std::ranges::find_if(s_references, [&](const ReferenceSource& source) {
+      return source.IsOf(request, text);
+    });
+    return found == s_references.end() ? nullptr : found->reference;
+  };
   {
     const std::lock_guard lock(s_mutex);
-    if (const auto found = s_references.find(key); found != s_references.end()) return found->second;
+    if (auto found = find()) return found;
   }
   // Outside the lock: two threads may compile one text, and keep either.
   auto reference = std::make_shared<const EngineReference>(CompileReference(request, clientTextStart));
   const std::lock_guard lock(s_mutex);
+  if (auto found = find()) return found;
   if (s_references.size() >= kMostReferences) s_references.clear();
-  return s_references.try_emplace(std::move(key), std::move(reference)).first->second;
+  s_references.push_back({request.stage, request.macros, std::string(text), reference});
+  return reference;
 }
 
 /// The first element that `matches`, or null.
