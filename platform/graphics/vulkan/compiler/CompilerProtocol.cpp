@@ -19,6 +19,9 @@ using Clock = std::chrono::steady_clock;
 /// Appends numbers and strings in the host's byte order: both ends run on one machine.
 class Writer {
  public:
+  /// Sets room aside for about `bytes`: a stage's text or words, grown into by doubling, would be copied several times.
+  explicit Writer(size_t bytes) { m_bytes.reserve(bytes + kRoomForTheRest); }
+
   void Number(uint32_t value) { m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value); }
   void Text(std::string_view text) {
     Number(static_cast<uint32_t>(text.size()));
@@ -31,6 +34,9 @@ class Writer {
   std::string Take() { return std::move(m_bytes); }
 
  private:
+  /// For the numbers, names and messages around the large part of a frame, most of which fit.
+  static constexpr size_t kRoomForTheRest = 1024;
+
   std::string m_bytes;
 };
 
@@ -162,7 +168,7 @@ FrameRead ReadAll(int fd, char* target, size_t size, std::optional<Clock::time_p
 }  // namespace
 
 std::string EncodeRequest(const FrontEndRequest& request) {
-  Writer out;
+  Writer out(request.text.size());
   out.Number(vShader::Index(request.stage));
   out.Number(request.isClient);
   out.Text(request.name);
@@ -206,7 +212,7 @@ std::optional<FrontEndRequest> DecodeRequest(std::string_view bytes) {
 }
 
 std::string EncodeResult(const FrontEndResult& result) {
-  Writer out;
+  Writer out(result.words.size() * sizeof(uint32_t) + result.message.size());
   out.Number(static_cast<uint32_t>(result.outcome));
   out.Words(result.words);
   out.Text(result.message);

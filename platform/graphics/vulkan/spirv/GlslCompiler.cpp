@@ -371,17 +371,22 @@ void RelayClientStages(std::span<const FrontEndRequest> requests, std::span<cons
 /// cold each time. Puts each result at its stage's index.
 void CompileClientStagesInTurn(std::span<const FrontEndRequest> requests,
                                std::vector<std::optional<FrontEndResult>>& results) {
-  std::vector<FrontEndRequest> clientRequests;
   std::vector<size_t> at;
   for (size_t index = 0; index < requests.size(); ++index) {
-    if (!requests[index].isClient || vShader::Index(requests[index].stage) >= vShader::kStageCount) continue;
-    clientRequests.push_back(requests[index]);
-    at.push_back(index);
+    if (requests[index].isClient && vShader::Index(requests[index].stage) < vShader::kStageCount) at.push_back(index);
   }
-  if (clientRequests.size() < 2) return;
+  if (at.size() < 2) return;
   std::vector<FrontEndResult> compiled;
   try {
-    compiled = CompilerFence::CompileInTurn(clientRequests);
+    // A program whose stages are all the client's, as most are, gives them as they stand: each holds a whole text.
+    if (at.size() == requests.size()) {
+      compiled = CompilerFence::CompileInTurn(requests);
+    } else {
+      std::vector<FrontEndRequest> clientRequests;
+      clientRequests.reserve(at.size());
+      for (const size_t index : at) clientRequests.push_back(requests[index]);
+      compiled = CompilerFence::CompileInTurn(clientRequests);
+    }
   } catch (const std::bad_alloc&) {
     return;  // each compiles on its own
   }
