@@ -122,8 +122,10 @@ void WarnOfRepeatedNames(const Records& records, const std::string& subject, Loo
     if (repeats.Count(key, static_cast<uint32_t>(names.size() - 1))) againAs.try_emplace(key, &record.name);
   }
   repeats.TellEach([&](const std::string& key, uint32_t first, uint32_t again) {
-    ZUN::LogQova(ZUN::kLogWarning, "%s %s is declared again%s as %s; only the first is ever used", subject.c_str(),
-                 names[first]->GetString(), DescribeTimes(again).c_str(), againAs.at(key)->GetString());
+    const ZUN::vString& spelling = *againAs.at(key);
+    const std::string as = spelling.View() == names[first]->View() ? "" : " as " + std::string(spelling.View());
+    ZUN::LogQova(ZUN::kLogWarning, "%s %s is declared again%s%s; only the first is ever used", subject.c_str(),
+                 names[first]->GetString(), DescribeTimes(again).c_str(), as.c_str());
   });
 }
 

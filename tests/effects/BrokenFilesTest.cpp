@@ -335,12 +335,17 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
         {"Red.glsl", red}},
        {"TwinGroups"},
        {},
-       "TwinGroups.xml : the RAST_STATE_GROUP Sides is declared again as Sides; only the first is ever used",
+       "TwinGroups.xml : the RAST_STATE_GROUP Sides is declared again; only the first is ever used",
        kRed},
       {{{"Twins.xml", Effect(Pass("Red") + Pass("Red"))}, {"Red.glsl", red}},
        {"Twins"},
        {},
-       "Twins.xml : the technique Default is declared again as Default; only the first is ever used",
+       "Twins.xml : the technique Default is declared again; only the first is ever used",
+       kRed},
+      {{{"CaseTwins.xml", Effect(Pass("Red") + Pass("Red", "", "DEFAULT"))}, {"Red.glsl", red}},
+       {"CaseTwins"},
+       {},
+       "CaseTwins.xml : the technique Default is declared again as DEFAULT; only the first is ever used",
        kRed},
       {{{"Clash.xml", Effect(Named("SAMPLER_STATE", "Map", Element("MIN_FILTER", "Nearest")) +
                              Named("SAMPLER", "Map", Element("SAMPLER_TYPE", "sampler2D")) + Pass("Red"))},
@@ -769,7 +774,7 @@ TEST_F(BrokenFiles, AMistakeRepeatedByTheThousandOrStretchedToMegabytesIsToldOnc
   const Case cases[] = {
       // Each end of a technique tried every technique without passes again (19.7 s), and each copy was told.
       {"Copies.xml", Effect(Repeat(60000, "<TECHNIQUE><NAME>X</NAME></TECHNIQUE>") + Pass("Red")), effect("Copies"),
-       "Copies.xml : the technique X is declared again 59999 times as X; only the first is ever used"},
+       "Copies.xml : the technique X is declared again 59999 times; only the first is ever used"},
       {"Repeats.xml",
        R"(<CONSTANT_BUFFER xmlns="urn:qova0"><NAME>uRepeats</NAME>)" + Repeat(20000, Uniform("x", "float")) +
            "</CONSTANT_BUFFER>",
