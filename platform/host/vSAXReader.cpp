@@ -27,6 +27,7 @@
 #include "host/ZEKISAXErrorHandler.h"
 #include "kernel/vFormat.h"
 #include "kernel/vImmortal.h"
+#include "kernel/vNearName.h"
 #include "kernel/vReadFile.h"
 
 namespace {
@@ -135,6 +136,31 @@ std::string ExplainComma(const std::string& message) {
   const bool isDecimal = comma > 0 && comma + 1 < value.size() && isDigit(value[comma - 1]) && isDigit(value[comma + 1]);
   return message + (isDecimal ? "; a number with a decimal point is written 0.5"
                               : "; the values of a list are parted by blanks alone");
+}
+
+/// What a schema's message of an element that its parent does not take owes to a slip in its name, as in "element
+/// 'MIP_LOD_BIAS' is not allowed for content model 'All(NAME?,MIN_FILTER?,LOD_BIAS?)'": the name of the model that is
+/// near, also one that the element's name holds with a word more.
+std::string ExplainElementSlip(const std::string& message) {
+  constexpr std::string_view kStart = "element '", kModel = "' is not allowed for content model '";
+  if (!message.starts_with(kStart)) return message;
+  const size_t nameEnd = message.find(kModel, kStart.size());
+  if (nameEnd == std::string::npos) return message;
+  const std::string_view text = message;
+  const std::string_view name = text.substr(kStart.size(), nameEnd - kStart.size());
+  std::vector<std::string_view> names;  // the model's elements; its groups, such as All and Sequence, open brackets
+  const auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+  for (size_t at = nameEnd + kModel.size(); at < text.size();) {
+    const size_t end = std::find_if_not(text.begin() + at, text.end(), isNameChar) - text.begin();
+    if (end > at && (end == text.size() || text[end] != '(')) names.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  std::string hint = ZUN::DescribeNearName(name, names);
+  if (hint.empty()) {
+    const auto within = std::ranges::find_if(names, [&](std::string_view each) { return ZUN::IsPartOf(each, name); });
+    if (within != names.end()) hint = " (one that is near: \"" + std::string(*within) + "\")";
+  }
+  return message + hint;
 }
 
 class EventBridge final : public xercesc::DefaultHandler {
@@ -266,7 +292,7 @@ class EventBridge final : public xercesc::DefaultHandler {
 
   ZEKSAXProblem _Describe(const xercesc::SAXParseException& exception) {
     return {PathOfSource(exception.getSystemId()), static_cast<uint32_t>(exception.getLineNumber()),
-            ExplainComma(_ToUtf8(exception.getMessage()))};
+            ExplainElementSlip(ExplainComma(_ToUtf8(exception.getMessage())))};
   }
 
   std::string _ToUtf8(const XMLCh* text) { return _ToUtf8(text, xercesc::XMLString::stringLen(text)); }

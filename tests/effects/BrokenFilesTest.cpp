@@ -279,6 +279,8 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
                   kRed),
       withMessage(buffer("Wordy", Named("UNIFORM", "x", "<TYPE>float</TYPE><ARRAY_SIZE>two</ARRAY_SIZE>")),
                   "Wordy.xml:1: error: value 'two' does not match", std::nullopt, 6),
+      withMessage(buffer("Slip", Named("UNIFORM", "x", "<TYPE>float</TYPE><ARRAY_SZIE>2</ARRAY_SZIE>")),
+                  R"((one that is near: "ARRAY_SIZE"))", std::nullopt, 6),
       withMessage(buffer("Listed", Named("UNIFORM", "x", "<TYPE>float3</TYPE><DEFAULT_VALUE>1, 2, 3</DEFAULT_VALUE>")),
                   "Listed.xml:1: error: value '1,' does not match any member types of the union; the values of a list "
                   "are parted by blanks alone",
