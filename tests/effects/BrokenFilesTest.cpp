@@ -121,6 +121,10 @@ TEST_F(BrokenFiles, MaterialsTellEveryMistakeOnceAndKeepWhatIsSound) {
       {R"("UserParameters": [{"Type": "Float", "Name": "r ", "Value": 1}])",
        R"(the effect declares no parameter r  (without the blanks around it, "r" is declared); nothing is set)",
        kBlack},
+      {R"("InputParameters": [{"Type": "Image", "Name": "Sharp"}])",
+       R"("InputParameters" entry 0 (Sharp) : the effect Tint declares no texture, image or buffer Sharp; what the )"
+       "pass binds to it does not reach the shader",
+       kBlack},
       {R"("Shaderoptions": ["Green"])", R"(keys are case-sensitive, and this one is "ShaderOptions")", kBlack},
       {R"("Colour": 1)", R"("Colour" is no key of a material file; it is ignored)", kBlack},
       {R"("Technique": "Blue", "Effect": "Nowhere")",

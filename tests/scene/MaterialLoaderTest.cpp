@@ -13,7 +13,10 @@ class MaterialLoaderTest : public MaterialFixture {
                                        Uniform("c", "float", "-1") + Uniform("v", "float3", "-1 -1 -1") +
                                        Uniform("count", "int") + Uniform("on", "bool") + Uniform("single", "mat4x4") +
                                        Uniform("precise", "mat4x4d")) +
-               Texture("map") + Technique("First", "probe") + Technique("Second", "probe"));
+               Texture("map") +
+               "<STORAGE_IMAGE><NAME>target</NAME><STAGES>FragmentStage</STAGES><DECLARATION><TYPE>image2D</TYPE>"
+               "<FORMAT>rgba8</FORMAT></DECLARATION></STORAGE_IMAGE>" +
+               Technique("First", "probe") + Technique("Second", "probe"));
   }
 
   MaterialPtr Load(const std::string& json) {

@@ -481,6 +481,39 @@ std::string ReadUserParameters(const MaterialFileReport& report, uint32_t object
   return stop;
 }
 
+/// An input reaches the shader through the effect's resource of its name and kind: "" when there is one, else what the
+/// effect has instead.
+std::string DescribeUnreachedInput(const vEffect& effect, Type type, std::string_view name) {
+  struct Kind {
+    Type type;
+    const char* description;
+    bool isDeclared;
+  };
+  const vEffect::Desc& desc = effect.GetDesc();
+  const Kind kinds[] = {{Type::Texture, "a texture (SAMPLER)", FindByName(desc.textures, name) != nullptr},
+                        {Type::Image, "an image (STORAGE_IMAGE or IMAGE)", FindByName(desc.images, name) != nullptr},
+                        {Type::UnorderedBuffer, "a buffer (STRUCTURED_BUFFER or BUFFER)",
+                         FindByName(desc.unorderedBuffers, name) || FindByName(desc.buffers, name)}};
+  for (const Kind& kind : kinds) {
+    if (kind.isDeclared && kind.type == type) return {};
+  }
+  for (const Kind& kind : kinds) {
+    if (!kind.isDeclared) continue;
+    return ZUN::Format("the effect %s declares %.*s as %s, of another \"Type\"; what the pass binds to it does not "
+                       "reach the shader",
+                       desc.name.GetString(), static_cast<int>(name.size()), name.data(), kind.description);
+  }
+  std::vector<std::string_view> names;
+  for (const auto& texture : desc.textures) names.push_back(texture.name.View());
+  for (const auto& image : desc.images) names.push_back(image.name.View());
+  for (const auto& buffer : desc.unorderedBuffers) names.push_back(buffer.name.View());
+  for (const auto& buffer : desc.buffers) names.push_back(buffer.name.View());
+  return ZUN::Format("the effect %s declares no texture, image or buffer %.*s%s; what the pass binds to it does not "
+                     "reach the shader",
+                     desc.name.GetString(), static_cast<int>(name.size()), name.data(),
+                     ZUN::DescribeNearName(name, names).c_str());
+}
+
 std::string ReadInputParameters(const MaterialFileReport& report, uint32_t object, vMaterial& material) {
   const auto accepts = [](Type type) {
     return type == Type::Texture || type == Type::UnorderedBuffer || type == Type::Image;
@@ -489,6 +522,10 @@ std::string ReadInputParameters(const MaterialFileReport& report, uint32_t objec
       report, object, "InputParameters", accepts,
       [&](uint32_t, Type type, const char* name, const std::string& where, const EntryNotes& notes) {
         if (!notes.borrowed.empty()) report.Tell(where, notes.borrowed);
+        if (const vEffect* effect = material.GetEffect()) {
+          if (const std::string fault = DescribeUnreachedInput(*effect, type, name); !fault.empty())
+            report.Tell(where + " (" + name + ") :", fault);
+        }
         material.AddInputParameter(type, name);
       });
 }
