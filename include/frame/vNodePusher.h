@@ -7,6 +7,9 @@
 #include "frame/vNullCS.h"
 #include "frame/vPushParameters.h"
 
+struct vLightCullingPass;
+struct vxRenderBatch;
+
 /// Hands nodes to those passes of a layer whose filters they match. A culling system makes one in its `Prepare`.
 class VRENDER_API vNodePusher {
  public:
@@ -30,6 +33,8 @@ class VRENDER_API vNodePusher {
   };
 
   void _Add(uint32_t layer);
+  /// Whether the context still holds what _MakeCurrent(index) set.
+  bool _IsCurrent(uint32_t index) const;
   void _MakeCurrent(uint32_t index);
 
   vPushContext& m_context;
@@ -38,4 +43,8 @@ class VRENDER_API vNodePusher {
   uint32_t m_count = 0;
   vSemanticContext m_semantics;  // for the view at m_semanticsView
   uint32_t m_semanticsView = kNoView;
+  // What the context was last given, which the nodes of one view keep.
+  uint32_t m_currentView = kNoView;
+  vxRenderBatch* m_currentBatch = nullptr;
+  vLightCullingPass* m_currentLightPass = nullptr;
 };

@@ -60,7 +60,17 @@ void vNodePusher::_Add(uint32_t layer) {
                          (desc.flags & vRenderPassDesc::kRayTracing) && !m_context.frameMap0.empty()};
 }
 
+bool vNodePusher::_IsCurrent(uint32_t index) const {
+  // A renderable's push may have made another pass current.
+  const vPushParameters::View& view = m_views[index];
+  return m_currentView == index && m_context.layerIndex == m_passes[index].layerIndex &&
+         m_context.displayList == view.displayList && m_context.renderBatch == m_currentBatch &&
+         m_context.cullingPass == view.cullingPass && m_context.lightCullingPass == m_currentLightPass &&
+         m_context.pass == m_context.layers[m_context.layerIndex];
+}
+
 void vNodePusher::_MakeCurrent(uint32_t index) {
+  if (_IsCurrent(index)) return;
   const vPushParameters::View& view = m_views[index];
   m_context.layerIndex = m_passes[index].layerIndex;
   m_context.displayList = view.displayList;
@@ -69,6 +79,9 @@ void vNodePusher::_MakeCurrent(uint32_t index) {
   m_context.lightCullingPass = m_context.GetLightCullingPass(view.cullingPass);
   const ZUN::vRefPtr<vPassBase>& pass = m_context.layers[m_context.layerIndex];
   if (m_context.pass != pass) m_context.pass = pass;
+  m_currentView = index;
+  m_currentBatch = m_context.renderBatch;
+  m_currentLightPass = m_context.lightCullingPass;
   // What it reads of the context is the same for every node of the view.
   if (std::exchange(m_semanticsView, index) != index) vSemanticContext::CreateFromPushContext(m_context, m_semantics);
 }
