@@ -79,12 +79,15 @@ auto ProgramBinder::CountMergeable(ConstantsSets draws) const -> Mergeable {
   const LinkedProgram& linked = m_program->GetLinked();
   const PushLayout& layout = linked.pushLayout;
   const ConstantsPool& pool = m_backend.programs->constants;
-  const auto slots = std::span(linked.blockSlots);
-  const auto viewSlots = slots.first(layout.viewBlockCount);
-  const auto fragmentSlots = slots.subspan(layout.viewBlockCount, layout.sharedBlockCount - layout.viewBlockCount);
+  const auto slots = std::span(linked.blockSlots).first(layout.sharedBlockCount);
+  // The first draw's words of the slots compared, found once for the whole run: view slots first, then fragment ones.
+  Words firstWords;
   const ConstantsPool::BlockSet first = pool.FindSet(draws.front());
-  const auto differs = [&](const ConstantsPool::BlockSet& next, std::span<const uint32_t> compared) {
-    return std::ranges::any_of(compared, [&](uint32_t slot) { return next.GetWord(slot) != first.GetWord(slot); });
+  std::ranges::transform(slots, firstWords.begin(), [&](uint32_t slot) { return first.GetWord(slot); });
+  const auto differs = [&](const ConstantsPool::BlockSet& next, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i)
+      if (next.GetWord(slots[i]) != firstWords[i]) return true;
+    return false;
   };
   const DrawMerging widest = m_sharesViewWords ? DrawMerging::SharesViewWords : DrawMerging::SharesFragmentWords;
   const size_t maxRows = vConstantsBlock::kMaxSize / (layout.WordsPerRow(widest) * sizeof(uint32_t));
@@ -93,8 +96,8 @@ auto ProgramBinder::CountMergeable(ConstantsSets draws) const -> Mergeable {
   size_t count = 1;
   for (; count < std::min(draws.size(), maxRows); ++count) {
     const ConstantsPool::BlockSet next = pool.FindSet(draws[count]);
-    if (differs(next, viewSlots)) break;
-    if (sharesFragment && differs(next, fragmentSlots)) {
+    if (differs(next, 0, layout.viewBlockCount)) break;
+    if (sharesFragment && differs(next, layout.viewBlockCount, slots.size())) {
       if (!m_sharesViewWords) break;
       sharesFragment = false;
     }
