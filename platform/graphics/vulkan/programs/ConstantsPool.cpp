@@ -77,13 +77,18 @@ void ConstantsPool::RegisterUpdater(Handle block, std::unique_ptr<vConstantBuffe
 }
 
 handletd<vConstantsBlockSet> ConstantsPool::CreateSet(const vConstantsBlockSet::Desc& desc) {
-  const size_t index = m_sets.size();
+  const uint32_t index = m_sets.Count();
   if (index >= kSetIndexMask) return {};
-  m_sets.push_back(desc.mask & kSlotMask);
-  for (uint32_t slots = desc.mask & kSlotMask; slots != 0; slots &= slots - 1) {
+  // Grown once for the mask and its words, which are then written in place: this is on the path of every draw.
+  const uint32_t mask = desc.mask & kSlotMask;
+  const uint32_t end = index + 1 + BlockSet::CountSlots(mask);
+  if (!m_sets.EnsureCapacity(end) || !m_sets.ResizeUninitialized(end)) return {};
+  uint32_t* word = &m_sets[index];
+  *word++ = mask;
+  for (uint32_t slots = mask; slots != 0; slots &= slots - 1) {
     const Handle block = desc.blocks[std::countr_zero(slots)];
     const BlockInfo* info = FindInfo(block);
-    m_sets.push_back(info ? vConstantsBlock::GetOffset(block) | info->GetViewStride() : 0);
+    *word++ = info ? vConstantsBlock::GetOffset(block) | info->GetViewStride() : 0;
   }
   return handletd<vConstantsBlockSet>(m_setTag | static_cast<uint32_t>(index + 1));
 }
@@ -93,9 +98,9 @@ static_assert(ConstantsPool::BlockSet::CountSlots(0) == 0 && ConstantsPool::Bloc
 
 ConstantsPool::BlockSet ConstantsPool::FindSet(handletd<vConstantsBlockSet> set) const {
   const size_t firstWord = set.value ^ m_setTag;
-  if (firstWord == 0 || firstWord > m_sets.size()) return {};
+  if (firstWord == 0 || firstWord > m_sets.Count()) return {};
   const uint32_t mask = m_sets[firstWord - 1];
-  return firstWord + BlockSet::CountSlots(mask) <= m_sets.size() ? BlockSet(mask, m_sets.data() + firstWord)
+  return firstWord + BlockSet::CountSlots(mask) <= m_sets.Count() ? BlockSet(mask, m_sets.Data() + firstWord)
                                                                  : BlockSet();
 }
 
@@ -115,7 +120,7 @@ void ConstantsPool::EndFrame() {
   }
   m_frameCursor = {};
   m_isUnavailable = false;
-  m_sets.clear();
+  m_sets.Clear();
   m_setTag += kSetTagStep;
 }
 

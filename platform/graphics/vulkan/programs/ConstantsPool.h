@@ -10,6 +10,7 @@
 #include "graphics/vConstantsBlock.h"
 #include "graphics/vHandles.h"
 #include "graphics/vulkan/device/DeferredDeleter.h"
+#include "kernel/vArray.h"
 
 namespace gfx {
 
@@ -63,12 +64,13 @@ class ConstantsPool {
   void ReleasePersistent(uint32_t offset);
   void RegisterUpdater(Handle block, std::unique_ptr<vConstantBufferUpdater> updater);
 
+  /// Empty when there is no memory for it, which draws the set with the blocks that stand in for missing ones.
   handletd<vConstantsBlockSet> CreateSet(const vConstantsBlockSet::Desc& desc);
   /// Empty for a set of an earlier frame.
   BlockSet FindSet(handletd<vConstantsBlockSet> set) const;
   /// Has the processor fetch the words of a set that a draw is about to look up. Nothing for a set of an earlier frame.
   void Prefetch(handletd<vConstantsBlockSet> set) const {
-    if (const size_t firstWord = set.value ^ m_setTag; firstWord != 0 && firstWord <= m_sets.size())
+    if (const size_t firstWord = set.value ^ m_setTag; firstWord != 0 && firstWord <= m_sets.Count())
       __builtin_prefetch(&m_sets[firstWord - 1]);
   }
 
@@ -141,7 +143,7 @@ class ConstantsPool {
   std::deque<Retired> m_retired;  // oldest first
 
   std::vector<Update> m_updates;
-  std::vector<uint32_t> m_sets;  // of each: its mask, then its words
+  vArray<uint32_t> m_sets;  // of each: its mask, then its words
   uint32_t m_setTag = 0;         // in the high bits of this frame's set handles
 };
 
