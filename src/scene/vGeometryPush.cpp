@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 
 #include "effects/vSemanticContext.h"
 #include "frame/vAccelerationStructure.h"
@@ -53,18 +52,9 @@ const vGeometry::LODGroup* ChooseLevelOfDetail(const vArray<vGeometry::LODGroup>
   return chosen;
 }
 
-/// Draws the group's primitives, as one command for each run of neighbours that share a mesh. `kept` is the semantic
-/// context that the culling system keeps for the view, if any.
+/// Draws the group's primitives, as one command for each run of neighbours that share a mesh.
 void PushDraws(vPushContext& context, vPacket& packet, const vGeometry::PrimitiveGroup& group, uint32_t sortGroup,
-               vSemanticContext* kept) {
-  packet.material = group.material.Get();
-  packet.stateOverride = group.stateOverride;
-  packet.rasterizerAction = group.rasterizerAction;
-  if (!packet.material || group.primitives.IsEmpty()) return;
-
-  std::optional<vSemanticContext> own;
-  if (!kept) vSemanticContext::CreateFromPushContext(context, own.emplace());
-  vSemanticContext& semantics = kept ? *kept : *own;
+               vSemanticContext& semantics) {
   vDisplayList& list = *context.displayList;
 
   const handlep<vPrimitive>* slot = group.primitives.begin();
@@ -84,6 +74,20 @@ void PushDraws(vPushContext& context, vPacket& packet, const vGeometry::Primitiv
     run.packetCount = list.GetPacketCount() - run.firstPacket;
     list.AddSortKey(context.layerIndex, context.renderBatch, run);
   }
+}
+
+/// `kept` is the semantic context that the culling system keeps for the view, if any. A context of its own is made
+/// only without one: it is large, and most pushes have one.
+void PushDraws(vPushContext& context, vPacket& packet, const vGeometry::PrimitiveGroup& group, uint32_t sortGroup,
+               vSemanticContext* kept) {
+  packet.material = group.material.Get();
+  packet.stateOverride = group.stateOverride;
+  packet.rasterizerAction = group.rasterizerAction;
+  if (!packet.material || group.primitives.IsEmpty()) return;
+  if (kept) return PushDraws(context, packet, group, sortGroup, *kept);
+  vSemanticContext own;
+  vSemanticContext::CreateFromPushContext(context, own);
+  PushDraws(context, packet, group, sortGroup, own);
 }
 
 /// Makes the group's primitives instances of every structure that the frame builds.
