@@ -173,10 +173,14 @@ bool vRenderMatrix::Delete(Handle handle) {
 
 vStatus vRenderMatrix::Set(Handle handle, const vMatrix44d& matrix) {
   Pool& pool = GetPool();
+  if (PersistentPool::Slot* slot = pool.persistent.Find(handle)) {
+    slot->matrix = matrix;
+    slot->changeStamp = ++pool.changeCounter;
+    return kStatusOk;
+  }
   vMatrix44d* stored = pool.Find(handle);
   if (!stored) return kStatusFail;
   *stored = matrix;
-  if (!IsVolatile(handle)) pool.persistent.At(PositionOf(handle)).changeStamp = ++pool.changeCounter;
   return kStatusOk;
 }
 
