@@ -40,5 +40,7 @@ function(vrender_add_library)
   add_library(vrender::vrender ALIAS vrender)
   target_link_libraries(vrender PUBLIC $<BUILD_INTERFACE:vrender_public_headers> PRIVATE ${layers})
   target_compile_features(vrender PUBLIC cxx_std_20)
-  target_link_options(vrender PRIVATE LINKER:--exclude-libs,ALL)
+  # Calls between the library's own functions go straight to them, not through its procedure table: a host cannot
+  # replace them anyway, and the path of every draw makes dozens of such calls.
+  target_link_options(vrender PRIVATE LINKER:--exclude-libs,ALL LINKER:-Bsymbolic-functions)
 endfunction()
