@@ -134,7 +134,28 @@ class VRENDER_API vMaterialTable {
   std::unique_ptr<MaterialMap> m_materials;
   /// Finds most entries of the map without hashing. Emptied whenever the map changes, which may move its entries.
   std::array<RecentMaterial, kRecentMaterials> m_recentMaterials{};
-  std::deque<PersistentRuntimeMaterial> m_records;  // by slot, as is the next
+  /// Records by slot, in blocks that never move: every draw looks its record up, and a deque's index costs a division.
+  class Records {
+   public:
+    PersistentRuntimeMaterial& operator[](Slot slot) { return (*m_blocks[slot / kBlockSize])[slot % kBlockSize]; }
+    const PersistentRuntimeMaterial& operator[](Slot slot) const {
+      return (*m_blocks[slot / kBlockSize])[slot % kBlockSize];
+    }
+    size_t size() const { return m_count; }
+    /// A default record at the end.
+    void emplace_back() {
+      if (m_count % kBlockSize == 0) m_blocks.push_back(std::make_unique<Block>());
+      ++m_count;
+    }
+
+   private:
+    static constexpr size_t kBlockSize = 64;
+    using Block = std::array<PersistentRuntimeMaterial, kBlockSize>;
+    std::vector<std::unique_ptr<Block>> m_blocks;
+    size_t m_count = 0;
+  };
+
+  Records m_records;  // by slot, as is the next
   std::deque<PersistentRuntimeMaterialRT> m_recordsRT;
   std::vector<Slot> m_freeSlots;  // a stack
   ZUN::vHash<const vConstantBufferDesc*, handletd<vConstantsBlock>> m_sharedPassBlocks;
