@@ -18,6 +18,15 @@ vNodePusher::~vNodePusher() {
   m_context.pass = nullptr;
 }
 
+inline bool vNodePusher::_IsCurrent(uint32_t index) const {
+  // A renderable's push may have made another pass current.
+  const vPushParameters::View& view = m_views[index];
+  return m_currentView == index && m_context.layerIndex == m_passes[index].layerIndex &&
+         m_context.displayList == view.displayList && m_context.renderBatch == m_currentBatch &&
+         m_context.cullingPass == view.cullingPass && m_context.lightCullingPass == m_currentLightPass &&
+         m_context.pass == m_context.layers[m_context.layerIndex];
+}
+
 void vNodePusher::Push(const vNode3D& node, uint64_t filters, uint32_t skippedFlags) {
   const vRenderable* renderable = node.GetRenderable();
   if (!renderable) return;
@@ -33,7 +42,7 @@ void vNodePusher::Push(const vNode3D& node, uint64_t filters, uint32_t skippedFl
     // One ray-tracing push reaches the structures of all such passes.
     parameters.rayTracing = m_passes[i].isRayTracing;
     if (parameters.rayTracing && std::exchange(isTraced, true)) continue;
-    _MakeCurrent(i);
+    if (!_IsCurrent(i)) _MakeCurrent(i);
     parameters.semantics = &m_semantics;
     (parameters.rayTracing ? node.GetBVHRenderable() : renderable)->Push(m_context, parameters);
   }
@@ -60,17 +69,7 @@ void vNodePusher::_Add(uint32_t layer) {
                          (desc.flags & vRenderPassDesc::kRayTracing) && !m_context.frameMap0.empty()};
 }
 
-bool vNodePusher::_IsCurrent(uint32_t index) const {
-  // A renderable's push may have made another pass current.
-  const vPushParameters::View& view = m_views[index];
-  return m_currentView == index && m_context.layerIndex == m_passes[index].layerIndex &&
-         m_context.displayList == view.displayList && m_context.renderBatch == m_currentBatch &&
-         m_context.cullingPass == view.cullingPass && m_context.lightCullingPass == m_currentLightPass &&
-         m_context.pass == m_context.layers[m_context.layerIndex];
-}
-
 void vNodePusher::_MakeCurrent(uint32_t index) {
-  if (_IsCurrent(index)) return;
   const vPushParameters::View& view = m_views[index];
   m_context.layerIndex = m_passes[index].layerIndex;
   m_context.displayList = view.displayList;
