@@ -32,9 +32,16 @@ class ConstantsPool {
     BlockSet() = default;
     BlockSet(uint32_t mask, const uint32_t* words) : m_mask(mask), m_words(words) {}
 
-    uint32_t GetWord(uint32_t slot) const {
-      return m_mask >> slot & 1 ? m_words[CountSlots(m_mask & ((1u << slot) - 1))] : 0;
+    /// Where the word of `slot` lies among the set's words, or kNoPlace, for a set of `mask`.
+    static constexpr uint8_t kNoPlace = 0xFF;
+    static constexpr uint8_t GetPlace(uint32_t mask, uint32_t slot) {
+      return mask >> slot & 1 ? static_cast<uint8_t>(CountSlots(mask & ((1u << slot) - 1))) : kNoPlace;
     }
+
+    uint32_t GetMask() const { return m_mask; }
+    uint32_t GetWord(uint32_t slot) const { return GetWordAt(GetPlace(m_mask, slot)); }
+    /// The word at a place that GetPlace gave for this set's mask.
+    uint32_t GetWordAt(uint8_t place) const { return place == kNoPlace ? 0 : m_words[place]; }
 
     /// The bits set in a mask of slots. `std::popcount` is a library call on the baseline x86-64 target, which lacks
     /// the instruction, and this is on the path of every draw.

@@ -83,10 +83,12 @@ auto ProgramBinder::CountMergeable(ConstantsSets draws) const -> Mergeable {
   // The first draw's words of the slots compared, found once for the whole run: view slots first, then fragment ones.
   Words firstWords;
   const ConstantsPool::BlockSet first = pool.FindSet(draws.front());
-  std::ranges::transform(slots, firstWords.begin(), [&](uint32_t slot) { return first.GetWord(slot); });
+  const Places& firstPlaces = GetPlaces(first.GetMask());
+  for (size_t i = 0; i < slots.size(); ++i) firstWords[i] = first.GetWordAt(firstPlaces[i]);
   const auto differs = [&](const ConstantsPool::BlockSet& next, size_t begin, size_t end) {
+    const Places& places = GetPlaces(next.GetMask());
     for (size_t i = begin; i < end; ++i)
-      if (next.GetWord(slots[i]) != firstWords[i]) return true;
+      if (next.GetWordAt(places[i]) != firstWords[i]) return true;
     return false;
   };
   const DrawMerging widest = m_sharesViewWords ? DrawMerging::SharesViewWords : DrawMerging::SharesFragmentWords;
@@ -143,10 +145,20 @@ void ProgramBinder::BindPipeline(vk::Pipeline pipeline) {
 void ProgramBinder::GetWords(handletd<vConstantsBlockSet> constants, uint32_t view, uint32_t first,
                              uint32_t* words) const {
   const ConstantsPool::BlockSet blocks = m_backend.programs->constants.FindSet(constants);
-  for (const uint32_t slot : std::span(m_program->GetLinked().blockSlots).subspan(first)) {
-    const uint32_t word = blocks.GetWord(slot);
+  const Places& places = GetPlaces(blocks.GetMask());
+  for (size_t i = first; i < m_program->GetLinked().blockSlots.size(); ++i) {
+    const uint32_t word = blocks.GetWordAt(places[i]);
     *words++ = m_isMultiview ? word : BlockWord::SelectView(word, view);
   }
+}
+
+auto ProgramBinder::GetPlaces(uint32_t mask) const -> const Places& {
+  if (mask == m_placesMask && m_program == m_placesProgram) return m_places;
+  const std::vector<uint32_t>& slots = m_program->GetLinked().blockSlots;
+  for (size_t i = 0; i < slots.size(); ++i) m_places[i] = ConstantsPool::BlockSet::GetPlace(mask, slots[i]);
+  m_placesMask = mask;
+  m_placesProgram = m_program;
+  return m_places;
 }
 
 void ProgramBinder::PushWords(const Words& words, uint32_t count) {

@@ -77,6 +77,10 @@ class ProgramBinder {
   void BindPipeline(vk::Pipeline pipeline);
   /// The program's block words from `first` on, written from `words[0]` on.
   void GetWords(handletd<vConstantsBlockSet> constants, uint32_t view, uint32_t first, uint32_t* words) const;
+  /// Where each of the program's block words lies in a set of `mask`. The draws of a run mostly share one mask, so the
+  /// last is kept.
+  using Places = std::array<uint8_t, vConstantsBlockSet::kSlotCount>;
+  const Places& GetPlaces(uint32_t mask) const;
   void PushWords(const Words& words, uint32_t count);
   void PushEverything();
 
@@ -102,6 +106,11 @@ class ProgramBinder {
   bool m_hasPushed = false;  // for this program; the next two are then what the device holds
   vCommandData_PushConstants m_pushedUniforms;
   Words m_pushedWords{};
+
+  static constexpr uint32_t kNoMask = ~0u;
+  mutable Places m_places{};
+  mutable uint32_t m_placesMask = kNoMask;  // whose places m_places holds
+  mutable const Program* m_placesProgram = nullptr;
 };
 
 }  // namespace gfx
