@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cctype>
+#include <functional>
 #include <random>
 #include <unordered_set>
 
@@ -45,10 +46,13 @@ std::string_view WordAfterQualifiers(std::string_view text, size_t position) {
 }
 
 void BlankQualifier(std::string& text, std::string_view qualifier, std::string_view direction) {
-  for (size_t at = text.find(qualifier); at != std::string::npos; at = text.find(qualifier, at + 1)) {
+  // A search by the first character would stop at every "i" or "p" of the stage; this one skips most of the text.
+  const std::boyer_moore_horspool_searcher searcher(qualifier.begin(), qualifier.end());
+  for (auto found = std::search(text.begin(), text.end(), searcher); found != text.end();
+       found = std::search(found + 1, text.end(), searcher)) {
+    const auto at = static_cast<size_t>(found - text.begin());
     const bool wholeWord = (at == 0 || !IsWordCharacter(text[at - 1])) && WordAt(text, at) == qualifier;
-    if (wholeWord && WordAfterQualifiers(text, at) == direction)
-      text.replace(at, qualifier.size(), qualifier.size(), ' ');
+    if (wholeWord && WordAfterQualifiers(text, at) == direction) std::fill_n(found, qualifier.size(), ' ');
   }
 }
 
