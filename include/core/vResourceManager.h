@@ -87,6 +87,10 @@ class VRENDER_API vResourceManager {
   /// For the message that `name` is not found: the files of the type's search paths that it names but for letter
   /// case, listed; "" when there are none.
   std::string ListFilesIgnoringCase(const char* type, const char* name) const;
+  /// Likewise, the files whose names differ from `name` by a slip, or hold it with a prefix or suffix more.
+  std::string ListFilesNear(const char* type, const char* name) const;
+  /// "(FILES names it but for letter case, and names are case-sensitive)", else "(FILES is near)", else "".
+  std::string DescribeNearFiles(const char* type, const char* name) const;
   /// Appends the entered names of a type that has a loader.
   void GetResourcesList(const char* type, vArray<ZUN::vString>& names) const;
 

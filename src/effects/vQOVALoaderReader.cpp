@@ -129,11 +129,9 @@ void WarnOfRepeatedNames(const Records& records, const std::string& subject, Loo
   });
 }
 
-/// "(FILE names it but for letter case, and names are case-sensitive)", or "" where no file does.
-std::string DescribeCaseVariants(const char* type, const char* name) {
+std::string DescribeNearFiles(const char* type, const char* name) {
   const vResourceManager* resources = vResourceManager::GetInstance();
-  const std::string files = resources ? resources->ListFilesIgnoringCase(type, name) : std::string();
-  return files.empty() ? files : "(" + files + " names it but for letter case, and names are case-sensitive)";
+  return resources ? resources->DescribeNearFiles(type, name) : std::string();
 }
 
 /// `where` names the effect file, the pass and the list of the names.
@@ -141,7 +139,7 @@ bool CheckShadersExist(vShaderBuilder& builder, const vArray<ZUN::vString>& name
   bool allExist = true;
   for (const ZUN::vString& name : names) {
     if (builder.ShaderExists(name.GetString())) continue;
-    const std::string variants = DescribeCaseVariants("Shader", name.GetString());
+    const std::string variants = DescribeNearFiles("Shader", name.GetString());
     const std::string punctuation = ZUN::DescribeListPunctuation(
         name.View(), [&](const std::string& bare) { return builder.ShaderExists(bare.c_str()); });
     ZUN::LogQova(ZUN::kLogError, "%s : Shader %s does not exist%s%s%s", where.c_str(), name.GetString(),
@@ -387,7 +385,7 @@ vStatus vQOVALoader::Reader::_ValidateEffectDesc(const vEffectDesc& desc, const 
       isValid &= Succeeded(ValidateConstantBuffer(bufferPath.GetString()));
     } else {
       ZUN::LogQova(ZUN::kLogError, "%s : Constant buffer %s does not exist %s", path, declaration.name.GetString(),
-                   DescribeCaseVariants("ConstantBuffer", declaration.name.GetString()).c_str());
+                   DescribeNearFiles("ConstantBuffer", declaration.name.GetString()).c_str());
       isValid = false;
     }
   }

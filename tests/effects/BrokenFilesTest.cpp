@@ -374,6 +374,13 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
        "NoShader.xml, technique Default, pass Default, VERTEX_SHADER : Shader Nowhere does not exist",
        std::nullopt,
        3},
+      {{{"Slip.xml", Effect(Pass("Reed"))}, {"Red.glsl", red}},
+       {"Slip"},
+       {},
+       "Slip.xml, technique Default, pass Default, VERTEX_SHADER : Shader Reed does not exist (" +
+           m_files.PathOf("Red.glsl") + " is near)",
+       std::nullopt,
+       3},
       {{{"Commas.xml", Effect(Pass("Red,"))}, {"Red.glsl", red}},
        {"Commas"},
        {},
@@ -684,6 +691,11 @@ TEST_F(BrokenFiles, ATextureThatNoSamplerOfTheMaterialDrawsIsTold) {
        R"("UserParameters" entry 0 (Map) : the texture maps/lime.DDS does not load, and there is no default texture; )"
        "nothing is bound (a file of its name has another extension or letter case: " +
            m_files.PathOf("maps/Lime.dds") + ")",
+       Pixel{0, 0, 0, 0}},
+      {R"("ShaderOptions": ["Textured"], "UserParameters": [{"Type": "Texture", "Name": "Map", "Value": "Gren"}])",
+       R"("UserParameters" entry 0 (Map) : the texture Gren does not load, and there is no default texture; )"
+       "nothing is bound (" +
+           m_files.PathOf("Green.dds") + " is near)",
        Pixel{0, 0, 0, 0}},
       {R"("ShaderOptions": ["Textured"], "UserParameters": [{"Type": "Texture", "Name": "Map", "Value": ""}])",
        R"("UserParameters" entry 0 (Map) : the texture of an empty name does not load, and there is no default )"

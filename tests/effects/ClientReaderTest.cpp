@@ -115,6 +115,8 @@ TEST_F(ClientReaderTest, AFileThatBreaksARuleIsRefusedWithTheReason) {
       {kVersion1, "<COMMONS>stores</COMMONS>",
        "COMMONS : Shader stores does not exist (" + m_files.PathOf("Stores.glsl") +
            " names it but for letter case, and names are case-sensitive)"},
+      {kVersion1, "<COMMONS>Sotres</COMMONS>",
+       "COMMONS : Shader Sotres does not exist (" + m_files.PathOf("Stores.glsl") + " is near)"},
       {kVersion1, "<COMMONS>Folder</COMMONS>", "COMMONS : Shader Folder cannot be read"},
       {kVersion1, "<FRAGMENT_STAGE>Stores.glsl</FRAGMENT_STAGE>",
        "shader source 'Stores.glsl': a name is a letter or an underscore, then letters, digits and underscores (a "

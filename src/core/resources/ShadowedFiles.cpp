@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "kernel/vLog.h"
+#include "kernel/vNearName.h"
 #include "kernel/vReadFile.h"
 
 namespace {
@@ -55,10 +56,35 @@ class Registry {
   /// The files of `folder` that `name` with one of `extensions` stands for, in any letter case.
   std::vector<fs::path> FindCandidates(const fs::path& folder, std::string_view name,
                                        const std::vector<std::string>& extensions) {
+    const std::lock_guard lock(m_mutex);
+    const Listing* listing = _List(folder);
+    if (!listing) return {};
+    const auto [first, last] = listing->byStem.equal_range(Lowered(name));
+    return _WithExtension(std::ranges::subrange(first, last), extensions);
+  }
+
+  /// The files of `folder` with one of `extensions` whose stem differs from `name` by a slip, or holds it with a prefix
+  /// or suffix more.
+  std::vector<fs::path> FindNear(const fs::path& folder, std::string_view name,
+                                 const std::vector<std::string>& extensions) {
+    const std::lock_guard lock(m_mutex);
+    const Listing* listing = _List(folder);
+    if (!listing) return {};
+    const std::string lowered = Lowered(name);
+    std::vector<std::pair<const std::string, fs::path>> near;
+    for (const auto& entry : listing->byStem) {
+      if (entry.first != lowered && (ZUN::IsOneSlipApart(entry.first, lowered) || ZUN::IsPartOf(name, entry.first)))
+        near.push_back(entry);
+    }
+    return _WithExtension(near, extensions);
+  }
+
+ private:
+  /// The folder's listing, taken again when the folder has changed; null when it cannot be read. Under the lock.
+  const Listing* _List(const fs::path& folder) {
     std::error_code error;
     const fs::file_time_type time = fs::last_write_time(folder, error);
-    if (error) return {};
-    const std::lock_guard lock(m_mutex);
+    if (error) return nullptr;
     Listing& listing = m_listings[folder.string()];
     if (listing.byStem.empty() || listing.time != time || listing.mayMissChanges) {
       listing = {.time = time, .mayMissChanges = fs::file_time_type::clock::now() - time < kCoarsestTick};
@@ -66,17 +92,19 @@ class Registry {
         listing.byStem.emplace(Lowered(entry->path().stem().string()), entry->path());
       }
     }
+    return &listing;
+  }
+
+  template <class Entries>
+  static std::vector<fs::path> _WithExtension(const Entries& entries, const std::vector<std::string>& extensions) {
     std::vector<fs::path> files;
-    const auto [first, last] = listing.byStem.equal_range(Lowered(name));
-    for (auto file = first; file != last; ++file) {
-      const std::string extension = Lowered(file->second.extension().string());
-      if (std::ranges::count(extensions, extension) > 0) files.push_back(file->second);
+    for (const auto& [stem, file] : entries) {
+      if (std::ranges::count(extensions, Lowered(file.extension().string())) > 0) files.push_back(file);
     }
     std::ranges::sort(files);
     return files;
   }
 
- private:
   std::mutex m_mutex;
   std::set<std::string> m_checked;
   std::map<std::string, Listing> m_listings;
@@ -178,6 +206,18 @@ std::string ListFilesIgnoringCase(std::string_view name, const std::vector<std::
     const fs::path folder = (FolderOf(searchPath) / subFolder).lexically_normal();
     for (fs::path& found : GetRegistry().FindCandidates(folder, file, extensions)) {
       if (std::ranges::find(files, found) == files.end()) files.push_back(found);
+    }
+  }
+  return JoinPaths(files);
+}
+
+std::string ListFilesNear(std::string_view name, const std::vector<std::string>& searchPaths,
+                          const std::vector<std::string>& extensions) {
+  if (name.find_first_of("/\\") != std::string_view::npos) return {};
+  std::vector<fs::path> files;
+  for (const std::string& searchPath : searchPaths) {
+    for (fs::path& found : GetRegistry().FindNear(FolderOf(searchPath), name, extensions)) {
+      if (std::ranges::find(files, found) == files.end()) files.push_back(std::move(found));
     }
   }
   return JoinPaths(files);

@@ -19,6 +19,11 @@ void TellShadowedFiles(std::string_view type, std::string_view name, const std::
 std::string ListFilesIgnoringCase(std::string_view name, const std::vector<std::string>& searchPaths,
                                   const std::vector<std::string>& extensions);
 
+/// The files on `searchPaths` whose names differ from `name` by a slip, or hold it with a prefix or suffix more, as a
+/// message lists them; "" when none.
+std::string ListFilesNear(std::string_view name, const std::vector<std::string>& searchPaths,
+                          const std::vector<std::string>& extensions);
+
 /// Tells, once for each type, name and set of files, the files on the search paths that `name` could mean besides
 /// `engineFile`, the engine's own, which is always used: in any letter case, with any of `extensions`.
 void TellPassedOverFiles(std::string_view type, std::string_view name, const std::string& engineFile,

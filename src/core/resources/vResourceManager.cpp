@@ -194,6 +194,18 @@ std::string vResourceManager::ListFilesIgnoringCase(const char* type, const char
   return record ? ::ListFilesIgnoringCase(name, record->searchPaths, record->extensions) : std::string();
 }
 
+std::string vResourceManager::ListFilesNear(const char* type, const char* name) const {
+  const ResourceType* record = type && name ? _FindType(type) : nullptr;
+  return record ? ::ListFilesNear(name, record->searchPaths, record->extensions) : std::string();
+}
+
+std::string vResourceManager::DescribeNearFiles(const char* type, const char* name) const {
+  if (const std::string files = ListFilesIgnoringCase(type, name); !files.empty())
+    return "(" + files + " names it but for letter case, and names are case-sensitive)";
+  const std::string near = ListFilesNear(type, name);
+  return near.empty() ? near : "(" + near + (near.find(", ") == std::string::npos ? " is" : " are") + " near)";
+}
+
 void vResourceManager::GetResourcesList(const char* type, vArray<ZUN::vString>& names) const {
   const ResourceType* record = _FindType(type);
   if (!record || !record->loader) return;

@@ -234,11 +234,11 @@ std::optional<std::string> vSAXPQOVA1Handler::_FetchCheckedSource(const ZUN::vSt
       return std::nullopt;
     }
     const vResourceManager* resources = vResourceManager::GetInstance();
-    const std::string variants = resources ? resources->ListFilesIgnoringCase("Shader", name.GetString()) : "";
+    const std::string near = resources ? resources->DescribeNearFiles("Shader", name.GetString()) : "";
     const std::string punctuation = ZUN::DescribeListPunctuation(
         name.View(), [&](const std::string& bare) { return m_shaderBuilder->ShaderExists(bare.c_str()); });
     _Refuse(std::string(element) + " : " + FillIn("Shader %s does not exist", {Quote(name)}) + punctuation +
-            (variants.empty() ? "" : " (" + variants + " names it but for letter case, and names are case-sensitive)"));
+            (near.empty() ? "" : " " + near));
     return std::nullopt;
   }
   if (text.View().size() > client_limits::kMaxSourceBytes) {

@@ -43,7 +43,8 @@ std::string NameOf(Type type) {
 }
 
 /// " (a file of its name has another extension or letter case: FILES)" for a texture's name that does not load, where
-/// such files lie on the search paths: "Grid.dds" where only Grid.png exists.
+/// such files lie on the search paths: "Grid.dds" where only Grid.png exists; else " (FILE is near)" for a file whose
+/// name differs by a slip, or holds the name with a prefix or suffix more.
 std::string DescribeNearFiles(const vResourceManager& resources, const std::string& name) {
   // A file that the name finds is one that its loader could not read, and has told why.
   ZUN::vString found;
@@ -52,8 +53,10 @@ std::string DescribeNearFiles(const vResourceManager& resources, const std::stri
   const size_t dot = name.rfind('.');
   const bool hasExtension = dot != std::string::npos && (folderEnd == std::string::npos || dot > folderEnd);
   const std::string stem = hasExtension ? name.substr(0, dot) : name;
-  const std::string files = resources.ListFilesIgnoringCase("Texture", stem.c_str());
-  return files.empty() ? files : " (a file of its name has another extension or letter case: " + files + ")";
+  if (const std::string files = resources.ListFilesIgnoringCase("Texture", stem.c_str()); !files.empty())
+    return " (a file of its name has another extension or letter case: " + files + ")";
+  const std::string near = resources.ListFilesNear("Texture", stem.c_str());
+  return near.empty() ? near : " (" + near + (near.find(", ") == std::string::npos ? " is" : " are") + " near)";
 }
 
 /// What `apply` is to tell of an entry with what its value gives, once.
