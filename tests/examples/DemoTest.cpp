@@ -185,6 +185,12 @@ TEST_F(Examples, BadArgumentsGiveOneLineAndNoPicture) {
       {"--model " + m_directory.Write("dot.obj", "v 1 1 1\nv 1 1 1\nv 1 1 1\nf 1 2 3\n"), "dot.obj: it has no size"},
       {"--model " + m_directory.Write("nan.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 1e999 0 1\nf 1//1 2//1 3//1\n"),
        "nan.obj: line 4: \"1e999\" is no number that a float holds"},
+      {"--size 8x8 --data " + std::filesystem::path(m_directory.Write("cased/layers.json", R"({"main": [
+         {"Action": "Clear", "Name": "Black", "RenderTargets": ["BackBuffer"], "ClearColor": [0, 0, 0, 1]}]})"))
+                                  .parent_path()
+                                  .string(),
+       "layers.json has no layer Main; its layers are: main (main differs from it in letter case, and names are "
+       "case-sensitive)"},
       {"--size 8x8 --out frame.jpg", "--out frame.jpg: the picture is written as PNG"},
       {"--size 8x8 --out absent/frame.png", "--out absent/frame.png: there is no folder absent"}};
   for (const auto& [arguments, culprit] : cases) {
