@@ -274,6 +274,18 @@ TEST_F(ClientWallTest, AnIndexPastThePatchReadsItsLastVertex) {
   EXPECT_TRUE(Render().IsFilledWith(kGreen));
 }
 
+// The engine's part of a tessellation stage declares no patch, which the client's text does: compiled alone to prove
+// the stage's resources, it did not link, and every such effect that declared a resource was refused.
+TEST_F(ClientWallTest, ATessellatedEffectWithConstantsOfItsOwnDraws) {
+  WriteAttempt({"IndexPastPatch", Kind::Legacy, ""});
+  std::string xml = ReadCorpus("IndexPastPatch.xml");
+  xml.replace(xml.find(kVersion0), std::string_view(kVersion0).size(),
+              std::string(kVersion0) + "<CONSTANT_BUFFER><NAME>BaseShadedConstants</NAME></CONSTANT_BUFFER>");
+  m_files.Write("legacy-effects/LegacyShaded.xml", xml);
+  AddQuad(ClientMaterial("LegacyShaded"));
+  EXPECT_TRUE(Render().IsFilledWith(kGreen));
+}
+
 // The device reads its table of sample positions with the sample that code interpolates at: past its end, a pass of
 // four samples showed what lay there, and further the host ended.
 TEST_F(ClientWallTest, ASamplePastTheDevicesInterpolatesAsItsLast) {

@@ -93,6 +93,15 @@ std::string WriteStandIns(std::span<const Prototype> prototypes, const IsStoodIn
   return joined;
 }
 
+/// What the client's text declares of a tessellation stage's patch, which glslang will not link a stage without, and
+/// which no text of the engine's declares: the engine's part of the stage compiles with it as the whole stage would.
+/// It changes no resource, which is what the engine's part is compiled for.
+std::string_view WritePatchStandIn(vShader::Stage stage) {
+  if (stage == vShader::Stage::TessControl) return "layout(vertices = 1) out;\n";
+  if (stage == vShader::Stage::TessEvaluation) return "layout(triangles) in;\n";
+  return {};
+}
+
 /// Where the parenthesis that opens at `open` closes, or the end of the text.
 size_t FindClosingParenthesis(std::string_view text, size_t open) {
   uint32_t depth = 0;
@@ -162,6 +171,7 @@ EngineReference CompileReference(const FrontEndRequest& request, uint64_t client
     if (section.firstLine < standInLine) engine.sections.push_back(section);
   }
   engine.sections.push_back({.name = std::string(kStandInSection), .firstLine = standInLine});
+  engine.text += WritePatchStandIn(request.stage);
 
   // Every function is kept, as the engine's text defines it, whether or not the client's code would call it; glslang
   // would fail on one that calls a function without a body, called or not. The text declares what it calls of the
