@@ -59,6 +59,11 @@ constexpr const char* kOutBuiltIns[] = {"modf",
                                         "interpolateAtOffset",
                                         "interpolateAtSample",
                                         "interpolateAtCentroid"};
+/// Built-in variables, each of which exists in some stages only and may need a capability that the engine does not
+/// enable there, or place what is drawn elsewhere.
+constexpr const char* kBuiltInVariables[] = {"gl_FragCoord",    "gl_Layer",       "gl_ViewportIndex", "gl_PrimitiveID",
+                                             "gl_SampleMaskIn", "gl_SampleMask",  "gl_ClipDistance",  "gl_CullDistance",
+                                             "gl_PointSize",    "gl_FragDepth",   "gl_in",            "gl_TessLevelOuter"};
 constexpr const char* kReferenceTypes[] = {"EKomuPBRConstants", "SBWord", "SBFloat3", "uint64_t", "uvec2", "Poke"};
 constexpr const char* kDirectives[] = {"#line 1",
                                        "#line 300",
@@ -73,14 +78,16 @@ constexpr const char* kDirectives[] = {"#line 1",
                                        "#undef main",
                                        "#if 0",
                                        "#endif",
-                                       "#extension all : warn"};
+                                       "#extension all : warn",
+                                       "#extension GL_ARB_shader_viewport_layer_array : enable",
+                                       "#pragma STDGL invariant(all)"};
 
 using Tokens = std::span<const char* const>;
 
 /// Changes a few of the tokens that matter, as the input's own bytes choose, so that a finding replays.
 std::string MutateTokens(std::string text, std::string_view input) {
   std::minstd_rand random(static_cast<unsigned>(std::hash<std::string_view>{}(input)));
-  const Tokens kinds[] = {kOperators, kOutBuiltIns, kReferenceTypes};
+  const Tokens kinds[] = {kOperators, kOutBuiltIns, kBuiltInVariables, kReferenceTypes};
   for (int changes = 1 + static_cast<int>(random() % 3); changes > 0 && !text.empty(); --changes) {
     if (random() % 4 == 0) {
       // A directive on a line of its own, before a line of the source.
