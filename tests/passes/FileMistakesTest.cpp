@@ -206,6 +206,10 @@ const Mistake kMistakes[] = {
      R"({"Action": "Clear", "Name": "Paint")",
      R"("BackFaceCulling" "Bakc" is none of front, back or none; the pass culls no faces)"},
     {File::Layers, R"({"Action": "Clear", "Name": "Paint")",
+     R"({"Action": "ExecDLSS", "Name": "Up", "InputColorMap": "Spot", "InputMotionVectorMap": "Spot", )"
+     R"("InputPrevUpscaledMap": "Spot", "OutputUpscaledMap": "Spot"}, {"Action": "Clear", "Name": "Paint")",
+     R"(the pass has no "InputDepthMap"; it upscales nothing)"},
+    {File::Layers, R"({"Action": "Clear", "Name": "Paint")",
      R"({"Action": "Occlusion", "Name": "Hidden", "Mode": 9}, {"Action": "Clear", "Name": "Paint")",
      R"("Mode" 9 is none of 0 (upload only), 1 (one view), 2 (stereo) or 3 (two GPUs); the pass uploads its )"
      "queries and tests none"},
@@ -448,7 +452,9 @@ TEST_F(FileMistakesTest, EachIsToldOnceWithItsFileAndTheRestIsDrawn) {
 TEST_F(FileMistakesTest, AnOptionalNameLeftOutIsNoFault) {
   SetPasses({ScenePass(), Pass("RenderGPUSectionProfile", R"("NbMaxPts": 4, "RenderTargets": ["BackBuffer"])"),
              Pass("RenderCurveClippingData", R"("Filters": ["A"])"),
-             Pass("ExecDLSS", R"("IsHDR": true, "InputColorMap": "BackBuffer", "OutputUpscaledMap": "BackBuffer")")});
+             Pass("ExecDLSS", R"("IsHDR": true, "InputColorMap": "BackBuffer", "InputDepthMap": "BackBuffer",
+                                  "InputMotionVectorMap": "BackBuffer", "InputPrevUpscaledMap": "BackBuffer",
+                                  "OutputUpscaledMap": "BackBuffer")")});
   for (int frame = 0; frame < 3; ++frame) RunFrame();
 }
 

@@ -29,6 +29,11 @@ void vPass_EvalDLSS::Read(const vPassReadContext& context) {
   context.Read("ExtraSharpenVal", header->extraSharpen);
   context.Read("ExtraSharpenEnable", header->desc.extraSharpen);
   context.Read("IsHDR", header->desc.isHDR);
+  // Without any of these the pass records nothing, every frame.
+  for (const char* key : {"InputColorMap", "InputDepthMap", "InputMotionVectorMap", "InputPrevUpscaledMap",
+                          "OutputUpscaledMap"}) {
+    if (!context.Has(key)) context.Tell("%s : the pass has no \"%s\"; it upscales nothing", "vPassSystem::Read", key);
+  }
 }
 
 vPass_EvalDLSS::~vPass_EvalDLSS() {
