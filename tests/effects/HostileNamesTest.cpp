@@ -71,6 +71,8 @@ const Attempt kAttempts[] = {
      "SAMPLER 'Maps[1000000000]': an array of resources has at most 256 elements, and this 1000000000"},
     {"sampler-array-by-macro",
      "SAMPLER 'Maps[Count]': an array of resources has at most 256 elements, and this 999999"},
+    {"sampler-array-of-arrays",
+     "SAMPLER 'Maps[2][3]': an array of resources has one size: no device takes an array of arrays of them"},
     {"sampler-array-by-expression",
      "SAMPLER 'Maps[Count]': an array of resources is sized by numbers, or by macros whose content is a number in "
      "every pass"},

@@ -24,6 +24,7 @@ constexpr const char* kNotBuiltinType =
     "a client's storage buffer has members of GLSL's scalar, vector and matrix types only, not structures";
 constexpr const char* kExpandsTooFar = "with the macros that it names, it stands for more than 1024 tokens";
 constexpr const char* kNestsTooDeep = "it names macros that name macros more than 64 deep";
+constexpr const char* kArrayOfArrays = "an array of resources has one size: no device takes an array of arrays of them";
 constexpr const char* kUnknownArraySize =
     "an array of resources is sized by numbers, or by macros whose content is a number in every pass";
 
@@ -204,8 +205,11 @@ std::optional<uint64_t> MacroSize(const vEffectDesc& desc, std::string_view name
 /// Each element of an array of resources is a descriptor that compilers and draws lay out: its size is known here, and
 /// bounded, before any compiler reads the declaration.
 bool CheckBoundArray(const vEffectDesc& desc, const Report& report, std::string_view field, std::string_view name) {
+  const std::vector<std::string_view> sizes = WrittenSizes(name);
+  // GLSL declares one, and the device takes none: the stage would be told only when a draw could not be made with it.
+  if (sizes.size() > 1) return Refuse(report, field, name, kArrayOfArrays);
   uint64_t elements = 1;
-  for (const std::string_view written : WrittenSizes(name)) {
+  for (const std::string_view written : sizes) {
     auto size = ReadSize(written);
     if (!size) size = MacroSize(desc, written);
     if (!size) return Refuse(report, field, name, kUnknownArraySize);
