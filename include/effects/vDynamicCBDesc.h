@@ -42,6 +42,9 @@ struct vDynamicCBDesc {
   uint32_t binding = 0;
   /// The parts of the block that the program reads, as `vSemanticWriter::readParts`: the defaults go into those only.
   uint64_t readParts = vSemanticWriter::kAllParts;
+  /// The parts that node writers fill whole whenever the context has a camera: their defaults are not copied then,
+  /// as every one would be written over. Counted in the first 64 parts only.
+  uint64_t writtenParts = 0;
   vArray<vSemanticWriter> viewWriters;
   vArray<vSemanticWriter> otherWriters;
   vArray<vSemanticWriter> nodeWriters;

@@ -184,6 +184,23 @@ TEST_F(SystemSemanticsTest, WriteNothingWithoutTheirInputs) {
   EXPECT_FLOAT_EQ(Evaluate("ElapsedTime")[0], before + 0.01f);
 }
 
+// A node's block takes no defaults under the parts that these write, so they must write them whenever there is a camera.
+TEST_F(SystemSemanticsTest, NodeSemanticsWriteTheirWholeValueWithACameraAlone) {
+  const vSemanticContext complete = std::exchange(context, {});
+  context.camera = complete.camera;
+  context.worldMatrix = complete.worldMatrix;
+  uint32_t nodeCount = 0;
+  for (uint32_t index = 0; const char* name = vSemanticManager::GetSemanticName(index); ++index) {
+    uint16_t found = 0;
+    uint32_t frequency = 0;
+    ASSERT_EQ(vSemanticManager::GetSemantic(name, found, frequency), kStatusOk);
+    if (!(frequency & vSemanticManager::kPerNode)) continue;
+    ++nodeCount;
+    EXPECT_THAT(Evaluate(name), Each(testing::Ne(kUntouched))) << name;
+  }
+  EXPECT_EQ(nodeCount, 7u);
+}
+
 TEST_F(SystemSemanticsTest, KeepTheirPrecisionFarFromTheOrigin) {
   constexpr double kFar = 123456789.125;
   camera->SetViewMatrix(ToEngine(Move(-kFar, 0, 0)));

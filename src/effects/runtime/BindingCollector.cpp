@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "effects/semantics/NodeSemantics.h"
 #include "graphics/vConstantsBlock.h"
 #include "graphics/vRasterizerManager.h"
 #include "kernel/MurmurHash3.h"
@@ -31,6 +32,17 @@ uint64_t ReadParts(std::span<const vRasterizerManager::ByteRange> reads, uint32_
     parts |= ((uint64_t{2} << last) - 1) & ~((uint64_t{1} << first) - 1);  // bits first to last; 2 << 63 wraps to 0
   }
   return parts;
+}
+
+/// The parts that lie whole in the bytes of a value, among the first 64.
+uint64_t PartsWithin(uint32_t offset, uint32_t size) {
+  constexpr uint64_t kPartSize = vSemanticWriter::kPartSize;
+  constexpr uint64_t kPartCount = std::numeric_limits<uint64_t>::digits;
+  const uint64_t first = (offset + kPartSize - 1) / kPartSize;
+  const uint64_t end = std::min((uint64_t{offset} + size) / kPartSize, kPartCount);
+  if (first >= end) return 0;
+  const uint64_t below = end == kPartCount ? vSemanticWriter::kAllParts : (uint64_t{1} << end) - 1;
+  return below & ~((uint64_t{1} << first) - 1);
 }
 
 }  // namespace
@@ -95,6 +107,9 @@ void BindingCollector::AddSemanticBuffer(vDynamicCBDesc bound) {
     if (!writer.evaluator) continue;  // the registry takes null
     if (isReadKnown) writer.readParts = ReadParts(reads, semantic.offset, semantic.size);
     SelectWriters(bound, semantic.frequency).Append(writer);
+    if ((semantic.frequency & vSemanticManager::kPerNode) && semantics::IsNodeEvaluator(writer.evaluator))
+      bound.writtenParts |=
+          PartsWithin(semantic.offset, std::min(semantic.size, vSemanticManager::GetValueSize(semantic.semantic)));
 
     // The groups write copies that may reach other programs.
     writer.readParts = vSemanticWriter::kAllParts;

@@ -25,6 +25,7 @@ struct Target {
   bool perEye = false;
   const unsigned char* defaults = nullptr;
   uint64_t readParts = vSemanticWriter::kAllParts;
+  uint64_t writtenParts = 0;  ///< As `vDynamicCBDesc::writtenParts`.
 };
 
 std::byte* Map(const vSemanticContext& context, const Target& target, uint32_t view) {
@@ -32,13 +33,15 @@ std::byte* Map(const vSemanticContext& context, const Target& target, uint32_t v
       vGraphicsCore::MapConstantsBlock(context.resourceBatch, target.block, target.tableIndex, view));
 }
 
-/// The defaults of the parts that the program reads: most programs read a fraction of a node's block, and the rest of
-/// each new block is memory that the frame need not bring in.
-void CopyDefaults(const Target& target, std::byte* view) {
+/// The defaults of the parts that the program reads and no writer is sure to fill: most programs read a fraction of a
+/// node's block, and the rest of each new block is memory that the frame need not bring in.
+void CopyDefaults(const Target& target, uint64_t writtenParts, std::byte* view) {
   constexpr uint32_t kPartSize = vSemanticWriter::kPartSize;
   constexpr uint32_t kPartCount = std::numeric_limits<uint64_t>::digits;
-  if (target.readParts == vSemanticWriter::kAllParts) return (void)std::memcpy(view, target.defaults, target.size);
-  for (uint64_t parts = target.readParts; parts != 0;) {
+  if (target.size > kPartSize * kPartCount) writtenParts = 0;  // only a whole copy reaches the parts past the 64th
+  const uint64_t copied = target.readParts & ~writtenParts;
+  if (copied == vSemanticWriter::kAllParts) return (void)std::memcpy(view, target.defaults, target.size);
+  for (uint64_t parts = copied; parts != 0;) {
     const auto first = static_cast<uint32_t>(std::countr_zero(parts));
     const auto count = static_cast<uint32_t>(std::countr_one(parts >> first));
     const uint32_t begin = first * kPartSize;
@@ -51,7 +54,7 @@ void CopyDefaults(const Target& target, std::byte* view) {
 
 void WriteView(vSemanticContext& context, const Target& target, WriterLists lists, std::byte* view) {
   // Blocks are recycled, and an evaluator that lacks an input writes nothing.
-  if (target.defaults) CopyDefaults(target, view);
+  if (target.defaults) CopyDefaults(target, context.camera ? target.writtenParts : 0, view);
   for (const vSemanticHelper::Writers writers : lists) {
     for (const vSemanticWriter& writer : writers) {
       context.destinationSize = writer.size;
@@ -116,7 +119,7 @@ bool vSemanticHelper::CreateBlock(const vSemanticContext& context, const vDynami
 
 void vSemanticHelper::WriteBlock(vSemanticContext& context, const vDynamicCBDesc& buffer, uint32_t tableIndex,
                                  handletd<vConstantsBlock> block, bool perEye) {
-  Write(context, {block, tableIndex, buffer.size, perEye, buffer.data, buffer.readParts},
+  Write(context, {block, tableIndex, buffer.size, perEye, buffer.data, buffer.readParts, buffer.writtenParts},
         {buffer.otherWriters, buffer.viewWriters, buffer.nodeWriters});
 }
 

@@ -1,7 +1,9 @@
 #include "effects/semantics/NodeSemantics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 
 #include "effects/vDynamicCBDesc.h"
 #include "kernel/vCPUInfos.h"
@@ -105,6 +107,22 @@ vMatrix44f WorldInverseTransposeMatrix(const vSemanticContext& context) {
 
 vMatrix44f WorldViewInverseTransposeMatrix(const vSemanticContext& context, const vCamera& camera) {
   return InverseTranspose<IfSingular::DivideAnyway>(WorldViewMatrix(context, camera));
+}
+
+bool IsNodeEvaluator(vSemanticManager::Function evaluator) {
+  static constexpr vSemanticManager::Function kEvaluators[] = {
+      Evaluate<World>,
+      Evaluate<WorldMatrix2D>,
+      Evaluate<WorldViewMatrix>,
+      Evaluate<WorldInverseTransposeMatrix>,
+      Evaluate<WorldViewInverseTransposeMatrix>,
+      WriteFullNode,
+#ifdef __x86_64__
+      WriteFullNodeAVX,
+      WriteFullNodeAVX2,
+#endif
+  };
+  return std::ranges::find(kEvaluators, evaluator) != std::end(kEvaluators);
 }
 
 vSemanticManager::Function ChooseFullNodeEvaluator() {

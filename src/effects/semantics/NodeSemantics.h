@@ -15,6 +15,10 @@ ZUN::vMatrix44f WorldViewMatrix(const vSemanticContext& context, const vCamera& 
 ZUN::vMatrix44f WorldInverseTransposeMatrix(const vSemanticContext& context);
 ZUN::vMatrix44f WorldViewInverseTransposeMatrix(const vSemanticContext& context, const vCamera& camera);
 
+/// Whether the evaluator is one of the node semantics above or "FullNode", which write their whole value, or every
+/// part of it that the program reads, whenever the context has a camera.
+bool IsNodeEvaluator(vSemanticManager::Function evaluator);
+
 /// The evaluator of "FullNode", compiled for the widest vector instructions that this processor has.
 vSemanticManager::Function ChooseFullNodeEvaluator();
 
