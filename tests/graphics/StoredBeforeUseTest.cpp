@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,9 +87,10 @@ TEST(StoredBeforeUseTest, AFunctionTooLargeForTheStepsKeepsEveryVariableZeroed) 
     if (isFunctions) kept = instruction.operands[1];
   }
   ASSERT_NE(kept, 0u);
-  EXPECT_TRUE(gfx::FindStoredBeforeUse(module.Code()).contains(kept));
+  const std::vector<bool> storedFirst = gfx::FindStoredBeforeUse(module.Code());
+  EXPECT_TRUE(kept < storedFirst.size() && storedFirst[kept]);
   constexpr uint64_t kTooFew = 8;
-  EXPECT_TRUE(gfx::FindStoredBeforeUse(module.Code(), kTooFew).empty());
+  EXPECT_TRUE(std::ranges::none_of(gfx::FindStoredBeforeUse(module.Code(), kTooFew), std::identity()));
 }
 
 // A module from a compiler process taken over can use a variable in ways that GLSL never writes. Each body below but

@@ -298,12 +298,15 @@ void SpirvModule::ZeroUninitialisedVariables() {
       typeAt[global.operands[0]] = at;
     }
   }
-  // Of each type, whether it holds values alone, which a null constant can give; and that constant.
-  std::unordered_map<SpirvId, bool> holdsValues;
-  std::unordered_map<SpirvId, SpirvId> zeros;
-  const std::function<bool(SpirvId)> isValue = [&](SpirvId type) {
-    if (type >= m_idBound || typeAt[type] == kUndefined) return false;
-    if (const auto known = holdsValues.find(type); known != holdsValues.end()) return known->second;
+  // Of each type, by id, whether it holds values alone, which a null constant can give; and that constant.
+  enum class Holds : uint8_t { Unknown, Values, Other };
+  // Zero adds ids past these tables, none of them a type that is asked about.
+  const SpirvId bound = m_idBound;
+  std::vector<Holds> holds(bound, Holds::Unknown);
+  std::vector<SpirvId> zeros(bound, 0);
+  const auto holdsValues = [&](const auto& self, SpirvId type) -> bool {
+    if (type >= bound || typeAt[type] == kUndefined) return false;
+    if (holds[type] != Holds::Unknown) return holds[type] == Holds::Values;
     const Operands& operands = m_globals[typeAt[type]].operands;
     bool is = false;
     switch (m_globals[typeAt[type]].op) {
@@ -312,48 +315,54 @@ void SpirvModule::ZeroUninitialisedVariables() {
       case spv::OpTypeFloat: is = true; break;
       case spv::OpTypeVector:
       case spv::OpTypeMatrix:
-      case spv::OpTypeArray: is = isValue(operands[1]); break;  // result, element
-      case spv::OpTypeStruct: is = std::all_of(operands.begin() + 1, operands.end(), isValue); break;
+      case spv::OpTypeArray: is = self(self, operands[1]); break;  // result, element
+      case spv::OpTypeStruct:
+        is = std::all_of(operands.begin() + 1, operands.end(), [&](SpirvId member) { return self(self, member); });
+        break;
       default: break;  // pointers, opaque types and arrays without a length
     }
-    return holdsValues[type] = is;
+    holds[type] = is ? Holds::Values : Holds::Other;
+    return is;
   };
+  const auto isValue = [&](SpirvId type) { return holdsValues(holdsValues, type); };
   // Result type, result, storage class, and an initialiser where there is one.
   constexpr size_t kUninitialised = 3;
   const auto zeroOf = [&](const Operands& variable) -> SpirvId {
-    if (variable.size() != kUninitialised || variable[0] >= m_idBound || typeAt[variable[0]] == kUndefined) return 0;
+    if (variable.size() != kUninitialised || variable[0] >= bound || typeAt[variable[0]] == kUndefined) return 0;
     const SpirvId type = m_globals[typeAt[variable[0]]].operands.back();  // a pointer type's pointee
     if (!isValue(type)) return 0;
-    auto [zero, isNew] = zeros.try_emplace(type);
-    if (isNew) zero->second = Zero(type);
-    return zero->second;
+    if (!zeros[type]) zeros[type] = Zero(type);
+    return zeros[type];
   };
   // Zeroing a large array costs each invocation a store for each of its elements: not where it cannot be read.
-  const std::unordered_set<SpirvId> storedFirst = FindStoredBeforeUse(m_code);
+  const std::vector<bool> storedFirst = FindStoredBeforeUse(m_code);
   for (Instruction& instruction : m_code) {
     if (instruction.op != spv::OpVariable || instruction.operands[2] != spv::StorageClassFunction) continue;
-    if (storedFirst.contains(instruction.operands[1])) continue;
+    if (instruction.operands[1] < storedFirst.size() && storedFirst[instruction.operands[1]]) continue;
     if (const SpirvId zero = zeroOf(instruction.operands)) instruction.operands.push_back(zero);
   }
   // An undefined value, in code or among the globals, is what the device left in a register: zero instead. The null
   // constant keeps the value's id, so its uses stay as they are; one from code joins the globals.
   for (Instruction& global : m_globals) {
-    if (global.op == spv::OpUndef && global.operands[0] < m_idBound && isValue(global.operands[0])) {
+    if (global.op == spv::OpUndef && global.operands[0] < bound && isValue(global.operands[0])) {
       global.op = spv::OpConstantNull;
     }
   }
-  Instructions code;
-  code.reserve(m_code.size());
-  for (Instruction& instruction : m_code) {
-    const bool isUndefined = instruction.op == spv::OpUndef && instruction.operands[0] < m_idBound &&
-                             isValue(instruction.operands[0]);
-    if (isUndefined) {
-      m_globals.push_back({spv::OpConstantNull, std::move(instruction.operands)});
-    } else {
-      code.push_back(std::move(instruction));
+  const auto isUndefinedValue = [&](const Instruction& instruction) {
+    return instruction.op == spv::OpUndef && instruction.operands[0] < bound && isValue(instruction.operands[0]);
+  };
+  if (std::ranges::any_of(m_code, isUndefinedValue)) {
+    Instructions code;
+    code.reserve(m_code.size());
+    for (Instruction& instruction : m_code) {
+      if (isUndefinedValue(instruction)) {
+        m_globals.push_back({spv::OpConstantNull, std::move(instruction.operands)});
+      } else {
+        code.push_back(std::move(instruction));
+      }
     }
+    m_code = std::move(code);
   }
-  m_code = std::move(code);
   std::vector<bool> isZeroed(m_globals.size());
   for (size_t at = 0; at < isZeroed.size(); ++at) {
     if (m_globals[at].op != spv::OpVariable || m_globals[at].operands[2] != spv::StorageClassPrivate) continue;
@@ -363,6 +372,7 @@ void SpirvModule::ZeroUninitialisedVariables() {
     }
   }
   // A global follows its initialiser, which stands at the end.
+  if (std::ranges::none_of(isZeroed, std::identity())) return;
   Instructions globals;
   globals.reserve(m_globals.size());
   for (const bool moves : {false, true}) {

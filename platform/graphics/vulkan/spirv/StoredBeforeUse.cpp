@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 
 namespace gfx {
@@ -17,12 +16,14 @@ constexpr size_t kBitsPerWord = 64;
 bool IsSet(std::span<const uint64_t> bits, size_t bit) { return (bits[bit / kBitsPerWord] >> (bit % kBitsPerWord)) & 1; }
 void Set(Stored bits, size_t bit) { bits[bit / kBitsPerWord] |= uint64_t{1} << (bit % kBitsPerWord); }
 
-/// Rows of bits of one width, in one allocation, each row whole words. Bits past the width keep the value that the
-/// rows started with, or what combining rows makes of it.
+/// Rows of bits of one width, each row whole words, in memory that the search keeps from function to function. Bits
+/// past the width keep the value that the rows started with, or what combining rows makes of it.
 class BitRows {
  public:
-  BitRows(size_t rows, size_t width, bool value)
-      : m_words((width + kBitsPerWord - 1) / kBitsPerWord), m_bits(rows * m_words, value ? ~uint64_t{0} : 0) {}
+  BitRows(std::vector<uint64_t>& bits, size_t rows, size_t width, bool value)
+      : m_words((width + kBitsPerWord - 1) / kBitsPerWord), m_bits(bits) {
+    m_bits.assign(rows * m_words, value ? ~uint64_t{0} : 0);
+  }
   Stored operator[](size_t row) { return Stored(m_bits).subspan(row * m_words, m_words); }
   std::span<const uint64_t> operator[](size_t row) const {
     return std::span<const uint64_t>(m_bits).subspan(row * m_words, m_words);
@@ -30,7 +31,7 @@ class BitRows {
 
  private:
   size_t m_words;
-  std::vector<uint64_t> m_bits;
+  std::vector<uint64_t>& m_bits;
 };
 
 /// Calls `visit` with each run of `code` that starts at an instruction `first` and ends before the next `stop`.
@@ -53,137 +54,171 @@ struct Use {
   bool isWholeStore;  ///< the pointer of an OpStore
 };
 
+/// Each block's predecessors and uses are runs of the function's arrays: every pass reads these alone.
 struct Block {
   std::span<const Instruction> instructions;  // from its label to its last
-  std::vector<size_t> predecessors;
-  size_t firstUse = 0, endUse = 0;  // of the function's: every pass reads these alone
+  size_t firstPredecessor = 0, endPredecessor = 0;
+  size_t firstUse = 0, endUse = 0;
+};
+
+/// An edge from the block `from` to the block `to`, by their indices.
+struct Edge {
+  uint32_t to, from;
 };
 
 constexpr uint32_t kNotTracked = UINT32_MAX;
 
-/// The index of each block and of each tracked variable of the function being searched, by id: looked up for every
-/// word of the function. One for the module, cleared after each function, so that many small functions do not each pay
-/// for the module's ids.
-struct IdIndex {
-  std::vector<uint32_t> blocks;
-  std::vector<uint32_t> variables;
+/// What the search of one function holds, kept for the next so that many small functions do not each allocate: the
+/// index of each block and of each tracked variable by id, looked up for every word, cleared after each function; and
+/// the function's arrays, emptied.
+struct Scratch {
+  std::vector<uint32_t> blockIndex;
+  std::vector<uint32_t> variableIndex;
+  std::vector<Block> blocks;  // the entry block first
+  std::vector<SpirvId> labels;
+  std::vector<SpirvId> variables;  // by their index
+  std::vector<Use> uses;           // of every block, in order
+  std::vector<Edge> edges;
+  std::vector<uint32_t> predecessors;  // of every block, in order
+  std::vector<uint64_t> entries, exits, pass;
+  std::vector<bool> isUsedFirst;
 
   static uint32_t Find(const std::vector<uint32_t>& index, uint32_t id) {
     return id < index.size() ? index[id] : kNotTracked;
   }
-  static void Set(std::vector<uint32_t>& index, uint32_t id, size_t value) {
-    if (id >= index.size()) index.resize(size_t{id} + 1, kNotTracked);
-    index[id] = static_cast<uint32_t>(value);
-  }
 };
+
+/// The first block of a function, or none.
+std::span<const Instruction> EntryBlock(std::span<const Instruction> function) {
+  std::span<const Instruction> entry;
+  ForEachRun(function, spv::OpLabel, spv::OpLabel, [&](std::span<const Instruction> block) {
+    if (entry.empty()) entry = block;
+  });
+  return entry;
+}
 
 /// One function's variables and blocks, and what the stores show of them.
 class Function {
  public:
-  Function(std::span<const Instruction> code, uint64_t& steps, IdIndex& index) : m_steps(steps), m_index(index) {
-    ForEachRun(code, spv::OpLabel, spv::OpLabel, [&](std::span<const Instruction> block) {
-      // The first of a label's blocks, as a map would keep it.
-      if (IdIndex::Find(m_index.blocks, block.front().operands[0]) == kNotTracked) {
-        IdIndex::Set(m_index.blocks, block.front().operands[0], m_blocks.size());
-        m_labels.push_back(block.front().operands[0]);
-      }
-      m_blocks.push_back({block, {}});
-    });
-    if (m_blocks.empty()) return;
-    for (const Instruction& instruction : m_blocks.front().instructions) {
+  Function(std::span<const Instruction> code, uint64_t& steps, Scratch& scratch) : m_steps(steps), m_s(scratch) {
+    m_s.variables.clear();
+    // A function without variables of its own has nothing to search.
+    for (const Instruction& instruction : EntryBlock(code)) {
       const bool isTracked = instruction.op == spv::OpVariable && instruction.operands.size() == 3 &&
                              instruction.operands[2] == spv::StorageClassFunction &&
-                             IdIndex::Find(m_index.variables, instruction.operands[1]) == kNotTracked;
+                             Scratch::Find(m_s.variableIndex, instruction.operands[1]) == kNotTracked;
       if (!isTracked) continue;
-      IdIndex::Set(m_index.variables, instruction.operands[1], m_variables.size());
-      m_variables.push_back(instruction.operands[1]);
+      m_s.variableIndex[instruction.operands[1]] = static_cast<uint32_t>(m_s.variables.size());
+      m_s.variables.push_back(instruction.operands[1]);
     }
+    m_s.blocks.clear();
+    m_s.labels.clear();
+    m_s.uses.clear();
+    m_s.edges.clear();
+    m_s.predecessors.clear();
+    if (m_s.variables.empty()) return;
+    ForEachRun(code, spv::OpLabel, spv::OpLabel, [&](std::span<const Instruction> block) {
+      // The first of a label's blocks, as a map would keep it.
+      if (Scratch::Find(m_s.blockIndex, block.front().operands[0]) == kNotTracked) {
+        m_s.blockIndex[block.front().operands[0]] = static_cast<uint32_t>(m_s.blocks.size());
+        m_s.labels.push_back(block.front().operands[0]);
+      }
+      m_s.blocks.push_back({block});
+    });
     // Each word of a block's last instruction that names a label of the function is taken for an edge to it: a
     // literal of a switch that equals one only adds a path, which can keep a variable out but never lets one in.
-    for (size_t index = 0; index < m_blocks.size(); ++index) {
-      for (const uint32_t word : m_blocks[index].instructions.back().operands) {
-        if (const uint32_t target = IdIndex::Find(m_index.blocks, word); target != kNotTracked)
-          m_blocks[target].predecessors.push_back(index);
+    for (size_t index = 0; index < m_s.blocks.size(); ++index) {
+      for (const uint32_t word : m_s.blocks[index].instructions.back().operands) {
+        if (const uint32_t target = Scratch::Find(m_s.blockIndex, word); target != kNotTracked)
+          m_s.edges.push_back({target, static_cast<uint32_t>(index)});
       }
     }
-    if (!m_variables.empty()) {
-      for (Block& block : m_blocks) FindUses(block);
+    // By their targets, each target's in the order of the blocks that they leave.
+    std::ranges::stable_sort(m_s.edges, std::less<>(), &Edge::to);
+    for (size_t index = 0, at = 0; index < m_s.blocks.size(); ++index) {
+      Block& block = m_s.blocks[index];
+      block.firstPredecessor = m_s.predecessors.size();
+      for (; at < m_s.edges.size() && m_s.edges[at].to == index; ++at) m_s.predecessors.push_back(m_s.edges[at].from);
+      block.endPredecessor = m_s.predecessors.size();
+      FindUses(block);
     }
-    uint64_t edges = 0;
-    for (const Block& block : m_blocks) edges += block.predecessors.size();
     uint64_t words = 0;
     for (const Instruction& instruction : code) words += 1 + instruction.operands.size();
-    m_passSteps = words + (m_blocks.size() + edges) * m_variables.size();
+    m_passSteps = words + (m_s.blocks.size() + m_s.edges.size()) * m_s.variables.size();
   }
 
-  /// Those of its variables that are stored whole before any other use.
-  void Collect(std::unordered_set<SpirvId>& found) {
-    if (m_variables.empty()) return;
-    std::optional<BitRows> entries = StoredAtEntries();
-    if (!entries || !Spend()) return;
-    std::vector<bool> isUsedFirst(m_variables.size());
-    for (size_t index = 0; index < m_blocks.size(); ++index) Pass(m_blocks[index], (*entries)[index], &isUsedFirst);
-    for (size_t index = 0; index < m_variables.size(); ++index) {
-      if (!isUsedFirst[index]) found.insert(m_variables[index]);
+  /// Marks, in `found`, those of its variables that are stored whole before any other use.
+  void Collect(std::vector<bool>& found) {
+    if (m_s.variables.empty()) return;
+    if (!StoredAtEntries() || !Spend()) return;
+    const size_t words = m_s.entries.size() / m_s.blocks.size();
+    m_s.isUsedFirst.assign(m_s.variables.size(), false);
+    for (size_t index = 0; index < m_s.blocks.size(); ++index) {
+      Pass(m_s.blocks[index], Stored(m_s.entries).subspan(index * words, words), &m_s.isUsedFirst);
+    }
+    for (size_t index = 0; index < m_s.variables.size(); ++index) {
+      if (!m_s.isUsedFirst[index]) found[m_s.variables[index]] = true;
     }
   }
 
   Function(const Function&) = delete;
   Function& operator=(const Function&) = delete;
   ~Function() {
-    for (const SpirvId label : m_labels) m_index.blocks[label] = kNotTracked;
-    for (const SpirvId variable : m_variables) m_index.variables[variable] = kNotTracked;
+    for (const SpirvId label : m_s.labels) m_s.blockIndex[label] = kNotTracked;
+    for (const SpirvId variable : m_s.variables) m_s.variableIndex[variable] = kNotTracked;
   }
 
  private:
-  /// What is stored whole on every path to each block's start: the entry block has nothing, and every other block what
-  /// all the blocks before it hold at their ends, found by narrowing from everything until nothing changes. A block
-  /// that no path reaches keeps everything. Nothing, where the steps run out first.
-  std::optional<BitRows> StoredAtEntries() {
-    if (!Spend()) return std::nullopt;  // the first pass, before its memory is taken
-    BitRows entries(m_blocks.size(), m_variables.size(), true);
-    BitRows exits(m_blocks.size(), m_variables.size(), true);
+  /// What is stored whole on every path to each block's start, left in the scratch's entries: the entry block has
+  /// nothing, and every other block what all the blocks before it hold at their ends, found by narrowing from
+  /// everything until nothing changes. A block that no path reaches keeps everything. False, where the steps run out
+  /// first.
+  bool StoredAtEntries() {
+    if (!Spend()) return false;  // the first pass, before its memory is taken
+    BitRows entries(m_s.entries, m_s.blocks.size(), m_s.variables.size(), true);
+    BitRows exits(m_s.exits, m_s.blocks.size(), m_s.variables.size(), true);
     std::ranges::fill(entries[0], 0);
     // Each block's in turn; the entry block's start is nothing, any other's everything, narrowed by what comes in.
-    BitRows scratch(2, m_variables.size(), false);
+    BitRows scratch(m_s.pass, 2, m_s.variables.size(), false);
     const Stored entry = scratch[0], exit = scratch[1];
     for (bool changed = true; changed;) {
       changed = false;
-      for (size_t index = 0; index < m_blocks.size(); ++index) {
+      for (size_t index = 0; index < m_s.blocks.size(); ++index) {
+        const Block& block = m_s.blocks[index];
         std::ranges::fill(entry, index == 0 ? 0 : ~uint64_t{0});
-        for (const size_t predecessor : m_blocks[index].predecessors) {
-          std::ranges::transform(entry, exits[predecessor], entry.begin(), std::bit_and<>());
+        for (size_t at = block.firstPredecessor; at < block.endPredecessor; ++at) {
+          std::ranges::transform(entry, exits[m_s.predecessors[at]], entry.begin(), std::bit_and<>());
         }
         std::ranges::copy(entry, exit.begin());
-        Pass(m_blocks[index], exit, nullptr);
+        Pass(block, exit, nullptr);
         if (std::ranges::equal(exit, exits[index]) && std::ranges::equal(entry, entries[index])) continue;
         changed = true;
         std::ranges::copy(entry, entries[index].begin());
         std::ranges::copy(exit, exits[index].begin());
       }
-      if (changed && !Spend()) return std::nullopt;
+      if (changed && !Spend()) return false;
     }
-    return entries;
+    return true;
   }
 
   /// Each word of the block's instructions that names a tracked variable, but their definitions.
   void FindUses(Block& block) {
-    block.firstUse = m_uses.size();
+    block.firstUse = m_s.uses.size();
     for (const Instruction& instruction : block.instructions) {
       if (instruction.op == spv::OpVariable) continue;  // the definitions
       for (size_t position = 0; position < instruction.operands.size(); ++position) {
-        const uint32_t variable = IdIndex::Find(m_index.variables, instruction.operands[position]);
+        const uint32_t variable = Scratch::Find(m_s.variableIndex, instruction.operands[position]);
         if (variable == kNotTracked) continue;
-        m_uses.push_back({variable, instruction.op == spv::OpStore && position == 0});
+        m_s.uses.push_back({variable, instruction.op == spv::OpStore && position == 0});
       }
     }
-    block.endUse = m_uses.size();
+    block.endUse = m_s.uses.size();
   }
 
   /// Runs through a block's uses from what is stored at its start; marks each variable that an instruction names
   /// before it is stored whole.
   void Pass(const Block& block, Stored stored, std::vector<bool>* isUsedFirst) const {
-    for (const Use& use : std::span(m_uses).subspan(block.firstUse, block.endUse - block.firstUse)) {
+    for (const Use& use : std::span(m_s.uses).subspan(block.firstUse, block.endUse - block.firstUse)) {
       if (IsSet(stored, use.variable)) continue;
       if (use.isWholeStore) {
         Set(stored, use.variable);
@@ -205,28 +240,24 @@ class Function {
 
   uint64_t& m_steps;  // left for the module
   uint64_t m_passSteps = 0;
-  IdIndex& m_index;
-  std::vector<Block> m_blocks;  // the entry block first
-  std::vector<SpirvId> m_labels;
-  std::vector<SpirvId> m_variables;  // by their index
-  std::vector<Use> m_uses;           // of every block, in order
+  Scratch& m_s;
 };
 
 }  // namespace
 
-std::unordered_set<SpirvId> FindStoredBeforeUse(std::span<const SpirvModule::Instruction> code, uint64_t steps) {
-  std::unordered_set<SpirvId> found;
-  // Room for every label and variable, ahead, so that it does not grow id by id.
+std::vector<bool> FindStoredBeforeUse(std::span<const SpirvModule::Instruction> code, uint64_t steps) {
+  // Room for every label and variable, ahead, so that nothing grows id by id.
   SpirvId largest = 0;
   for (const Instruction& instruction : code) {
     const bool defines = instruction.op == spv::OpLabel || instruction.op == spv::OpVariable;
     const size_t result = instruction.op == spv::OpLabel ? 0 : 1;
     if (defines && instruction.operands.size() > result) largest = std::max(largest, instruction.operands[result]);
   }
-  IdIndex index{.blocks = std::vector<uint32_t>(size_t{largest} + 1, kNotTracked),
-                .variables = std::vector<uint32_t>(size_t{largest} + 1, kNotTracked)};
+  std::vector<bool> found(size_t{largest} + 1);
+  Scratch scratch{.blockIndex = std::vector<uint32_t>(found.size(), kNotTracked),
+                  .variableIndex = std::vector<uint32_t>(found.size(), kNotTracked)};
   ForEachRun(code, spv::OpFunction, spv::OpFunctionEnd,
-             [&](std::span<const Instruction> function) { Function(function, steps, index).Collect(found); });
+             [&](std::span<const Instruction> function) { Function(function, steps, scratch).Collect(found); });
   return found;
 }
 

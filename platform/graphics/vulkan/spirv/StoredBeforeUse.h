@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <span>
-#include <unordered_set>
+#include <vector>
 
 #include "graphics/vulkan/spirv/SpirvModule.h"
 
@@ -12,7 +12,7 @@ namespace gfx {
 /// search its slowest.
 constexpr uint64_t kStoredBeforeUseSteps = uint64_t{1} << 26;
 
-/// The variables of functions, without an initialiser, that every path through their function stores whole (an OpStore
+/// By id, the variables of functions, without an initialiser, that every path through their function stores whole (an OpStore
 /// to the variable itself) before any other instruction names them: what such a variable held before cannot be read,
 /// so it needs no initialiser. Read from the structure of the code alone: a use through an access chain, a call or any
 /// other instruction before the whole store, on some path, keeps the variable out, as do words that only happen to
@@ -21,7 +21,7 @@ constexpr uint64_t kStoredBeforeUseSteps = uint64_t{1} << 26;
 /// The module may come from a compiler process that was taken over, and its functions need not be called, so nothing
 /// else bounds their size: the search takes at most `steps` (a word looked at, or a variable's state at a block's
 /// start or end), and a function that it cannot finish within them keeps every variable out, to start as zero.
-std::unordered_set<SpirvId> FindStoredBeforeUse(std::span<const SpirvModule::Instruction> code,
-                                                uint64_t steps = kStoredBeforeUseSteps);
+std::vector<bool> FindStoredBeforeUse(std::span<const SpirvModule::Instruction> code,
+                                    uint64_t steps = kStoredBeforeUseSteps);
 
 }  // namespace gfx
