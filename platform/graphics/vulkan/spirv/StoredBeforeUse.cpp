@@ -90,11 +90,10 @@ struct Scratch {
 
 /// The first block of a function, or none.
 std::span<const Instruction> EntryBlock(std::span<const Instruction> function) {
-  std::span<const Instruction> entry;
-  ForEachRun(function, spv::OpLabel, spv::OpLabel, [&](std::span<const Instruction> block) {
-    if (entry.empty()) entry = block;
-  });
-  return entry;
+  const auto isLabel = [](const Instruction& instruction) { return instruction.op == spv::OpLabel; };
+  const auto label = std::ranges::find_if(function, isLabel);
+  if (label == function.end()) return {};
+  return {label, std::find_if(label + 1, function.end(), isLabel)};
 }
 
 /// One function's variables and blocks, and what the stores show of them.
@@ -117,33 +116,8 @@ class Function {
     m_s.edges.clear();
     m_s.predecessors.clear();
     if (m_s.variables.empty()) return;
-    ForEachRun(code, spv::OpLabel, spv::OpLabel, [&](std::span<const Instruction> block) {
-      // The first of a label's blocks, as a map would keep it.
-      if (Scratch::Find(m_s.blockIndex, block.front().operands[0]) == kNotTracked) {
-        m_s.blockIndex[block.front().operands[0]] = static_cast<uint32_t>(m_s.blocks.size());
-        m_s.labels.push_back(block.front().operands[0]);
-      }
-      m_s.blocks.push_back({block});
-    });
-    // Each word of a block's last instruction that names a label of the function is taken for an edge to it: a
-    // literal of a switch that equals one only adds a path, which can keep a variable out but never lets one in.
-    for (size_t index = 0; index < m_s.blocks.size(); ++index) {
-      for (const uint32_t word : m_s.blocks[index].instructions.back().operands) {
-        if (const uint32_t target = Scratch::Find(m_s.blockIndex, word); target != kNotTracked)
-          m_s.edges.push_back({target, static_cast<uint32_t>(index)});
-      }
-    }
-    // By their targets, each target's in the order of the blocks that they leave.
-    std::ranges::stable_sort(m_s.edges, std::less<>(), &Edge::to);
-    for (size_t index = 0, at = 0; index < m_s.blocks.size(); ++index) {
-      Block& block = m_s.blocks[index];
-      block.firstPredecessor = m_s.predecessors.size();
-      for (; at < m_s.edges.size() && m_s.edges[at].to == index; ++at) m_s.predecessors.push_back(m_s.edges[at].from);
-      block.endPredecessor = m_s.predecessors.size();
-      FindUses(block);
-    }
-    uint64_t words = 0;
-    for (const Instruction& instruction : code) words += 1 + instruction.operands.size();
+    const uint64_t words = WalkBlocks(code);
+    ListPredecessors();
     m_passSteps = words + (m_s.blocks.size() + m_s.edges.size()) * m_s.variables.size();
   }
 
@@ -201,18 +175,62 @@ class Function {
     return true;
   }
 
-  /// Each word of the block's instructions that names a tracked variable, but their definitions.
-  void FindUses(Block& block) {
-    block.firstUse = m_s.uses.size();
-    for (const Instruction& instruction : block.instructions) {
-      if (instruction.op == spv::OpVariable) continue;  // the definitions
-      for (size_t position = 0; position < instruction.operands.size(); ++position) {
-        const uint32_t variable = Scratch::Find(m_s.variableIndex, instruction.operands[position]);
-        if (variable == kNotTracked) continue;
-        m_s.uses.push_back({variable, instruction.op == spv::OpStore && position == 0});
+  /// Finds the function's blocks, from each label to the next, and their uses, in one walk; returns its words.
+  uint64_t WalkBlocks(std::span<const Instruction> code) {
+    uint64_t words = 0;
+    size_t blockStart = 0;
+    const auto endBlock = [&](size_t end) {
+      if (m_s.blocks.empty()) return;
+      m_s.blocks.back().instructions = code.subspan(blockStart, end - blockStart);
+      m_s.blocks.back().endUse = m_s.uses.size();
+    };
+    for (size_t at = 0; at < code.size(); ++at) {
+      const Instruction& instruction = code[at];
+      words += 1 + instruction.operands.size();
+      if (instruction.op == spv::OpLabel) {
+        endBlock(at);
+        blockStart = at;
+        // The first of a label's blocks, as a map would keep it.
+        if (Scratch::Find(m_s.blockIndex, instruction.operands[0]) == kNotTracked) {
+          m_s.blockIndex[instruction.operands[0]] = static_cast<uint32_t>(m_s.blocks.size());
+          m_s.labels.push_back(instruction.operands[0]);
+        }
+        m_s.blocks.push_back({.firstUse = m_s.uses.size()});
+      }
+      if (!m_s.blocks.empty()) AddUses(instruction);
+    }
+    endBlock(code.size());
+    return words;
+  }
+
+  /// Each block's predecessors, from the edges that the blocks' last instructions name.
+  void ListPredecessors() {
+    // Each word of a block's last instruction that names a label of the function is taken for an edge to it: a
+    // literal of a switch that equals one only adds a path, which can keep a variable out but never lets one in.
+    for (size_t index = 0; index < m_s.blocks.size(); ++index) {
+      for (const uint32_t word : m_s.blocks[index].instructions.back().operands) {
+        if (const uint32_t target = Scratch::Find(m_s.blockIndex, word); target != kNotTracked)
+          m_s.edges.push_back({target, static_cast<uint32_t>(index)});
       }
     }
-    block.endUse = m_s.uses.size();
+    // By their targets, each target's in the order of the blocks that they leave.
+    std::ranges::stable_sort(m_s.edges, std::less<>(), &Edge::to);
+    for (size_t index = 0, at = 0; index < m_s.blocks.size(); ++index) {
+      Block& block = m_s.blocks[index];
+      block.firstPredecessor = m_s.predecessors.size();
+      for (; at < m_s.edges.size() && m_s.edges[at].to == index; ++at) m_s.predecessors.push_back(m_s.edges[at].from);
+      block.endPredecessor = m_s.predecessors.size();
+    }
+  }
+
+  /// Each word of an instruction that names a tracked variable, but their definitions.
+  void AddUses(const Instruction& instruction) {
+    if (instruction.op == spv::OpVariable) return;  // the definitions
+    for (size_t position = 0; position < instruction.operands.size(); ++position) {
+      const uint32_t variable = Scratch::Find(m_s.variableIndex, instruction.operands[position]);
+      if (variable == kNotTracked) continue;
+      m_s.uses.push_back({variable, instruction.op == spv::OpStore && position == 0});
+    }
   }
 
   /// Runs through a block's uses from what is stored at its start; marks each variable that an instruction names
