@@ -60,7 +60,7 @@ class Registry {
     const Listing* listing = _List(folder);
     if (!listing) return {};
     const auto [first, last] = listing->byStem.equal_range(Lowered(name));
-    return _WithExtension(std::ranges::subrange(first, last), extensions);
+    return _WithExtension(std::vector<std::pair<const std::string, fs::path>>(first, last), extensions);
   }
 
   /// The files of `folder` with one of `extensions` whose stem differs from `name` by a slip, or holds it with a prefix
