@@ -297,6 +297,12 @@ TEST_F(BrokenFiles, EffectsAndConstantBuffersTellTheirMistakesByFileAndPlace) {
                   "Huge.xml:1: error: UNIFORM 'x': its ARRAY_SIZE 2000000000 takes more than the 16368 bytes that a "
                   "constants block holds",
                   std::nullopt, 3),
+      // A structure's SIZE past what the block's layout counts in was told only as a misplaced element.
+      withMessage(buffer("Vast", Named("STRUCT", "W", "<SIZE>4294967280</SIZE>" + Uniform("r", "float4")) +
+                                     Named("UNIFORM", "w", "<TYPE>struct</TYPE><USER_TYPE>W</USER_TYPE>")),
+                  "Vast.xml:1: error: UNIFORM 'w': its STRUCT 'W' takes 4294967280 bytes, more than the 16368 that a "
+                  "constants block holds",
+                  std::nullopt, 3),
       {{{"Same.xml", sameName},
         {"Red.glsl", red},
         {"UsesSame.xml", Effect(Named("CONSTANT_BUFFER", "Same") + Pass("Red"))},

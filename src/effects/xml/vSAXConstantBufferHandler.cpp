@@ -208,6 +208,22 @@ bool vSAXConstantBufferHandler::_CheckStructSize(const vConstantBufferDesc::User
   return false;
 }
 
+// A structure's SIZE is the file's word, up to four billion bytes: one that no block holds is told where it is used.
+bool vSAXConstantBufferHandler::_CheckStructUniformSize() {
+  const int32_t index = m_desc.FindUserType(m_uniform.userTypeName.GetString());
+  if (index == vConstantBufferDesc::kNoUserType) return true;
+  const vConstantBufferDesc::UserType& structure = m_desc.userTypes[index];
+  const uint64_t size = uint64_t{structure.size} * std::max(m_uniform.arraySize, 1u);
+  if (size <= vConstantsBlock::kMaxSize) return true;
+  const std::string count = m_uniform.arraySize > 1 ? ZUN::Format("ARRAY_SIZE %u of ", m_uniform.arraySize) : "";
+  Log(ZUN::Format("UNIFORM '%s': its %sSTRUCT '%s' takes %llu bytes, more than the %u that a constants block holds",
+                  client_names::Quote(m_uniform.name.View()).c_str(), count.c_str(),
+                  client_names::Quote(structure.name).c_str(), static_cast<unsigned long long>(size),
+                  vConstantsBlock::kMaxSize),
+      LogType::Error);
+  return false;
+}
+
 bool vSAXConstantBufferHandler::_CheckBlockSize() {
   const uint32_t size = m_desc.defaultData.Size();
   if (size <= vConstantsBlock::kMaxSize) return true;
@@ -310,6 +326,7 @@ bool vSAXConstantBufferHandler::_AddUniform() {
     return false;
   }
   const bool isStruct = m_uniform.type == Type::Struct;
+  if (isStruct && !_CheckStructUniformSize()) return false;
   if (!m_uniform.semantic.IsEmpty()) {
     return isStruct ? m_desc.AppendAutoStructParameter(m_uniform) : m_desc.AppendAutoParameter(m_uniform);
   }

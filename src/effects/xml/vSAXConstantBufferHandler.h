@@ -43,6 +43,7 @@ class vSAXConstantBufferHandler final : public vSAXDefaultHandler {
   bool _AddUniform();
   bool _AddMember();
   bool _CheckStructSize(const vConstantBufferDesc::UserType& structure);
+  bool _CheckStructUniformSize();
   bool _CheckBlockSize();
   void _TellRepeatedUniforms();
 
