@@ -136,6 +136,17 @@ TEST_F(ClientPictureTest, AnIndexMarkedNonUniformSamplesAsItShould) {
   EXPECT_TRUE(Render().IsFilledWith(kBlue)) << TakeLog();
 }
 
+// Reading which primitive a fragment belongs to needs a capability of geometry stages, which its stage was refused.
+TEST_F(ClientPictureTest, AFragmentStageReadsItsPrimitivesNumber) {
+  WriteClient("Facets", Inherit("Basic"), "<FRAGMENT_STAGE>Facets</FRAGMENT_STAGE>",
+              "void ClientColor(SurfaceData s, inout vec4 color) {\n"
+              "  color = gl_PrimitiveID == 0 ? vec4(0, 0, 1, 1) : vec4(0, 1, 0, 1);\n}\n");
+  AddQuad(ClientMaterial("Facets"));
+  const test::Picture picture = Render();
+  EXPECT_GT(picture.Count(kBlue), 0u) << TakeLog();
+  EXPECT_GT(picture.Count(kGreen), 0u);
+}
+
 TEST_F(ClientPictureTest, ARefusedEffectDrawsAsTheErrorEffectBesideOneThatIsNot) {
   const std::string blue = "void ClientColor(SurfaceData s, inout vec4 color) { color = vec4(0, 0, 1, 1); }\n";
   WriteClient("Good", Inherit("Basic"), "<FRAGMENT_STAGE>Good</FRAGMENT_STAGE>", blue + "// uniform int x;");

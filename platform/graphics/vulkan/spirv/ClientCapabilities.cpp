@@ -19,6 +19,8 @@ constexpr uint32_t kRayTracingStages = vShader::Bit(Stage::RayGeneration) | vSha
                                        vShader::Bit(Stage::Intersection) | vShader::Bit(Stage::Callable);
 constexpr uint32_t kTessellationStages = vShader::Bit(Stage::TessControl) | vShader::Bit(Stage::TessEvaluation);
 constexpr uint32_t kPointSizeStages = kTessellationStages | vShader::Bit(Stage::Geometry);
+/// A fragment stage needs the capability to read the number and the layer of the primitive that it shades.
+constexpr uint32_t kGeometryStages = vShader::Bit(Stage::Geometry) | vShader::Bit(Stage::Fragment);
 
 constexpr bool Always(const DeviceFeatures&) { return true; }
 /// Named so that a refusal says what it is, but never allowed: the engine does not enable it for client code.
@@ -36,7 +38,7 @@ struct CapabilityRule {
 constexpr CapabilityRule kCapabilities[] = {
     {spv::CapabilityMatrix, "Matrix", kAnyStage, Always},
     {spv::CapabilityShader, "Shader", kAnyStage, Always},
-    {spv::CapabilityGeometry, "Geometry", vShader::Bit(Stage::Geometry), VR_FEATURE(core.geometryShader)},
+    {spv::CapabilityGeometry, "Geometry", kGeometryStages, VR_FEATURE(core.geometryShader)},
     {spv::CapabilityTessellation, "Tessellation", kTessellationStages, VR_FEATURE(core.tessellationShader)},
     {spv::CapabilityGeometryPointSize, "GeometryPointSize", kPointSizeStages,
      VR_FEATURE(core.shaderTessellationAndGeometryPointSize)},
