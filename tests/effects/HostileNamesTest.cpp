@@ -40,6 +40,7 @@ const std::string kWord = "the name is a word of GLSL or of its preprocessor";
 const std::string kEngineWord = "the name is a word of the declarations and functions that the engine writes";
 const std::string kReserved = "names that begin with gl_ or GL_, or that hold __, are reserved by GLSL";
 const std::string kTooLong = "...': a name has at most 64 characters";
+const std::string kArrayCount = "an array size of digits is a count from 1 to 2147483647, without a leading 0";
 
 const Attempt kAttempts[] = {
     // Names that carry code, a comment, a line continuation or a directive.
@@ -58,6 +59,8 @@ const Attempt kAttempts[] = {
     {"buffer-member-name-with-array-code",
      "MEMBER 'data[1]; uint64_t address[1]': only array sizes of letters, digits and underscores may follow a name",
      kNoPattern},
+    {"buffer-member-array-of-none", "MEMBER 'entries[0]': " + kArrayCount},
+    {"buffer-member-array-past-int", "MEMBER 'entries[4294967295]': " + kArrayCount},
     // What the engine would have to declare inside the client's text, and a reference.
     {"buffer-member-of-source-structure",
      "TYPE of MEMBER 'Item': a client's storage buffer has members of GLSL's scalar, vector and matrix types only, not "

@@ -10,6 +10,8 @@ namespace {
 // The rules, as messages show them.
 constexpr const char* kNotIdentifier = "a name is a letter or an underscore, then letters, digits and underscores";
 constexpr const char* kBadArraySize = "only array sizes of letters, digits and underscores may follow a name";
+// GLSL takes a count of at least one that a signed 32-bit integer holds, and reads digits after a 0 as octal.
+constexpr const char* kBadArrayCount = "an array size of digits is a count from 1 to 2147483647, without a leading 0";
 constexpr const char* kTooLong = "a name has at most 64 characters";
 constexpr const char* kReservedByGlsl = "names that begin with gl_ or GL_, or that hold __, are reserved by GLSL";
 constexpr const char* kKeyword = "the name is a word of GLSL or of its preprocessor";
@@ -126,7 +128,9 @@ bool IsWordCharacter(char character) {
          (character >= '0' && character <= '9') || character == '_';
 }
 
-bool IsLetter(char character) { return IsWordCharacter(character) && (character < '0' || character > '9'); }
+bool IsDigit(char character) { return character >= '0' && character <= '9'; }
+
+bool IsLetter(char character) { return IsWordCharacter(character) && !IsDigit(character); }
 
 bool IsControl(char character) {
   const auto code = static_cast<unsigned char>(character);
@@ -144,16 +148,26 @@ size_t IdentifierLength(std::string_view name) {
   return std::ranges::find_if_not(name, IsWordCharacter) - name.begin();
 }
 
-/// Whether the rest of a declared name is array sizes, "[4]" or "[kCount]" or "[]".
-bool IsArraySizes(std::string_view rest) {
+/// Whether a size of digits is one that GLSL counts as it reads: from 1, at most the largest signed 32-bit integer, and
+/// not octal.
+bool IsCount(std::string_view digits) {
+  constexpr std::string_view kLargest = "2147483647";
+  if (digits.front() == '0') return false;
+  return digits.size() < kLargest.size() || (digits.size() == kLargest.size() && digits <= kLargest);
+}
+
+/// What is wrong with the rest of a declared name, which must be array sizes, "[4]" or "[kCount]" or "[]".
+const char* FindArraySizesFault(std::string_view rest) {
   while (!rest.empty()) {
-    if (rest.front() != '[') return false;
+    if (rest.front() != '[') return kBadArraySize;
     const size_t close = rest.find(']');
-    if (close == std::string_view::npos) return false;
-    if (!std::all_of(rest.begin() + 1, rest.begin() + static_cast<ptrdiff_t>(close), IsWordCharacter)) return false;
+    if (close == std::string_view::npos) return kBadArraySize;
+    const std::string_view size = rest.substr(1, close - 1);
+    if (!std::ranges::all_of(size, IsWordCharacter)) return kBadArraySize;
+    if (!size.empty() && std::ranges::all_of(size, IsDigit) && !IsCount(size)) return kBadArrayCount;
     rest.remove_prefix(close + 1);
   }
-  return true;
+  return nullptr;
 }
 
 }  // namespace
@@ -164,7 +178,7 @@ const char* FindNameFault(std::string_view name, Use use) {
   if (length == 0) return kNotIdentifier;
   if (length < name.size()) {
     if (use == Use::Define || name[length] != '[') return kNotIdentifier;
-    if (!IsArraySizes(name.substr(length))) return kBadArraySize;
+    if (const char* fault = FindArraySizesFault(name.substr(length))) return fault;
   }
   if (use == Use::Shape) return nullptr;
   const std::string_view identifier = name.substr(0, length);
