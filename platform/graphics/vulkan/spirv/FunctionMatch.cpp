@@ -131,9 +131,24 @@ std::optional<ParsedModule> ParsedModule::Parse(std::span<const uint32_t> words,
   }
   if (isInFunction || !shape.IsWhole()) return std::nullopt;
   // Sorted by target, each target's in the order of the module, so that a name's first comes first.
-  std::ranges::stable_sort(module.m_annotations, {}, &std::pair<uint32_t, size_t>::first);
-  std::ranges::stable_sort(module.m_names, {}, &std::pair<uint32_t, size_t>::first);
+  if (!SortByTarget(module.m_annotations, words[kBoundWord]) || !SortByTarget(module.m_names, words[kBoundWord]))
+    return std::nullopt;
   return module;
+}
+
+bool ParsedModule::SortByTarget(std::vector<std::pair<uint32_t, size_t>>& targeted, uint32_t bound) {
+  // A count of each target, then each in its place, in order, where a sort that keeps the order compared and moved
+  // each many times. Every target is an id within the bound, which the reader proves.
+  std::vector<uint32_t> starts(static_cast<size_t>(bound) + 1);
+  for (const auto& entry : targeted) {
+    if (entry.first >= bound) return false;
+    ++starts[entry.first + 1];
+  }
+  for (size_t id = 1; id < starts.size(); ++id) starts[id] += starts[id - 1];
+  std::vector<std::pair<uint32_t, size_t>> sorted(targeted.size());
+  for (const auto& entry : targeted) sorted[starts[entry.first]++] = entry;
+  targeted = std::move(sorted);
+  return true;
 }
 
 void ParsedModule::Add(const Instruction& instruction, bool& isInFunction, size_t& functionStart) {
@@ -330,11 +345,24 @@ bool FunctionMatcher::MatchGlobal(uint32_t reference, uint32_t other, uint32_t d
 
 bool FunctionMatcher::MatchAnnotations(uint32_t reference, uint32_t other) {
   if (m_reference.IsOddlyDecorated(reference) || m_other.IsOddlyDecorated(other)) return false;
+  const auto referenceTargeted = m_reference.AnnotationsOf(reference);
+  const auto otherTargeted = m_other.AnnotationsOf(other);
+  if (referenceTargeted.size() != otherTargeted.size()) return false;
+  // The same annotations in the same order are the same whatever their order; a compiler writes one text's in one
+  // order, so that the lists need sorting only where they differ.
+  const auto isSame = [&](const std::pair<uint32_t, size_t>& left, const std::pair<uint32_t, size_t>& right) {
+    return IsSameAnnotation(m_reference.m_instructions[left.second], m_other.m_instructions[right.second]);
+  };
+  if (std::ranges::equal(referenceTargeted, otherTargeted, isSame)) return true;
   m_reference.Annotations(reference, m_referenceAnnotations);
   m_other.Annotations(other, m_otherAnnotations);
-  return std::ranges::equal(m_referenceAnnotations, m_otherAnnotations, [](const Instruction* left, const Instruction* right) {
-    return left->op == right->op && std::ranges::equal(ParsedModule::AfterTarget(*left), ParsedModule::AfterTarget(*right));
-  });
+  return std::ranges::equal(m_referenceAnnotations, m_otherAnnotations,
+                            [](const Instruction* left, const Instruction* right) { return IsSameAnnotation(*left, *right); });
+}
+
+bool FunctionMatcher::IsSameAnnotation(const Instruction& reference, const Instruction& other) {
+  return reference.op == other.op &&
+         std::ranges::equal(ParsedModule::AfterTarget(reference), ParsedModule::AfterTarget(other));
 }
 
 }  // namespace gfx

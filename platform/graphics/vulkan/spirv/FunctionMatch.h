@@ -78,6 +78,8 @@ class ParsedModule {
   /// An annotation's words after its target.
   static std::span<const uint32_t> AfterTarget(const Instruction& annotation);
   bool IsOddlyDecorated(uint32_t id) const { return m_oddlyDecorated.contains(id); }
+  /// Sorts pairs of a target and an index by target, each target's in their order; false for a target past `bound`.
+  static bool SortByTarget(std::vector<std::pair<uint32_t, size_t>>& targeted, uint32_t bound);
 
   // Moved, never copied: the instructions view the words and their kinds.
   std::vector<uint32_t> m_words;
@@ -114,6 +116,8 @@ class FunctionMatcher {
   bool MatchLocal(uint32_t reference, uint32_t other);
   bool MatchGlobal(uint32_t reference, uint32_t other, uint32_t depth);
   bool MatchAnnotations(uint32_t reference, uint32_t other);
+  /// Whether two annotations say the same after their targets.
+  static bool IsSameAnnotation(const Instruction& reference, const Instruction& other);
   static bool MapOneToOne(std::unordered_map<uint32_t, uint32_t>& forth, std::unordered_map<uint32_t, uint32_t>& back,
                           uint32_t reference, uint32_t other, bool& isNew);
 
