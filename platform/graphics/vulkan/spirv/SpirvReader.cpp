@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <string>
 #include <string_view>
 
@@ -354,31 +353,29 @@ class Reader {
     return m_at < m_end && m_words[m_at] != 0 && m_words[m_at] < m_ids.size() && Take(kind);
   }
 
+  /// Every word is a literal until it is taken as another kind: literals are only stepped over.
+  bool TakeLiteral() { return TakeLiterals(1); }
+
+  /// `words` words, which must be there.
+  bool TakeLiterals(size_t words) {
+    if (m_end - m_at < words) return false;
+    m_at += words;
+    return true;
+  }
+
   bool TakeString() {
-    const auto holdsZero = [](uint32_t word) {
-      constexpr uint32_t kByteMask = 0xFF;
-      for (uint32_t byte = 0; byte < sizeof(uint32_t); ++byte) {
-        if ((word >> (byte * CHAR_BIT) & kByteMask) == 0) return true;
-      }
-      return false;
-    };
+    // A word holds a zero byte where subtracting one from each byte borrows into a high bit that the word did not
+    // have; no other word does.
+    constexpr uint32_t kLowBits = 0x0101'0101;
+    constexpr uint32_t kHighBits = 0x8080'8080;
     while (m_at < m_end) {
-      const bool isLast = holdsZero(m_words[m_at]);
-      Take(SpirvWord::Literal);
-      if (isLast) return true;
+      const uint32_t word = m_words[m_at++];
+      if (((word - kLowBits) & ~word & kHighBits) != 0) return true;
     }
     return false;
   }
 
-  bool TakeEnumerant() { return m_at < m_end && m_words[m_at] < kEnumerantEnd && Take(SpirvWord::Literal); }
-
-  /// `words` words, which must be there.
-  bool TakeLiterals(uint32_t words) {
-    for (uint32_t word = 0; word < words; ++word) {
-      if (!Take(SpirvWord::Literal)) return false;
-    }
-    return true;
-  }
+  bool TakeEnumerant() { return m_at < m_end && m_words[m_at] < kEnumerantEnd && TakeLiteral(); }
 
   bool ReadDefinitions(Defines defines) {
     if (defines == Defines::TypedResult && !TakeId(SpirvWord::Type)) return false;
@@ -407,23 +404,23 @@ class Reader {
     switch (operand) {
       case End: return true;
       case Id: return TakeId();
-      case Literal: return Take(SpirvWord::Literal);
+      case Literal: return TakeLiteral();
       case Enumerant: return TakeEnumerant();
       case String: return TakeString();
       case OptionalId: return !isThere || TakeId();
-      case OptionalLiteral: return !isThere || Take(SpirvWord::Literal);
+      case OptionalLiteral: return !isThere || TakeLiteral();
       case OptionalEnumerant: return !isThere || TakeEnumerant();
       case OptionalString: return !isThere || TakeString();
       case Ids: return TakeIds();
-      case Literals: return TakeLiterals(static_cast<uint32_t>(m_end - m_at));
+      case Literals: return TakeLiterals(m_end - m_at);
       case IdLiteralPairs:
         while (m_at < m_end) {
-          if (!TakeId() || !Take(SpirvWord::Literal)) return false;
+          if (!TakeId() || !TakeLiteral()) return false;
         }
         return true;
       case MemoryAccess: return !isThere || ReadMemoryAccess();
       case ImageOperands:
-        return !isThere || ((m_words[m_at] & ~kImageOperandBits) == 0 && Take(SpirvWord::Literal) && ReadOperand(Ids));
+        return !isThere || ((m_words[m_at] & ~kImageOperandBits) == 0 && TakeLiteral() && ReadOperand(Ids));
       case Number: {
         const uint32_t words = WordsOf(m_words[m_start + 1]);
         return words != 0 && TakeLiterals(words);
@@ -437,7 +434,7 @@ class Reader {
   bool ReadMemoryAccess() {
     const uint32_t mask = m_words[m_at];
     if (!TakeEnumerant()) return false;
-    if ((mask & spv::MemoryAccessAlignedMask) != 0 && !Take(SpirvWord::Literal)) return false;
+    if ((mask & spv::MemoryAccessAlignedMask) != 0 && !TakeLiteral()) return false;
     if ((mask & spv::MemoryAccessMakePointerAvailableMask) != 0 && !TakeId()) return false;
     return (mask & spv::MemoryAccessMakePointerVisibleMask) == 0 || TakeId();
   }
@@ -459,7 +456,7 @@ class Reader {
   bool ReadSpecOperation() {
     if (m_at >= m_end) return false;
     const Grammar* grammar = FindGrammar(m_words[m_at]);
-    Take(SpirvWord::Literal);
+    TakeLiteral();
     if (!grammar || grammar->defines != Defines::TypedResult || grammar->first == OpSpecConstantOp) return false;
     return ReadOperands(grammar->operands);
   }
