@@ -107,14 +107,15 @@ SpirvWords SpirvModule::Assemble() const {
 std::string SpirvModule::DecodeString(std::span<const uint32_t> words) {
   constexpr uint32_t kBitsPerCharacter = 8;
   constexpr uint32_t kCharacterMask = 0xFF;
-  std::string text;
-  for (const uint32_t word : words) {
-    for (uint32_t byte = 0; byte < sizeof(uint32_t); ++byte) {
-      const auto character = static_cast<char>(word >> (byte * kBitsPerCharacter) & kCharacterMask);
-      if (character == '\0') return text;
-      text += character;
-    }
-  }
+  const auto characterAt = [&](size_t at) {
+    return static_cast<char>(words[at / sizeof(uint32_t)] >> (at % sizeof(uint32_t) * kBitsPerCharacter) &
+                             kCharacterMask);
+  };
+  // Measured first, and made at its length once: names are tens of characters, which grew a string several times.
+  size_t length = 0;
+  while (length < words.size() * sizeof(uint32_t) && characterAt(length) != '\0') ++length;
+  std::string text(length, '\0');
+  for (size_t at = 0; at < length; ++at) text[at] = characterAt(at);
   return text;
 }
 
