@@ -146,6 +146,22 @@ constexpr bool AreCore(std::span<const spv::Op> ops) {
 }
 static_assert(AreCore(kNames) && AreCore(kSteps) && AreCore(kBuiltIns) && AreCore(kIntegerDivisions));
 
+/// A list of core opcodes as a table by opcode: the weighing asks several of every instruction. An opcode of the list
+/// past the table would not compile.
+using CoreSet = std::array<bool, kCoreOps>;
+template <size_t N>
+constexpr CoreSet MakeCoreSet(const spv::Op (&ops)[N]) {
+  CoreSet set{};
+  for (const spv::Op op : ops) set[op] = true;
+  return set;
+}
+constexpr CoreSet kShortSeriesSet = MakeCoreSet(kShortSeriesOps);
+constexpr CoreSet kIntegerArithmeticSet = MakeCoreSet(kIntegerArithmetic);
+constexpr CoreSet kFloatArithmeticSet = MakeCoreSet(kFloatArithmetic);
+constexpr CoreSet kFloatDivisionSet = MakeCoreSet(kFloatDivisions);
+
+bool IsIn(const CoreSet& set, spv::Op op) { return static_cast<size_t>(op) < kCoreOps && set[op]; }
+
 OpKind KindOf(spv::Op op) {
   if (static_cast<size_t>(op) < kCoreOps) return kCoreKinds[op];
   return IsAmong(kExits, op) ? OpKind::Exit : IsImageAccess(op) ? OpKind::Image : OpKind::Plain;
@@ -351,7 +367,7 @@ uint64_t Weigher::WeighRun(spv::Op op, Operands operands, uint32_t result) {
   if (result == 0) return 0;
   uint64_t run = 0;
   for (size_t index = kFirstOperand; index < operands.size(); ++index) run = std::max(run, At(operands[index]).run);
-  const bool isInteger = IsAmong(kIntegerArithmetic, op) && operands.size() > kFirstOperand &&
+  const bool isInteger = IsIn(kIntegerArithmeticSet, op) && operands.size() > kFirstOperand &&
                          !TypeOf(operands[kFirstOperand]).isFloat;
   if (isInteger) run = SaturatingAdd(run, 1);
   At(result).run = run;
@@ -576,10 +592,10 @@ uint64_t Weigher::WeighOperation(spv::Op op, Operands operands) {
   const OpKind kind = KindOf(op);
   if (kind == OpKind::Image) return SamplesByGradients(op, operands) ? weight::kSampleByGradients : weight::kExpensive;
   if (op == spv::OpExtInst) return WeighExtended(operands);
-  if (IsAmong(kShortSeriesOps, op)) return SaturatingMultiply(weight::kShortSeries, ComponentsOf(operands[0]));
+  if (IsIn(kShortSeriesSet, op)) return SaturatingMultiply(weight::kShortSeries, ComponentsOf(operands[0]));
   if (op == spv::OpConvertFToU || op == spv::OpConvertFToS)
     return SaturatingMultiply(weight::kConversionToInteger, scalars);
-  if (IsAmong(kIntegerArithmetic, op) && operands.size() > 2 && !operandType(2).isFloat &&
+  if (IsIn(kIntegerArithmeticSet, op) && operands.size() > 2 && !operandType(2).isFloat &&
       operandType(2).width != kWordWidth) {
     return SaturatingMultiply(weight::kShortSeries, std::max(scalars, operandType(2).scalars));
   }
@@ -591,11 +607,11 @@ uint64_t Weigher::WeighOperation(spv::Op op, Operands operands) {
   const bool isOfDoubles = operands.size() > 2 && operandType(2).isFloat && operandType(2).width == kLongWidth;
   if (isOfDoubles && (IsFloatComparison(op) || op == spv::OpFConvert))
     return SaturatingMultiply(weight::kShortSeries, std::max(scalars, operandType(2).scalars));
-  if (IsAmong(kFloatArithmetic, op) && operands.size() > 2 && operandType(2).isFloat &&
+  if (IsIn(kFloatArithmeticSet, op) && operands.size() > 2 && operandType(2).isFloat &&
       operandType(2).width == kHalfWidth) {
     return SaturatingMultiply(weight::kHalfArithmetic, std::max(scalars, operandType(2).scalars));
   }
-  if (IsAmong(kFloatDivisions, op) && !operands.empty() && At(operands[0]).isFloat &&
+  if (IsIn(kFloatDivisionSet, op) && !operands.empty() && At(operands[0]).isFloat &&
       At(operands[0]).width == kLongWidth) {
     return SaturatingMultiply(weight::kDoubleFunction, scalars);
   }
