@@ -492,6 +492,24 @@ class AllowList {
     uint32_t value;
   };
 
+  /// The layouts of a structure's members that its decorations gave so far, in their order. Those given since a
+  /// structure last asked are merged in by structure, in their order: each structure's members were looked for among
+  /// all.
+  std::span<const MemberLayout> LayoutsOf(uint32_t structure) {
+    const auto isBefore = [](const MemberLayout& left, const MemberLayout& right) {
+      return left.structure < right.structure;
+    };
+    if (m_sortedLayouts != m_memberLayouts.size()) {
+      const auto given = m_memberLayouts.begin() + static_cast<std::ptrdiff_t>(m_sortedLayouts);
+      std::stable_sort(given, m_memberLayouts.end(), isBefore);
+      std::inplace_merge(m_memberLayouts.begin(), given, m_memberLayouts.end(), isBefore);
+      m_sortedLayouts = m_memberLayouts.size();
+    }
+    const MemberLayout asked{.structure = structure};
+    const auto [first, last] = std::equal_range(m_memberLayouts.begin(), m_memberLayouts.end(), asked, isBefore);
+    return {first, last};
+  }
+
   /// How far a type reaches as a block lays it out, or as it is declared where nothing lays it out. Decorations precede
   /// types, and a type its users.
   void MeasureType(spv::Op op, Operands operands) {
@@ -532,12 +550,13 @@ class AllowList {
       default: break;
     }
     uint64_t end = 0;  // of the members so far
+    const std::span<const MemberLayout> layouts = LayoutsOf(operands[0]);
     for (size_t member = 1; member < operands.size(); ++member) {
       uint64_t offset = end;  // where no Offset places the member, it follows the one before
       uint32_t matrixStride = 0;
       bool isRowMajor = false;
-      for (const MemberLayout& layout : m_memberLayouts) {
-        if (layout.structure != operands[0] || layout.member != member - 1) continue;
+      for (const MemberLayout& layout : layouts) {
+        if (layout.member != member - 1) continue;
         if (layout.decoration == spv::DecorationOffset) offset = layout.value;
         if (layout.decoration == spv::DecorationMatrixStride) matrixStride = layout.value;
         if (layout.decoration == spv::DecorationRowMajor) isRowMajor = true;
@@ -1016,6 +1035,7 @@ class AllowList {
   Id m_outOfBounds;
   std::vector<std::pair<uint32_t, Operands>> m_names;  // the words of each OpName, decoded where one is asked for
   std::vector<MemberLayout> m_memberLayouts;
+  size_t m_sortedLayouts = 0;  // of m_memberLayouts, sorted by structure
   std::vector<BuiltInUse> m_builtIns;
   std::vector<Matrix> m_matrices;
   std::vector<Function> m_functions;
