@@ -266,23 +266,20 @@ static_assert(IsInOrder(), "each opcode has one grammar, in order");
 constexpr uint32_t kOpcodes = kGrammar[std::size(kGrammar) - 1].last + 1;
 
 /// The index in kGrammar of each opcode's grammar, plus 1, or 0.
-const std::array<uint8_t, kOpcodes>& GrammarIndex() {
-  static_assert(std::size(kGrammar) < UINT8_MAX);
-  static const std::array<uint8_t, kOpcodes> s_index = [] {
-    std::array<uint8_t, kOpcodes> index{};
-    for (size_t grammar = 0; grammar < std::size(kGrammar); ++grammar) {
-      for (uint32_t op = kGrammar[grammar].first; op <= kGrammar[grammar].last; ++op) {
-        index[op] = static_cast<uint8_t>(grammar + 1);
-      }
+static_assert(std::size(kGrammar) < UINT8_MAX);
+constexpr std::array<uint8_t, kOpcodes> kGrammarIndex = [] {
+  std::array<uint8_t, kOpcodes> index{};
+  for (size_t grammar = 0; grammar < std::size(kGrammar); ++grammar) {
+    for (uint32_t op = kGrammar[grammar].first; op <= kGrammar[grammar].last; ++op) {
+      index[op] = static_cast<uint8_t>(grammar + 1);
     }
-    return index;
-  }();
-  return s_index;
-}
+  }
+  return index;
+}();
 
 const Grammar* FindGrammar(uint32_t op) {
   if (op >= kOpcodes) return nullptr;
-  const uint8_t index = GrammarIndex()[op];
+  const uint8_t index = kGrammarIndex[op];
   return index == 0 ? nullptr : &kGrammar[index - 1];
 }
 
@@ -330,7 +327,7 @@ class Reader {
     m_at = start + 1;
     m_end = start + length;
     if (!ReadDefinitions(grammar->defines) || !ReadOperands(grammar->operands)) return false;
-    return m_at == m_end && Learn(op);
+    return m_at == m_end && Learn(op, grammar->defines);
   }
 
  private:
@@ -462,11 +459,14 @@ class Reader {
   }
 
   /// Keeps what later instructions are read by, and checks what this one refers to.
-  bool Learn(spv::Op op) {
+  bool Learn(spv::Op op, Defines defines) {
     constexpr size_t kTargetWord = 1;
+    constexpr size_t kTypeWord = 1;
     const std::span<const uint32_t> instruction = m_words.subspan(m_start, m_end - m_start);
-    const uint32_t result = ResultOf();
-    if (result != 0 && m_kinds[m_start + 1] == SpirvWord::Type) m_ids[result].type = instruction[1];
+    // The definitions come first, the result after the type where there is one.
+    const bool isTyped = defines == Defines::TypedResult;
+    const uint32_t result = defines == Defines::Nothing ? 0 : instruction[isTyped ? kTypeWord + 1 : kTypeWord];
+    if (isTyped) m_ids[result].type = instruction[kTypeWord];
     switch (op) {
       case OpTypeInt:
       case OpTypeFloat: {
@@ -510,13 +510,6 @@ class Reader {
   static bool IsDecorationWhole(std::span<const uint32_t> decoration) {
     if (decoration[0] != spv::DecorationBuiltIn) return true;
     return decoration.size() == 2 && decoration[1] < kEnumerantEnd;
-  }
-
-  uint32_t ResultOf() const {
-    for (size_t word = m_start + 1; word < m_end && word <= m_start + 2; ++word) {
-      if (m_kinds[word] == SpirvWord::Result) return m_words[word];
-    }
-    return 0;
   }
 
   std::span<const uint32_t> m_words;
