@@ -233,6 +233,16 @@ class Weigher {
   std::vector<Instruction> m_code;  // of every function, in order
   std::vector<uint32_t> m_entryPoints;
   std::vector<uint32_t> m_privates;
+  /// By id: whether a variable of a function defines it, which NoteUses asks of every operand of the code.
+  std::vector<bool> m_isFunctionVariable;
+  /// Working room of the walks over one function's blocks, which every function takes in turn.
+  struct BlockWalk {
+    std::vector<uint32_t> postOrder;
+    std::vector<std::pair<uint32_t, uint32_t>> path;  // block, next successor
+    std::vector<bool> seen;
+    std::vector<uint32_t> order;
+    std::vector<uint32_t> headers;
+  } m_walk;
   uint32_t m_glslInstructions = kNone;
   StepBudget m_budget;
 };
@@ -242,6 +252,7 @@ bool Weigher::Read() {
   // Each id takes words to define: a bound past the words would only set room aside for ids that do not exist.
   if (m_words.size() <= kIdBoundWord) return false;
   m_ids.resize(std::min<size_t>(m_words[kIdBoundWord], m_words.size()));
+  m_isFunctionVariable.resize(m_ids.size());
   // Most instructions of a module are its functions', of four words or more.
   constexpr size_t kWordsPerInstruction = 4;
   m_code.reserve(m_words.size() / kWordsPerInstruction);
@@ -252,6 +263,10 @@ bool Weigher::Read() {
     if (hasResult) At(operand(hasType ? 1 : 0)).definedBy = op;
     if (hasResult && hasType) At(operand(1)).type = operand(0);
     Declare(op, operands);
+    if (const uint32_t result = operand(hasType ? 1 : 0); hasResult && result < m_isFunctionVariable.size()) {
+      constexpr size_t kStorage = 2;
+      m_isFunctionVariable[result] = op == spv::OpVariable && operand(kStorage) == spv::StorageClassFunction;
+    }
     Place(op, operands, hasResult && hasType ? operand(1) : 0);
   });
   for (size_t index = 0; index < m_functions.size(); ++index) {
@@ -379,13 +394,15 @@ uint64_t Weigher::WeighRun(spv::Op op, Operands operands, uint32_t result) {
 /// call, stepped into or written through by an extended instruction could change it anywhere. Any word equal to its id
 /// counts, which can only take a counter for no counter.
 void Weigher::NoteUses(spv::Op op, Operands operands) {
-  constexpr size_t kLoadPointer = 2, kStorePointer = 0;
+  constexpr size_t kLoadPointer = 2, kStorePointer = 0, kDefinition = 1, kNoOperand = ~size_t{0};
+  // Loads and stores reach it through their pointer, and a variable defines its result.
+  const size_t reaching = op == spv::OpLoad       ? kLoadPointer
+                          : op == spv::OpStore    ? kStorePointer
+                          : op == spv::OpVariable ? kDefinition
+                                                  : kNoOperand;
   for (size_t index = 0; index < operands.size(); ++index) {
-    const bool isAccess = (op == spv::OpLoad && index == kLoadPointer) || (op == spv::OpStore && index == kStorePointer);
-    const bool isDefinition = op == spv::OpVariable && index == 1;
-    if (isAccess || isDefinition) continue;
-    Id& used = At(operands[index]);
-    if (used.definedBy == spv::OpVariable && used.storage == spv::StorageClassFunction) used.escapes = true;
+    const uint32_t used = operands[index];
+    if (index != reaching && used < m_isFunctionVariable.size() && m_isFunctionVariable[used]) m_ids[used].escapes = true;
   }
 }
 
@@ -455,9 +472,12 @@ bool Weigher::FindDominators(Function& function) {
   std::vector<Block>& blocks = function.blocks;
   if (blocks.empty()) return true;
   // Post-order, without recursion.
-  std::vector<uint32_t> postOrder;
-  std::vector<std::pair<uint32_t, uint32_t>> path{{0, 0}};  // block, next successor
-  std::vector<bool> seen(blocks.size());
+  std::vector<uint32_t>& postOrder = m_walk.postOrder;
+  std::vector<std::pair<uint32_t, uint32_t>>& path = m_walk.path;
+  std::vector<bool>& seen = m_walk.seen;
+  postOrder.clear();
+  path.assign(1, {0, 0});
+  seen.assign(blocks.size(), false);
   seen[0] = true;
   while (!path.empty()) {
     auto& [block, next] = path.back();
@@ -473,7 +493,8 @@ bool Weigher::FindDominators(Function& function) {
     postOrder.push_back(block);
     path.pop_back();
   }
-  std::vector<uint32_t> order(postOrder.rbegin(), postOrder.rend());
+  std::vector<uint32_t>& order = m_walk.order;
+  order.assign(postOrder.rbegin(), postOrder.rend());
   for (uint32_t at = 0; at < order.size(); ++at) blocks[order[at]].order = at;
   function.blocks[0].dominator = 0;
   const auto intersect = [&](uint32_t a, uint32_t b) {
@@ -509,11 +530,13 @@ bool Weigher::FindDominators(Function& function) {
 bool Weigher::FindConstructs(Function& function) {
   std::vector<Block>& blocks = function.blocks;
   if (blocks.empty()) return true;
-  std::vector<uint32_t> order(blocks.size(), kNone);
+  std::vector<uint32_t>& order = m_walk.order;
+  order.assign(blocks.size(), kNone);
   for (uint32_t index = 0; index < blocks.size(); ++index) {
     if (blocks[index].order != kNone) order[blocks[index].order] = index;
   }
-  std::vector<uint32_t> headers;
+  std::vector<uint32_t>& headers = m_walk.headers;
+  headers.clear();
   for (const uint32_t index : order) {
     if (index == kNone || index == 0) continue;
     Block& block = blocks[index];
