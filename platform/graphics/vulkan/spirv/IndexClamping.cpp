@@ -156,9 +156,11 @@ void SpirvModule::ClampComputedIndices() {
         continue;
       }
 
+      // The last index first: making its constant may move the globals, and with them the index's type.
+      const SpirvId lastIndex = last(*step->count);
       const Instruction* indexType = types.Find(types.TypeOf(index));
       if (!indexType || indexType->op != spv::OpTypeInt) break;
-      instruction->operands[position] = atMost.Clamp(clamps, index, indexType, last(*step->count));
+      instruction->operands[position] = atMost.Clamp(clamps, index, indexType, lastIndex);
     }
     instruction = m_code.insert(instruction, clamps.begin(), clamps.end()) + static_cast<ptrdiff_t>(clamps.size());
   }
