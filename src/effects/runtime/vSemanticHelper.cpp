@@ -52,17 +52,27 @@ void CopyDefaults(const Target& target, uint64_t writtenParts, std::byte* view) 
   }
 }
 
+void RunWriters(vSemanticContext& context, vSemanticHelper::Writers writers, std::byte* view) {
+  for (const vSemanticWriter& writer : writers) {
+    context.destinationSize = writer.size;
+    context.destinationReads = writer.readParts;
+    writer.evaluator(context, view + writer.offset);
+  }
+}
+
 void WriteView(vSemanticContext& context, const Target& target, WriterLists lists, std::byte* view) {
   // Blocks are recycled, and an evaluator that lacks an input writes nothing.
   if (target.defaults) CopyDefaults(target, context.camera ? target.writtenParts : 0, view);
-  for (const vSemanticHelper::Writers writers : lists) {
-    for (const vSemanticWriter& writer : writers) {
-      context.destinationSize = writer.size;
-      context.destinationReads = writer.readParts;
-      writer.evaluator(context, view + writer.offset);
-    }
-  }
+  for (const vSemanticHelper::Writers writers : lists) RunWriters(context, writers, view);
   context.destinationReads = vSemanticWriter::kAllParts;
+}
+
+/// A block of one view whose node writers fill every part that the program reads, as most node blocks are: written
+/// by them alone, straight into the block.
+bool IsFilledByNodeWriters(const vSemanticContext& context, const vDynamicCBDesc& buffer) {
+  constexpr uint32_t kCountedSize = vSemanticWriter::kPartSize * std::numeric_limits<uint64_t>::digits;
+  return context.camera && !context.multiView && buffer.otherWriters.IsEmpty() && buffer.viewWriters.IsEmpty() &&
+         buffer.size <= kCountedSize && (buffer.readParts & ~buffer.writtenParts) == 0;
 }
 
 /// The cameras that replace the current one for the two eyes.
@@ -119,6 +129,13 @@ bool vSemanticHelper::CreateBlock(const vSemanticContext& context, const vDynami
 
 void vSemanticHelper::WriteBlock(vSemanticContext& context, const vDynamicCBDesc& buffer, uint32_t tableIndex,
                                  handletd<vConstantsBlock> block, bool perEye) {
+  if (IsFilledByNodeWriters(context, buffer)) {
+    std::byte* view =
+        static_cast<std::byte*>(vGraphicsCore::MapConstantsBlock(context.resourceBatch, block, tableIndex, 0));
+    if (view) RunWriters(context, buffer.nodeWriters, view);
+    context.destinationReads = vSemanticWriter::kAllParts;
+    return;
+  }
   Write(context, {block, tableIndex, buffer.size, perEye, buffer.data, buffer.readParts, buffer.writtenParts},
         {buffer.otherWriters, buffer.viewWriters, buffer.nodeWriters});
 }
