@@ -86,9 +86,14 @@ handletd<vConstantsBlockSet> ConstantsPool::CreateSet(const vConstantsBlockSet::
   uint32_t* word = &m_sets[index];
   *word++ = mask;
   for (uint32_t slots = mask; slots != 0; slots &= slots - 1) {
-    const Handle block = desc.blocks[std::countr_zero(slots)];
-    const BlockInfo* info = FindInfo(block);
-    *word++ = info ? vConstantsBlock::GetOffset(block) | info->GetViewStride() : 0;
+    const auto slot = static_cast<uint32_t>(std::countr_zero(slots));
+    const Handle block = desc.blocks[slot];
+    if (block != m_lastBlocks[slot]) {
+      const BlockInfo* info = FindInfo(block);
+      m_lastBlocks[slot] = block;
+      m_lastWords[slot] = info ? vConstantsBlock::GetOffset(block) | info->GetViewStride() : 0;
+    }
+    *word++ = m_lastWords[slot];
   }
   return handletd<vConstantsBlockSet>(m_setTag | static_cast<uint32_t>(index + 1));
 }
@@ -122,6 +127,8 @@ void ConstantsPool::EndFrame() {
   m_isUnavailable = false;
   m_sets.Clear();
   m_setTag += kSetTagStep;
+  m_lastBlocks = {};
+  m_lastWords = {};
 }
 
 uint32_t ConstantsPool::TakeFrameUnits(uint32_t count) {

@@ -152,6 +152,10 @@ class ConstantsPool {
   std::vector<Update> m_updates;
   vArray<uint32_t> m_sets;  // of each: its mask, then its words
   uint32_t m_setTag = 0;         // in the high bits of this frame's set handles
+  // The word of the block last set in each slot, until the frame ends. The draws of one material share every block
+  // but their node's, and a block's word does not change while the block lives.
+  std::array<Handle, vConstantsBlockSet::kSlotCount> m_lastBlocks{};
+  std::array<uint32_t, vConstantsBlockSet::kSlotCount> m_lastWords{};
 };
 
 }  // namespace gfx
