@@ -16,11 +16,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// Appends numbers and strings in the host's byte order: both ends run on one machine.
+/// Appends numbers and strings to bytes that it is given, in the host's byte order: both ends run on one machine.
 class Writer {
  public:
-  /// Sets room aside for about `bytes`: a stage's text or words, grown into by doubling, would be copied several times.
-  explicit Writer(size_t bytes) { m_bytes.reserve(bytes + kRoomForTheRest); }
+  /// Sets room aside for about `bytes` more: a stage's text or words, grown into by doubling, would be copied several
+  /// times.
+  Writer(std::string& out, size_t bytes) : m_bytes(out) { m_bytes.reserve(m_bytes.size() + bytes + kRoomForTheRest); }
 
   void Number(uint32_t value) { m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value); }
   void Text(std::string_view text) {
@@ -31,13 +32,12 @@ class Writer {
     Number(static_cast<uint32_t>(words.size()));
     m_bytes.append(reinterpret_cast<const char*>(words.data()), words.size_bytes());
   }
-  std::string Take() { return std::move(m_bytes); }
 
  private:
   /// For the numbers, names and messages around the large part of a frame, most of which fit.
   static constexpr size_t kRoomForTheRest = 1024;
 
-  std::string m_bytes;
+  std::string& m_bytes;
 };
 
 /// Reads what a Writer wrote; after the first fault every read fails, and the reader is no longer whole.
@@ -165,10 +165,23 @@ FrameRead ReadAll(int fd, char* target, size_t size, std::optional<Clock::time_p
   return FrameRead::Whole;
 }
 
+/// Appends the result's fields, which DecodeResult reads.
+void WriteResult(const FrontEndResult& result, std::string& bytes) {
+  Writer out(bytes, result.words.size() * sizeof(uint32_t) + result.message.size());
+  out.Number(static_cast<uint32_t>(result.outcome));
+  out.Words(result.words);
+  out.Text(result.message);
+  out.Number(result.treeRule.has_value());
+  out.Text(result.treeRule.value_or(""));
+  out.Number(static_cast<uint32_t>(result.addressingFunctions.size()));
+  for (const std::string& function : result.addressingFunctions) out.Text(function);
+}
+
 }  // namespace
 
 std::string EncodeRequest(const FrontEndRequest& request) {
-  Writer out(request.text.size());
+  std::string bytes;
+  Writer out(bytes, request.text.size());
   out.Number(vShader::Index(request.stage));
   out.Number(request.isClient);
   out.Text(request.name);
@@ -184,7 +197,7 @@ std::string EncodeRequest(const FrontEndRequest& request) {
     out.Number(section.firstLine);
     out.Number(section.mayAddress);
   }
-  return out.Take();
+  return bytes;
 }
 
 std::optional<FrontEndRequest> DecodeRequest(std::string_view bytes) {
@@ -212,15 +225,17 @@ std::optional<FrontEndRequest> DecodeRequest(std::string_view bytes) {
 }
 
 std::string EncodeResult(const FrontEndResult& result) {
-  Writer out(result.words.size() * sizeof(uint32_t) + result.message.size());
-  out.Number(static_cast<uint32_t>(result.outcome));
-  out.Words(result.words);
-  out.Text(result.message);
-  out.Number(result.treeRule.has_value());
-  out.Text(result.treeRule.value_or(""));
-  out.Number(static_cast<uint32_t>(result.addressingFunctions.size()));
-  for (const std::string& function : result.addressingFunctions) out.Text(function);
-  return out.Take();
+  std::string bytes;
+  WriteResult(result, bytes);
+  return bytes;
+}
+
+void AppendResultFrame(const FrontEndResult& result, std::string& frames) {
+  const size_t start = frames.size();
+  frames.append(sizeof(FrameHeader), '\0');
+  WriteResult(result, frames);
+  const FrameHeader header{FrameKind::Result, static_cast<uint32_t>(frames.size() - start - sizeof(FrameHeader))};
+  std::memcpy(frames.data() + start, &header, sizeof header);
 }
 
 std::optional<FrontEndResult> DecodeResult(std::string_view bytes) {

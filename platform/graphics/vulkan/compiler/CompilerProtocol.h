@@ -33,6 +33,9 @@ std::string EncodeRequest(const FrontEndRequest& request);
 std::optional<FrontEndRequest> DecodeRequest(std::string_view bytes);
 std::string EncodeResult(const FrontEndResult& result);
 std::optional<FrontEndResult> DecodeResult(std::string_view bytes);
+/// Appends the result to `frames` as a whole frame, encoded where it stands: the compiler's process holds the replies
+/// to requests that came together until it writes them at once.
+void AppendResultFrame(const FrontEndResult& result, std::string& frames);
 
 /// Writes a whole frame. False if the other end has gone; never raises SIGPIPE.
 bool WriteFrame(int fd, FrameKind kind, std::string_view payload);

@@ -68,9 +68,9 @@ struct Stack {
 Stack s_stack;
 
 std::string Frame(const FrontEndResult& result) {
-  const std::string payload = gfx::EncodeResult(result);
-  const gfx::FrameHeader header{gfx::FrameKind::Result, static_cast<uint32_t>(payload.size())};
-  return std::string(reinterpret_cast<const char*>(&header), sizeof header) + payload;
+  std::string frame;
+  gfx::AppendResultFrame(result, frame);
+  return frame;
 }
 
 /// Results of requests that came together, held until the last of them is answered: the host wakes once for all of
@@ -163,7 +163,7 @@ int Serve() {
     }
     const FrontEndResult result = Compile(*request);
     const bool passedLimit = result.outcome == FrontEndResult::Outcome::PassedLimit;
-    s_held += Frame(result);
+    gfx::AppendResultFrame(result, s_held);
     if (!passedLimit && IsRequestWaiting()) continue;
     // In one write: the host, woken by the first of two, would find the second not there yet and wait again.
     if (!WriteAll(s_held)) return EXIT_SUCCESS;
