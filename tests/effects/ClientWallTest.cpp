@@ -14,6 +14,7 @@
 #include "effects/ClientEffectTest.h"
 #include "faults/VulkanEntries.h"
 #include "graphics/vCapabilitiesManager.h"
+#include "graphics/vGraphicsCore.h"
 #include "graphics/vulkan/Backend.h"
 #include "graphics/vulkan/compiler/CompilerFence.h"
 #include "support/Paths.h"
@@ -266,6 +267,61 @@ TEST_F(ClientWallTest, AnIndexPastWhatTheCodeNamesReadsItsLastElement) {
   EXPECT_EQ(drawn, Render());
 }
 
+/// Client effects whose fragment stage runs `body` with the storage block Items, `members` as its file declares them,
+/// which each material binds to a buffer of these vectors that the host made.
+class StorageBlockTest : public test::ClientEffectTest {
+ protected:
+  void TearDown() override {
+    for (const handletd<vBuffer> buffer : m_buffers) vGraphicsCore::DeleteBuffer(nullptr, buffer);
+    ClientEffectTest::TearDown();
+  }
+
+  void WriteEntries(const std::string& name, const std::string& members, const std::string& body) {
+    WriteClient(name,
+                Inherit("Basic") +
+                    "<STRUCTURED_BUFFER><NAME>Items</NAME><INSTANCE_NAME>items</INSTANCE_NAME><ALIGNMENT_RULES>std430"
+                    "</ALIGNMENT_RULES><QUALIFIER>readonly</QUALIFIER>" +
+                    members + "</STRUCTURED_BUFFER>",
+                "<FRAGMENT_STAGE>" + name + "</FRAGMENT_STAGE>",
+                "void ClientColor(SurfaceData surface, inout vec4 color) {\n" + body + "}\n");
+  }
+
+  Material Bound(const char* name, const std::vector<ZUN::vVec4f>& vectors) {
+    const Material material = ClientMaterial(name);
+    const auto bytes = static_cast<uint32_t>(vectors.size() * sizeof(ZUN::vVec4f));
+    vGraphicsCore::CreateBuffer(nullptr, vBuffer::Desc::Structured(bytes, sizeof(ZUN::vVec4f), vectors.data()),
+                                &m_buffers.emplace_back());
+    EXPECT_EQ(material->SetParameterUnorderedBuffer("Items", m_buffers.back()), kStatusOk);
+    return material;
+  }
+
+  static std::string Member(const char* name) {
+    return std::string("<MEMBER><NAME>") + name + "</NAME><TYPE>vec4</TYPE></MEMBER>";
+  }
+
+  static constexpr ZUN::vVec4f kRedVector{1, 0, 0, 1}, kGreenVector{0, 1, 0, 1}, kBlueVector{0, 0, 1, 1};
+  std::vector<handletd<vBuffer>> m_buffers;
+};
+
+// The array of run-time size that ends a client's storage block is as long as the buffer bound: an index past it, far,
+// negative or constant, reads its last element, as one past any other array does. Robust access alone would read zero.
+TEST_F(StorageBlockTest, AnIndexPastTheArrayOfRunTimeSizeReadsItsLastElement) {
+  WriteEntries("Past", Member("head") + Member("entries[]"),
+               "  uint far = uint(gl_FragCoord.x) * 65536u + 4096u;\n"
+               "  int below = -1 - int(gl_FragCoord.y);\n"
+               "  color = gl_FragCoord.x < 32.0 ? items.entries[far] : gl_FragCoord.y < 32.0 ? items.entries[below]\n"
+               "                                                                             : items.entries[9];\n");
+  vNode3D* const past = AddQuad(Bound("Past", {kRedVector, kGreenVector, kBlueVector}));
+  const test::Picture drawn = Render();
+  drawn.Save("index-past-the-runtime-array");
+  EXPECT_TRUE(drawn.IsFilledWith(kBlue));
+  RemoveNode(past);
+
+  WriteEntries("First", Member("head") + Member("entries[]"), "  color = items.entries[int(gl_FragCoord.x) / 64];\n");
+  AddQuad(Bound("First", {kRedVector, kGreenVector, kBlueVector}));
+  EXPECT_TRUE(Render().IsFilledWith(kGreen)) << "the first element, as it is";
+}
+
 // The inputs of each vertex of a patch are arrays as long as the largest patch; past the patch's own vertices they held
 // whatever the device left there.
 TEST_F(ClientWallTest, AnIndexPastThePatchReadsItsLastVertex) {
@@ -301,15 +357,18 @@ TEST_F(ClientWallTest, ASamplePastTheDevicesInterpolatesAsItsLast) {
   EXPECT_TRUE(Render().IsFilledWith(kGreen));
 }
 
-// The engine's buffers of a hit stage have no length that the code could know, so nothing bounds an index into them but
-// the pipeline's robust access: far past their ends, they read zero rather than the memory that follows.
-TEST_F(ClientWallTest, AnIndexPastTheEnginesBuffersReadsZero) {
+// The engine's buffers of a hit stage are as long as the scene makes them, which the code cannot know: far past their
+// ends, an index reads their last elements rather than the memory that follows.
+TEST_F(ClientWallTest, AnIndexPastTheEnginesBuffersReadsTheirLastElements) {
   if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
     GTEST_SKIP() << "no ray tracing";
   WriteForge("FarIndex",
              "  uint far = (1u << 20) + gl_LaunchIDEXT.x * 977u;\n"
-             "  bool isZero = SBObjects.addresses[far] == 0ul && SBMaterials.records[far].constants[3] == 0u;\n"
-             "  color = isZero ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0);\n");
+             "  uint lastAddress = uint(SBObjects.addresses.length()) - 1u;\n"
+             "  uint lastRecord = uint(SBMaterials.records.length()) - 1u;\n"
+             "  bool isLast = SBObjects.addresses[far] == SBObjects.addresses[lastAddress] &&\n"
+             "                SBMaterials.records[far].constants[3] == SBMaterials.records[lastRecord].constants[3];\n"
+             "  color = isLast ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0);\n");
   TraceAndDraw();
   AddQuad(ClientMaterial("FarIndex"));
   Render();

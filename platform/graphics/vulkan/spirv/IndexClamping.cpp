@@ -17,6 +17,23 @@ using Instruction = SpirvModule::Instruction;
 
 bool IsAccessChain(spv::Op op) { return op == spv::OpAccessChain || op == spv::OpInBoundsAccessChain; }
 
+// Of an access chain's operands: result type, result, base, indices.
+constexpr size_t kChainBase = 2;
+constexpr size_t kFirstIndex = 3;
+
+/// An array of run-time size that ends a block of a buffer, as code reaches it: a pointer to the block, and the
+/// array's member, of which OpArrayLength gives the length that the binding holds.
+struct RuntimeArray {
+  SpirvId block = 0;
+  uint32_t member = 0;
+};
+
+/// Whether the arrays of run-time size of this storage can be measured: those of the buffers that are bound. Through
+/// a reference none can, and client code holds none.
+bool IsMeasurable(spv::StorageClass storage) {
+  return storage == spv::StorageClassStorageBuffer || storage == spv::StorageClassUniform;
+}
+
 /// What the walk along an access chain needs of the module's types and constants, by id. The globals may grow
 /// meanwhile.
 class TypeTable {
@@ -106,6 +123,17 @@ class AtMost {
     return converted;
   }
 
+  SpirvId UintType() const { return m_uintType; }
+
+  /// `value`, of the integer type `type`, kept below `count`, an unsigned 32-bit integer that is at least 1. `one` is
+  /// the constant.
+  SpirvId ClampBelow(std::vector<Instruction>& clamps, SpirvId value, const Instruction* type, SpirvId count,
+                     SpirvId one) const {
+    const SpirvId last = m_module.NewId();
+    clamps.push_back({spv::OpISub, {m_uintType, last, count, one}});
+    return Clamp(clamps, value, type, last);
+  }
+
   /// `value`, of the integer type `type`, kept at most `last`, an unsigned 32-bit integer.
   SpirvId Clamp(std::vector<Instruction>& clamps, SpirvId value, const Instruction* type, SpirvId last) const {
     const SpirvId asUnsigned = Unsigned(clamps, value, type);
@@ -127,40 +155,83 @@ class AtMost {
 void SpirvModule::ClampComputedIndices() {
   const AtMost atMost(*this, IntegerType(32), FindOrAddType(spv::OpTypeBool, {}));
   TypeTable types(m_globals, m_idBound);
-  std::unordered_map<uint32_t, SpirvId> lasts;  // constants by value
-  const auto last = [&](uint32_t count) {
-    const auto [at, isNew] = lasts.try_emplace(count);
-    if (isNew) at->second = Constant(count - 1);
+  std::unordered_map<uint32_t, SpirvId> constants;  // by value
+  const auto constant = [&](uint32_t value) {
+    const auto [at, isNew] = constants.try_emplace(value);
+    if (isNew) at->second = Constant(value);
     return at->second;
   };
+  // Of access chains that end at an array of run-time size in a buffer's block.
+  std::unordered_map<SpirvId, RuntimeArray> runtimeArrays;
 
   for (auto instruction = m_code.begin(); instruction != m_code.end(); ++instruction) {
     types.AddValue(*instruction);
     if (!IsAccessChain(instruction->op)) continue;
-    // Result type, result, base, indices.
-    const SpirvId baseType = types.TypeOf(instruction->operands[2]);
-    const Instruction* pointer = types.Find(baseType);
+    Operands& operands = instruction->operands;  // result type, result, base, indices
+    const SpirvId base = operands[kChainBase];
+    const Instruction* pointer = types.Find(types.TypeOf(base));
     if (!pointer || pointer->op != spv::OpTypePointer) continue;
+    const auto storage = static_cast<spv::StorageClass>(pointer->operands[1]);
     SpirvId type = pointer->operands[2];
     std::vector<Instruction> clamps;
-    for (size_t position = 3; position < instruction->operands.size(); ++position) {
-      const SpirvId index = instruction->operands[position];
+    // The array of run-time size that ends the block `structure`, whose member the index at `position` chooses: a
+    // pointer to the block, made of the indices before that one where it must be.
+    const auto measure = [&](size_t position, SpirvId structure) -> std::optional<RuntimeArray> {
+      if (!IsMeasurable(storage)) return std::nullopt;
+      const std::optional<uint32_t> member = types.ValueOf(operands[position]);
+      if (!member) return std::nullopt;
+      if (position == kFirstIndex) return RuntimeArray{base, *member};
+      const SpirvId block = NewId();
+      Instruction chain{instruction->op, {PointerType(storage, structure), block, base}};
+      chain.operands.insert(chain.operands.end(), operands.begin() + kFirstIndex,
+                            operands.begin() + static_cast<ptrdiff_t>(position));
+      clamps.push_back(std::move(chain));
+      return RuntimeArray{block, *member};
+    };
+
+    SpirvId structure = 0;  // of which the previous step chose a member
+    size_t position = kFirstIndex;
+    for (; position < operands.size(); ++position) {
+      const SpirvId index = operands[position];
+      const Instruction* definition = types.Find(type);
+      const spv::Op from = definition ? definition->op : spv::OpNop;
       const std::optional<Step> step = TakeStep(types, type, index);
       if (!step) break;
-      type = step->type;
+      const SpirvId container = std::exchange(type, step->type);
+      const SpirvId chosenFrom = std::exchange(structure, from == spv::OpTypeStruct ? container : 0);
+      if (from == spv::OpTypeRuntimeArray) {
+        // One past the length reads the last element; the binding holds at least one (DescriptorResolver.h).
+        const auto chained = position == kFirstIndex ? runtimeArrays.find(base) : runtimeArrays.end();
+        const std::optional<RuntimeArray> array = chosenFrom                       ? measure(position - 1, chosenFrom)
+                                                  : chained != runtimeArrays.end() ? std::optional(chained->second)
+                                                                                   : std::nullopt;
+        if (!array || types.ValueOf(index) == 0u) continue;
+        const SpirvId one = constant(1);
+        const Instruction* indexType = types.Find(types.TypeOf(index));
+        if (!indexType || indexType->op != spv::OpTypeInt) break;
+        const SpirvId length = NewId();
+        clamps.push_back({spv::OpArrayLength, {atMost.UintType(), length, array->block, array->member}});
+        operands[position] = atMost.ClampBelow(clamps, index, indexType, length, one);
+        continue;
+      }
       if (!step->count || *step->count == 0) continue;
       // glslang writes no constant index past the end, but a module from a process taken over may, and the
       // validator lets one through: it takes the last element too.
       if (const std::optional<uint32_t> value = types.ValueOf(index)) {
-        if (*value >= *step->count) instruction->operands[position] = last(*step->count);
+        if (*value >= *step->count) operands[position] = constant(*step->count - 1);
         continue;
       }
-
       // The last index first: making its constant may move the globals, and with them the index's type.
-      const SpirvId lastIndex = last(*step->count);
+      const SpirvId last = constant(*step->count - 1);
       const Instruction* indexType = types.Find(types.TypeOf(index));
       if (!indexType || indexType->op != spv::OpTypeInt) break;
-      instruction->operands[position] = atMost.Clamp(clamps, index, indexType, lastIndex);
+      operands[position] = atMost.Clamp(clamps, index, indexType, last);
+    }
+    // A chain that stops at such an array leaves its indices to the chains that continue from it.
+    const Instruction* reached = types.Find(type);
+    if (position == operands.size() && structure && reached && reached->op == spv::OpTypeRuntimeArray) {
+      if (const std::optional<RuntimeArray> array = measure(position - 1, structure))
+        runtimeArrays.emplace(operands[1], *array);
     }
     instruction = m_code.insert(instruction, clamps.begin(), clamps.end()) + static_cast<ptrdiff_t>(clamps.size());
   }
@@ -188,8 +259,8 @@ void SpirvModule::ClampPatchVertexIndices() {
     }
   }
   const auto readsAVertex = [&](const Instruction& instruction) {
-    return IsAccessChain(instruction.op) && instruction.operands.size() > 3 &&
-           vertexInputs.contains(instruction.operands[2]);
+    return IsAccessChain(instruction.op) && instruction.operands.size() > kFirstIndex &&
+           vertexInputs.contains(instruction.operands[kChainBase]);
   };
   if (std::ranges::none_of(m_code, readsAVertex)) return;
 
@@ -207,16 +278,15 @@ void SpirvModule::ClampPatchVertexIndices() {
   for (auto instruction = m_code.begin(); instruction != m_code.end(); ++instruction) {
     types.AddValue(*instruction);
     if (!readsAVertex(*instruction)) continue;
-    const SpirvId index = instruction->operands[3];
+    const SpirvId index = instruction->operands[kFirstIndex];
     const Instruction* indexType = types.Find(types.TypeOf(index));
     if (!indexType || indexType->op != spv::OpTypeInt) continue;
     std::vector<Instruction> clamps;
     // Past the patch's vertices, the last of them.
     const SpirvId count = NewId();
     clamps.push_back({spv::OpLoad, {countType, count, vertexCount}});
-    const SpirvId last = NewId();
-    clamps.push_back({spv::OpISub, {uintType, last, atMost.Unsigned(clamps, count, types.Find(countType)), one}});
-    instruction->operands[3] = atMost.Clamp(clamps, index, indexType, last);
+    const SpirvId unsignedCount = atMost.Unsigned(clamps, count, types.Find(countType));
+    instruction->operands[kFirstIndex] = atMost.ClampBelow(clamps, index, indexType, unsignedCount, one);
     for (const Instruction& clamp : clamps) types.AddValue(clamp);
     instruction = m_code.insert(instruction, clamps.begin(), clamps.end()) + static_cast<ptrdiff_t>(clamps.size());
   }

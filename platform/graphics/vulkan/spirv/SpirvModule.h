@@ -91,7 +91,9 @@ class SpirvModule {
   /// Makes every index into the array `variable` that is above `last` read element `last`.
   void ClampIndices(SpirvId variable, uint32_t last);
   /// Makes every index that code computes, into an array, a matrix or a vector of known size, stay within it: one
-  /// above the last reaches the last. Arrays of run-time size keep their indices.
+  /// above the last reaches the last. So does every index into the array of run-time size that ends a block of a
+  /// bound buffer, by the length that the device gives it, which must be one at least. Other arrays of run-time size
+  /// keep their indices.
   void ClampComputedIndices();
   /// Of a tessellation stage: makes every index into the inputs of each vertex that is past the patch's vertices read
   /// the last of them. Their arrays are as long as the largest patch, and past the patch's own lies what it was not
