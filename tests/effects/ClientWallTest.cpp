@@ -322,6 +322,50 @@ TEST_F(StorageBlockTest, AnIndexPastTheArrayOfRunTimeSizeReadsItsLastElement) {
   EXPECT_TRUE(Render().IsFilledWith(kGreen)) << "the first element, as it is";
 }
 
+// A buffer that holds less than the block's fixed part and one element of its array is not bound: the placeholder's
+// zeros stand in for it, or where the block is larger than those too, the draw is not made. Each is told once.
+TEST_F(StorageBlockTest, ABufferSmallerThanTheBlockIsNotRead) {
+  WriteEntries("Short", Member("head") + Member("entries[]"),
+               "  color = vec4(items.head.r, 1.0 - items.head.r, 0.0, 1.0);\n");
+  vNode3D* const node = AddQuad(Bound("Short", {kRedVector}));
+  EXPECT_TRUE(Render().IsFilledWith(kGreen)) << "the placeholder's zeros";
+  EXPECT_TRUE(Render().IsFilledWith(kGreen));
+  const std::string told = "client effect " + m_files.PathOf("client-effects/Short.xml") +
+                           ", pass Default: the buffer bound to \"Items\" holds 16 bytes, fewer than the 32 that its "
+                           "block needs; the shader reads the placeholder's zeros in its place";
+  std::string log = TakeLog();
+  EXPECT_THAT(log, HasSubstr(told));
+  EXPECT_EQ(log.find(told), log.rfind(told)) << "told once";
+  RemoveNode(node);
+
+  // 128 KiB, twice the placeholder.
+  WriteEntries("Long", Member("entries[8192]"), "  color = vec4(1.0, 0.0, 1.0, 1.0) + items.entries[8191];\n");
+  AddQuad(FlatMaterial(kRed), test::kLeftHalf);
+  vNode3D* const dropped = AddQuad(Bound("Long", {kRedVector}), test::kRightHalf);
+  const test::Picture drawn = Render();
+  drawn.Save("block-past-the-placeholder");
+  log = TakeLog();
+  RemoveNode(dropped);
+  EXPECT_EQ(drawn, Render()) << "as if the client's quad were not there";
+  EXPECT_EQ(drawn.AtClip(-0.5, 0), kRed);
+  const std::string notMade =
+      "client effect " + m_files.PathOf("client-effects/Long.xml") +
+      ", pass Default: the buffer bound to \"Items\" holds 16 bytes, and the placeholder 65536, "
+      "fewer than the 131072 that its block needs; the draw is not made";
+  EXPECT_THAT(log, HasSubstr(notMade));
+  EXPECT_EQ(log.find(notMade), log.rfind(notMade)) << "told once";
+}
+
+// No buffer that the device binds could hold the block: it is refused when its program is linked.
+TEST_F(ClientWallTest, AStorageBlockPastWhatTheDeviceBindsIsRefused) {
+  WriteAttempt({"StorageBlockPastDevice", Kind::Raster, ""});
+  AddQuad(ClientMaterial("StorageBlockPastDevice"));
+  EXPECT_TRUE(Render().IsFilledWith(kCyan)) << "the error effect, in place of the program";
+  ExpectOneRefusal(
+      TakeLog(), "StorageBlockPastDevice.xml",
+      "FRAGMENT_SHADER is refused: it declares the storage block Items of 34359738352 bytes, more than the");
+}
+
 // The inputs of each vertex of a patch are arrays as long as the largest patch; past the patch's own vertices they held
 // whatever the device left there.
 TEST_F(ClientWallTest, AnIndexPastThePatchReadsItsLastVertex) {

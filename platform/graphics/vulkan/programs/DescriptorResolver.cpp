@@ -152,6 +152,37 @@ class Resolver {
   const TextureShape& m_shape;
 };
 
+/// A client's storage block is read as far as its fixed part and the length of its array of run-time size, which must
+/// have one element at least (ProgramResource::leastBytes): a range that holds less gives the placeholder's in its
+/// place, or where that holds less too, no draw. Said once for each text.
+std::optional<Descriptor> HoldingTheBlock(const ProgramResource& resource, std::optional<Descriptor> bound,
+                                          const Descriptor& placeholder) {
+  const auto bytes = [](vk::DeviceSize range) { return static_cast<unsigned long long>(range); };
+  const unsigned long long needed = resource.leastBytes;
+  if (bound && bound->range >= needed) return bound;
+  if (placeholder.range < needed) {
+    if (bound) {
+      Refuse(
+          "%s: the buffer bound to \"%s\" holds %llu bytes, and the placeholder %llu, fewer than the %llu that "
+          "its block needs; the draw is not made",
+          resource.clientOrigin.c_str(), resource.name.c_str(), bytes(bound->range), bytes(placeholder.range), needed);
+    } else {
+      Refuse(
+          "%s: nothing is bound to \"%s\", and the placeholder holds %llu bytes, fewer than the %llu that its "
+          "block needs; the draw is not made",
+          resource.clientOrigin.c_str(), resource.name.c_str(), bytes(placeholder.range), needed);
+    }
+    return std::nullopt;
+  }
+  if (bound) {
+    Refuse(
+        "%s: the buffer bound to \"%s\" holds %llu bytes, fewer than the %llu that its block needs; the shader "
+        "reads the placeholder's zeros in its place",
+        resource.clientOrigin.c_str(), resource.name.c_str(), bytes(bound->range), needed);
+  }
+  return placeholder;
+}
+
 }  // namespace
 
 bool ResolveDescriptors(Backend& backend, const SetHandles& sets, const ProgramResource& resource,
@@ -165,9 +196,13 @@ bool ResolveDescriptors(Backend& backend, const SetHandles& sets, const ProgramR
 
   std::optional<Descriptor> placeholder;
   for (uint32_t i = 0; i < resource.arraySize; ++i) {
-    const std::optional<Descriptor> bound = i < elements.size() ? resolver.Describe(elements[i]) : std::nullopt;
-    if (!bound && !placeholder) placeholder = resolver.DescribePlaceholder();
+    std::optional<Descriptor> bound = i < elements.size() ? resolver.Describe(elements[i]) : std::nullopt;
+    if ((!bound || resource.leastBytes != 0) && !placeholder) placeholder = resolver.DescribePlaceholder();
     if (!bound && !placeholder) return false;
+    if (resource.leastBytes != 0) {
+      bound = HoldingTheBlock(resource, std::move(bound), *placeholder);
+      if (!bound) return false;
+    }
     descriptors.push_back(bound ? *bound : *placeholder);
   }
   return true;

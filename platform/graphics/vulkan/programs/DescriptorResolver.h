@@ -32,7 +32,9 @@ struct Descriptor {
 };
 
 /// Looks up what the sets hold for a resource now, and appends a descriptor for each element. What is missing, deleted
-/// or not of the declared type gets a placeholder. False when memory has run out.
+/// or not of the declared type gets a placeholder, and so does a buffer that holds less than a client's block needs
+/// (ProgramResource::leastBytes). False when the draw cannot be made: memory has run out, or a client's block needs
+/// more than the placeholder holds too.
 bool ResolveDescriptors(Backend& backend, const SetHandles& sets, const ProgramResource& resource,
                         std::vector<Descriptor>& descriptors);
 

@@ -7,6 +7,8 @@
 
 #include <spirv_cross_c.h>
 
+#include "kernel/vSaturatingCount.h"
+
 namespace gfx {
 namespace {
 
@@ -121,13 +123,17 @@ class Reflector {
   uint32_t ElementCount(spvc_type type, uint32_t skipped = 0) const {
     uint64_t count = 1;
     for (uint32_t i = 0; i + skipped < spvc_type_get_num_array_dimensions(type); ++i) {
-      const SpvId size = spvc_type_get_array_dimension(type, i);
-      count *= spvc_type_array_dimension_is_literal(type, i)
-                   ? size
-                   : spvc_constant_get_scalar_u32(spvc_compiler_get_constant_handle(m_compiler, size), 0, 0);
-      count = std::min<uint64_t>(count, std::numeric_limits<uint32_t>::max());
+      count = std::min<uint64_t>(count * Length(type, i), std::numeric_limits<uint32_t>::max());
     }
     return static_cast<uint32_t>(count);
+  }
+
+  /// The length of one of the type's array dimensions, of which the outermost is the last; 0 for a run-time one.
+  uint32_t Length(spvc_type type, uint32_t dimension) const {
+    const SpvId size = spvc_type_get_array_dimension(type, dimension);
+    return spvc_type_array_dimension_is_literal(type, dimension)
+               ? size
+               : spvc_constant_get_scalar_u32(spvc_compiler_get_constant_handle(m_compiler, size), 0, 0);
   }
 
   uint32_t LocationCount(spvc_type type, uint32_t skippedDimensions = 0) const {
@@ -147,12 +153,7 @@ class Reflector {
   std::string Shape(spvc_type type, uint32_t skippedDimensions = 0) const {
     std::string shape;
     for (uint32_t i = 0; i + skippedDimensions < spvc_type_get_num_array_dimensions(type); ++i) {
-      const SpvId size = spvc_type_get_array_dimension(type, i);
-      const uint32_t count =
-          spvc_type_array_dimension_is_literal(type, i)
-              ? size
-              : spvc_constant_get_scalar_u32(spvc_compiler_get_constant_handle(m_compiler, size), 0, 0);
-      shape += "[" + std::to_string(count) + "]";
+      shape += "[" + std::to_string(Length(type, i)) + "]";
     }
     if (spvc_type_get_basetype(type) == SPVC_BASETYPE_STRUCT) {
       shape += "{";
@@ -194,6 +195,7 @@ class Reflector {
       resource.reads = Reads(reflected.id);
     } else if (type == ResourceType::StorageBuffer) {
       resource.writable = !IsReadOnlyBlock(reflected.id);
+      MeasureStorageBlock(reflected.base_type_id, resource);
     } else if (type == ResourceType::SampledTexture || type == ResourceType::Texture || type == ResourceType::Image) {
       resource.shape = ShapeOf(element);
       resource.writable = type == ResourceType::Image && !Has(reflected.id, SpvDecorationNonWritable);
@@ -202,6 +204,57 @@ class Reflector {
       }
     }
     return resource;
+  }
+
+  /// SPIRV-Cross's own sizes multiply in 32 bits, which a client's array of 2^28 vectors wraps to nothing.
+  void MeasureStorageBlock(spvc_type_id block, ShaderReflection::Resource& resource) const {
+    const spvc_type type = Type(block);
+    for (uint32_t member = 0; member < spvc_type_get_num_member_types(type); ++member) {
+      const spvc_type memberType = Type(spvc_type_get_member_type(type, member));
+      const uint32_t dimensions = spvc_type_get_num_array_dimensions(memberType);
+      const bool isRuntimeArray = dimensions != 0 && spvc_type_array_dimension_is_literal(memberType, dimensions - 1) &&
+                                  Length(memberType, dimensions - 1) == 0;
+      unsigned offset = 0;
+      spvc_compiler_type_struct_member_offset(m_compiler, type, member, &offset);
+      if (isRuntimeArray) {
+        unsigned stride = 0;
+        spvc_compiler_type_struct_member_array_stride(m_compiler, type, member, &stride);
+        resource.elementBytes = stride;
+        resource.fixedBytes = std::max<uint64_t>(resource.fixedBytes, offset);
+      } else {
+        resource.fixedBytes =
+            std::max(resource.fixedBytes, ZUN::SaturatingAdd(offset, MemberBytes(type, block, member)));
+      }
+    }
+  }
+
+  /// What a member of a structure takes, by its layout: an array its stride for each element, a matrix its stride
+  /// for each column, or row where it is row-major, and a structure up to the end of its last member.
+  uint64_t MemberBytes(spvc_type structure, spvc_type_id structureId, uint32_t member) const {
+    const spvc_type type = Type(spvc_type_get_member_type(structure, member));
+    if (const uint32_t dimensions = spvc_type_get_num_array_dimensions(type); dimensions != 0) {
+      unsigned stride = 0;
+      spvc_compiler_type_struct_member_array_stride(m_compiler, structure, member, &stride);
+      return ZUN::SaturatingMultiply(stride, Length(type, dimensions - 1));
+    }
+    if (spvc_type_get_basetype(type) == SPVC_BASETYPE_STRUCT) {
+      uint64_t bytes = 0;
+      const spvc_type_id id = spvc_type_get_base_type_id(type);
+      for (uint32_t inner = 0; inner < spvc_type_get_num_member_types(type); ++inner) {
+        unsigned offset = 0;
+        spvc_compiler_type_struct_member_offset(m_compiler, type, inner, &offset);
+        bytes = std::max(bytes, ZUN::SaturatingAdd(offset, MemberBytes(type, id, inner)));
+      }
+      return bytes;
+    }
+    if (const uint32_t columns = spvc_type_get_columns(type); columns > 1) {
+      unsigned stride = 0;
+      spvc_compiler_type_struct_member_matrix_stride(m_compiler, structure, member, &stride);
+      const bool isRowMajor =
+          spvc_compiler_has_member_decoration(m_compiler, structureId, member, SpvDecorationRowMajor);
+      return uint64_t{stride} * (isRowMajor ? spvc_type_get_vector_size(type) : columns);
+    }
+    return uint64_t{spvc_type_get_bit_width(type) / 8} * spvc_type_get_vector_size(type);
   }
 
   bool IsPatch(const spvc_reflected_resource& variable) const {

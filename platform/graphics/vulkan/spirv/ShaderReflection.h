@@ -63,6 +63,11 @@ struct ShaderReflection {
     bool used = false;
     bool writable = false;
     std::vector<ByteRange> reads;  ///< Of a uniform block: those of its members that the code reads.
+    /// Of a storage block, by the offsets and strides of its layout: the bytes up to the end of its fixed part, and
+    /// those of each element of the array of run-time size that ends it, or 0 where none does. Past what 64 bits hold,
+    /// the largest.
+    uint64_t fixedBytes = 0;
+    uint64_t elementBytes = 0;
   };
 
   /// An input or output. The per-vertex dimension of geometry and tessellation stages is left out of it.

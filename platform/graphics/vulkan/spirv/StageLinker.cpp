@@ -11,6 +11,7 @@
 #include "graphics/vulkan/spirv/GlslCompiler.h"
 #include "kernel/vAlign.h"
 #include "kernel/vProfiler.h"
+#include "kernel/vSaturatingCount.h"
 
 namespace gfx {
 namespace {
@@ -140,7 +141,8 @@ class Linker {
     PlacePushConstants(stage, reflection.pushConstants);
     return std::ranges::all_of(reflection.resources, [&](const Resource& resource) {
       if (!resource.used) return true;
-      return resource.type == ResourceType::UniformBlock ? AddBlock(stage, resource) : AddResource(stage, resource);
+      return resource.type == ResourceType::UniformBlock ? AddBlock(stage, resource)
+                                                         : AddResource(stage, resource, shader);
     });
   }
 
@@ -194,7 +196,9 @@ class Linker {
     }
   }
 
-  bool AddResource(LinkedStage& stage, const Resource& declared) {
+  bool AddResource(LinkedStage& stage, const Resource& declared, const CompiledShader& shader) {
+    const bool isClientBlock = shader.IsClient() && declared.type == ResourceType::StorageBuffer;
+    if (isClientBlock && !FitsABuffer(declared, shader)) return false;
     std::vector<ProgramResource>& resources = m_program.resources;
     auto resource = std::ranges::find_if(resources, [&](const ProgramResource& other) {
       return other.name == declared.name && other.type == declared.type && other.shape == declared.shape;
@@ -215,10 +219,34 @@ class Linker {
     resource->arraySize = std::max(resource->arraySize, isUnsized ? m_unsizedCapacity : declared.arraySize);
     resource->writable |= declared.writable;
     resource->stageMask |= vShader::Bit(stage.stage);
+    if (isClientBlock) {
+      resource->leastBytes = std::max(resource->leastBytes, LeastBytes(declared));
+      if (resource->clientOrigin.empty()) resource->clientOrigin = shader.clientOrigin;
+    }
 
     stage.module.Decorate(declared.id, spv::DecorationDescriptorSet, 0);
     stage.module.Decorate(declared.id, spv::DecorationBinding, static_cast<uint32_t>(resource - resources.begin()));
     return true;
+  }
+
+  /// What a bound range must hold of a storage block: its indices into the array of run-time size that ends it are
+  /// kept within the array's length, which must be one at least.
+  static uint64_t LeastBytes(const Resource& block) { return ZUN::SaturatingAdd(block.fixedBytes, block.elementBytes); }
+
+  /// Whether some buffer that the device binds could hold the client's storage block; says why not.
+  bool FitsABuffer(const Resource& block, const CompiledShader& shader) const {
+    const Backend* backend = Backend::Get();
+    if (!backend) return true;
+    const uint32_t largest = backend->device.GetLimits().maxStorageBufferRange;
+    const uint64_t bytes = LeastBytes(block);
+    if (bytes <= largest) return true;
+    Refuse(
+        "%s: %s is refused: it declares the storage block %s of %llu bytes%s, more than the %u that the device "
+        "binds of a buffer",
+        shader.clientOrigin.c_str(), vShader::ShaderNames[vShader::Index(shader.reflection.stage)], block.name.c_str(),
+        static_cast<unsigned long long>(bytes),
+        block.elementBytes != 0 ? " with one element of its array of run-time size" : "", largest);
+    return false;
   }
 
   bool LinkRasterInterfaces() {

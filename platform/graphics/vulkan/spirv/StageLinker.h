@@ -44,6 +44,12 @@ struct ProgramResource {
   uint32_t passSlot = kNone;
   uint32_t samplerIndex = kNone;
   handletd<vSampler> sampler;
+
+  /// Of a storage block that a client's stage reads, whose indices into its array of run-time size the linker keeps
+  /// within the length bound: the bytes that a bound range must hold, its fixed part and one element of that array,
+  /// and what messages call the client's pass. Any range serves the engine's own.
+  uint64_t leastBytes = 0;
+  std::string clientOrigin;
 };
 
 struct LinkedStage {
