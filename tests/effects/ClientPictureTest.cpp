@@ -147,6 +147,22 @@ TEST_F(ClientPictureTest, AFragmentStageReadsItsPrimitivesNumber) {
   EXPECT_GT(picture.Count(kGreen), 0u);
 }
 
+// Past an image lies what the device keeps beside it: a texel fetched past the texture's size reads its last texel,
+// whatever the device's robustness.
+TEST_F(ClientPictureTest, ATexelFetchedPastTheTextureReadsItsLastTexel) {
+  WriteClient("Fetched", Inherit("Basic") + "<SAMPLER><NAME>Map</NAME><SAMPLER_TYPE>sampler2D</SAMPLER_TYPE></SAMPLER>",
+              "<FRAGMENT_STAGE>Fetched</FRAGMENT_STAGE>",
+              "void ClientColor(SurfaceData s, inout vec4 color) {\n"
+              "  ivec2 at = s.texCoord.x < 0.5 ? ivec2(1, 0) : ivec2(1 << 20, -1 - int(gl_FragCoord.y));\n"
+              "  color = vec4(texelFetch(Map, at, int(gl_FragCoord.x) * 64).rgb, 1.0);\n}\n");
+  const Material fetched = ClientMaterial("Fetched");
+  fetched->SetParameterTexture("Map", MakeTexture({kRed, kGreen, kBlue, kYellow}, 4).Get());
+  AddQuad(fetched);
+  const test::Picture picture = Render();
+  EXPECT_EQ(picture.AtClip(-0.5, 0), kGreen) << TakeLog();
+  EXPECT_EQ(picture.AtClip(0.5, 0), kYellow);
+}
+
 TEST_F(ClientPictureTest, ARefusedEffectDrawsAsTheErrorEffectBesideOneThatIsNot) {
   const std::string blue = "void ClientColor(SurfaceData s, inout vec4 color) { color = vec4(0, 0, 1, 1); }\n";
   WriteClient("Good", Inherit("Basic"), "<FRAGMENT_STAGE>Good</FRAGMENT_STAGE>", blue + "// uniform int x;");

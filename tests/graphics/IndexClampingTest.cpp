@@ -15,6 +15,14 @@ namespace {
 
 using Instruction = gfx::SpirvModule::Instruction;
 
+/// A fragment stage of `text`, as glslang writes it.
+gfx::SpirvModule CompileFragment(const char* name, const char* text) {
+  const gfx::FrontEndResult compiled =
+      gfx::CompileFrontEnd({.stage = vShader::Stage::Fragment, .name = name, .text = text});
+  EXPECT_EQ(compiled.outcome, gfx::FrontEndResult::Outcome::Compiled) << compiled.message;
+  return gfx::SpirvModule(compiled.words);
+}
+
 /// Reads a block alone, one of an array of blocks, and the length that the code asks itself; indices computed,
 /// negative, constant past the end and zero.
 constexpr const char* kReads = R"(
@@ -64,10 +72,7 @@ Count CountIndices(const std::vector<Instruction>& code, const gfx::SpirvModule&
 }
 
 TEST(IndexClampingTest, EveryIndexIntoAnArrayOfRunTimeSizeIsKeptWithinItsLength) {
-  const gfx::FrontEndResult compiled =
-      gfx::CompileFrontEnd({.stage = vShader::Stage::Fragment, .name = "Reads", .text = kReads});
-  ASSERT_EQ(compiled.outcome, gfx::FrontEndResult::Outcome::Compiled) << compiled.message;
-  gfx::SpirvModule module(compiled.words);
+  gfx::SpirvModule module = CompileFragment("Reads", kReads);
   const Count before = CountIndices(module.Code(), module);
   EXPECT_EQ(before.lengths, 1u) << "the code's own";
   EXPECT_EQ(before.unselected, 4u);
@@ -78,6 +83,60 @@ TEST(IndexClampingTest, EveryIndexIntoAnArrayOfRunTimeSizeIsKeptWithinItsLength)
   EXPECT_EQ(after.selected, 4u);
   EXPECT_EQ(after.unselected, 0u);
   EXPECT_TRUE(gfx::ValidateSpirv(module.Assemble(), "Reads"));
+}
+
+/// Fetches and reads of every kind of image that a client reaches: a level, an offset, a layer and a sample each.
+constexpr const char* kFetches = R"(
+layout(binding = 0) uniform sampler2D plane;
+layout(binding = 1) uniform sampler2DArray layers;
+layout(binding = 2) uniform sampler2DMS samples;
+layout(binding = 3) uniform samplerBuffer texels;
+layout(binding = 4) uniform sampler3D volume;
+layout(binding = 5, rgba8) uniform readonly image2D picture;
+layout(location = 0) out vec4 color;
+void main() {
+  ivec2 far = ivec2(gl_FragCoord.xy) * 100000;
+  int at = int(gl_FragCoord.x);
+  color = texelFetch(plane, far, at) + texelFetchOffset(plane, -far, 0, ivec2(7, -8)) +
+          texelFetch(layers, ivec3(far, at), 0) + texelFetch(samples, far, at * 9) + texelFetch(texels, at << 20) +
+          texelFetch(volume, ivec3(far, -at), 1) + imageLoad(picture, far);
+}
+)";
+
+/// Per image instruction of the code: whether its coordinate is one that a select chose, and whether it is offset.
+struct Fetches {
+  size_t reads = 0, clamped = 0, offset = 0;
+};
+
+Fetches CountFetches(const std::vector<Instruction>& code) {
+  std::set<gfx::SpirvId> selects;
+  Fetches count;
+  for (const Instruction& instruction : code) {
+    if (instruction.op == spv::OpSelect) selects.insert(instruction.operands[1]);
+    if (instruction.op != spv::OpImageFetch && instruction.op != spv::OpImageRead) continue;
+    ++count.reads;
+    if (selects.contains(instruction.operands[3])) ++count.clamped;  // type, result, image, coordinate
+    const uint32_t mask = instruction.operands.size() > 4 ? instruction.operands[4] : 0;
+    if (mask & (spv::ImageOperandsConstOffsetMask | spv::ImageOperandsOffsetMask)) ++count.offset;
+  }
+  return count;
+}
+
+TEST(IndexClampingTest, EveryTexelThatCodeFetchesOrReadsLiesWithinItsImage) {
+  gfx::SpirvModule module = CompileFragment("Fetches", kFetches);
+  const Fetches before = CountFetches(module.Code());
+  EXPECT_EQ(before.reads, 7u);
+  EXPECT_EQ(before.offset, 1u);
+
+  module.ClampImageReads();
+  const Fetches after = CountFetches(module.Code());
+  EXPECT_EQ(after.reads, 7u);
+  EXPECT_EQ(after.clamped, 7u);
+  EXPECT_EQ(after.offset, 0u) << "an offset joins the coordinate that is clamped";
+  const auto count = [&](spv::Op op) { return std::ranges::count(module.Code(), op, &Instruction::op); };
+  EXPECT_EQ(count(spv::OpImageQueryLevels), 4) << "of each fetch with a level";
+  EXPECT_EQ(count(spv::OpImageQuerySamples), 1);
+  EXPECT_TRUE(gfx::ValidateSpirv(module.Assemble(), "Fetches"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -315,6 +316,176 @@ void SpirvModule::ClampInterpolatedSamples(uint32_t samples) {
     const SpirvId sample = instruction->operands[kSampleOperand];
     std::vector<Instruction> clamps;
     instruction->operands[kSampleOperand] = atMost.Clamp(clamps, sample, types.Find(types.TypeOf(sample)), last);
+    for (const Instruction& clamp : clamps) types.AddValue(clamp);
+    instruction = m_code.insert(instruction, clamps.begin(), clamps.end()) + static_cast<ptrdiff_t>(clamps.size());
+  }
+}
+
+}  // namespace gfx
+
+namespace gfx {
+
+namespace {
+
+// Of OpImageFetch and OpImageRead: result type, result, image, coordinate, and the image operands' mask and operands.
+constexpr size_t kReadImage = 2;
+constexpr size_t kReadCoordinate = 3;
+constexpr size_t kReadMask = 4;
+
+bool ReadsTexels(const SpirvModule::Instruction& instruction) {
+  return (instruction.op == spv::OpImageFetch || instruction.op == spv::OpImageRead) &&
+         instruction.operands.size() > kReadCoordinate;
+}
+
+/// Where each image operand that moves a read stands among an instruction's operands, past the mask.
+struct ReadOperands {
+  std::optional<size_t> lod, offset, sample;
+  bool isKnown = true;  ///< every bit of the mask is one whose operands are counted
+};
+
+ReadOperands FindReadOperands(const SpirvModule::Operands& operands) {
+  ReadOperands found;
+  if (operands.size() <= kReadMask) return found;
+  // The operands follow the mask in the order of its bits, each bit with this many.
+  struct Bit {
+    spv::ImageOperandsMask bit;
+    size_t count;
+  };
+  constexpr Bit kBits[] = {
+      {spv::ImageOperandsBiasMask, 1},           {spv::ImageOperandsLodMask, 1},
+      {spv::ImageOperandsGradMask, 2},           {spv::ImageOperandsConstOffsetMask, 1},
+      {spv::ImageOperandsOffsetMask, 1},         {spv::ImageOperandsConstOffsetsMask, 1},
+      {spv::ImageOperandsSampleMask, 1},         {spv::ImageOperandsMinLodMask, 1},
+      {spv::ImageOperandsMakeTexelAvailableMask, 1}, {spv::ImageOperandsMakeTexelVisibleMask, 1},
+      {spv::ImageOperandsNonPrivateTexelMask, 0},    {spv::ImageOperandsVolatileTexelMask, 0},
+      {spv::ImageOperandsSignExtendMask, 0},     {spv::ImageOperandsZeroExtendMask, 0},
+      {spv::ImageOperandsNontemporalMask, 0},    {spv::ImageOperandsOffsetsMask, 1}};
+  uint32_t mask = operands[kReadMask];
+  size_t at = kReadMask + 1;
+  for (const Bit& bit : kBits) {
+    const auto value = static_cast<uint32_t>(bit.bit);
+    if (!(mask & value)) continue;
+    mask &= ~value;
+    if (bit.bit == spv::ImageOperandsLodMask) found.lod = at;
+    if (bit.bit == spv::ImageOperandsConstOffsetMask || bit.bit == spv::ImageOperandsOffsetMask) found.offset = at;
+    if (bit.bit == spv::ImageOperandsSampleMask) found.sample = at;
+    at += bit.count;
+  }
+  found.isKnown = mask == 0 && at == operands.size();
+  return found;
+}
+
+/// The components of a coordinate into an image of this dimension, its layer included; 0 for those that no fetch or
+/// read reaches by a coordinate of its own (cubes, input attachments).
+uint32_t CoordinateComponents(uint32_t dimension, bool isArrayed) {
+  switch (static_cast<spv::Dim>(dimension)) {
+    case spv::Dim1D:
+    case spv::DimBuffer: return 1 + isArrayed;
+    case spv::Dim2D:
+    case spv::DimRect: return 2 + isArrayed;
+    case spv::Dim3D: return 3;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void SpirvModule::ClampImageReads() {
+  if (std::ranges::none_of(m_code, ReadsTexels)) return;
+  RequireCapability(spv::CapabilityImageQuery);
+  const SpirvId uintType = IntegerType(32);
+  const SpirvId boolType = FindOrAddType(spv::OpTypeBool, {});
+  const AtMost atMost(*this, uintType, boolType);
+  const SpirvId zero = Constant(0);
+  const SpirvId one = Constant(1);
+  // Of each count of components: the unsigned type, the boolean type and the constant of ones.
+  struct Vectors {
+    SpirvId uints = 0, bools = 0, ones = 0;
+  };
+  std::array<Vectors, 5> vectors{};
+  vectors[1] = {uintType, boolType, one};
+  for (uint32_t count = 2; count <= 4; ++count) {
+    const SpirvId uints = FindOrAddType(spv::OpTypeVector, {uintType, count});
+    const SpirvId ones = count == 2   ? AddConstant(spv::OpConstantComposite, uints, {one, one})
+                         : count == 3 ? AddConstant(spv::OpConstantComposite, uints, {one, one, one})
+                                      : AddConstant(spv::OpConstantComposite, uints, {one, one, one, one});
+    vectors[count] = {uints, FindOrAddType(spv::OpTypeVector, {boolType, count}), ones};
+  }
+  // Nothing is added to the globals past here, so what the table finds there stays where it is.
+  TypeTable types(m_globals, m_idBound);
+  const auto last = [&](std::vector<Instruction>& clamps, spv::Op query, SpirvId type, SpirvId image, SpirvId ones) {
+    const SpirvId count = NewId();
+    const SpirvId least = NewId();
+    clamps.push_back({query, {type, count, image}});
+    clamps.push_back({spv::OpISub, {type, least, count, ones}});
+    return least;
+  };
+
+  for (auto instruction = m_code.begin(); instruction != m_code.end(); ++instruction) {
+    types.AddValue(*instruction);
+    if (!ReadsTexels(*instruction)) continue;
+    Operands& operands = instruction->operands;
+    const SpirvId image = operands[kReadImage];
+    const Instruction* imageType = types.Find(types.TypeOf(image));
+    if (!imageType || imageType->op != spv::OpTypeImage) continue;
+    // Result, sampled type, dimension, depth, arrayed, multisampled, sampled.
+    const Operands& shape = imageType->operands;
+    const bool isMultisampled = shape[5] != 0;
+    const bool hasLevels = !isMultisampled && shape[2] != spv::DimBuffer && shape[6] == 1;
+    const uint32_t components = CoordinateComponents(shape[2], shape[4] != 0);
+    const Instruction* coordinateType = types.Find(types.TypeOf(operands[kReadCoordinate]));
+    const uint32_t given = !coordinateType                            ? 0
+                           : coordinateType->op == spv::OpTypeInt    ? 1
+                           : coordinateType->op == spv::OpTypeVector ? coordinateType->operands[2]
+                                                                     : 0;
+    ReadOperands read = FindReadOperands(operands);
+    if (components == 0 || given != components || !read.isKnown) continue;
+    const Vectors& vector = vectors[components];
+    std::vector<Instruction> clamps;
+
+    // The level first, as the size is that of the level read; then the offset, which moves the coordinate.
+    SpirvId level = zero;
+    if (read.lod) {
+      level = atMost.Clamp(clamps, operands[*read.lod], types.Find(types.TypeOf(operands[*read.lod])),
+                           last(clamps, spv::OpImageQueryLevels, uintType, image, one));
+      operands[*read.lod] = level;
+    }
+    SpirvId coordinate = operands[kReadCoordinate];
+    if (read.offset) {
+      const SpirvId moved = NewId();
+      clamps.push_back({spv::OpIAdd, {types.TypeOf(coordinate), moved, coordinate, operands[*read.offset]}});
+      coordinate = moved;
+      const uint32_t bit = static_cast<uint32_t>(operands[kReadMask] & (spv::ImageOperandsConstOffsetMask |
+                                                                         spv::ImageOperandsOffsetMask));
+      operands[kReadMask] &= ~bit;
+      operands.erase(operands.begin() + static_cast<ptrdiff_t>(*read.offset));
+      if (read.sample > read.offset) --*read.sample;
+    }
+    const SpirvId size = NewId();
+    if (hasLevels) {
+      clamps.push_back({spv::OpImageQuerySizeLod, {vector.uints, size, image, level}});
+    } else {
+      clamps.push_back({spv::OpImageQuerySize, {vector.uints, size, image}});
+    }
+    const SpirvId lastTexel = NewId();
+    clamps.push_back({spv::OpISub, {vector.uints, lastTexel, size, vector.ones}});
+    SpirvId asUnsigned = coordinate;
+    if (types.TypeOf(operands[kReadCoordinate]) != vector.uints) {
+      asUnsigned = NewId();
+      clamps.push_back({spv::OpBitcast, {vector.uints, asUnsigned, coordinate}});
+    }
+    const SpirvId inRange = NewId();
+    const SpirvId clamped = NewId();
+    clamps.push_back({spv::OpULessThanEqual, {vector.bools, inRange, asUnsigned, lastTexel}});
+    clamps.push_back({spv::OpSelect, {vector.uints, clamped, inRange, asUnsigned, lastTexel}});
+    operands[kReadCoordinate] = clamped;
+
+    if (read.sample) {
+      operands[*read.sample] =
+          atMost.Clamp(clamps, operands[*read.sample], types.Find(types.TypeOf(operands[*read.sample])),
+                       last(clamps, spv::OpImageQuerySamples, uintType, image, one));
+    }
+    if (operands.size() == kReadMask + 1 && operands[kReadMask] == 0) operands.pop_back();
     for (const Instruction& clamp : clamps) types.AddValue(clamp);
     instruction = m_code.insert(instruction, clamps.begin(), clamps.end()) + static_cast<ptrdiff_t>(clamps.size());
   }

@@ -102,6 +102,10 @@ class SpirvModule {
   /// Of a fragment stage: makes every sample that code interpolates at, past the last of `samples`, the last. The
   /// device reads a table of sample positions with it: past its end lies the host's memory.
   void ClampInterpolatedSamples(uint32_t samples);
+  /// Makes every texel that code fetches or reads from an image lie within it: a coordinate past the image's size, of
+  /// the level read, reads its last texel; so does a level past its levels and a sample past its samples, each the
+  /// last. An offset joins the coordinate. Past an image lies what the device keeps beside it.
+  void ClampImageReads();
   /// Has every variable of a function, and every private global, that has no initialiser start as zero, where its type
   /// holds values alone: without one it holds what the device left in its memory, which on another device may be
   /// another draw's data. A function's variable that every path stores whole before any other use keeps none

@@ -44,6 +44,7 @@ uint32_t FindLargestSampleCount() {
 void KeepClientCodeInBounds(SpirvModule& module, Stage stage) {
   VRENDER_PROFILE_SCOPE("vGraphicsCore::KeepClientCodeInBounds");
   module.ClampComputedIndices();
+  module.ClampImageReads();
   if (IsTessellation(stage)) module.ClampPatchVertexIndices();
   if (stage == Stage::Fragment) module.ClampInterpolatedSamples(FindLargestSampleCount());
   module.ZeroUninitialisedVariables();
