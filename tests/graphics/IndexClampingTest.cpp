@@ -93,13 +93,16 @@ layout(binding = 2) uniform sampler2DMS samples;
 layout(binding = 3) uniform samplerBuffer texels;
 layout(binding = 4) uniform sampler3D volume;
 layout(binding = 5, rgba8) uniform readonly image2D picture;
+layout(binding = 6, rgba8) uniform readonly imageCube cube;
+layout(binding = 7, rgba8) uniform readonly imageCubeArray cubes;
 layout(location = 0) out vec4 color;
 void main() {
   ivec2 far = ivec2(gl_FragCoord.xy) * 100000;
   int at = int(gl_FragCoord.x);
   color = texelFetch(plane, far, at) + texelFetchOffset(plane, -far, 0, ivec2(7, -8)) +
           texelFetch(layers, ivec3(far, at), 0) + texelFetch(samples, far, at * 9) + texelFetch(texels, at << 20) +
-          texelFetch(volume, ivec3(far, -at), 1) + imageLoad(picture, far);
+          texelFetch(volume, ivec3(far, -at), 1) + imageLoad(picture, far) + imageLoad(cube, ivec3(far, at)) +
+          imageLoad(cubes, ivec3(far, at * 7));
 }
 )";
 
@@ -125,13 +128,13 @@ Fetches CountFetches(const std::vector<Instruction>& code) {
 TEST(IndexClampingTest, EveryTexelThatCodeFetchesOrReadsLiesWithinItsImage) {
   gfx::SpirvModule module = CompileFragment("Fetches", kFetches);
   const Fetches before = CountFetches(module.Code());
-  EXPECT_EQ(before.reads, 7u);
+  EXPECT_EQ(before.reads, 9u);
   EXPECT_EQ(before.offset, 1u);
 
   module.ClampImageReads();
   const Fetches after = CountFetches(module.Code());
-  EXPECT_EQ(after.reads, 7u);
-  EXPECT_EQ(after.clamped, 7u);
+  EXPECT_EQ(after.reads, 9u);
+  EXPECT_EQ(after.clamped, 9u);
   EXPECT_EQ(after.offset, 0u) << "an offset joins the coordinate that is clamped";
   const auto count = [&](spv::Op op) { return std::ranges::count(module.Code(), op, &Instruction::op); };
   EXPECT_EQ(count(spv::OpImageQueryLevels), 4) << "of each fetch with a level";

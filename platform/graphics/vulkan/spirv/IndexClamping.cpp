@@ -375,18 +375,21 @@ ReadOperands FindReadOperands(const SpirvModule::Operands& operands) {
   return found;
 }
 
-/// The components of a coordinate into an image of this dimension, its layer included; 0 for those that no fetch or
-/// read reaches by a coordinate of its own (cubes, input attachments).
+/// The components of a coordinate into an image of this dimension, its layer included (of a cube, its face among the
+/// faces of all its cubes); 0 for those that no fetch or read reaches by a coordinate (input attachments).
 uint32_t CoordinateComponents(uint32_t dimension, bool isArrayed) {
   switch (static_cast<spv::Dim>(dimension)) {
     case spv::Dim1D:
     case spv::DimBuffer: return 1 + isArrayed;
     case spv::Dim2D:
     case spv::DimRect: return 2 + isArrayed;
-    case spv::Dim3D: return 3;
+    case spv::Dim3D:
+    case spv::DimCube: return 3;
     default: return 0;
   }
 }
+
+constexpr uint32_t kCubeFaces = 6;
 
 }  // namespace
 
@@ -398,6 +401,7 @@ void SpirvModule::ClampImageReads() {
   const AtMost atMost(*this, uintType, boolType);
   const SpirvId zero = Constant(0);
   const SpirvId one = Constant(1);
+  const SpirvId faces = Constant(kCubeFaces);
   // Of each count of components: the unsigned type, the boolean type and the constant of ones.
   struct Vectors {
     SpirvId uints = 0, bools = 0, ones = 0;
@@ -461,11 +465,25 @@ void SpirvModule::ClampImageReads() {
       operands.erase(operands.begin() + static_cast<ptrdiff_t>(*read.offset));
       if (read.sample > read.offset) --*read.sample;
     }
-    const SpirvId size = NewId();
+    SpirvId size = NewId();
     if (hasLevels) {
       clamps.push_back({spv::OpImageQuerySizeLod, {vector.uints, size, image, level}});
-    } else {
+    } else if (shape[2] != spv::DimCube) {
       clamps.push_back({spv::OpImageQuerySize, {vector.uints, size, image}});
+    } else {
+      // A cube's size is its faces' and, of an array of them, the number of cubes: a coordinate picks a face of one.
+      const bool isArrayed = shape[4] != 0;
+      clamps.push_back({spv::OpImageQuerySize, {vectors[isArrayed ? 3 : 2].uints, size, image}});
+      const SpirvId width = NewId(), height = NewId(), layers = NewId();
+      clamps.push_back({spv::OpCompositeExtract, {uintType, width, size, 0}});
+      clamps.push_back({spv::OpCompositeExtract, {uintType, height, size, 1}});
+      if (isArrayed) {
+        const SpirvId cubes = NewId();
+        clamps.push_back({spv::OpCompositeExtract, {uintType, cubes, size, 2}});
+        clamps.push_back({spv::OpIMul, {uintType, layers, cubes, faces}});
+      }
+      size = NewId();
+      clamps.push_back({spv::OpCompositeConstruct, {vector.uints, size, width, height, isArrayed ? layers : faces}});
     }
     const SpirvId lastTexel = NewId();
     clamps.push_back({spv::OpISub, {vector.uints, lastTexel, size, vector.ones}});
