@@ -5,6 +5,7 @@
 
 #include <map>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "graphics/vulkan/spirv/GlslCompiler.h"
@@ -45,7 +46,11 @@ struct Count {
 /// Of the access chains that end at an element of `entries` or `values`: glslang writes each as one chain.
 Count CountIndices(const std::vector<Instruction>& code, const gfx::SpirvModule& module) {
   std::set<gfx::SpirvId> selects;
+  // The module's 32-bit constants, by id; a computed index is none of them.
   std::map<gfx::SpirvId, uint32_t> constants;
+  gfx::SpirvModule::ForEachInstruction(module.Assemble(), [&](spv::Op op, std::span<const uint32_t> operands) {
+    if (op == spv::OpConstant && operands.size() == 3) constants[operands[1]] = operands[2];  // type, result, value
+  });
   Count count;
   for (const Instruction& instruction : code) {
     if (instruction.op == spv::OpArrayLength) ++count.lengths;
@@ -64,9 +69,8 @@ Count CountIndices(const std::vector<Instruction>& code, const gfx::SpirvModule&
       ++count.selected;
       continue;
     }
-    const Instruction& defined = module.Definition(index);
-    const bool isZero = defined.op == spv::OpConstant && defined.operands[2] == 0;  // type, result, value
-    if (!isZero) ++count.unselected;
+    const auto constant = constants.find(index);
+    if (constant == constants.end() || constant->second != 0) ++count.unselected;
   }
   return count;
 }
