@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -463,7 +464,10 @@ class Pool {
     }
   }
 
-  static uint32_t MostProcesses() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostProcesses); }
+  static uint32_t MostProcesses() {
+    static const uint32_t s_most = std::clamp(CompilerFence::CountUsableProcessors(), 1u, kMostProcesses);
+    return s_most;
+  }
 
   void StopPrewarming() { m_isStopping = true; }
 
@@ -546,6 +550,13 @@ void Witness(const FrontEndRequest& request, FrontEndResult& result) {
 }  // namespace
 
 namespace CompilerFence {
+
+uint32_t CountUsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<uint32_t>(CPU_COUNT(&set));
+}
 
 /// The request as it crosses, and the process that has it, or the result when there is no such process.
 struct Started::State {

@@ -17,6 +17,10 @@ namespace gfx {
 /// Any thread.
 namespace CompilerFence {
 
+/// The processors that the host may run on, which may be fewer than the machine has: the stages of a program compile
+/// side by side, and processes start, only where there are several.
+uint32_t CountUsableProcessors();
+
 /// The result, which the host checks before use. A stage that the process cannot finish (it passed a limit, crashed,
 /// or could not start) comes back as Outcome::PassedLimit, its message naming why.
 FrontEndResult Compile(const FrontEndRequest& request);

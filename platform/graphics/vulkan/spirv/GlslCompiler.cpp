@@ -1,7 +1,5 @@
 #include "graphics/vulkan/spirv/GlslCompiler.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
@@ -83,14 +81,6 @@ class HostTables {
 HostTables& GetHostTables() {
   static ZUN::vImmortal<HostTables> s_tables;
   return *s_tables;
-}
-
-/// The processors that this process may run on, which may be fewer than the machine has.
-uint32_t CountUsableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return static_cast<uint32_t>(CPU_COUNT(&set));
 }
 
 FrontEndRequest ToRequest(const GlslSource& source) {
@@ -410,7 +400,7 @@ void CompileGlslStages(std::span<const GlslSource> sources, const AcceptedStage&
   for (const GlslSource& source : sources) requests.push_back(ToRequest(source));
   // On one processor, stages side by side only take turns on it, each process's caches evicting the other's: one
   // after the other they finish sooner.
-  const bool goesSideBySide = sources.size() > 1 && CountUsableProcessors() > 1;
+  const bool goesSideBySide = sources.size() > 1 && CompilerFence::CountUsableProcessors() > 1;
   std::vector<size_t> clientStages;
   for (size_t index = 0; index < sources.size() && goesSideBySide; ++index) {
     if (requests[index].isClient && vShader::Index(sources[index].stage) < vShader::kStageCount) {
