@@ -71,6 +71,7 @@ class VRENDER_API vDisplayList final : private vGraphicsCore::vDrawNamer {
     uint32_t matrixSlotLimit = kMinMatrixSlots;
     uint32_t frameDescriptorCount = 0;  ///< made in this frame
     uint32_t frame = 1;
+    uint32_t materialChanges = 0;  ///< the table's count of changes that the descriptors were made after
     ZUN::vHash<uint64_t, MatrixDescriptor, MatrixKeyHash> matrixDescriptors;  ///< the others, by matrix and material id
   };
 
@@ -145,6 +146,8 @@ class VRENDER_API vDisplayList final : private vGraphicsCore::vDrawNamer {
   /// Where the descriptor of the key goes: a slot of `matrixSlots` or of the hash, and whether it is new. Null when
   /// memory is exhausted.
   std::pair<MatrixDescriptor*, bool> FindMatrixDescriptor(handletd<vRenderMatrix> matrix, uint64_t key);
+  /// Empties the slots and the hash of descriptors, whose sets may hold blocks that a material no longer has.
+  void ForgetMatrixDescriptors();
   vGraphicPacket MakeGraphicPacket(const vPacket& packet, const vPushContext& context, vSemanticContext& semantics,
                                    DeferredWrites* writes);
   void PushRun(uint32_t layerIndex, vxRenderBatch* batch, ZUN::vUInt128 key, const vGraphicPacket* first,

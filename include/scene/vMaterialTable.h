@@ -90,6 +90,9 @@ class VRENDER_API vMaterialTable {
   uint64_t GetNbMaterial() const;
   /// The effects of the materials that have a slot, each once.
   std::vector<const vEffect*> GetEffects() const;
+  /// Changes whenever blocks that a slot held since the last `ClearTableForFrame` may have been replaced: a block set
+  /// made of a slot's blocks before then must not be kept past it.
+  uint32_t GetChangeCount() const { return m_changes; }
   /// Counts the calls of `ClearTable`.
   uint32_t GetClearTimeStamp() const { return m_clearStamp; }
 
@@ -115,6 +118,8 @@ class VRENDER_API vMaterialTable {
   /// Adds the slot's persistent blocks to `blocks`, for the caller to give back.
   void ReleaseSlot(Slot slot, std::vector<vConstantsBlock::PersistentBlock>& blocks);
   void ForgetLastMaterial();
+  /// Counts a change of the entry's blocks if it was pushed since the last `ClearTableForFrame`.
+  void NoteChange(const Data& data);
 
   void UpdatePassParameters(const vPushContext& context, const vMaterial* material, const vRenderPassDesc& pass,
                             Slot slot);
@@ -127,7 +132,8 @@ class VRENDER_API vMaterialTable {
   void ReleaseHitGroup(Slot slot);
 
   const uint32_t m_tableIndex;
-  uint64_t m_lastSerial = 0;  // of the material pushed last
+  uint64_t m_lastSerial = 0;  // of the material pushed last, as is the next
+  vMaterialRevision m_lastRevision;
   Slot m_lastSlot = kNoSlot;
   const vPushContext* m_lastContext = nullptr;  // whose cameras the pass blocks hold
 
@@ -162,6 +168,7 @@ class VRENDER_API vMaterialTable {
 
   uint32_t m_passStamp = 0;
   uint32_t m_clearStamp = 0;
+  uint32_t m_changes = 0;
   vShaderBindingTable* m_bindingTable = nullptr;
   std::optional<uint32_t> m_deviceCallback;
   std::optional<int> m_refreshCallback;

@@ -90,23 +90,29 @@ void vDisplayList::DeletePassState() {
   if (m_passState) vCmdGroupManager::Delete(std::exchange(m_passState, {}));
 }
 
+void vDisplayList::ForgetMatrixDescriptors() {
+  FrameCache& cache = m_frameCache;
+  cache.lastMatrixKey = FrameCache::kNoKey;
+  // Every slot of the array is now older than the cache's frame. One in four billion times, the count starts over.
+  if (++cache.frame == 0) {
+    cache.matrixSlots = {};
+    cache.frame = 1;
+  }
+  if (cache.matrixDescriptors.Count() != 0) cache.matrixDescriptors.Clear();
+}
+
 void vDisplayList::ClearFrameCache(const RecycleBin& bin) {
   m_packets.Clear();
   m_frameCache.batch = nullptr;
   m_frameCache.resolutions.Clear();
-  m_frameCache.lastMatrixKey = FrameCache::kNoKey;
-  // Every slot of the array is older than the new frame. One in four billion frames, the count starts over.
   FrameCache& cache = m_frameCache;
   cache.matrixSlotLimit = std::max(FrameCache::kMinMatrixSlots, 2 * std::min(cache.frameDescriptorCount, 0x7FFFFFFFu));
   cache.frameDescriptorCount = 0;
-  if (++cache.frame == 0 || cache.matrixSlots.Count() > cache.matrixSlotLimit) {
-    cache.matrixSlots = {};
-    cache.frame = 1;
-  }
   // The next frame will be much like this one: make its room in one step.
-  const uint32_t descriptorCount = m_frameCache.matrixDescriptors.Count();
-  m_frameCache.matrixDescriptors.Clear();
-  m_frameCache.matrixDescriptors.Rehash(descriptorCount);
+  const uint32_t descriptorCount = cache.matrixDescriptors.Count();
+  ForgetMatrixDescriptors();
+  if (cache.matrixSlots.Count() > cache.matrixSlotLimit) cache.matrixSlots = {};
+  cache.matrixDescriptors.Rehash(descriptorCount);
 
   if (!m_materialTable) return;
   m_materialTable->ClearTableForFrame();

@@ -125,6 +125,10 @@ vDisplayList::MatrixDescriptor vDisplayList::GetMatrixDescriptors(uint32_t mater
   if (!record) return {};
 
   FrameCache& cache = m_frameCache;
+  if (const uint32_t changes = m_materialTable->GetChangeCount(); changes != cache.materialChanges) {
+    cache.materialChanges = changes;
+    ForgetMatrixDescriptors();
+  }
   const uint64_t key = uint64_t{matrix.value} << 32 | materialId;
   if (key == cache.lastMatrixKey) return cache.lastMatrixDescriptor;
 

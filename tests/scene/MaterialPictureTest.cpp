@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "core/vResourceManager.h"
 #include "graphics/vBackendManager.h"
@@ -189,6 +191,40 @@ TEST_F(MaterialPictureTest, MaterialsComeChangeAndGoWithoutLeavingAnythingBehind
   runFrames(200);
   EXPECT_EQ(vBackendManager::GetStatistics(), settled);
   EXPECT_LT(ProbeConstantsExtent(), extent + 20 * vConstantsBlock::kAlignment);
+}
+
+/// Runs its change, then draws its geometry: a host can change a material between two draws of one frame only from
+/// such a push.
+class ChangingAsPushed : public vRenderable {
+ public:
+  static ZUN::vRefPtr<vRenderable> Create(std::function<void()> change, ZUN::vRefPtr<vGeometry> geometry) {
+    return new ChangingAsPushed(std::move(change), std::move(geometry));
+  }
+
+  void Push(vPushContext& context, const vPushParameters& parameters) const override {
+    m_change();
+    m_geometry->Push(context, parameters);
+  }
+
+ private:
+  ChangingAsPushed(std::function<void()> change, ZUN::vRefPtr<vGeometry> geometry)
+      : m_change(std::move(change)), m_geometry(std::move(geometry)) {}
+
+  std::function<void()> m_change;
+  ZUN::vRefPtr<vGeometry> m_geometry;
+};
+
+TEST_F(MaterialPictureTest, AMaterialChangedBetweenTwoDrawsOfAFrameDrawsEachWithTheValuesItHadThen) {
+  const Material shared = FlatMaterial(kBlue);
+  for (const auto& [quad, color] : {std::pair{kLeftHalf, kRed}, std::pair{kRightHalf, kGreen}}) {
+    AddNode(ChangingAsPushed::Create([shared, color] { SetColor(shared, color); },
+                                     MakeGeometry(shared, {MakeQuad(quad)})));
+  }
+  for (int frame = 0; frame < 2; ++frame) {
+    const Picture picture = Render();
+    EXPECT_EQ(picture.AtClip(-0.5, 0), kRed) << frame;
+    EXPECT_EQ(picture.AtClip(0.5, 0), kGreen) << frame;
+  }
 }
 
 }  // namespace

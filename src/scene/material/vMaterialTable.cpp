@@ -73,7 +73,8 @@ vMaterialTable::Slot vMaterialTable::PushMaterial(const vPushContext& context, c
     ClearTableForFrame();
     m_lastContext = &context;
   }
-  if (material->GetSerial() == m_lastSerial) return m_lastSlot;
+  // A renderable's push may change a material between two draws of one frame.
+  if (material->GetSerial() == m_lastSerial && material->GetRevision() == m_lastRevision) return m_lastSlot;
 
   Data* data = FindData(*material);
   if (data && data->serial == material->GetSerial() && data->effect == material->GetEffect() &&
@@ -84,11 +85,13 @@ vMaterialTable::Slot vMaterialTable::PushMaterial(const vPushContext& context, c
     // The hit group stays: removing it would renumber another, which instances of this frame may have taken already.
     const PersistentRuntimeMaterialRT hitGroup =
         data ? std::exchange(m_recordsRT[data->slot], {}) : PersistentRuntimeMaterialRT();
+    if (data) NoteChange(*data);
     DeleteMaterialEntries({&material, 1});  // frees the very slot that is handed out next
     m_lastSlot = AddMaterialEntry(context, *material, pass);
     m_recordsRT[m_lastSlot] = hitGroup;
   }
   m_lastSerial = material->GetSerial();
+  m_lastRevision = material->GetRevision();
   return m_lastSlot;
 }
 
@@ -132,6 +135,7 @@ void vMaterialTable::RefreshMaterialEntry(const vPushContext& context, const vMa
                                           const vRenderPassDesc& pass, Data& data) {
   const vMaterialRevision revision = material.GetRevision();
   const bool hasChanged = revision != data.revision;
+  if (hasChanged) NoteChange(data);
   if (hasChanged || data.passStamp != m_passStamp) UpdatePassParameters(context, &material, pass, data.slot);
   data.passStamp = m_passStamp;
   if (!hasChanged) return;
@@ -205,6 +209,7 @@ void vMaterialTable::DeleteMaterialEntries(std::span<const vMaterial* const> mat
   for (const vMaterial* material : materials) {
     const auto found = m_materials->find(material);
     if (found == m_materials->end()) continue;
+    NoteChange(found->second);
     ReleaseSlot(found->second.slot, blocks);
     m_materials->erase(found);
     m_recentMaterials = {};
@@ -231,8 +236,13 @@ void vMaterialTable::ClearTable() {
 
 void vMaterialTable::ClearTableForFrame() {
   ++m_passStamp;
+  ++m_changes;
   m_sharedPassBlocks.Clear();
   ForgetLastMaterial();
+}
+
+void vMaterialTable::NoteChange(const Data& data) {
+  if (data.passStamp == m_passStamp) ++m_changes;
 }
 
 void vMaterialTable::ForgetLastMaterial() {
