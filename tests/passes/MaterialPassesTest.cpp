@@ -136,6 +136,34 @@ TEST_F(MaterialPassesTest, ALocalSizeCoversEveryPixelOfAnImageThatAQuadShows) {
   }
 }
 
+TEST_F(MaterialPassesTest, AnImageIsWrittenOnlyThroughAViewOfTheFormatThatTheShaderDeclares) {
+  const auto writeCoordinates = [&](const char* format) {
+    const std::string material = std::string("Coordinates") + format;
+    WriteComputeMaterial(material, R"(
+        layout(local_size_x = 8, local_size_y = 8) in;
+        void main() { imageStore(Out, ivec2(gl_GlobalInvocationID), vec4(gl_GlobalInvocationID.xy, 0, 255) / 255.0); })",
+                         "<STORAGE_IMAGE><NAME>Out</NAME><DECLARATION><TYPE>image2D</TYPE><FORMAT>" + std::string(format) +
+                             "</FORMAT><QUALIFIER>writeonly</QUALIFIER></DECLARATION></STORAGE_IMAGE>",
+                         R"("InputParameters": [{"Type": "Image", "Name": "Out"}])");
+    m_renderBuffer = MakeRenderBuffer(16, 8);
+    SetPasses({Clear("Image", kBlue),
+               Pass("ComputeShader", R"("MaterialName": ")" + material + R"(", "Inputs": ["Image"], "LocalSize": [8, 8, 1])"),
+               Show("Image")},
+              Target("Image", R"("Access": "READ_WRITE", "Format": "R16G16B16A16_FLOAT")"));
+    return Render();
+  };
+  const Picture declared = writeCoordinates("rgba16f");
+  EXPECT_EQ(declared.At(13, 6), (Pixel{13, 6, 0}));
+  EXPECT_EQ(TakeLog(), "");
+
+  // rgba8 texels written into a target of halves: the software device writes by the view, another device need not.
+  EXPECT_TRUE(writeCoordinates("rgba8").IsFilledWith(kBlue));
+  EXPECT_THAT(TakeLog(), HasSubstr("program \"Coordinatesrgba8\": \"Out\" is declared with the FORMAT rgba8, and "
+                                   "what is bound to it, resource \"Image\", is of another format, which rgba16f "
+                                   "declares; the shader is given a blank rgba8 image in its place\n  in the layers "
+                                   "text, layer \"Main\", unnamed pass 2"));
+}
+
 TEST_F(MaterialPassesTest, DispatchSizes) {
   const struct {
     const char* keys;

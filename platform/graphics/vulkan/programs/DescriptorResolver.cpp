@@ -39,7 +39,8 @@ class Resolver {
       }
       case ResourceType::Image: {
         const ImageRecord* image = m_backend.images.Find(handletd<vImage>(element.handle));
-        return image ? Suited(DescribeImage(*image, element), image->texture->Describe()) : std::nullopt;
+        if (!image || !IsOfDeclaredFormat(*image->texture)) return std::nullopt;
+        return Suited(DescribeImage(*image, element), image->texture->Describe());
       }
       case ResourceType::TextureBuffer:
       case ResourceType::StorageBuffer:
@@ -87,6 +88,21 @@ class Resolver {
              m_resource.name.c_str(), bound.c_str());
     }
     return descriptor;
+  }
+
+  /// Vulkan pairs each format that a shader declares an image with with one format of view: through a view of any
+  /// other, the device may read and write other texels than those of either format, as the software device does not.
+  bool IsOfDeclaredFormat(const Texture& texture) const {
+    const StorageFormat declared = ToStorageFormat(m_shape.storageFormat);
+    if (declared.view == vk::Format::eUndefined || texture.GetStorageFormat() == declared.view) return true;
+    const StorageFormat bound = FindStorageFormat(texture.GetStorageFormat());
+    const std::string format = *bound.glsl ? std::string("another format, which ") + bound.glsl + " declares"
+                                           : std::string("a format that no FORMAT declares");
+    Refuse("%s: \"%s\" is declared with the FORMAT %s, and what is bound to it, %s, is of %s; the shader is given a "
+           "blank %s image in its place",
+           m_resource.origin.c_str(), m_resource.name.c_str(), declared.glsl, texture.Describe().c_str(),
+           format.c_str(), declared.glsl);
+    return false;
   }
 
   /// The sampler that came with the texture, or else that of its sampler index, or else the program's own.
@@ -165,12 +181,12 @@ std::optional<Descriptor> HoldingTheBlock(const ProgramResource& resource, std::
       Refuse(
           "%s: the buffer bound to \"%s\" holds %llu bytes, and the placeholder %llu, fewer than the %llu that "
           "its block needs; the draw is not made",
-          resource.clientOrigin.c_str(), resource.name.c_str(), bytes(bound->range), bytes(placeholder.range), needed);
+          resource.origin.c_str(), resource.name.c_str(), bytes(bound->range), bytes(placeholder.range), needed);
     } else {
       Refuse(
           "%s: nothing is bound to \"%s\", and the placeholder holds %llu bytes, fewer than the %llu that its "
           "block needs; the draw is not made",
-          resource.clientOrigin.c_str(), resource.name.c_str(), bytes(placeholder.range), needed);
+          resource.origin.c_str(), resource.name.c_str(), bytes(placeholder.range), needed);
     }
     return std::nullopt;
   }
@@ -178,7 +194,7 @@ std::optional<Descriptor> HoldingTheBlock(const ProgramResource& resource, std::
     Refuse(
         "%s: the buffer bound to \"%s\" holds %llu bytes, fewer than the %llu that its block needs; the shader "
         "reads the placeholder's zeros in its place",
-        resource.clientOrigin.c_str(), resource.name.c_str(), bytes(bound->range), needed);
+        resource.origin.c_str(), resource.name.c_str(), bytes(bound->range), needed);
   }
   return placeholder;
 }

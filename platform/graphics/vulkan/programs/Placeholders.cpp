@@ -20,9 +20,14 @@ vTexture::Type TypeOf(TextureShape::Dimension dimension) {
   return vTexture::Type::Texture2D;
 }
 
-/// Integer images get a single 32-bit component, which atomic operations need.
+/// An image of a declared format gets one of that format where the engine has it. Other integer images get a single
+/// 32-bit component, which atomic operations need.
 vTextureFormat::Type FormatOf(const TextureShape& shape) {
   if (shape.shadow) return vTextureFormat::D16_UNORM;
+  if (const vTextureFormat::Type declared = ToStorageFormat(shape.storageFormat).texture;
+      declared != vTextureFormat::Undefined) {
+    return declared;
+  }
   return shape.numeric == NumericType::Float ? vTextureFormat::R8G8B8A8_UNORM : vTextureFormat::R32_UINT;
 }
 
@@ -39,10 +44,11 @@ vk::ImageView Placeholders::GetView(const TextureShape& shape, bool storage, boo
                                         .storage = storage});
   if (!texture) return nullptr;
 
-  // The view is made here because the engine has no signed integer format.
+  // The view is made here, as a signed one of an unsigned texture where the shape needs one.
   const TextureFormat& format = texture->GetFormat();
+  const bool isSigned = shape.numeric == NumericType::Int && format.kind != NumericKind::Int;
   const vk::ImageViewCreateInfo info({}, texture->GetImage(), ToViewType(shape),
-                                     shape.numeric == NumericType::Int ? vk::Format::eR32Sint : format.format, {},
+                                     isSigned ? vk::Format::eR32Sint : format.format, {},
                                      {format.GetMainAspect(), 0, 1, 0, texture->GetSliceCount()});
   view = Checked(m_backend.device->createImageViewUnique(info), "create an image view");
   return *view;

@@ -1,5 +1,10 @@
 #include "graphics/vulkan/programs/VulkanEnums.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include <glslang/SPIRV/spirv.hpp>
+
 namespace gfx {
 namespace {
 
@@ -51,6 +56,68 @@ NumericKind ToNumericKind(NumericType type) {
   using enum NumericKind;
   constexpr NumericKind kKinds[] = {Float, Int, UInt, Double, Float};
   return Lookup(kKinds, type);
+}
+
+namespace {
+
+using enum vk::Format;
+using namespace vTextureFormat;
+/// By spv::ImageFormat, from Unknown on.
+constexpr StorageFormat kStorageFormats[] = {
+    {},
+    {eR32G32B32A32Sfloat, R32G32B32A32_FLOAT, "rgba32f"},
+    {eR16G16B16A16Sfloat, R16G16B16A16_FLOAT, "rgba16f"},
+    {eR32Sfloat, R32_FLOAT, "r32f"},
+    {eR8G8B8A8Unorm, R8G8B8A8_UNORM, "rgba8"},
+    {eR8G8B8A8Snorm, Undefined, "rgba8_snorm"},
+    {eR32G32Sfloat, R32G32_FLOAT, "rg32f"},
+    {eR16G16Sfloat, R16G16_FLOAT, "rg16f"},
+    {eB10G11R11UfloatPack32, R11G11B10_FLOAT, "r11f_g11f_b10f"},
+    {eR16Sfloat, R16_FLOAT, "r16f"},
+    {eR16G16B16A16Unorm, R16G16B16A16_UNORM, "rgba16"},
+    {eA2B10G10R10UnormPack32, R10G10B10A2_UNORM, "rgb10_a2"},
+    {eR16G16Unorm, R16G16_UNORM, "rg16"},
+    {eR8G8Unorm, R8G8_UNORM, "rg8"},
+    {eR16Unorm, R16_UNORM, "r16"},
+    {eR8Unorm, R8_UNORM, "r8"},
+    {eR16G16B16A16Snorm, R16G16B16A16_SNORM, "rgba16_snorm"},
+    {eR16G16Snorm, R16G16_SNORM, "rg16_snorm"},
+    {eR8G8Snorm, Undefined, "rg8_snorm"},
+    {eR16Snorm, R16_SNORM, "r16_snorm"},
+    {eR8Snorm, Undefined, "r8_snorm"},
+    {eR32G32B32A32Sint, R32G32B32A32_INT, "rgba32i"},
+    {eR16G16B16A16Sint, R16G16B16A16_INT, "rgba16i"},
+    {eR8G8B8A8Sint, Undefined, "rgba8i"},
+    {eR32Sint, R32_INT, "r32i"},
+    {eR32G32Sint, R32G32_INT, "rg32i"},
+    {eR16G16Sint, R16G16_INT, "rg16i"},
+    {eR8G8Sint, Undefined, "rg8i"},
+    {eR16Sint, R16_INT, "r16i"},
+    {eR8Sint, Undefined, "r8i"},
+    {eR32G32B32A32Uint, R32G32B32A32_UINT, "rgba32ui"},
+    {eR16G16B16A16Uint, R16G16B16A16_UINT, "rgba16ui"},
+    {eR8G8B8A8Uint, R8G8B8A8_UINT, "rgba8ui"},
+    {eR32Uint, R32_UINT, "r32ui"},
+    {eA2B10G10R10UintPack32, R10G10B10_A2_UINT, "rgb10_a2ui"},
+    {eR32G32Uint, R32G32_UINT, "rg32ui"},
+    {eR16G16Uint, R16G16_UINT, "rg16ui"},
+    {eR8G8Uint, R8G8_UINT, "rg8ui"},
+    {eR16Uint, R16_UINT, "r16ui"},
+    {eR8Uint, R8_UINT, "r8ui"},
+    {eR64Uint, Undefined, "r64ui"},
+    {eR64Sint, Undefined, "r64i"},
+};
+static_assert(std::size(kStorageFormats) == spv::ImageFormatR64i + 1);
+
+}  // namespace
+
+StorageFormat ToStorageFormat(uint32_t format) {
+  return format < std::size(kStorageFormats) ? kStorageFormats[format] : StorageFormat{};
+}
+
+StorageFormat FindStorageFormat(vk::Format view) {
+  const auto* found = std::ranges::find(kStorageFormats, view, &StorageFormat::view);
+  return found != std::end(kStorageFormats) && view != eUndefined ? *found : StorageFormat{};
 }
 
 vk::BlendFactor ToVulkan(vBlendState::Factor factor) {

@@ -113,8 +113,7 @@ vk::ImageView Texture::GetStorageView(ViewType type, uint32_t mip, uint32_t firs
   if (!AllowsStorage()) return {};
   const vk::ImageSubresourceLayers layers = GetLayers(mip, firstSlice, sliceCount);
   vk::ImageSubresourceRange range(layers.aspectMask, layers.mipLevel, 1, layers.baseArrayLayer, sliceCount);
-  const vk::Format format = m_format.HasStorageTwin() ? vk::Format::eR8G8B8A8Unorm : m_format.format;
-  return FitRange(type, range) ? GetView(Usage::eStorage, type, range, format, {}) : nullptr;
+  return FitRange(type, range) ? GetView(Usage::eStorage, type, range, GetStorageFormat(), {}) : nullptr;
 }
 
 bool Texture::AllowsStorage() const {

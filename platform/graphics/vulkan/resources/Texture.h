@@ -40,6 +40,10 @@ class Texture {
   NumericKind GetSampledKind() const { return m_samplesStencil ? NumericKind::UInt : m_format.kind; }
   bool IsFilterable() const;
   bool AllowsStorage() const;
+  /// Of the views that shaders read and write it through as an image.
+  vk::Format GetStorageFormat() const {
+    return m_format.HasStorageTwin() ? vk::Format::eR8G8B8A8Unorm : m_format.format;
+  }
   /// Whether shadow samplers can compare against it.
   bool IsComparable() const { return !m_format.IsColor() && !m_samplesStencil; }
 

@@ -115,14 +115,26 @@ class Linker {
       PutSlotsFirst(slots);
     }
     if (m_program.Has(Stage::Vertex) && !LinkRasterInterfaces()) return std::nullopt;
+    const std::string origin = NameOrigin();
+    for (ProgramResource& resource : m_program.resources) resource.origin = origin;
     return std::move(m_program);
   }
 
  private:
-  bool Fail(const char* problem, const std::string& name) const {
-    // A client's program is named by its effect's file and pass, which its host knows.
+  /// A client's program is named by its effect's file and pass, which its host knows.
+  const std::string* FindClientOrigin() const {
     const auto client = std::ranges::find_if(m_shaders, &CompiledShader::IsClient);
-    const std::string origin = client != m_shaders.end() ? (*client)->clientOrigin + ": " : std::string();
+    return client != m_shaders.end() ? &(*client)->clientOrigin : nullptr;
+  }
+
+  std::string NameOrigin() const {
+    const std::string* client = FindClientOrigin();
+    return client ? *client : "program \"" + m_desc.name + '"';
+  }
+
+  bool Fail(const char* problem, const std::string& name) const {
+    const std::string* client = FindClientOrigin();
+    const std::string origin = client ? *client + ": " : std::string();
     Refuse("%sprogram \"%s\" does not link: \"%s\" %s", origin.c_str(), m_desc.name.c_str(), name.c_str(), problem);
     return false;
   }
@@ -222,7 +234,6 @@ class Linker {
     resource->stageMask |= vShader::Bit(stage.stage);
     if (isClientBlock) {
       resource->leastBytes = std::max(resource->leastBytes, LeastBytes(declared));
-      if (resource->clientOrigin.empty()) resource->clientOrigin = shader.clientOrigin;
     }
 
     stage.module.Decorate(declared.id, spv::DecorationDescriptorSet, 0);

@@ -46,10 +46,11 @@ struct ProgramResource {
   handletd<vSampler> sampler;
 
   /// Of a storage block that a client's stage reads, whose indices into its array of run-time size the linker keeps
-  /// within the length bound: the bytes that a bound range must hold, its fixed part and one element of that array,
-  /// and what messages call the client's pass. Any range serves the engine's own.
+  /// within the length bound: the bytes that a bound range must hold, its fixed part and one element of that array.
+  /// Any range serves the engine's own.
   uint64_t leastBytes = 0;
-  std::string clientOrigin;
+  /// What messages of what is bound call the program: the client's effect file and pass, or the program's name.
+  std::string origin;
 };
 
 struct LinkedStage {
