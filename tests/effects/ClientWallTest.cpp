@@ -327,7 +327,12 @@ TEST_F(StorageBlockTest, AnIndexPastTheArrayOfRunTimeSizeReadsItsLastElement) {
 TEST_F(StorageBlockTest, ABufferSmallerThanTheBlockIsNotRead) {
   WriteEntries("Short", Member("head") + Member("entries[]"),
                "  color = vec4(items.head.r, 1.0 - items.head.r, 0.0, 1.0);\n");
-  vNode3D* const node = AddQuad(Bound("Short", {kRedVector}));
+  // Two materials, each a group of draws of its own, which bind buffers of the same size: one message for both.
+  const Material left = Bound("Short", {kRedVector}), right = Bound("Short", {kBlueVector});
+  left->SetResourceName("Left");
+  right->SetResourceName("Right");
+  vNode3D* const node = AddQuad(left, test::kLeftHalf);
+  vNode3D* const other = AddQuad(right, test::kRightHalf);
   EXPECT_TRUE(Render().IsFilledWith(kGreen)) << "the placeholder's zeros";
   EXPECT_TRUE(Render().IsFilledWith(kGreen));
   const std::string told = "client effect " + m_files.PathOf("client-effects/Short.xml") +
@@ -337,6 +342,7 @@ TEST_F(StorageBlockTest, ABufferSmallerThanTheBlockIsNotRead) {
   EXPECT_THAT(log, HasSubstr(told));
   EXPECT_EQ(log.find(told), log.rfind(told)) << "told once";
   RemoveNode(node);
+  RemoveNode(other);
 
   // 128 KiB, twice the placeholder.
   WriteEntries("Long", Member("entries[8192]"), "  color = vec4(1.0, 0.0, 1.0, 1.0) + items.entries[8191];\n");

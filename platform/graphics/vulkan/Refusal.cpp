@@ -92,22 +92,42 @@ std::string JoinRefusals(const std::string& prefix, std::span<const std::string>
   return reasons.starts_with(prefix) ? reasons : prefix + ": " + reasons;
 }
 
-void Refuse(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  std::string message = FormatText(format, arguments);
-  va_end(arguments);
+struct RefusalTeller {
+  /// Logs `message` with where it comes from, unless `key`, or the whole text where there is none, has been logged.
+  static void Tell(std::string message, const std::string* key);
+};
+
+void RefusalTeller::Tell(std::string message, const std::string* key) {
   if (t_capture) {
     t_capture->m_texts.push_back(std::move(message));
     return;
   }
+  std::string once = key ? "once: " + *key : std::string();
   // A message's later lines are indented, those of a text that it tells too.
   for (size_t line = message.find('\n'); line != std::string::npos; line = message.find('\n', line + 1))
     message.insert(line + 1, "  ");
   if (const char* origin = FindOrigin(); origin && *origin) message.append("\n  in ").append(origin);
   if (const std::string drawn = NameDraw(); !drawn.empty()) message.append("\n  drawing ").append(drawn);
   if (t_tracing && !t_tracing->m_traced.empty()) message.append("\n  tracing ").append(t_tracing->m_traced);
-  if (GetLoggedTexts().Add(message)) ZUN::LogDefault(ZUN::kLogWarning, "vGraphicsCore : %s", message.c_str());
+  if (GetLoggedTexts().Add(key ? std::move(once) : message))
+    ZUN::LogDefault(ZUN::kLogWarning, "vGraphicsCore : %s", message.c_str());
+}
+
+void Refuse(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::string message = FormatText(format, arguments);
+  va_end(arguments);
+  RefusalTeller::Tell(std::move(message), nullptr);
+}
+
+void RefuseOnce(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::string message = FormatText(format, arguments);
+  va_end(arguments);
+  const std::string key = message;
+  RefusalTeller::Tell(std::move(message), &key);
 }
 
 void ForgetRefusals() { GetLoggedTexts().Clear(); }

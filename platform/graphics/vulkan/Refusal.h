@@ -12,10 +12,16 @@ struct vxRenderState;
 
 namespace gfx {
 
+struct RefusalTeller;
+
 /// Logs why a call or command was turned down, and where it came from when the caller has said so
 /// (vGraphicsCore::vOriginScope, vGraphicsCore::NameOrigin). Bad input tends to come back every frame, so a text that
 /// has been logged already is not logged again. Any thread.
 void Refuse(const char* format, ...) VRENDER_PRINTF(1, 2);
+
+/// As Refuse, but a text is logged once whatever draws it, with the first draw's name: for what a file says wrongly,
+/// which each group of materials that draws with it would tell again.
+void RefuseOnce(const char* format, ...) VRENDER_PRINTF(1, 2);
 
 /// Lets every text be logged again.
 void ForgetRefusals();
@@ -45,7 +51,7 @@ class TracingScope {
   const TracingScope* m_previous;
   std::string m_traced;
 
-  friend void Refuse(const char* format, ...);
+  friend struct RefusalTeller;
 };
 
 /// While one lives on a thread, what is refused there is kept in it, as Refuse was given it, rather than logged: the
@@ -63,7 +69,7 @@ class RefusalCapture {
   RefusalCapture* m_previous;
   std::vector<std::string> m_texts;
 
-  friend void Refuse(const char* format, ...);
+  friend struct RefusalTeller;
 };
 
 /// While a batch runs, what is refused on this thread comes from the origin of the command at `*key`, which the

@@ -98,7 +98,7 @@ class Resolver {
     const StorageFormat bound = FindStorageFormat(texture.GetStorageFormat());
     const std::string format = *bound.glsl ? std::string("another format, which ") + bound.glsl + " declares"
                                            : std::string("a format that no FORMAT declares");
-    Refuse("%s: \"%s\" is declared with the FORMAT %s, and what is bound to it, %s, is of %s; the shader is given a "
+    RefuseOnce("%s: \"%s\" is declared with the FORMAT %s, and what is bound to it, %s, is of %s; the shader is given a "
            "blank %s image in its place",
            m_resource.origin.c_str(), m_resource.name.c_str(), declared.glsl, texture.Describe().c_str(),
            format.c_str(), declared.glsl);
@@ -170,7 +170,7 @@ class Resolver {
 
 /// A client's storage block is read as far as its fixed part and the length of its array of run-time size, which must
 /// have one element at least (ProgramResource::leastBytes): a range that holds less gives the placeholder's in its
-/// place, or where that holds less too, no draw. Said once for each text.
+/// place, or where that holds less too, no draw. Said once for each text, whatever draws with it.
 std::optional<Descriptor> HoldingTheBlock(const ProgramResource& resource, std::optional<Descriptor> bound,
                                           const Descriptor& placeholder) {
   const auto bytes = [](vk::DeviceSize range) { return static_cast<unsigned long long>(range); };
@@ -178,12 +178,12 @@ std::optional<Descriptor> HoldingTheBlock(const ProgramResource& resource, std::
   if (bound && bound->range >= needed) return bound;
   if (placeholder.range < needed) {
     if (bound) {
-      Refuse(
+      RefuseOnce(
           "%s: the buffer bound to \"%s\" holds %llu bytes, and the placeholder %llu, fewer than the %llu that "
           "its block needs; the draw is not made",
           resource.origin.c_str(), resource.name.c_str(), bytes(bound->range), bytes(placeholder.range), needed);
     } else {
-      Refuse(
+      RefuseOnce(
           "%s: nothing is bound to \"%s\", and the placeholder holds %llu bytes, fewer than the %llu that its "
           "block needs; the draw is not made",
           resource.origin.c_str(), resource.name.c_str(), bytes(placeholder.range), needed);
@@ -191,7 +191,7 @@ std::optional<Descriptor> HoldingTheBlock(const ProgramResource& resource, std::
     return std::nullopt;
   }
   if (bound) {
-    Refuse(
+    RefuseOnce(
         "%s: the buffer bound to \"%s\" holds %llu bytes, fewer than the %llu that its block needs; the shader "
         "reads the placeholder's zeros in its place",
         resource.origin.c_str(), resource.name.c_str(), bytes(bound->range), needed);
