@@ -63,7 +63,8 @@ constexpr const char* kOutBuiltIns[] = {"modf",
 /// enable there, or place what is drawn elsewhere.
 constexpr const char* kBuiltInVariables[] = {"gl_FragCoord",    "gl_Layer",       "gl_ViewportIndex", "gl_PrimitiveID",
                                              "gl_SampleMaskIn", "gl_SampleMask",  "gl_ClipDistance",  "gl_CullDistance",
-                                             "gl_PointSize",    "gl_FragDepth",   "gl_in",            "gl_TessLevelOuter"};
+                                             "gl_PointSize",    "gl_FragDepth",   "gl_in",            "gl_TessLevelOuter",
+                                             "gl_SampleID",     "gl_HitTEXT",     "gl_InstanceID",    "gl_HelperInvocation"};
 constexpr const char* kReferenceTypes[] = {"EKomuPBRConstants", "SBWord", "SBFloat3", "uint64_t", "uvec2", "Poke"};
 constexpr const char* kDirectives[] = {"#line 1",
                                        "#line 300",
@@ -80,7 +81,28 @@ constexpr const char* kDirectives[] = {"#line 1",
                                        "#endif",
                                        "#extension all : warn",
                                        "#extension GL_ARB_shader_viewport_layer_array : enable",
-                                       "#pragma STDGL invariant(all)"};
+                                       "#extension GL_KHR_shader_subgroup_ballot : enable",
+                                       "#extension GL_ARB_shader_clock : enable",
+                                       "#extension GL_EXT_demote_to_helper_invocation : enable",
+                                       "#extension GL_EXT_terminate_invocation : enable",
+                                       "#extension GL_EXT_shader_atomic_int64 : enable",
+                                       "#extension GL_EXT_buffer_reference2 : enable",
+                                       "#extension GL_EXT_ray_query : enable",
+                                       "#pragma STDGL invariant(all)",
+                                       "#pragma use_vulkan_memory_model",
+                                       "#version 460",
+                                       "#define gl_Position vrPosition",
+                                       "layout(constant_id = 1000) const int vrSwitch = 1;",
+                                       "layout(depth_less) out float gl_FragDepth;",
+                                       "invariant gl_Position;",
+                                       // Statements, which count only inside a function, where some stages refuse them.
+                                       "demote;",
+                                       "terminateInvocation;",
+                                       "ignoreIntersectionEXT;",
+                                       "terminateRayEXT;",
+                                       "executeCallableEXT(0u, 0);",
+                                       "barrier();",
+                                       "gl_SampleMask[3] = 0;"};
 
 using Tokens = std::span<const char* const>;
 
