@@ -10,8 +10,8 @@
 #include "graphics/vulkan/spirv/ClientCapabilities.h"
 #include "graphics/vulkan/spirv/ClientCode.h"
 #include "graphics/vulkan/spirv/ClientInstructions.h"
+#include "graphics/vulkan/spirv/FunctionMatch.h"
 #include "graphics/vulkan/spirv/IsAmong.h"
-#include "graphics/vulkan/spirv/ResultAndType.h"
 #include "kernel/vSaturatingCount.h"
 #include "graphics/vulkan/spirv/SpirvCodeCost.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
@@ -109,23 +109,21 @@ std::string_view ShortName(std::string_view name) { return name.substr(0, name.f
 
 class AllowList {
  public:
-  explicit AllowList(const ClientStage& stage) : m_stage(stage), m_ids(IdBound(stage.words)) {}
+  /// `module` is the stage's, read whole.
+  AllowList(const ClientStage& stage, const ParsedModule& module)
+      : m_stage(stage), m_module(module), m_ids(module.Bound()) {}
 
   std::optional<std::string> Run() {
     if ((kClientStages & vShader::Bit(m_stage.stage)) == 0) return vShader::kNoClientStage;
-    if (m_ids.empty()) return "is no SPIR-V module that can be read";
-    // Most of a module's instructions are its functions', of four words or more.
-    constexpr size_t kWordsPerInstruction = 4;
-    m_code.reserve(m_stage.words.size() / kWordsPerInstruction);
-    const bool isWhole =
-        SpirvModule::ForEachInstruction(m_stage.words, [&](spv::Op op, Operands operands) { Declare(op, operands); });
-    if (!isWhole) return "is no SPIR-V module that can be read";
+    const std::span<const ParsedModule::Instruction> instructions = m_module.Instructions();
+    m_codeStart = instructions.size();  // where the module defines no function
+    for (const ParsedModule::Instruction& instruction : instructions) Declare(instruction);
     if (!m_broken) FindEngineBlocks();
     if (!m_broken) CheckGlobalSizes();
-    for (const Instruction& instruction : m_code) {
+    for (const ParsedModule::Instruction& instruction : instructions.subspan(m_codeStart)) {
       if (m_broken) break;
-      m_function = &m_functions[instruction.function];
-      if (!m_function->isAddressing) Check(instruction.op, instruction.operands);
+      if (instruction.op == spv::OpFunction) m_function = &m_functions[At(instruction.result).function - 1];
+      if (!m_function->isAddressing) Check(instruction);
     }
     m_function = nullptr;
     if (!m_broken) CheckClipAndCullDistances();
@@ -174,31 +172,18 @@ class AllowList {
     std::optional<bool> isEngines;
   };
 
-  struct Instruction {
-    spv::Op op;
-    Operands operands;
-    size_t function;
-  };
-
-  /// Of a module that can be read: each id of one takes words to define, and a bound past them, which the compiler's
-  /// process could give, would have the check set room aside for ids that do not exist.
-  static size_t IdBound(Operands words) {
-    constexpr size_t kIdBoundWord = 3;
-    return words.size() > kIdBoundWord && words[kIdBoundWord] <= words.size() ? words[kIdBoundWord] : 0;
-  }
-
   Id& At(uint32_t id) { return id < m_ids.size() ? m_ids[id] : (m_outOfBounds = {}); }
   Id& TypeOf(uint32_t value) { return At(At(value).type); }
   uint32_t StorageOf(uint32_t pointer) { return TypeOf(pointer).storage; }
 
   /// The module's declarations, in one pass: SPIR-V declares every type before its use.
-  void Declare(spv::Op op, Operands operands) {
+  void Declare(const ParsedModule::Instruction& instruction) {
+    const auto op = static_cast<spv::Op>(instruction.op);
+    const Operands operands = instruction.Operands();
     const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0; };
-    const auto [hasResult, hasType] = FindResultAndType(op);
-    if (hasResult && hasType) At(operand(1)).type = operand(0);
-    if (op == spv::OpFunction) DeclareFunction(operand(1));
+    if (instruction.type != 0) At(instruction.result).type = instruction.type;
+    if (op == spv::OpFunction) DeclareFunction(instruction.result, &instruction - m_module.Instructions().data());
     if (m_isInCode) {
-      m_code.push_back({op, operands, m_functions.size() - 1});
       if (op == spv::OpVariable) At(operand(1)).storage = operand(2);
       if (op == spv::OpLoad || op == spv::OpAccessChain || op == spv::OpInBoundsAccessChain)
         At(operand(2)).isRead = true;
@@ -230,9 +215,6 @@ class AllowList {
         }
         return;
       case spv::OpEntryPoint: m_entryPoint = operand(1); return;
-      case spv::OpName:
-        if (!operands.empty()) m_names.emplace_back(operands[0], operands.subspan(1));
-        return;
       case spv::OpExecutionMode: return CheckExecutionMode(operands);
       case spv::OpExecutionModeId: return Break("declares an execution mode by ids");
       case spv::OpDecorationGroup:
@@ -724,13 +706,11 @@ class AllowList {
   }
 
   /// The module's first name for `id`, or nothing.
-  std::string NameOf(uint32_t id) const {
-    const auto named = std::ranges::find(m_names, id, &std::pair<uint32_t, Operands>::first);
-    return named == m_names.end() ? std::string() : SpirvModule::DecodeString(named->second);
-  }
+  std::string NameOf(uint32_t id) const { return m_module.FirstName(id); }
 
-  /// The debug names precede the code.
-  void DeclareFunction(uint32_t id) {
+  /// The debug names precede the code, which starts at the first function, the instruction at `position`.
+  void DeclareFunction(uint32_t id, size_t position) {
+    if (!m_isInCode) m_codeStart = position;
     m_isInCode = true;
     std::string name = NameOf(id);
     const bool isAddressing = !name.empty() && m_stage.isAddressing && m_stage.isAddressing(name);
@@ -747,17 +727,21 @@ class AllowList {
   /// A variable that holds a reference is an engine block's when the engine's own addressing code, and nothing else,
   /// points it somewhere: client code can store no reference, and its own such variables are never pointed anywhere.
   void FindEngineBlocks() {
-    for (const Instruction& instruction : m_code) {
-      if (instruction.op != spv::OpStore || instruction.operands.empty()) continue;
-      Id& variable = At(instruction.operands[0]);
-      if (variable.isGlobal && m_functions[instruction.function].isAddressing &&
+    const Function* function = nullptr;
+    for (const ParsedModule::Instruction& instruction : m_module.Instructions().subspan(m_codeStart)) {
+      if (instruction.op == spv::OpFunction) function = &m_functions[At(instruction.result).function - 1];
+      if (instruction.op != spv::OpStore || instruction.words.size() < 2) continue;
+      Id& variable = At(instruction.words[1]);
+      if (variable.isGlobal && function->isAddressing &&
           At(At(variable.type).pointee).holdsReference) {
         variable.isEngineBlock = true;
       }
     }
   }
 
-  void Check(spv::Op op, Operands operands) {
+  void Check(const ParsedModule::Instruction& instruction) {
+    const auto op = static_cast<spv::Op>(instruction.op);
+    const Operands operands = instruction.Operands();
     const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0; };
     const InstructionRule rule = kClientInstructionTable.Find(op);
     if (rule.use == Use::Refused && IsAmong(kTraces, op))
@@ -766,8 +750,7 @@ class AllowList {
     if ((rule.stages & vShader::Bit(m_stage.stage)) == 0) {
       return Break(std::string("uses the instruction ") + spvOpcodeString(op) + ", which its stage may not");
     }
-    const auto [hasResult, hasType] = FindResultAndType(op);
-    if (hasResult && hasType && !CheckResult(rule.use, operand(0), operand(1), operand(2))) return;
+    if (instruction.type != 0 && !CheckResult(rule.use, operand(0), operand(1), operand(2))) return;
     if (op == spv::OpUndef) return CheckUndefined(operand(0));
 
     switch (rule.use) {
@@ -1003,7 +986,7 @@ class AllowList {
                                      .cost = limits::kCodeCost,
                                      .arrayComponents = limits::kOwnVariableBytes / sizeof(float),
                                      .branchNesting = limits::kBranchNesting};
-    const std::optional<SpirvCostExcess> excess = FindSpirvCostPast(m_stage.words, kLimits);
+    const std::optional<SpirvCostExcess> excess = FindSpirvCostPast(m_module, kLimits);
     if (!excess) return;
     const std::string where = excess->place.empty() ? std::string("a function without a name")
                               : excess->isGlobal    ? "the global variable " + excess->place
@@ -1016,7 +999,7 @@ class AllowList {
         return Break("nests branches and loops more than " + std::to_string(kLimits.branchNesting) +
                      " deep with its calls written out, in " + where);
       case SpirvCostExcess::Limit::Tangled:
-        return Break("holds branches too tangled to weigh in " + std::to_string(SpirvCostSteps(m_stage.words.size())) +
+        return Break("holds branches too tangled to weigh in " + std::to_string(SpirvCostSteps(m_module.Words().size())) +
                      " steps, in " + where);
       case SpirvCostExcess::Limit::Cost:
         return Break("weighs " + std::to_string(excess->cost) + " with its calls and loops written out, more than the " +
@@ -1031,16 +1014,16 @@ class AllowList {
   }
 
   const ClientStage& m_stage;
+  const ParsedModule& m_module;
   std::vector<Id> m_ids;  // by id
   Id m_outOfBounds;
-  std::vector<std::pair<uint32_t, Operands>> m_names;  // the words of each OpName, decoded where one is asked for
   std::vector<MemberLayout> m_memberLayouts;
   size_t m_sortedLayouts = 0;  // of m_memberLayouts, sorted by structure
   std::vector<BuiltInUse> m_builtIns;
   std::vector<Matrix> m_matrices;
   std::vector<Function> m_functions;
   bool m_isInCode = false;
-  std::vector<Instruction> m_code;
+  size_t m_codeStart = 0;  // of the module's instructions: its first function's
   Function* m_function = nullptr;  // the one whose code is being checked
   uint32_t m_entryPoint = 0;
   uint32_t m_glslInstructions = ~0u;
@@ -1055,7 +1038,10 @@ class AllowList {
 }  // namespace
 
 std::optional<std::string> FindBrokenCodeRule(const ClientStage& stage) {
-  return AllowList(stage).Run();
+  if (stage.module && stage.module->HoldsCode()) return AllowList(stage, *stage.module).Run();
+  const std::optional<ParsedModule> module = ParsedModule::View(stage.words);
+  if (!module) return "is no SPIR-V module that can be read";
+  return AllowList(stage, *module).Run();
 }
 
 }  // namespace gfx

@@ -12,6 +12,7 @@
 namespace gfx {
 
 struct DeviceFeatures;
+class ParsedModule;
 
 /// Whether a function, by its name in the SPIR-V (with its parameter types, as glslang writes it), is one of the
 /// engine's that read through addresses.
@@ -66,6 +67,9 @@ struct StageLimits {
 struct ClientStage {
   vShader::Stage stage = vShader::Stage::Vertex;
   std::span<const uint32_t> words;
+  /// The words as the host read them, where it has: the checks share it. Without it they read the words themselves,
+  /// and refuse what cannot be read.
+  const ParsedModule* module = nullptr;
   IsAddressing isAddressing;
   /// Asked only of the functions that index an array of textures without a length, which only the engine's may; without
   /// it, none is the engine's.

@@ -356,16 +356,18 @@ const ParsedModule* EngineOrigin::GetModule(ParsedModule::Scope scope) {
   // A stage with addressing code has it compared, and is read whole at once.
   if (!m_compiled.addressingFunctions.empty()) scope = ParsedModule::Scope::Whole;
   if (!m_parsedScope || (*m_parsedScope == ParsedModule::Scope::Globals && scope == ParsedModule::Scope::Whole)) {
-    m_module = ParsedModule::Parse(m_compiled.words, scope);
+    m_module = ParsedModule::View(m_compiled.words, scope);
     m_parsedScope = scope;
   }
   return m_module ? &*m_module : nullptr;
 }
 
 std::optional<std::string> EngineOrigin::ProveWellFormed() {
-  if (!GetModule()) return "is no SPIR-V module that can be read";
+  if (!GetModule(ParsedModule::Scope::Whole)) return "is no SPIR-V module that can be read";
   return std::nullopt;
 }
+
+const ParsedModule* EngineOrigin::WellFormedModule() const { return m_module ? &*m_module : nullptr; }
 
 bool EngineOrigin::ProveEngines(std::string_view function) {
   if (std::ranges::find(m_proven, function) != m_proven.end()) return true;

@@ -32,6 +32,9 @@ class EngineOrigin {
   /// The module is one that the host's checks and edits can take in (ParsedModule::Parse), which they assume: what
   /// the validator would refuse besides waits for the linked stage.
   std::optional<std::string> ProveWellFormed();
+  /// The module as ProveWellFormed read it, whole, which the stage's other checks share; null before it, or where it
+  /// failed. It views the compiled words.
+  const ParsedModule* WellFormedModule() const;
 
   /// The functions that the process says are the engine's addressing code, and which the allow-list therefore exempts
   /// (ClientCode.h), are that code: each is, instruction for instruction, a function of the host's own of that name.

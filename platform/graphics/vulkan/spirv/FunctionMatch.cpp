@@ -45,15 +45,20 @@ class ModuleShape {
  public:
   explicit ModuleShape(uint32_t bound) : m_kinds(bound, Kind::Undefined) {}
 
-  /// `words` of one instruction, which the reader took, and what each is.
-  bool Add(std::span<const uint32_t> words, std::span<const SpirvWord> kinds, bool isInFunction) {
-    const uint32_t op = words[0] & spv::OpCodeMask;
+  /// One instruction, which the reader took; sets its result and its type.
+  bool Add(ParsedModule::Instruction& instruction) {
+    const std::span<const uint32_t> words = instruction.words;
+    const std::span<const SpirvWord> kinds = instruction.kinds;
+    const bool isInFunction = instruction.isInFunction;
+    const uint32_t op = instruction.op;
     const bool definesGlobal =
         !isInFunction && (IsTypeDefinition(op) || IsConstantDefinition(op) || op == spv::OpVariable);
     uint32_t result = 0;
     for (size_t index = 1; index < words.size(); ++index) {
       const SpirvWord word = kinds[index];
       if (word == SpirvWord::Result) result = words[index];
+      // The reader puts a result's type first.
+      if (word == SpirvWord::Type && index == 1) instruction.type = words[index];
       if (word != SpirvWord::Id && word != SpirvWord::Type) continue;
       const uint32_t id = words[index];
       if (id == 0 || id >= m_kinds.size()) return false;
@@ -65,6 +70,7 @@ class ModuleShape {
       if (kind == Kind::Undefined) m_laterDefined.push_back(id);
       if (op == spv::OpTypeForwardPointer) m_kinds[id] = Kind::ForwardPointer;
     }
+    instruction.result = result;
     if (result == 0) return true;
     if (result >= m_kinds.size()) return false;
     Kind& defined = m_kinds[result];
@@ -98,9 +104,18 @@ class ModuleShape {
 }  // namespace
 
 std::optional<ParsedModule> ParsedModule::Parse(std::span<const uint32_t> words, Scope scope) {
+  return Read(words, scope, true);
+}
+
+std::optional<ParsedModule> ParsedModule::View(std::span<const uint32_t> words, Scope scope) {
+  return Read(words, scope, false);
+}
+
+std::optional<ParsedModule> ParsedModule::Read(std::span<const uint32_t> words, Scope scope, bool isCopied) {
   ParsedModule module;
   if (!ReadSpirv(words, module.m_kinds)) return std::nullopt;
-  module.m_words.assign(words.begin(), words.end());
+  if (isCopied) module.m_ownWords.assign(words.begin(), words.end());
+  module.m_words = isCopied ? std::span<const uint32_t>(module.m_ownWords) : words;
   constexpr size_t kBoundWord = 3;
   ModuleShape shape(words[kBoundWord]);
   // Room ahead, so that little grows while the words are read: glslang's instructions take more than three words on
@@ -110,19 +125,20 @@ std::optional<ParsedModule> ParsedModule::Parse(std::span<const uint32_t> words,
   module.m_definitions.resize(words[kBoundWord]);
 
   const bool keepsCode = scope == Scope::Whole;
+  module.m_holdsCode = keepsCode;
   bool isInFunction = false;
   size_t functionStart = 0;
-  const std::span<const uint32_t> all(module.m_words);
+  const std::span<const uint32_t> all = module.m_words;
   const std::span<const SpirvWord> kinds(module.m_kinds);
   constexpr size_t kHeaderWords = 5;
   for (size_t at = kHeaderWords; at < all.size();) {
     const size_t length = all[at] >> spv::WordCountShift;  // which the reader checked
-    const Instruction instruction{.op = all[at] & spv::OpCodeMask,
-                                  .words = all.subspan(at, length),
-                                  .kinds = kinds.subspan(at, length),
-                                  .isInFunction = isInFunction || (all[at] & spv::OpCodeMask) == spv::OpFunction};
+    Instruction instruction{.op = all[at] & spv::OpCodeMask,
+                            .words = all.subspan(at, length),
+                            .kinds = kinds.subspan(at, length),
+                            .isInFunction = isInFunction || (all[at] & spv::OpCodeMask) == spv::OpFunction};
     at += length;
-    if (!shape.Add(instruction.words, instruction.kinds, instruction.isInFunction)) return std::nullopt;
+    if (!shape.Add(instruction)) return std::nullopt;
     if (instruction.isInFunction && !keepsCode) {
       isInFunction = instruction.op != spv::OpFunctionEnd;
       continue;
@@ -160,10 +176,7 @@ void ParsedModule::Add(const Instruction& instruction, bool& isInFunction, size_
     functionStart = index;
   }
   constexpr size_t kTargetWord = 1;
-  constexpr size_t kMostDefinitionWords = 3;  // the opcode, the result type and the result
-  for (size_t word = 1; word < words.size() && word < kMostDefinitionWords; ++word) {
-    if (instruction.kinds[word] == SpirvWord::Result) m_definitions[words[word]] = index + 1;
-  }
+  if (instruction.result != 0) m_definitions[instruction.result] = index + 1;  // within the bound: the shape saw it
   const bool hasTarget = words.size() > kTargetWord;
   if (IsAnnotation(op) && hasTarget) m_annotations.emplace_back(words[kTargetWord], index);
   if (op == spv::OpName) m_names.emplace_back(words[kTargetWord], index);  // the reader saw its name

@@ -15,7 +15,8 @@
 namespace gfx {
 
 /// A SPIR-V module read by its grammar (SpirvReader.h), which tells every word that is an id from one that is not, for
-/// comparing its functions with those of another module. Owns a copy of the words.
+/// comparing its functions with those of another module, and for the checks of a client stage, which share what it
+/// read. Owns a copy of the words, or views those of its caller.
 class ParsedModule {
  public:
   ParsedModule(ParsedModule&&) = default;
@@ -29,6 +30,27 @@ class ParsedModule {
   /// defined before their users, with types and constants where a type takes them; no type as a value of code; no id
   /// used that nothing defines. Every instruction is checked, whatever the scope.
   static std::optional<ParsedModule> Parse(std::span<const uint32_t> words, Scope scope = Scope::Whole);
+  /// The same, viewing `words` rather than copying them: they must outlive the module.
+  static std::optional<ParsedModule> View(std::span<const uint32_t> words, Scope scope = Scope::Whole);
+
+  /// One instruction as read: views into the module's words and what each of them is.
+  struct Instruction {
+    uint32_t op = 0;
+    std::span<const uint32_t> words;  ///< the whole instruction
+    std::span<const SpirvWord> kinds;
+    bool isInFunction = false;  ///< from OpFunction to OpFunctionEnd
+    uint32_t type = 0;          ///< of its result, or 0 where it defines none with a type
+    uint32_t result = 0;        ///< the id that it defines, or 0
+    /// The words after the opcode.
+    std::span<const uint32_t> Operands() const { return words.subspan(1); }
+  };
+  /// Those of the scope, in the module's order: the checks of a client stage walk them rather than the words.
+  std::span<const Instruction> Instructions() const { return m_instructions; }
+  std::span<const uint32_t> Words() const { return m_words; }
+  /// Whether it holds the code of its functions (Scope::Whole).
+  bool HoldsCode() const { return m_holdsCode; }
+  /// The module's bound of ids, which the reader proved no larger than its words.
+  uint32_t Bound() const { return static_cast<uint32_t>(m_definitions.size()); }
 
   /// The ids of the functions whose first debug name is `name`.
   std::vector<uint32_t> FunctionsNamed(std::string_view name) const;
@@ -50,14 +72,6 @@ class ParsedModule {
  private:
   friend class FunctionMatcher;
   ParsedModule() = default;
-
-  /// Views into the module's own words and what each is.
-  struct Instruction {
-    uint32_t op = 0;
-    std::span<const uint32_t> words;  ///< the whole instruction
-    std::span<const SpirvWord> kinds;
-    bool isInFunction = false;  ///< from OpFunction to OpFunctionEnd
-  };
 
   struct Function {
     uint32_t id = 0;
@@ -81,8 +95,11 @@ class ParsedModule {
   /// Sorts pairs of a target and an index by target, each target's in their order; false for a target past `bound`.
   static bool SortByTarget(std::vector<std::pair<uint32_t, size_t>>& targeted, uint32_t bound);
 
+  static std::optional<ParsedModule> Read(std::span<const uint32_t> words, Scope scope, bool isCopied);
+
   // Moved, never copied: the instructions view the words and their kinds.
-  std::vector<uint32_t> m_words;
+  std::vector<uint32_t> m_ownWords;    // empty where the module views its caller's
+  std::span<const uint32_t> m_words;  // its own or its caller's
   std::vector<SpirvWord> m_kinds;
   std::vector<Instruction> m_instructions;
   std::vector<size_t> m_definitions;  // by id: the index of its instruction plus 1, or 0
@@ -93,6 +110,7 @@ class ParsedModule {
   std::set<uint32_t> m_oddlyDecorated;
   std::vector<Function> m_functions;
   std::vector<GlobalVariable> m_variables;
+  bool m_holdsCode = false;
 };
 
 /// Tells whether a function of one module is instruction for instruction a function of another: the results of the one

@@ -185,7 +185,8 @@ std::optional<std::string> CheckClientCode(const FrontEndRequest& request, const
   // resources; the host takes its word for none of them, nor for the module's being well formed.
   EngineOrigin origin(request, sections.GetClientTextStart(), compiled);
   if (std::optional<std::string> illFormed = origin.ProveWellFormed()) return illFormed;
-  if (const uint64_t bytes = CountOwnVariableBytes(compiled.words); bytes > compiler_limits::kOwnVariableBytes) {
+  const ParsedModule& module = *origin.WellFormedModule();
+  if (const uint64_t bytes = CountOwnVariableBytes(module); bytes > compiler_limits::kOwnVariableBytes) {
     return "declares " + std::to_string(bytes) + " bytes of variables, more than the " +
            std::to_string(compiler_limits::kOwnVariableBytes) + " that a stage may hold";
   }
@@ -194,6 +195,7 @@ std::optional<std::string> CheckClientCode(const FrontEndRequest& request, const
                                                         compiled.addressingFunctions.end());
   const ClientStage code{.stage = stage,
                          .words = compiled.words,
+                         .module = &module,
                          .isAddressing = [&](std::string_view function) { return addressing.contains(function); },
                          .isEngines = [&](std::string_view function) { return origin.ProveEngines(function); },
                          .blockBytes = [&](std::string_view block) { return sections.FindBlockBytes(block); },

@@ -6,6 +6,7 @@
 
 #include <glslang/SPIRV/GLSL.std.450.h>
 
+#include "graphics/vulkan/spirv/FunctionMatch.h"
 #include "graphics/vulkan/spirv/IsAmong.h"
 #include "graphics/vulkan/spirv/LoopTrips.h"
 #include "graphics/vulkan/spirv/ResultAndType.h"
@@ -172,13 +173,16 @@ constexpr uint32_t kHalfWidth = 16, kWordWidth = 32, kLongWidth = 64;
 
 class Weigher {
  public:
-  Weigher(std::span<const uint32_t> words, const CodeCostLimits& limits) : m_words(words), m_limits(limits) {}
+  /// Of `module` where it is given, which the host read from `words`; of the words alone otherwise.
+  Weigher(std::span<const uint32_t> words, const ParsedModule* module, const CodeCostLimits& limits)
+      : m_words(words), m_module(module), m_limits(limits) {}
 
   std::optional<SpirvCostExcess> Run();
   uint64_t Steps() const { return m_budget.Taken(); }
 
  private:
   bool Read();
+  void Take(spv::Op op, Operands operands, ResultAndType defines);
   void Declare(spv::Op op, Operands operands);
   void DeclareType(spv::Op op, Operands operands);
   void Place(spv::Op op, Operands operands, uint32_t result);
@@ -226,6 +230,7 @@ class Weigher {
   }
 
   std::span<const uint32_t> m_words;
+  const ParsedModule* m_module;
   const CodeCostLimits& m_limits;
   std::vector<Id> m_ids;
   Id m_outOfBounds;
@@ -256,25 +261,37 @@ bool Weigher::Read() {
   // Most instructions of a module are its functions', of four words or more.
   constexpr size_t kWordsPerInstruction = 4;
   m_code.reserve(m_words.size() / kWordsPerInstruction);
-  const bool isRead = SpirvModule::ForEachInstruction(m_words, [&](spv::Op op, Operands operands) {
-    Step();
-    const auto [hasResult, hasType] = FindResultAndType(op);
-    const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0; };
-    if (hasResult) At(operand(hasType ? 1 : 0)).definedBy = op;
-    if (hasResult && hasType) At(operand(1)).type = operand(0);
-    Declare(op, operands);
-    if (const uint32_t result = operand(hasType ? 1 : 0); hasResult && result < m_isFunctionVariable.size()) {
-      constexpr size_t kStorage = 2;
-      m_isFunctionVariable[result] = op == spv::OpVariable && operand(kStorage) == spv::StorageClassFunction;
+  bool isRead = true;
+  if (m_module) {
+    // Read by the grammar already, which tells each instruction's result and type.
+    for (const ParsedModule::Instruction& instruction : m_module->Instructions()) {
+      Take(static_cast<spv::Op>(instruction.op), instruction.Operands(),
+           {.hasResult = instruction.result != 0, .hasType = instruction.type != 0});
     }
-    Place(op, operands, hasResult && hasType ? operand(1) : 0);
-  });
+  } else {
+    isRead = SpirvModule::ForEachInstruction(
+        m_words, [&](spv::Op op, Operands operands) { Take(op, operands, FindResultAndType(op)); });
+  }
   for (size_t index = 0; index < m_functions.size(); ++index) {
     const size_t end = index + 1 < m_functions.size() ? m_functions[index + 1].firstInstruction : m_code.size();
     Function& function = m_functions[index];
     function.code = std::span(m_code).subspan(function.firstInstruction, end - function.firstInstruction);
   }
   return isRead;
+}
+
+void Weigher::Take(spv::Op op, Operands operands, ResultAndType defines) {
+  const auto [hasResult, hasType] = defines;
+  Step();
+  const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0; };
+  if (hasResult) At(operand(hasType ? 1 : 0)).definedBy = op;
+  if (hasResult && hasType) At(operand(1)).type = operand(0);
+  Declare(op, operands);
+  if (const uint32_t result = operand(hasType ? 1 : 0); hasResult && result < m_isFunctionVariable.size()) {
+    constexpr size_t kStorage = 2;
+    m_isFunctionVariable[result] = op == spv::OpVariable && operand(kStorage) == spv::StorageClassFunction;
+  }
+  Place(op, operands, hasResult && hasType ? operand(1) : 0);
 }
 
 void Weigher::Declare(spv::Op op, Operands operands) {
@@ -901,10 +918,14 @@ std::optional<SpirvCostExcess> Weigher::Run() {
 
 std::optional<SpirvCostExcess> FindSpirvCostPast(std::span<const uint32_t> words, const CodeCostLimits& limits,
                                                  uint64_t* steps) {
-  Weigher weigher(words, limits);
+  Weigher weigher(words, nullptr, limits);
   std::optional<SpirvCostExcess> excess = weigher.Run();
   if (steps) *steps = weigher.Steps();
   return excess;
+}
+
+std::optional<SpirvCostExcess> FindSpirvCostPast(const ParsedModule& module, const CodeCostLimits& limits) {
+  return Weigher(module.Words(), &module, limits).Run();
 }
 
 }  // namespace gfx

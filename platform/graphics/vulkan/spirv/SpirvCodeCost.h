@@ -9,6 +9,8 @@
 
 namespace gfx {
 
+class ParsedModule;
+
 /// Where a module passes a limit on its code, or why it could not be weighed.
 struct SpirvCostExcess {
   enum class Limit {
@@ -43,5 +45,7 @@ constexpr uint64_t SpirvCostSteps(uint64_t words) { return SaturatingAdd(uint64_
 /// SpirvCostSteps. `steps`, when given, receives those taken. Any thread.
 std::optional<SpirvCostExcess> FindSpirvCostPast(std::span<const uint32_t> words, const CodeCostLimits& limits,
                                                  uint64_t* steps = nullptr);
+/// The same of a module that the host read (FunctionMatch.h), whole, which it walks rather than the words.
+std::optional<SpirvCostExcess> FindSpirvCostPast(const ParsedModule& module, const CodeCostLimits& limits);
 
 }  // namespace gfx

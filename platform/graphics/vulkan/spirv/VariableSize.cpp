@@ -5,6 +5,7 @@
 
 #include <glslang/SPIRV/spirv.hpp>
 
+#include "graphics/vulkan/spirv/FunctionMatch.h"
 #include "graphics/vulkan/spirv/SpirvModule.h"
 #include "kernel/vSaturatingCount.h"
 
@@ -83,6 +84,13 @@ uint64_t CountOwnVariableBytes(std::span<const uint32_t> words) {
   SizeScan scan(static_cast<uint32_t>(std::min<size_t>(words[kIdBoundWord], words.size())));
   SpirvModule::ForEachInstruction(words,
                                   [&](spv::Op op, std::span<const uint32_t> operands) { scan.Visit(op, operands); });
+  return scan.total;
+}
+
+uint64_t CountOwnVariableBytes(const ParsedModule& module) {
+  SizeScan scan(module.Bound());
+  for (const ParsedModule::Instruction& instruction : module.Instructions())
+    scan.Visit(static_cast<spv::Op>(instruction.op), instruction.Operands());
   return scan.total;
 }
 
