@@ -98,6 +98,12 @@ const Fault kFaults[] = {
        const size_t pointer = Find(words, spv::OpTypePointer);
        words[pointer + 3] = words[kBoundWord] - 1;
      }},
+    {"an id that nothing defines",
+     [](Words& words) { words[Find(words, spv::OpFAdd) + 3] = words[kBoundWord]++; }},
+    {"a type where code takes a value",
+     [](Words& words) { words[Find(words, spv::OpFAdd) + 3] = words[Find(words, spv::OpTypeFloat) + 1]; }},
+    {"a constant where a type must stand",
+     [](Words& words) { words[Find(words, spv::OpFAdd) + 1] = words[Find(words, spv::OpSpecConstant) + 2]; }},
 };
 
 TEST(SpirvReaderTest, ReadsWhatGlslangWritesAndRefusesEachFaultOfAProcess) {

@@ -27,80 +27,6 @@ bool IsAnnotation(uint32_t op) {
   }
 }
 
-/// Types of another opcode than the first ones' are refused where a type must stand.
-bool IsTypeDefinition(uint32_t op) {
-  return (op >= spv::OpTypeVoid && op <= spv::OpTypeForwardPointer) || op == spv::OpTypeAccelerationStructureKHR ||
-         op == spv::OpTypeRayQueryKHR;
-}
-
-bool IsConstantDefinition(uint32_t op) {
-  return (op >= spv::OpConstantTrue && op <= spv::OpSpecConstantOp) || op == spv::OpUndef;
-}
-
-/// What the host's checks and edits of a module take for granted, and the reader, which checks each instruction
-/// against the grammar, does not: each id defined once; every type, constant and global defined before what uses it,
-/// of the kind that its place takes; no type where code takes a value; and no id used that nothing defines. The rest
-/// of SPIR-V's rules wait for the validator, which runs on the linked stage.
-class ModuleShape {
- public:
-  explicit ModuleShape(uint32_t bound) : m_kinds(bound, Kind::Undefined) {}
-
-  /// One instruction, which the reader took; sets its result and its type.
-  bool Add(ParsedModule::Instruction& instruction) {
-    const std::span<const uint32_t> words = instruction.words;
-    const std::span<const SpirvWord> kinds = instruction.kinds;
-    const bool isInFunction = instruction.isInFunction;
-    const uint32_t op = instruction.op;
-    const bool definesGlobal =
-        !isInFunction && (IsTypeDefinition(op) || IsConstantDefinition(op) || op == spv::OpVariable);
-    uint32_t result = 0;
-    for (size_t index = 1; index < words.size(); ++index) {
-      const SpirvWord word = kinds[index];
-      if (word == SpirvWord::Result) result = words[index];
-      // The reader puts a result's type first.
-      if (word == SpirvWord::Type && index == 1) instruction.type = words[index];
-      if (word != SpirvWord::Id && word != SpirvWord::Type) continue;
-      const uint32_t id = words[index];
-      if (id == 0 || id >= m_kinds.size()) return false;
-      const Kind kind = m_kinds[id];
-      if (word == SpirvWord::Type && kind != Kind::Type) return false;
-      if (definesGlobal && !IsDefinedAhead(op, index, id)) return false;
-      // Code takes a type only as a function's type.
-      if (isInFunction && kind == Kind::Type && word != SpirvWord::Type && op != spv::OpFunction) return false;
-      if (kind == Kind::Undefined) m_laterDefined.push_back(id);
-      if (op == spv::OpTypeForwardPointer) m_kinds[id] = Kind::ForwardPointer;
-    }
-    instruction.result = result;
-    if (result == 0) return true;
-    if (result >= m_kinds.size()) return false;
-    Kind& defined = m_kinds[result];
-    if (defined != Kind::Undefined && !(defined == Kind::ForwardPointer && op == spv::OpTypePointer)) return false;
-    defined = IsTypeDefinition(op) ? Kind::Type : IsConstantDefinition(op) ? Kind::Constant : Kind::Value;
-    return true;
-  }
-
-  /// Once every instruction is in.
-  bool IsWhole() const {
-    return std::ranges::none_of(m_laterDefined, [&](uint32_t id) { return m_kinds[id] == Kind::Undefined; });
-  }
-
- private:
-  enum class Kind : uint8_t { Undefined, ForwardPointer, Type, Constant, Value };
-
-  /// In a type, every operand is a type but an array's length, a constant, and the type of a pointer declared ahead.
-  bool IsDefinedAhead(uint32_t op, size_t word, uint32_t id) const {
-    const Kind kind = m_kinds[id];
-    if (!IsTypeDefinition(op)) return kind != Kind::Undefined;
-    if (op == spv::OpTypeForwardPointer) return kind == Kind::Undefined || kind == Kind::ForwardPointer;
-    constexpr size_t kArrayLengthWord = 3;  // after the opcode, the result and the element
-    if (op == spv::OpTypeArray && word == kArrayLengthWord) return kind == Kind::Constant;
-    return kind == Kind::Type || kind == Kind::ForwardPointer;
-  }
-
-  std::vector<Kind> m_kinds;             // by id
-  std::vector<uint32_t> m_laterDefined;  // ids used before their definitions: in code, labels, phis and functions
-};
-
 }  // namespace
 
 std::optional<ParsedModule> ParsedModule::Parse(std::span<const uint32_t> words, Scope scope) {
@@ -113,39 +39,35 @@ std::optional<ParsedModule> ParsedModule::View(std::span<const uint32_t> words, 
 
 std::optional<ParsedModule> ParsedModule::Read(std::span<const uint32_t> words, Scope scope, bool isCopied) {
   ParsedModule module;
-  if (!ReadSpirv(words, module.m_kinds)) return std::nullopt;
+  std::vector<SpirvInstruction> read;
+  if (!ReadSpirvModule(words, module.m_kinds, read)) return std::nullopt;
   if (isCopied) module.m_ownWords.assign(words.begin(), words.end());
   module.m_words = isCopied ? std::span<const uint32_t>(module.m_ownWords) : words;
   constexpr size_t kBoundWord = 3;
-  ModuleShape shape(words[kBoundWord]);
-  // Room ahead, so that little grows while the words are read: glslang's instructions take more than three words on
-  // average.
-  constexpr size_t kWordsPerInstruction = 3;
-  module.m_instructions.reserve(words.size() / kWordsPerInstruction);
   module.m_definitions.resize(words[kBoundWord]);
 
   const bool keepsCode = scope == Scope::Whole;
   module.m_holdsCode = keepsCode;
+  module.m_instructions.reserve(keepsCode ? read.size() : 0);
   bool isInFunction = false;
   size_t functionStart = 0;
   const std::span<const uint32_t> all = module.m_words;
   const std::span<const SpirvWord> kinds(module.m_kinds);
-  constexpr size_t kHeaderWords = 5;
-  for (size_t at = kHeaderWords; at < all.size();) {
-    const size_t length = all[at] >> spv::WordCountShift;  // which the reader checked
-    Instruction instruction{.op = all[at] & spv::OpCodeMask,
-                            .words = all.subspan(at, length),
-                            .kinds = kinds.subspan(at, length),
-                            .isInFunction = isInFunction || (all[at] & spv::OpCodeMask) == spv::OpFunction};
-    at += length;
-    if (!shape.Add(instruction)) return std::nullopt;
+  for (const SpirvInstruction& taken : read) {
+    const size_t length = all[taken.start] >> spv::WordCountShift;  // which the reader checked
+    const Instruction instruction{.op = all[taken.start] & spv::OpCodeMask,
+                                  .words = all.subspan(taken.start, length),
+                                  .kinds = kinds.subspan(taken.start, length),
+                                  .isInFunction = taken.isInFunction,
+                                  .type = taken.type,
+                                  .result = taken.result};
     if (instruction.isInFunction && !keepsCode) {
       isInFunction = instruction.op != spv::OpFunctionEnd;
       continue;
     }
     module.Add(instruction, isInFunction, functionStart);
   }
-  if (isInFunction || !shape.IsWhole()) return std::nullopt;
+  if (isInFunction) return std::nullopt;
   // Sorted by target, each target's in the order of the module, so that a name's first comes first.
   if (!SortByTarget(module.m_annotations, words[kBoundWord]) || !SortByTarget(module.m_names, words[kBoundWord]))
     return std::nullopt;
@@ -176,7 +98,7 @@ void ParsedModule::Add(const Instruction& instruction, bool& isInFunction, size_
     functionStart = index;
   }
   constexpr size_t kTargetWord = 1;
-  if (instruction.result != 0) m_definitions[instruction.result] = index + 1;  // within the bound: the shape saw it
+  if (instruction.result != 0) m_definitions[instruction.result] = index + 1;  // within the bound, which the reader proved
   const bool hasTarget = words.size() > kTargetWord;
   if (IsAnnotation(op) && hasTarget) m_annotations.emplace_back(words[kTargetWord], index);
   if (op == spv::OpName) m_names.emplace_back(words[kTargetWord], index);  // the reader saw its name

@@ -25,10 +25,11 @@ class ParsedModule {
   /// What a module keeps of the words: all of them, or what lies outside its functions.
   enum class Scope : uint8_t { Whole, Globals };
 
-  /// Nothing for words that the reader refuses, or that break one of the rules of SPIR-V that the host's checks and
-  /// edits of a module take for granted: ids within its bound and each defined once; types, constants and globals
-  /// defined before their users, with types and constants where a type takes them; no type as a value of code; no id
-  /// used that nothing defines. Every instruction is checked, whatever the scope.
+  /// Nothing for words that the reader refuses (ReadSpirvModule: the grammar, and the rules of SPIR-V that the host's
+  /// checks and edits of a module take for granted: ids within its bound and each defined once; types, constants and
+  /// globals defined before their users, with types and constants where a type takes them; no type as a value of code;
+  /// no id used that nothing defines), or whose last function does not end. Every instruction is checked, whatever the
+  /// scope.
   static std::optional<ParsedModule> Parse(std::span<const uint32_t> words, Scope scope = Scope::Whole);
   /// The same, viewing `words` rather than copying them: they must outlive the module.
   static std::optional<ParsedModule> View(std::span<const uint32_t> words, Scope scope = Scope::Whole);

@@ -313,10 +313,22 @@ constexpr uint32_t kBitsPerWord = 32;
 /// the checks take it for no value of a module.
 constexpr uint32_t kEnumerantEnd = spv::CapabilityMax;
 
+/// Types of another opcode than the first ones' are refused where a type must stand.
+bool IsTypeDefinition(uint32_t op) {
+  return (op >= spv::OpTypeVoid && op <= spv::OpTypeForwardPointer) || op == spv::OpTypeAccelerationStructureKHR ||
+         op == spv::OpTypeRayQueryKHR;
+}
+
+bool IsConstantDefinition(uint32_t op) {
+  return (op >= spv::OpConstantTrue && op <= spv::OpSpecConstantOp) || op == spv::OpUndef;
+}
+
 class Reader {
  public:
-  Reader(std::span<const uint32_t> words, uint32_t bound, std::vector<SpirvWord>& kinds)
-      : m_words(words), m_kinds(kinds), m_ids(bound) {}
+  /// Proves the module's shape as well where `instructions` is given, which receives each instruction read.
+  Reader(std::span<const uint32_t> words, uint32_t bound, std::vector<SpirvWord>& kinds,
+         std::vector<SpirvInstruction>* instructions)
+      : m_words(words), m_kinds(kinds), m_ids(bound), m_instructions(instructions) {}
 
   /// Reads the instruction of `length` words at `start`.
   bool Read(size_t start, size_t length) {
@@ -326,18 +338,29 @@ class Reader {
     m_start = start;
     m_at = start + 1;
     m_end = start + length;
+    m_instruction = {.start = start, .isInFunction = m_isInFunction || op == spv::OpFunction};
+    m_definesGlobal =
+        !m_instruction.isInFunction && (IsTypeDefinition(op) || IsConstantDefinition(op) || op == spv::OpVariable);
     if (!ReadDefinitions(grammar->defines) || !ReadOperands(grammar->operands)) return false;
-    return m_at == m_end && Learn(op, grammar->defines);
+    return m_at == m_end && Learn(op, grammar->defines) && (!m_instructions || Define(op));
+  }
+
+  /// Once every instruction is read: each id that code used ahead of its definition is defined.
+  bool IsWhole() const {
+    return std::ranges::none_of(m_laterDefined, [&](uint32_t id) { return m_ids[id].shape == Shape::Undefined; });
   }
 
  private:
   enum class Import : uint8_t { None, Glsl, NonSemantic };
+  /// What an id is to the proof of the module's shape.
+  enum class Shape : uint8_t { Undefined, ForwardPointer, Type, Constant, Value };
 
   /// What the reader needs to know of an id.
   struct Facts {
     uint32_t type = 0;   ///< of a result
     uint32_t width = 0;  ///< of an integer or floating-point type
     Import import = Import::None;
+    Shape shape = Shape::Undefined;
   };
 
   bool Take(SpirvWord kind) {
@@ -347,7 +370,53 @@ class Reader {
   }
 
   bool TakeId(SpirvWord kind = SpirvWord::Id) {
-    return m_at < m_end && m_words[m_at] != 0 && m_words[m_at] < m_ids.size() && Take(kind);
+    if (m_at >= m_end || m_words[m_at] == 0 || m_words[m_at] >= m_ids.size()) return false;
+    if (m_instructions && !IsInShape(kind, m_words[m_at], m_at - m_start)) return false;
+    m_kinds[m_at++] = kind;
+    return true;
+  }
+
+  /// Of the shape: an id of the instruction, the `word`th, which uses it, or which it defines once read whole.
+  bool IsInShape(SpirvWord kind, uint32_t id, size_t word) {
+    if (kind == SpirvWord::Result) {
+      m_instruction.result = id;
+      return true;
+    }
+    const spv::Op op = static_cast<spv::Op>(m_words[m_start] & spv::OpCodeMask);
+    const Shape shape = m_ids[id].shape;
+    if (kind == SpirvWord::Type) {
+      if (shape != Shape::Type) return false;
+      m_instruction.type = id;
+    }
+    if (m_definesGlobal && !IsDefinedAhead(op, word, id)) return false;
+    // Code takes a type only as a function's type.
+    if (m_instruction.isInFunction && shape == Shape::Type && kind != SpirvWord::Type && op != spv::OpFunction)
+      return false;
+    if (shape == Shape::Undefined) m_laterDefined.push_back(id);
+    if (op == spv::OpTypeForwardPointer) m_ids[id].shape = Shape::ForwardPointer;
+    return true;
+  }
+
+  /// In a type, every operand is a type but an array's length, a constant, and the type of a pointer declared ahead.
+  bool IsDefinedAhead(spv::Op op, size_t word, uint32_t id) const {
+    const Shape shape = m_ids[id].shape;
+    if (!IsTypeDefinition(op)) return shape != Shape::Undefined;
+    if (op == spv::OpTypeForwardPointer) return shape == Shape::Undefined || shape == Shape::ForwardPointer;
+    constexpr size_t kArrayLengthWord = 3;  // after the opcode, the result and the element
+    if (op == spv::OpTypeArray && word == kArrayLengthWord) return shape == Shape::Constant;
+    return shape == Shape::Type || shape == Shape::ForwardPointer;
+  }
+
+  /// Defines the instruction's result, once its uses are in, and keeps the instruction.
+  bool Define(spv::Op op) {
+    m_isInFunction = m_instruction.isInFunction && op != spv::OpFunctionEnd;
+    if (const uint32_t result = m_instruction.result; result != 0) {
+      Shape& defined = m_ids[result].shape;
+      if (defined != Shape::Undefined && !(defined == Shape::ForwardPointer && op == spv::OpTypePointer)) return false;
+      defined = IsTypeDefinition(op) ? Shape::Type : IsConstantDefinition(op) ? Shape::Constant : Shape::Value;
+    }
+    m_instructions->push_back(m_instruction);
+    return true;
   }
 
   /// Every word is a literal until it is taken as another kind: literals are only stepped over.
@@ -518,11 +587,16 @@ class Reader {
   size_t m_start = 0;  // of the instruction being read
   size_t m_at = 0;
   size_t m_end = 0;
+  // Of the proof of the shape, where it is asked for:
+  std::vector<SpirvInstruction>* m_instructions;
+  SpirvInstruction m_instruction;  // the one being read
+  bool m_definesGlobal = false;    // it defines a type, a constant or a global variable
+  bool m_isInFunction = false;     // after it, from OpFunction to OpFunctionEnd
+  std::vector<uint32_t> m_laterDefined;  // ids used before their definitions: in code, labels, phis and functions
 };
 
-}  // namespace
-
-bool ReadSpirv(std::span<const uint32_t> words, std::vector<SpirvWord>& kinds) {
+bool Read(std::span<const uint32_t> words, std::vector<SpirvWord>& kinds,
+          std::vector<SpirvInstruction>* instructions) {
   constexpr size_t kHeaderWords = 5;
   constexpr size_t kVersionWord = 1;
   constexpr size_t kBoundWord = 3;
@@ -539,13 +613,26 @@ bool ReadSpirv(std::span<const uint32_t> words, std::vector<SpirvWord>& kinds) {
   if (bound == 0 || bound > words.size()) return false;
 
   kinds.assign(words.size(), SpirvWord::Literal);
-  Reader reader(words, bound, kinds);
+  Reader reader(words, bound, kinds, instructions);
   for (size_t at = kHeaderWords; at < words.size();) {
     const size_t length = words[at] >> spv::WordCountShift;
     if (length == 0 || length > words.size() - at || !reader.Read(at, length)) return false;
     at += length;
   }
-  return true;
+  return !instructions || reader.IsWhole();
+}
+
+}  // namespace
+
+bool ReadSpirv(std::span<const uint32_t> words, std::vector<SpirvWord>& kinds) { return Read(words, kinds, nullptr); }
+
+bool ReadSpirvModule(std::span<const uint32_t> words, std::vector<SpirvWord>& kinds,
+                     std::vector<SpirvInstruction>& instructions) {
+  instructions.clear();
+  // Most instructions of a module take more than three words.
+  constexpr size_t kWordsPerInstruction = 3;
+  instructions.reserve(words.size() / kWordsPerInstruction);
+  return Read(words, kinds, &instructions);
 }
 
 }  // namespace gfx

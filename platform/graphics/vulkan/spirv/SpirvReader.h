@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -24,9 +25,28 @@ enum class SpirvWord : uint8_t {
 /// has, or of a non-semantic set; each enumerant and mask, built-ins included, below 0x7FFFFFFF, the end of every
 /// vocabulary's C++ type, into which the checks cast them, and image operands only of the bits that their type has. Enumerants are not checked against their vocabulary: the
 /// checks compare them with the values that they allow, and the validator, which runs on the linked stage, with all.
-/// Nor are definitions (see ParsedModule::Parse). Any thread.
+/// Nor are definitions (see ReadSpirvModule). Any thread.
 ///
 /// Fills `kinds` with what each word of the module is; false for words that break one of these rules.
 bool ReadSpirv(std::span<const uint32_t> words, std::vector<SpirvWord>& kinds);
+
+/// One instruction as ReadSpirvModule read it.
+struct SpirvInstruction {
+  size_t start = 0;     ///< the index of its first word
+  uint32_t type = 0;    ///< of its result, or 0 where it defines none with a type
+  uint32_t result = 0;  ///< the id that it defines, or 0
+  bool isInFunction = false;  ///< from OpFunction to OpFunctionEnd
+};
+
+/// Reads as ReadSpirv does, and proves in the same pass what the host's checks and edits of a module take for granted
+/// and the grammar does not: each id defined once; every type, constant and global defined before what uses it, of
+/// the kind that its place takes (a type where a type must stand, an array's length a constant, a pointer's type
+/// declared ahead by a forward pointer); no type where code takes a value but as a function's type; and no id used that
+/// nothing defines. The rest of SPIR-V's rules wait for the validator, which runs on the linked stage. Any thread.
+///
+/// Fills `kinds` as ReadSpirv does and `instructions` with each instruction, in order; false for words that break one
+/// of these rules.
+bool ReadSpirvModule(std::span<const uint32_t> words, std::vector<SpirvWord>& kinds,
+                     std::vector<SpirvInstruction>& instructions);
 
 }  // namespace gfx
