@@ -433,11 +433,17 @@ std::optional<std::string> EngineOrigin::ProveResources() {
   // Each of the engine's declarations stands for one variable at most: a second of the same kind would be the
   // client's own, bound apart.
   std::set<uint32_t> taken;
+  // One matcher for the candidates while they match, which shares what it proved; one that fails may keep pairs that
+  // it took for the same while it compared them, so that the next starts afresh.
+  std::optional<FunctionMatcher> matcher;
   for (const ParsedModule::GlobalVariable& resource : resources) {
     const auto named = reference.variablesByName.find(module->FirstName(resource.id));
     const auto isEngines = [&](const ParsedModule::GlobalVariable& engines) {
       if (engines.storage != resource.storage || taken.contains(engines.id)) return false;
-      return FunctionMatcher(*reference.module, *module).MatchesVariable(engines.id, resource.id);
+      if (!matcher) matcher.emplace(*reference.module, *module);
+      if (matcher->MatchesVariable(engines.id, resource.id)) return true;
+      matcher.reset();
+      return false;
     };
     const auto* const engines =
         named == reference.variablesByName.end() ? nullptr : FindIf(named->second, isEngines);
