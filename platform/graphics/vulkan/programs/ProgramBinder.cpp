@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "graphics/vulkan/Backend.h"
 #include "graphics/vulkan/programs/ProgramStore.h"
@@ -83,6 +84,10 @@ auto ProgramBinder::CountMergeable(ConstantsSets draws) const -> Mergeable {
   // The first draw's words of the slots compared, found once for the whole run: view slots first, then fragment ones.
   Words firstWords;
   const ConstantsPool::BlockSet first = pool.FindSet(draws.front());
+  m_found.clear();
+  m_found.reserve(draws.size());  // once for the longest run of a commit, not once for each draw
+  m_found.push_back(first);
+  m_foundFor = draws.data();
   const Places& firstPlaces = GetPlaces(first.GetMask());
   for (size_t i = 0; i < slots.size(); ++i) firstWords[i] = first.GetWordAt(firstPlaces[i]);
   const auto differs = [&](const ConstantsPool::BlockSet& next, size_t begin, size_t end) {
@@ -98,6 +103,7 @@ auto ProgramBinder::CountMergeable(ConstantsSets draws) const -> Mergeable {
   size_t count = 1;
   for (; count < std::min(draws.size(), maxRows); ++count) {
     const ConstantsPool::BlockSet next = pool.FindSet(draws[count]);
+    m_found.push_back(next);
     if (differs(next, 0, layout.viewBlockCount)) break;
     if (sharesFragment && differs(next, layout.viewBlockCount, slots.size())) {
       if (!m_sharesViewWords) break;
@@ -120,8 +126,9 @@ bool ProgramBinder::SetMergedConstants(ConstantsSets draws, DrawMerging merging,
   const auto table = pool.CreateBlock({.size = static_cast<uint32_t>(draws.size() * rowWords * sizeof(uint32_t))});
   auto* row = static_cast<uint32_t*>(pool.Map(table, 0));
   if (!row) return false;
-  for (const handletd<vConstantsBlockSet> constants : draws) {
-    GetWords(constants, view, firstRowWord, row);
+  const bool isFound = std::exchange(m_foundFor, nullptr) == draws.data() && draws.size() <= m_found.size();
+  for (size_t i = 0; i < draws.size(); ++i) {
+    GetWords(isFound ? m_found[i] : pool.FindSet(draws[i]), view, firstRowWord, row);
     row += rowWords;
   }
 
@@ -144,7 +151,11 @@ void ProgramBinder::BindPipeline(vk::Pipeline pipeline) {
 
 void ProgramBinder::GetWords(handletd<vConstantsBlockSet> constants, uint32_t view, uint32_t first,
                              uint32_t* words) const {
-  const ConstantsPool::BlockSet blocks = m_backend.programs->constants.FindSet(constants);
+  GetWords(m_backend.programs->constants.FindSet(constants), view, first, words);
+}
+
+void ProgramBinder::GetWords(const ConstantsPool::BlockSet& blocks, uint32_t view, uint32_t first,
+                             uint32_t* words) const {
   const Places& places = GetPlaces(blocks.GetMask());
   for (size_t i = first; i < m_program->GetLinked().blockSlots.size(); ++i) {
     const uint32_t word = blocks.GetWordAt(places[i]);

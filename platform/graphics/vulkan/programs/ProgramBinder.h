@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "graphics/vConstantsBlock.h"
 #include "graphics/vRenderCommand.h"
+#include "graphics/vulkan/programs/ConstantsPool.h"
 #include "graphics/vulkan/Vulkan.h"
 #include "graphics/vulkan/spirv/BlockAddressing.h"
 
@@ -77,6 +79,7 @@ class ProgramBinder {
   void BindPipeline(vk::Pipeline pipeline);
   /// The program's block words from `first` on, written from `words[0]` on.
   void GetWords(handletd<vConstantsBlockSet> constants, uint32_t view, uint32_t first, uint32_t* words) const;
+  void GetWords(const ConstantsPool::BlockSet& blocks, uint32_t view, uint32_t first, uint32_t* words) const;
   /// Where each of the program's block words lies in a set of `mask`. The draws of a run mostly share one mask, so the
   /// last is kept.
   using Places = std::array<uint8_t, vConstantsBlockSet::kSlotCount>;
@@ -111,6 +114,10 @@ class ProgramBinder {
   mutable Places m_places{};
   mutable uint32_t m_placesMask = kNoMask;  // whose places m_places holds
   mutable const Program* m_placesProgram = nullptr;
+  /// The sets of the draws that the last CountMergeable looked at, in order, from the first of `m_foundFor`: the rows
+  /// of a merged draw are written from them without finding each set again.
+  mutable std::vector<ConstantsPool::BlockSet> m_found;
+  mutable const handletd<vConstantsBlockSet>* m_foundFor = nullptr;
 };
 
 }  // namespace gfx
