@@ -20,14 +20,9 @@ vTexture::Type TypeOf(TextureShape::Dimension dimension) {
   return vTexture::Type::Texture2D;
 }
 
-/// An image of a declared format gets one of that format where the engine has it. Other integer images get a single
-/// 32-bit component, which atomic operations need.
+/// Integer images get a single 32-bit component, which atomic operations need.
 vTextureFormat::Type FormatOf(const TextureShape& shape) {
   if (shape.shadow) return vTextureFormat::D16_UNORM;
-  if (const vTextureFormat::Type declared = ToStorageFormat(shape.storageFormat).texture;
-      declared != vTextureFormat::Undefined) {
-    return declared;
-  }
   return shape.numeric == NumericType::Float ? vTextureFormat::R8G8B8A8_UNORM : vTextureFormat::R32_UINT;
 }
 
@@ -36,12 +31,20 @@ vTextureFormat::Type FormatOf(const TextureShape& shape) {
 vk::ImageView Placeholders::GetView(const TextureShape& shape, bool storage, bool writable) {
   auto& [texture, view] = m_pictures[{shape, storage, writable}];
   if (view) return *view;
-  texture = Texture::Create(m_backend, {.width = 1,
-                                        .height = 1,
-                                        .type = TypeOf(shape.dimension),
-                                        .format = FormatOf(shape),
-                                        .sampleCount = shape.multisampled ? kSampleCount : uint8_t{1},
-                                        .storage = storage});
+  const auto make = [&](vTextureFormat::Type format) {
+    return Texture::Create(m_backend, {.width = 1,
+                                       .height = 1,
+                                       .type = TypeOf(shape.dimension),
+                                       .format = format,
+                                       .sampleCount = shape.multisampled ? kSampleCount : uint8_t{1},
+                                       .storage = storage});
+  };
+  // An image of a declared format gets one of that format where the engine has it and the device stores it.
+  if (const vTextureFormat::Type declared = ToStorageFormat(shape.storageFormat).texture;
+      storage && declared != vTextureFormat::Undefined) {
+    texture = make(declared);
+  }
+  if (!texture || (storage && !texture->AllowsStorage())) texture = make(FormatOf(shape));
   if (!texture) return nullptr;
 
   // The view is made here, as a signed one of an unsigned texture where the shape needs one.
