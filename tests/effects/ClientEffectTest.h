@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,27 @@ inline bool ForgeFloatAddition(std::vector<uint32_t>& words) {
     return true;
   }
   return false;
+}
+
+/// Plays a compiler process taken over: moves the stage's first specialization id onto a new specialization constant
+/// of a 32-bit integer, so that the pipeline would set the engine's boolean there. False where the stage has no
+/// specialization id or no such type.
+inline bool ForgeSpecializationId(std::vector<uint32_t>& words) {
+  constexpr size_t kHeaderWords = 5, kIdBoundWord = 3;
+  size_t decoration = 0, intType = 0;
+  for (size_t at = kHeaderWords; at < words.size(); at += words[at] >> spv::WordCountShift) {
+    const uint32_t op = words[at] & spv::OpCodeMask;
+    if (op == spv::OpDecorate && words[at + 2] == spv::DecorationSpecId && decoration == 0) decoration = at;
+    if (op == spv::OpTypeInt && words[at + 2] == 32 && intType == 0) intType = at;
+  }
+  if (decoration == 0 || intType == 0) return false;
+  const uint32_t constant = words[kIdBoundWord]++;
+  words[decoration + 1] = constant;
+  constexpr uint32_t kWords = 4;
+  const uint32_t made[] = {kWords << spv::WordCountShift | spv::OpSpecConstant, words[intType + 1], constant, 3};
+  const size_t after = intType + (words[intType] >> spv::WordCountShift);
+  words.insert(words.begin() + static_cast<std::ptrdiff_t>(after), std::begin(made), std::end(made));
+  return true;
 }
 
 /// The engine with the shipped client-effect data, and ways to write client effects.

@@ -788,6 +788,27 @@ TEST_F(DrawRefusalTest, AVariantThatTheValidatorRefusesDrawsTheErrorEffect) {
   EXPECT_THAT(log, HasSubstr("; the error effect draws in its place\n"));
 }
 
+// The pipeline sets the engine's specialization ids to the engine's booleans: a compiler process taken over could
+// give one to a client constant of another type, which the validator lets through.
+TEST_F(DrawRefusalTest, AnEnginesSpecializationIdOnAClientConstantDrawsTheErrorEffect) {
+  // As a vertex stage that does not compile.
+  WriteClient("Uncompiled", Inherit("Basic"), "<VERTEX_STAGE>Uncompiled</VERTEX_STAGE>", "This is no GLSL.");
+  const test::Picture expected = Draw(ClientMaterial("Uncompiled"), false);
+  static_cast<void>(TakeLog());
+  gfx::CompilerFence::SetTakeover([](const gfx::FrontEndRequest& request, gfx::FrontEndResult& result) {
+    if (request.stage == vShader::Stage::Vertex && request.name.find("Specialized") != std::string::npos) {
+      EXPECT_TRUE(test::ForgeSpecializationId(result.words)) << "the vertex stage has no specialization id";
+    }
+  });
+  WriteClient("Specialized", Inherit("Basic"), "<VERTEX_STAGE>Specialized</VERTEX_STAGE>",
+              "void ClientVertex(inout VertexData vertex) { vertex.position.x += float(int(vertex.position.y) * 3); }\n");
+  EXPECT_EQ(Draw(ClientMaterial("Specialized"), false), expected);
+  gfx::CompilerFence::SetTakeover(nullptr);
+  EXPECT_THAT(TakeLog(), HasSubstr("client effect " + m_files.PathOf("client-effects/Specialized.xml") +
+                                   ", pass Default: VERTEX_SHADER is refused: it gives a constant a specialization id "
+                                   "that the engine's part of the stage does not give such a constant\n"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Hostile, ClientWallTest, testing::ValuesIn(kAttempts),
                          [](const testing::TestParamInfo<Attempt>& info) { return std::string(info.param.name); });
 

@@ -336,6 +336,42 @@ std::string DescribeResource(const ParsedModule& module, const ParsedModule::Glo
   return "the " + std::string(kind) + " " + name;
 }
 
+/// The specialization ids that the module's decorations give, each with the id that it decorates, in the module's order.
+std::vector<std::pair<uint32_t, uint32_t>> ListSpecIds(const ParsedModule& module) {
+  constexpr size_t kWords = 4;  // the opcode, the target, the decoration and the id
+  std::vector<std::pair<uint32_t, uint32_t>> ids;
+  for (const ParsedModule::Instruction& instruction : module.Instructions()) {
+    if (instruction.op != spv::OpDecorate || instruction.words.size() != kWords ||
+        instruction.words[2] != spv::DecorationSpecId) {
+      continue;
+    }
+    ids.emplace_back(instruction.words[3], instruction.words[1]);
+  }
+  return ids;
+}
+
+const ParsedModule::Instruction* FindGlobalDefinition(const ParsedModule& module, uint32_t id) {
+  const auto found = std::ranges::find_if(module.Instructions(), [&](const ParsedModule::Instruction& instruction) {
+    return !instruction.isInFunction && instruction.result == id;
+  });
+  return found == module.Instructions().end() ? nullptr : &*found;
+}
+
+/// Whether two constants are the same scalar specialization constant: made alike, of types defined alike (a scalar's
+/// type holds no ids), with the same default.
+bool IsSameSpecialization(const ParsedModule& reference, uint32_t referenceConstant, const ParsedModule& module,
+                          uint32_t constant) {
+  const ParsedModule::Instruction* const engines = FindGlobalDefinition(reference, referenceConstant);
+  const ParsedModule::Instruction* const claimed = FindGlobalDefinition(module, constant);
+  if (!engines || !claimed || engines->op != claimed->op) return false;
+  constexpr size_t kDefault = 2;  // after the type and the result
+  if (!std::ranges::equal(engines->Operands().subspan(kDefault), claimed->Operands().subspan(kDefault))) return false;
+  const auto engineType = reference.DefineType(engines->type);
+  const auto claimedType = module.DefineType(claimed->type);
+  return engineType && claimedType && engineType->first == claimedType->first &&
+         std::ranges::equal(engineType->second, claimedType->second);
+}
+
 }  // namespace
 
 EngineOrigin::EngineOrigin(const FrontEndRequest& request, uint64_t clientTextStart, const FrontEndResult& compiled)
@@ -453,6 +489,23 @@ std::optional<std::string> EngineOrigin::ProveResources() {
     taken.insert(engines->id);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> EngineOrigin::ProveSpecializations() {
+  const ParsedModule* module = GetModule();
+  if (!module) return "is no SPIR-V module that can be read";
+  const std::vector<std::pair<uint32_t, uint32_t>> claimed = ListSpecIds(*module);
+  if (claimed.empty()) return std::nullopt;
+  const EngineReference& reference = GetReference();
+  const std::vector<std::pair<uint32_t, uint32_t>> engines =
+      reference.module ? ListSpecIds(*reference.module) : std::vector<std::pair<uint32_t, uint32_t>>();
+  // An honest module gives each of the engine's ids once; more would each be looked for among its constants.
+  const bool isEngines = claimed.size() <= engines.size() && std::ranges::all_of(claimed, [&](const auto& spec) {
+    const auto engine = std::ranges::find(engines, spec.first, &std::pair<uint32_t, uint32_t>::first);
+    return engine != engines.end() && IsSameSpecialization(*reference.module, engine->second, *module, spec.second);
+  });
+  if (isEngines) return std::nullopt;
+  return "gives a constant a specialization id that the engine's part of the stage does not give such a constant";
 }
 
 }  // namespace gfx

@@ -52,6 +52,10 @@ class EngineOrigin {
   /// engine allocates. Where it was declared decides, whatever it is named. So is each output of a fragment stage but
   /// the built-ins: client code writes only the attachments, and the blend's sources, that the engine's code writes.
   std::optional<std::string> ProveResources();
+  /// Every specialization id of the module is one that the engine's part of the stage gives, on a constant of the
+  /// same type and default: the pipeline sets the engine's ids to values of the engine's types, and a client constant
+  /// that took one would be read as a value of another.
+  std::optional<std::string> ProveSpecializations();
 
  private:
   const EngineReference& GetReference();

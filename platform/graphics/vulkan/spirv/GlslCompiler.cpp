@@ -204,7 +204,9 @@ std::optional<std::string> CheckClientCode(const FrontEndRequest& request, const
   std::optional<std::string> broken = FindBrokenCodeRule(code);
   const std::span<const std::string> proven = origin.ProvenFunctions();
   findings.engineFunctions.assign(proven.begin(), proven.end());
-  return broken ? broken : origin.ProveResources();
+  if (broken) return broken;
+  if (std::optional<std::string> forged = origin.ProveSpecializations()) return forged;
+  return origin.ProveResources();
 }
 
 /// An engine's own program. Where memory runs out inside glslang, this one does not compile; the next may.
