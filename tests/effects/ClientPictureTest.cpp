@@ -56,6 +56,16 @@ class ClientPictureTest : public test::ClientEffectTest {
     return AddNode(MakeGeometry(material, {&quad}));
   }
 
+  /// A quad of a client effect whose fragment stage `code` reads the sampler Map, which holds a 4x1 texture of red,
+  /// green, blue and yellow.
+  void AddMapped(const std::string& name, const std::string& code) {
+    WriteClient(name, Inherit("Basic") + "<SAMPLER><NAME>Map</NAME><SAMPLER_TYPE>sampler2D</SAMPLER_TYPE></SAMPLER>",
+                "<FRAGMENT_STAGE>" + name + "</FRAGMENT_STAGE>", code);
+    const Material material = ClientMaterial(name.c_str());
+    material->SetParameterTexture("Map", MakeTexture({kRed, kGreen, kBlue, kYellow}, 4).Get());
+    AddQuad(material);
+  }
+
   /// A red one.
   void AddSun() {
     const auto sun = ZUN::MakeSmartPtr<vLight>();
@@ -150,17 +160,22 @@ TEST_F(ClientPictureTest, AFragmentStageReadsItsPrimitivesNumber) {
 // Past an image lies what the device keeps beside it: a texel fetched past the texture's size reads its last texel,
 // whatever the device's robustness.
 TEST_F(ClientPictureTest, ATexelFetchedPastTheTextureReadsItsLastTexel) {
-  WriteClient("Fetched", Inherit("Basic") + "<SAMPLER><NAME>Map</NAME><SAMPLER_TYPE>sampler2D</SAMPLER_TYPE></SAMPLER>",
-              "<FRAGMENT_STAGE>Fetched</FRAGMENT_STAGE>",
-              "void ClientColor(SurfaceData s, inout vec4 color) {\n"
-              "  ivec2 at = s.texCoord.x < 0.5 ? ivec2(1, 0) : ivec2(1 << 20, -1 - int(gl_FragCoord.y));\n"
-              "  color = vec4(texelFetch(Map, at, int(gl_FragCoord.x) * 64).rgb, 1.0);\n}\n");
-  const Material fetched = ClientMaterial("Fetched");
-  fetched->SetParameterTexture("Map", MakeTexture({kRed, kGreen, kBlue, kYellow}, 4).Get());
-  AddQuad(fetched);
+  AddMapped("Fetched",
+            "void ClientColor(SurfaceData s, inout vec4 color) {\n"
+            "  ivec2 at = s.texCoord.x < 0.5 ? ivec2(1, 0) : ivec2(1 << 20, -1 - int(gl_FragCoord.y));\n"
+            "  color = vec4(texelFetch(Map, at, int(gl_FragCoord.x) * 64).rgb, 1.0);\n}\n");
   const test::Picture picture = Render();
   EXPECT_EQ(picture.AtClip(-0.5, 0), kGreen) << TakeLog();
   EXPECT_EQ(picture.AtClip(0.5, 0), kYellow);
+}
+
+// The size of a level past the texture's levels, or of a negative one, is that of its last level.
+TEST_F(ClientPictureTest, TheSizeOfALevelPastTheTexturesLevelsIsThatOfItsLast) {
+  AddMapped("Measured",
+            "void ClientColor(SurfaceData s, inout vec4 color) {\n"
+            "  int level = s.texCoord.x < 0.5 ? int(gl_FragCoord.x) << 20 : -1 - int(gl_FragCoord.y);\n"
+            "  color = textureSize(Map, level) == ivec2(4, 1) ? vec4(0, 1, 0, 1) : vec4(0, 0, 1, 1);\n}\n");
+  EXPECT_TRUE(Render().IsFilledWith(kGreen)) << TakeLog();
 }
 
 TEST_F(ClientPictureTest, ARefusedEffectDrawsAsTheErrorEffectBesideOneThatIsNot) {

@@ -337,6 +337,17 @@ bool ReadsTexels(const SpirvModule::Instruction& instruction) {
          instruction.operands.size() > kReadCoordinate;
 }
 
+// Of OpImageQuerySizeLod: result type, result, image, level.
+constexpr size_t kQueriedLevel = 3;
+
+bool QueriesLevelSize(const SpirvModule::Instruction& instruction) {
+  return instruction.op == spv::OpImageQuerySizeLod && instruction.operands.size() == kQueriedLevel + 1;
+}
+
+bool ReadsOrMeasures(const SpirvModule::Instruction& instruction) {
+  return ReadsTexels(instruction) || QueriesLevelSize(instruction);
+}
+
 /// Where each image operand that moves a read stands among an instruction's operands, past the mask.
 struct ReadOperands {
   std::optional<size_t> lod, offset, sample;
@@ -394,7 +405,7 @@ constexpr uint32_t kCubeFaces = 6;
 }  // namespace
 
 void SpirvModule::ClampImageReads() {
-  if (std::ranges::none_of(m_code, ReadsTexels)) return;
+  if (std::ranges::none_of(m_code, ReadsOrMeasures)) return;
   RequireCapability(spv::CapabilityImageQuery);
   const SpirvId uintType = IntegerType(32);
   const SpirvId boolType = FindOrAddType(spv::OpTypeBool, {});
@@ -427,6 +438,17 @@ void SpirvModule::ClampImageReads() {
 
   for (auto instruction = m_code.begin(); instruction != m_code.end(); ++instruction) {
     types.AddValue(*instruction);
+    if (QueriesLevelSize(*instruction)) {
+      // The size of a level past the image's levels is undefined: the last level's answers for it.
+      Operands& operands = instruction->operands;
+      std::vector<Instruction> clamps;
+      operands[kQueriedLevel] =
+          atMost.Clamp(clamps, operands[kQueriedLevel], types.Find(types.TypeOf(operands[kQueriedLevel])),
+                       last(clamps, spv::OpImageQueryLevels, uintType, operands[kReadImage], one));
+      for (const Instruction& clamp : clamps) types.AddValue(clamp);
+      instruction = m_code.insert(instruction, clamps.begin(), clamps.end()) + static_cast<ptrdiff_t>(clamps.size());
+      continue;
+    }
     if (!ReadsTexels(*instruction)) continue;
     Operands& operands = instruction->operands;
     const SpirvId image = operands[kReadImage];
