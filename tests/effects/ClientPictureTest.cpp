@@ -178,6 +178,17 @@ TEST_F(ClientPictureTest, TheSizeOfALevelPastTheTexturesLevelsIsThatOfItsLast) {
   EXPECT_TRUE(Render().IsFilledWith(kGreen)) << TakeLog();
 }
 
+// A geometry stage numbers its own primitives for the fragment stage, which sends them nowhere else.
+TEST_F(ClientPictureTest, AGeometryStageNumbersItsPrimitives) {
+  m_files.Write("Numbering.glsl", "void ClientGeometry(inout vec4 corners[3]) { gl_PrimitiveID = 7; }\n");
+  WriteClient("Numbered", Inherit("Basic"),
+              "<GEOMETRY_STAGE>Numbering</GEOMETRY_STAGE><FRAGMENT_STAGE>Numbered</FRAGMENT_STAGE>",
+              "void ClientColor(SurfaceData s, inout vec4 color) {\n"
+              "  color = gl_PrimitiveID == 7 ? vec4(0, 1, 0, 1) : vec4(0, 0, 1, 1);\n}\n");
+  AddQuad(ClientMaterial("Numbered"));
+  EXPECT_TRUE(Render().IsFilledWith(kGreen)) << TakeLog();
+}
+
 TEST_F(ClientPictureTest, ARefusedEffectDrawsAsTheErrorEffectBesideOneThatIsNot) {
   const std::string blue = "void ClientColor(SurfaceData s, inout vec4 color) { color = vec4(0, 0, 1, 1); }\n";
   WriteClient("Good", Inherit("Basic"), "<FRAGMENT_STAGE>Good</FRAGMENT_STAGE>", blue + "// uniform int x;");

@@ -254,11 +254,13 @@ constexpr ExecutionModeRule kClientExecutionModes[] = {
     {spv::ExecutionModePixelCenterInteger, "PixelCenterInteger", 0},
 };
 
-/// The built-in outputs that client code may write: they place, clip and test its own primitives and fragments. The
-/// others, such as a layer or a viewport, would send them elsewhere.
+/// The built-in outputs that client code may write: they place, clip, number and test its own primitives and
+/// fragments (a geometry stage's primitive ID numbers them for the fragment stage alone). The others, such as a layer
+/// or a viewport, would send them elsewhere.
 constexpr spv::BuiltIn kWritableBuiltIns[] = {
     spv::BuiltInPosition,       spv::BuiltInPointSize,      spv::BuiltInClipDistance, spv::BuiltInCullDistance,
     spv::BuiltInTessLevelOuter, spv::BuiltInTessLevelInner, spv::BuiltInFragDepth,    spv::BuiltInSampleMask,
+    spv::BuiltInPrimitiveId,
 };
 
 /// The built-in arrays whose lengths the device bounds, with the limit of StageLimits that bounds each.
