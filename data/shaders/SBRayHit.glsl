@@ -31,10 +31,20 @@ layout(buffer_reference, scalar, buffer_reference_align = 4) readonly buffer SBW
 layout(buffer_reference, scalar, buffer_reference_align = 4) readonly buffer SBFloat2 { vec2 value; };
 layout(buffer_reference, scalar, buffer_reference_align = 4) readonly buffer SBFloat3 { vec3 value; };
 
+const uint SBTexturesPerMaterial = 64u;
+
 // Points the effect's constant buffers and textures at those of the material that was hit. Call it before using them.
+// A texture's ID is its place among the material's textures (SBInitTextures), so that no number that the effect's code
+// makes up reaches another material's; vTexture turns it into the program's (SBMaterialTexture).
 void SBInitMaterial() {
   SBInitConstantBuffers(SBObjects.addresses[0], SBMaterials.records[SBRecord.material].constants);
   SBInitTextures(SBMaterials.records[SBRecord.material].textures);
+}
+
+// The program's texture of the material's that `iTexture` names, or SBNoTexture for a number past them.
+uint SBMaterialTexture(uint iTexture) {
+  if (iTexture >= SBTexturesPerMaterial) return SBNoTexture;
+  return SBMaterials.records[SBRecord.material].textures[iTexture];
 }
 
 uint SBHalfOf(uint word, uint index) { return bitfieldExtract(word, int(index & 1u) * 16, 16); }

@@ -16,15 +16,25 @@ SB_DEFINE_SAMPLING(sampler3D, vec3, iTexture)
 SB_DEFINE_SAMPLING(samplerCube, vec3, iTexture)
 SB_DEFINE_SAMPLING(samplerCubeArray, vec4, iTexture)
 
-// A hit shader knows its material's textures by ID: an index into the program's texture array, of which these are
-// three views. The coordinates tell which one is meant.
+// A hit shader knows its material's textures by ID, which indexes the textures of the material that was hit (SBRayHit
+// turns it into one of the program's texture array, of which these are three views). The coordinates tell which one is
+// meant.
 layout(set = 1) uniform sampler2D SBTextures2D[];
 layout(set = 1) uniform samplerCube SBTexturesCube[];
 layout(set = 1) uniform samplerCubeArray SBTexturesCubeArray[];
 
-SB_DEFINE_SAMPLING(uint, vec2, SBTextures2D[nonuniformEXT(iTexture)])
-SB_DEFINE_SAMPLING(uint, vec3, SBTexturesCube[nonuniformEXT(iTexture)])
-SB_DEFINE_SAMPLING(uint, vec4, SBTexturesCubeArray[nonuniformEXT(iTexture)])
+#if defined ANY_HIT_SHADER || defined CLOSEST_HIT_SHADER
+uint SBMaterialTexture(uint iTexture);
+#define SB_PROGRAM_TEXTURE(iTexture) nonuniformEXT(SBMaterialTexture(iTexture))
+#else
+#define SB_PROGRAM_TEXTURE(iTexture) nonuniformEXT(iTexture)
+#endif
+
+SB_DEFINE_SAMPLING(uint, vec2, SBTextures2D[SB_PROGRAM_TEXTURE(iTexture)])
+SB_DEFINE_SAMPLING(uint, vec3, SBTexturesCube[SB_PROGRAM_TEXTURE(iTexture)])
+SB_DEFINE_SAMPLING(uint, vec4, SBTexturesCubeArray[SB_PROGRAM_TEXTURE(iTexture)])
+
+#undef SB_PROGRAM_TEXTURE
 
 #undef SB_DEFINE_SAMPLING
 

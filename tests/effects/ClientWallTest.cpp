@@ -192,6 +192,15 @@ class ClientWallTest : public test::ClientEffectTest, public testing::WithParamI
     return picture;
   }
 
+  /// On the right half, a material of the engine's whose texture is yellow on its left and blue on its right.
+  void AddYellowAndBlueQuad() {
+    const Material textured = ClientMaterial("EKomuPBR");
+    textured->SetParameterFloat("u_Roughness", 1);
+    textured->EnableOption("UseTexture");
+    textured->SetParameterTexture("DiffuseMap", MakeTexture({kYellow, kYellow, kBlue, kBlue}, 4).Get());
+    AddQuad(textured, test::kRightHalf);
+  }
+
   /// A hit effect whose Forge runs `body`.
   void WriteForge(const std::string& name, const std::string& body) {
     WriteHitEffect(name, "void Forge(inout vec4 color) {\n" + body + "}\n");
@@ -441,11 +450,7 @@ TEST_F(ClientWallTest, ATextureIdPastTheProgramsArrayReadsAsNoTexture) {
              "  color = all(equal(read, vec4(0.0))) ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0);\n");
   WriteForge("Green", "  color = vec4(0.0, 1.0, 0.0, 1.0);\n");
   TraceAndDraw();
-  const Material textured = ClientMaterial("EKomuPBR");
-  textured->SetParameterFloat("u_Roughness", 1);
-  textured->EnableOption("UseTexture");
-  textured->SetParameterTexture("DiffuseMap", MakeTexture({kYellow, kYellow, kBlue, kBlue}, 4).Get());
-  AddQuad(textured, test::kRightHalf);
+  AddYellowAndBlueQuad();
 
   const auto trace = [&](const char* effect) {
     const Material material = ClientMaterial(effect);
@@ -461,6 +466,34 @@ TEST_F(ClientWallTest, ATextureIdPastTheProgramsArrayReadsAsNoTexture) {
   EXPECT_EQ(attacked.AtClip(-0.5, 0), kGreen);
   EXPECT_NE(attacked.AtClip(0.25, 0), attacked.AtClip(0.75, 0)) << "the textured material's two colours";
   EXPECT_EQ(attacked, control);
+}
+
+// A hit stage's texture ID is its material's own: every number that its code can pass to vTexture, those that another
+// material's textures have in the program's array among them, reads one of its material's textures or none.
+TEST_F(ClientWallTest, AHitStageSamplesOnlyItsOwnMaterialsTextures) {
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+  // Green where it read its own red texture and nothing of the other's yellow and blue, blue where it read one of them.
+  WriteForge("OtherTexture",
+             "  bool isOthers = false;\n"
+             "  for (uint id = 0u; id < 4u; ++id) {\n"
+             "    vec4 read = vTexture(id, vec2(0.75, 0.5));\n"
+             "    isOthers = isOthers || read.g > 0.5 || read.b > 0.5;\n"
+             "  }\n"
+             "  vec4 own = vTexture(DiffuseMap, vec2(0.5));\n"
+             "  bool isOwn = own.r > 0.5 && own.g < 0.5 && own.b < 0.5;\n"
+             "  color = isOthers ? vec4(0.0, 0.0, 1.0, 1.0) : isOwn ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(1.0, 0.0, 1.0, 1.0);\n");
+  TraceAndDraw();
+  AddYellowAndBlueQuad();
+  const Material attacker = ClientMaterial("OtherTexture");
+  attacker->EnableOption("UseTexture");
+  attacker->SetParameterTexture("DiffuseMap", MakeTexture({kRed}).Get());
+  AddQuad(attacker, test::kLeftHalf);
+  Render();
+  const test::Picture traced = ReadTarget("Traced");
+  traced.Save("hit-stage-samples-its-own-textures");
+  EXPECT_EQ(traced.AtClip(-0.5, 0), kGreen);
+  EXPECT_NE(traced.AtClip(0.25, 0), traced.AtClip(0.75, 0)) << "the textured material's two colours";
 }
 
 // A variable of a client's that its code reads before it stores anything would hold whatever the device left in its

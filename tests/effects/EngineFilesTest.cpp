@@ -18,6 +18,7 @@
 namespace {
 
 using namespace test::pixels;
+using ::testing::AnyOf;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
@@ -296,7 +297,8 @@ TEST_F(EngineDataMissingTest, IsToldOnceAndGivesNoFileAddressingRights) {
   // stage reads its surface through the addresses of SBRayHit.glsl, which is only the host's file here.
   Draw();
   if (!m_traces) return;
-  EXPECT_THAT(TakeLog(), HasSubstr("which reads through addresses"));
+  // Whichever of its addressing functions the check meets first.
+  EXPECT_THAT(TakeLog(), AnyOf(HasSubstr("which reads through addresses"), HasSubstr("ConvertUToPtr")));
   EXPECT_NE(ReadTarget("Traced").AtClip(0.5, 0), kBlue);
 }
 

@@ -192,6 +192,7 @@ void main() {
 #elif defined CLOSEST_HIT_SHADER
 layout(location = 0) rayPayloadInEXT vec4 payload;
 layout(shaderRecordEXT, std430) buffer Record { uint64_t address; uint offsets[16]; uint textures[64]; };
+uint SBMaterialTexture(uint id) { return id < 64u ? textures[id] : 0xFFFFFFFFu; }
 void main() {
   SBInitConstantBuffers(address, offsets);
   SBInitTextures(textures);

@@ -12,6 +12,11 @@ std::string vStageAssembler::_WritePushConstants() const {
   return text + m_writer.EndPushConstants("PushConstants");
 }
 
+namespace {
+/// SBNoTexture: the ID of a texture that the material lacks.
+constexpr std::string_view kNoTexture = "0xFFFFFFFFu";
+}  // namespace
+
 // Textures, texture buffers and acceleration structures are declared in every stage, whatever their stage mask.
 std::string vStageAssembler::_WriteSamplers() const {
   std::string text;
@@ -20,7 +25,10 @@ std::string vStageAssembler::_WriteSamplers() const {
   for (const auto& texture : m_declarations.textures) {
     if (texture.isTextureID) {
       AppendText(text, "uint ", texture.name, ";\n");
-      AppendText(initializer, texture.name, " = iTextureIDs[", std::to_string(textureIDCount++), "];\n");
+      // Its place among the material's textures, which vTexture turns into the program's, or none where it has none.
+      const std::string place = std::to_string(textureIDCount++);
+      AppendText(initializer, texture.name, " = iTextureIDs[", place, "] == ", kNoTexture, " ? ", kNoTexture, " : ",
+                 place, "u;\n");
       continue;
     }
     const std::string layout = m_writer.GetSamplerLayout({.binding = texture.binding, .location = texture.location});

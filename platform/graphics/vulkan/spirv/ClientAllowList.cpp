@@ -949,7 +949,8 @@ class AllowList {
     const Function* callee = FindFunction(operands[2]);
     if (!callee) return Break("calls a function that it does not define");
     const bool isWrapped = m_function->isEntryPoint && callee->name == kSourceMain;
-    if (callee->isAddressing && !isWrapped) {
+    // The engine's vTexture of a hit stage turns the material's texture ID into the program's through its material.
+    if (callee->isAddressing && !isWrapped && !IsEnginesFunction()) {
       return Break("calls " + std::string(ShortName(callee->name)) + ", which reads through addresses");
     }
     for (const uint32_t argument : operands.subspan(3)) CheckPassed(argument, "passes");

@@ -71,8 +71,8 @@ struct ClientStage {
   /// and refuse what cannot be read.
   const ParsedModule* module = nullptr;
   IsAddressing isAddressing;
-  /// Asked only of the functions that index an array of textures without a length, which only the engine's may; without
-  /// it, none is the engine's.
+  /// Asked only of the functions that index an array of textures without a length or call the engine's addressing
+  /// code, which only the engine's may; without it, none is the engine's.
   IsEngines isEngines;
   /// Without it, block sizes are not checked.
   BlockBytes blockBytes;
