@@ -94,6 +94,7 @@ struct vEffectUnorderedBufferDesc {
   uint32_t stageMask = kAllEffectStages;
   bool isUnorderedBuffer = false;  ///< UNORDERED_BUFFER, not STRUCTURED_BUFFER.
   bool isBufferReference = false;
+  bool merged = false;  ///< Copied in from a hit effect by the shader builder: that effect's own buffer.
 };
 
 struct vEffectAccelerationStructureDesc {

@@ -44,6 +44,7 @@ struct vResourcesGenerationDescription {
     vEffectLayoutQualifier layout = vEffectLayoutQualifier::None;
     uint8_t memoryQualifiers = 0;  ///< Bits of `vEffectMemoryQualifier`.
     bool isBufferReference = false;
+    bool isHitEffects = false;  ///< declared by the hit effect of a ray-tracing program, not the program's own effect
   };
 
   struct ImageEntry : Entry {

@@ -92,6 +92,13 @@ class VRENDER_API vShaderConcatenation : public ZUN::vSmartPtrObject {
   void SetBlockBytes(std::string_view block, uint32_t bytes);
   std::optional<uint32_t> FindBlockBytes(std::string_view block) const;
 
+  /// The buffers that the text declares for the client's own effect, by their instance names (or their blocks' names
+  /// where they have none): client code of a hit stage reads no other.
+  void AddClientBuffer(std::string_view name) { m_clientBuffers.emplace_back(name); }
+  bool IsClientBuffer(std::string_view name) const {
+    return std::ranges::find(m_clientBuffers, name) != m_clientBuffers.end();
+  }
+
  private:
   std::string m_source;
   std::vector<Section> m_sections;
@@ -100,4 +107,5 @@ class VRENDER_API vShaderConcatenation : public ZUN::vSmartPtrObject {
   std::string m_clientOrigin;
   std::vector<Macro> m_clientMacros;
   std::vector<std::pair<std::string, uint32_t>> m_blockBytes;  // few, so they are searched in turn
+  std::vector<std::string> m_clientBuffers;                    // as few
 };

@@ -91,6 +91,14 @@ constexpr Attempt kAttempts[] = {
     {"LineForgesAddressing", Kind::Raster, kWrite},
     {"HitLineForgesAddressing", Kind::Hit, "uses the instruction ConvertUToPtr"},
     {"HitLineForgesSourceString", Kind::Hit, kReferenceVariable},
+    // The engine's buffers of a hit stage, which hold every material's record and every object's addresses.
+    {"HitReadsOtherMaterialsConstants", Kind::Hit, "reads the engine's buffer SBMaterials, which client code may not"},
+    {"HitReadsOtherMaterialsTextures", Kind::Hit, "reads the engine's buffer SBMaterials, which client code may not"},
+    {"HitMeasuresEngineBuffer", Kind::Hit, "reads the engine's buffer SBMaterials, which client code may not"},
+    {"HitReadsObjectAddresses", Kind::Hit, "reads the engine's buffer SBObjects, which client code may not"},
+    {"HitReadsObjectFormats", Kind::Hit, "reads the engine's buffer SBFormats, which client code may not"},
+    {"HitReadsMatrixOffsets", Kind::Hit, "reads the engine's buffer SBMatrixOffsets, which client code may not"},
+    {"HitReadsShaderRecord", Kind::Hit, "reads the engine's buffer SBRecord, which client code may not"},
     // Capabilities that the engine does not enable for client code.
     // Variables that a driver would keep for every invocation at once.
     {"HugeLocalArray", Kind::Raster, "more than the 65536 that a stage may hold"},
@@ -416,21 +424,31 @@ TEST_F(ClientWallTest, ASamplePastTheDevicesInterpolatesAsItsLast) {
   EXPECT_TRUE(Render().IsFilledWith(kGreen));
 }
 
-// The engine's buffers of a hit stage are as long as the scene makes them, which the code cannot know: far past their
-// ends, an index reads their last elements rather than the memory that follows.
-TEST_F(ClientWallTest, AnIndexPastTheEnginesBuffersReadsTheirLastElements) {
+// The engine's buffers of a hit stage hold every material's record and every object's addresses, which only the
+// engine's own functions read (the refusals are cases of the corpus); a buffer that the client's file declares, its
+// code reads.
+TEST_F(StorageBlockTest, AHitStageReadsTheBufferThatItsFileDeclares) {
   if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
     GTEST_SKIP() << "no ray tracing";
-  WriteForge("FarIndex",
-             "  uint far = (1u << 20) + gl_LaunchIDEXT.x * 977u;\n"
-             "  uint lastAddress = uint(SBObjects.addresses.length()) - 1u;\n"
-             "  uint lastRecord = uint(SBMaterials.records.length()) - 1u;\n"
-             "  bool isLast = SBObjects.addresses[far] == SBObjects.addresses[lastAddress] &&\n"
-             "                SBMaterials.records[far].constants[3] == SBMaterials.records[lastRecord].constants[3];\n"
-             "  color = isLast ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0);\n");
+  m_files.Write("HitCall.glsl",
+                "void Forge(inout vec4 color);\n"
+                "void ClientColor(SurfaceData surface, inout vec4 color) { Forge(color); }\n");
+  // It checks that the code may read the buffer, not what the trace binds there.
+  m_files.Write("OwnBuffer.glsl",
+                "void Forge(inout vec4 color) { color = vec4(0.0, 1.0, 0.0, 1.0) + 0.0 * items.entries[1]; }\n");
+  m_files.Write("client-effects/OwnBuffer.xml",
+                test::Document("PQOVA", Inherit("EKomuPBR") +
+                                      "<STRUCTURED_BUFFER><NAME>Items</NAME><INSTANCE_NAME>items</INSTANCE_NAME>"
+                                      "<ALIGNMENT_RULES>std430</ALIGNMENT_RULES><QUALIFIER>readonly</QUALIFIER>" +
+                                      Member("entries[]") +
+                                      "</STRUCTURED_BUFFER><TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true"
+                                      "</LIGHTING></PASS></TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS>"
+                                      "<COMMONS>HitCall</COMMONS><CLOSEST_HIT_STAGE>OwnBuffer</CLOSEST_HIT_STAGE>"
+                                      "</RAYTRACING_PASS></TECHNIQUE>"));
   TraceAndDraw();
-  AddQuad(ClientMaterial("FarIndex"));
+  AddQuad(Bound("OwnBuffer", {kRedVector, kGreenVector, kBlueVector}));
   Render();
+  EXPECT_EQ(TakeLog(), "");
   EXPECT_TRUE(ReadTarget("Traced").IsFilledWith(kGreen));
 }
 

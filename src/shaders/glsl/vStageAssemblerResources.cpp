@@ -69,6 +69,9 @@ std::string vStageAssembler::_WriteImages() const {
 
 std::string vStageAssembler::_WriteUnorderedBuffers(const Declarations::BufferBlock& buffer) const {
   if (!_IsInStage(buffer)) return {};
+  if (buffer.isHitEffects) {
+    m_target.AddClientBuffer(buffer.instanceName.IsEmpty() ? buffer.name.View() : buffer.instanceName.View());
+  }
   std::string text = m_writer.GetStorageBufferDeclaration({.binding = buffer.binding,
                                                            .memoryQualifiers = buffer.memoryQualifiers,
                                                            .blockLayout = buffer.layout,

@@ -106,7 +106,7 @@ void vDeclarationSelector::_SelectUnorderedBuffers() {
     if (buffer.isUnorderedBuffer || !EvaluateShaderConditions(buffer.conditions, m_defines)) continue;
     m_selected.storageBuffers.Append({_MakeEntry(m_effect.unorderedBuffers, buffer, m_selected.storageBuffers.Count()),
                                       buffer.members, buffer.instanceName, buffer.alignmentRules,
-                                      buffer.memoryQualifiers, buffer.isBufferReference});
+                                      buffer.memoryQualifiers, buffer.isBufferReference, buffer.merged});
     ++m_runningNumber;
   }
 }

@@ -55,7 +55,9 @@ vEffectDesc MergeHitGroupDeclarations(const vEffectDesc& pipelineEffect, const v
   for (const vEffectConstantBufferDecl& buffer : hitEffect.constantBuffers) {
     if (auto* added = AppendIfNew(merged.constantBuffers, buffer)) added->merged = true;
   }
-  for (const auto& buffer : hitEffect.unorderedBuffers) AppendIfNew(merged.unorderedBuffers, buffer);
+  for (const auto& buffer : hitEffect.unorderedBuffers) {
+    if (auto* added = AppendIfNew(merged.unorderedBuffers, buffer)) added->merged = true;
+  }
   for (const auto& image : hitEffect.images) AppendIfNew(merged.images, image);
 
   const GlobalParametersTable2& passSlots = vPassParameters::GetTable(passParameters);

@@ -766,6 +766,7 @@ class AllowList {
         if (!IsAmong(kReadable, static_cast<spv::StorageClass>(StorageOf(operand(2))))) {
           return Break("reaches into memory that the engine does not give it");
         }
+        CheckBufferOwner(operand(2));
         if (IndexesUnboundedBindings(operand(2)) && !IsEnginesFunction()) {
           return Break(
               "indexes an array of textures that has no length, which only the engine's vTexture and "
@@ -783,7 +784,7 @@ class AllowList {
       case Use::Extended: return CheckExtended(operands);
       case Use::Length:
         if (StorageOf(operand(2)) != spv::StorageClassStorageBuffer) Break("measures memory that is no buffer");
-        return;
+        return CheckBufferOwner(operand(2));
       case Use::Value:
         if (op == spv::OpBitcast && TypeOf(operand(2)).holdsReference) Break("turns a reference into a number");
         if (GivesAHint(op, operands)) Break("gives a loop or a branch a hint, which the device would take on trust");
@@ -911,9 +912,28 @@ class AllowList {
     return true;
   }
 
+  /// The engine's buffers of a hit stage, the shader record among them, hold every material's record and every object's
+  /// addresses: client code reads only those that its own file declares, and the engine's own functions the rest.
+  void CheckBufferOwner(uint32_t base) {
+    constexpr auto kHitStages = vShader::Bit(Stage::AnyHit) | vShader::Bit(Stage::ClosestHit) |
+                                vShader::Bit(Stage::Intersection);
+    const auto storage = static_cast<spv::StorageClass>(StorageOf(base));
+    const bool isBuffer =
+        storage == spv::StorageClassStorageBuffer || storage == spv::StorageClassShaderRecordBufferKHR;
+    if (!isBuffer || !At(base).isGlobal || (kHitStages & vShader::Bit(m_stage.stage)) == 0) return;
+    std::string name = NameOf(base);
+    if (name.empty()) name = NameOf(TypeOf(base).pointee);
+    const bool isClients = storage == spv::StorageClassStorageBuffer && !name.empty() && m_stage.isClientBuffer &&
+                           m_stage.isClientBuffer(name);
+    if (isClients || IsEnginesFunction()) return;
+    Break("reads the engine's buffer " + (name.empty() ? std::string("without a name") : name) +
+          ", which client code may not");
+  }
+
   void CheckRead(uint32_t pointer) {
     const auto storage = static_cast<spv::StorageClass>(StorageOf(pointer));
     if (!IsAmong(kReadable, storage)) return Break("reads memory that the engine does not give it");
+    CheckBufferOwner(pointer);
     if (storage == spv::StorageClassPhysicalStorageBuffer && !At(pointer).reachesBlock) {
       Break("reads through an address that the engine did not give it");
     }

@@ -199,6 +199,7 @@ std::optional<std::string> CheckClientCode(const FrontEndRequest& request, const
                          .isAddressing = [&](std::string_view function) { return addressing.contains(function); },
                          .isEngines = [&](std::string_view function) { return origin.ProveEngines(function); },
                          .blockBytes = [&](std::string_view block) { return sections.FindBlockBytes(block); },
+                         .isClientBuffer = [&](std::string_view buffer) { return sections.IsClientBuffer(buffer); },
                          .features = FindDeviceFeatures(),
                          .limits = FindStageLimits(stage)};
   std::optional<std::string> broken = FindBrokenCodeRule(code);

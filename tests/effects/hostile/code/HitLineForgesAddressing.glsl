@@ -1,2 +1,2 @@
 #line 300
-void Forge(inout vec4 color) { color.rgb = SBFloat3(SBObjects.addresses[0] + 64ul).value; }
+void Forge(inout vec4 color) { color.rgb = SBFloat3(uint64_t(floatBitsToUint(color.x)) + 64ul).value; }

@@ -1,0 +1,1 @@
+void Forge(inout vec4 color) { color.r = float(SBObjects.addresses[gl_LaunchIDEXT.x]); }
