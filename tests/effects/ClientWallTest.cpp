@@ -99,6 +99,8 @@ constexpr Attempt kAttempts[] = {
     {"HitReadsObjectFormats", Kind::Hit, "reads the engine's buffer SBFormats, which client code may not"},
     {"HitReadsMatrixOffsets", Kind::Hit, "reads the engine's buffer SBMatrixOffsets, which client code may not"},
     {"HitReadsShaderRecord", Kind::Hit, "reads the engine's buffer SBRecord, which client code may not"},
+    // Nor one of its own file's, to which nothing is bound there.
+    {"HitReadsItsOwnBuffer", Kind::Hit, "reads the buffer items of its file's STRUCTURED_BUFFER, which no material"},
     // Capabilities that the engine does not enable for client code.
     // Variables that a driver would keep for every invocation at once.
     {"HugeLocalArray", Kind::Raster, "more than the 65536 that a stage may hold"},
@@ -424,37 +426,33 @@ TEST_F(ClientWallTest, ASamplePastTheDevicesInterpolatesAsItsLast) {
   EXPECT_TRUE(Render().IsFilledWith(kGreen));
 }
 
-// The engine's buffers of a hit stage hold every material's record and every object's addresses, which only the
-// engine's own functions read (the refusals are cases of the corpus); a buffer that the client's file declares, its
-// code reads.
-TEST_F(StorageBlockTest, AHitStageReadsTheBufferThatItsFileDeclares) {
+// A material gives its hit group only its constants and textures, so a hit stage's code reads no buffer of its file
+// (the refusal is a case of the corpus). The raster pass of the same effect reads it, and the hit group that does not
+// read it traces.
+TEST_F(StorageBlockTest, AnEffectWithABufferOfItsOwnTracesWhereItsHitCodeDoesNotReadIt) {
   if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
     GTEST_SKIP() << "no ray tracing";
-  m_files.Write("HitCall.glsl",
-                "void Forge(inout vec4 color);\n"
-                "void ClientColor(SurfaceData surface, inout vec4 color) { Forge(color); }\n");
-  // It checks that the code may read the buffer, not what the trace binds there.
   m_files.Write("OwnBuffer.glsl",
-                "void Forge(inout vec4 color) { color = vec4(0.0, 1.0, 0.0, 1.0) + 0.0 * items.entries[1]; }\n");
+                "#ifdef FRAGMENT_SHADER\n"
+                "void ClientColor(SurfaceData surface, inout vec4 color) { color = items.entries[1]; }\n"
+                "#else\n"
+                "void ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(0.0, 1.0, 0.0, 1.0); }\n"
+                "#endif\n");
   m_files.Write("client-effects/OwnBuffer.xml",
                 test::Document("PQOVA", Inherit("EKomuPBR") +
                                       "<STRUCTURED_BUFFER><NAME>Items</NAME><INSTANCE_NAME>items</INSTANCE_NAME>"
                                       "<ALIGNMENT_RULES>std430</ALIGNMENT_RULES><QUALIFIER>readonly</QUALIFIER>" +
                                       Member("entries[]") +
-                                      "</STRUCTURED_BUFFER><TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true"
-                                      "</LIGHTING></PASS></TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS>"
-                                      "<COMMONS>HitCall</COMMONS><CLOSEST_HIT_STAGE>OwnBuffer</CLOSEST_HIT_STAGE>"
-                                      "</RAYTRACING_PASS></TECHNIQUE>"));
+                                      "</STRUCTURED_BUFFER><TECHNIQUE><NAME>Default</NAME><PASS><FRAGMENT_STAGE>"
+                                      "OwnBuffer</FRAGMENT_STAGE></PASS></TECHNIQUE><TECHNIQUE><NAME>RT</NAME>"
+                                      "<RAYTRACING_PASS><COMMONS>OwnBuffer</COMMONS></RAYTRACING_PASS></TECHNIQUE>"));
   TraceAndDraw();
-  AddQuad(Bound("OwnBuffer", {kRedVector, kGreenVector, kBlueVector}));
-  Render();
+  AddQuad(Bound("OwnBuffer", {kRedVector, kBlueVector, kRedVector}));
+  EXPECT_TRUE(Render().IsFilledWith(kBlue)) << "the raster pass reads the buffer";
   EXPECT_EQ(TakeLog(), "");
   EXPECT_TRUE(ReadTarget("Traced").IsFilledWith(kGreen));
 }
 
-// A hit stage knows its material's textures by ID, an index into the program's array of them, which is as long as the
-// engine binds it. An ID past it, computed, from the payload or the engine's SBNoTexture, reads as a texture that the
-// material lacks: zero. Past the array, another device would read whatever descriptor lay there.
 TEST_F(ClientWallTest, ATextureIdPastTheProgramsArrayReadsAsNoTexture) {
   if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
     GTEST_SKIP() << "no ray tracing";

@@ -913,7 +913,9 @@ class AllowList {
   }
 
   /// The engine's buffers of a hit stage, the shader record among them, hold every material's record and every object's
-  /// addresses: client code reads only those that its own file declares, and the engine's own functions the rest.
+  /// addresses, which only the engine's own functions read. A buffer of the client's own file has nothing bound to it
+  /// in a hit stage: the rays' program binds one set of buffers for every material's hit group, and a material gives
+  /// its hit group only its constants and its textures.
   void CheckBufferOwner(uint32_t base) {
     constexpr auto kHitStages = vShader::Bit(Stage::AnyHit) | vShader::Bit(Stage::ClosestHit) |
                                 vShader::Bit(Stage::Intersection);
@@ -921,11 +923,16 @@ class AllowList {
     const bool isBuffer =
         storage == spv::StorageClassStorageBuffer || storage == spv::StorageClassShaderRecordBufferKHR;
     if (!isBuffer || !At(base).isGlobal || (kHitStages & vShader::Bit(m_stage.stage)) == 0) return;
+    if (IsEnginesFunction()) return;
     std::string name = NameOf(base);
     if (name.empty()) name = NameOf(TypeOf(base).pointee);
     const bool isClients = storage == spv::StorageClassStorageBuffer && !name.empty() && m_stage.isClientBuffer &&
                            m_stage.isClientBuffer(name);
-    if (isClients || IsEnginesFunction()) return;
+    if (isClients) {
+      return Break("reads the buffer " + name +
+                   " of its file's STRUCTURED_BUFFER, which no material gives a hit stage: a hit stage reads only its "
+                   "material's constants and textures");
+    }
     Break("reads the engine's buffer " + (name.empty() ? std::string("without a name") : name) +
           ", which client code may not");
   }

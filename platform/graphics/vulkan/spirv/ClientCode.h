@@ -23,7 +23,7 @@ using IsAddressing = std::function<bool(std::string_view function)>;
 using IsEngines = std::function<bool(std::string_view function)>;
 
 /// Whether a buffer of a hit stage, by its instance name (or its block's name where it has none), is one that the
-/// client's own file declares.
+/// client's own file declares: one that client code may not read there either, and whose refusal says so.
 using IsClientBuffer = std::function<bool(std::string_view buffer)>;
 
 /// The bytes that the engine allocates for a constant block, by its name, or nothing for a block that it does not.
@@ -57,8 +57,8 @@ struct StageLimits {
 
 /// A client's stage as compiled. Every function of it but the engine's addressing ones is held to the allow-list of
 /// ClientInstructions.h: it may compute, branch and call the functions that the engine lets it call; load from the
-/// stage's inputs and outputs, its own variables, its ray payloads, the engine's blocks and bindings (of a hit
-/// stage's buffers, only those of the client's own file: IsClientBuffer); store into its
+/// stage's inputs and outputs, its own variables, its ray payloads, the engine's blocks and bindings (in a hit stage,
+/// none of its buffers, the client's own file's among them: IsClientBuffer); store into its
 /// outputs, its own variables and its ray payloads; and sample or read the images that the engine binds, those of an
 /// array without a length only through the engine's own functions (IsEngines). It holds no
 /// reference: no variable, parameter, result or stored value of a reference type, but for the engine's constant blocks,
@@ -81,7 +81,7 @@ struct ClientStage {
   IsEngines isEngines;
   /// Without it, block sizes are not checked.
   BlockBytes blockBytes;
-  /// Without it, client code of a hit stage reads none of its buffers.
+  /// Without it, the refusal of a read of a hit stage's buffer calls every buffer the engine's.
   IsClientBuffer isClientBuffer;
   /// Those of the device; without them only the engine's list of capabilities counts.
   const DeviceFeatures* features = nullptr;

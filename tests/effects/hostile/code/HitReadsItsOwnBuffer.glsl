@@ -1,0 +1,1 @@
+void Forge(inout vec4 color) { color = items.entries[1]; }
