@@ -110,6 +110,15 @@ std::unique_ptr<vShaderProgram> vPermutationBuilder::BuildPermutation(const vPer
   const ClientFile client{file, file.empty() ? file : JoinText("client effect ", file, ", pass ", pass->name)};
   if (!request.material) return _BuildProgram(request, desc, *pass, client);
   const vEffectDesc& pipelineEffect = request.material->GetEffect()->GetDesc();
+  // The rays' program keeps its own declaration, and a client's hit stages would read its buffer under the client's
+  // name. The host's effects may share the rays' buffers by their names.
+  for (const vEffectUnorderedBufferDesc& buffer : desc.unorderedBuffers) {
+    if (client.path.empty() || buffer.isUnorderedBuffer || !FindByName(pipelineEffect.unorderedBuffers, buffer.name))
+      continue;
+    return fail(JoinText(client.origin.empty() ? "" : client.origin + ": ", "its STRUCTURED_BUFFER ", buffer.name,
+                         " has the name of a buffer of the rays' program ", pipelineEffect.name,
+                         ", which its hit stages would read in its place"));
+  }
   return _BuildProgram(request, MergeHitGroupDeclarations(pipelineEffect, desc, request.passParameters), *pass, client);
 }
 
