@@ -38,7 +38,7 @@ const uint SBTexturesPerMaterial = 64u;
 // makes up reaches another material's; vTexture turns it into the program's (SBMaterialTexture).
 void SBInitMaterial() {
   SBInitConstantBuffers(SBObjects.addresses[0], SBMaterials.records[SBRecord.material].constants);
-  SBInitTextures(SBMaterials.records[SBRecord.material].textures);
+  SBInitTextures();
 }
 
 // The program's texture of the material's that `iTexture` names, or SBNoTexture for a number past them.

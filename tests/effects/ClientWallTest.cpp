@@ -454,6 +454,21 @@ TEST_F(StorageBlockTest, AnEffectWithABufferOfItsOwnTracesWhereItsHitCodeDoesNot
   EXPECT_TRUE(ReadTarget("Traced").IsFilledWith(kGreen));
 }
 
+// The engine's code of a model's hit stage leaves a client most of the weight that a stage may have: 16 `sin`s of a
+// vec4, each of the one before, weigh about 37,000.
+TEST_F(ClientWallTest, AModelsHitStageLeavesRoomForTheClientsCode) {
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+  std::string body = "  vec4 v = color;\n";
+  for (int i = 0; i < 16; ++i) body += "  v = sin(v);\n";
+  WriteForge("Heavy", body + "  color = vec4(0.0, 1.0, 0.0, 1.0) + 0.0 * v;\n");
+  TraceAndDraw();
+  AddQuad(ClientMaterial("Heavy"));
+  Render();
+  EXPECT_EQ(TakeLog(), "");
+  EXPECT_TRUE(ReadTarget("Traced").IsFilledWith(kGreen));
+}
+
 TEST_F(ClientWallTest, ATextureIdPastTheProgramsArrayReadsAsNoTexture) {
   if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
     GTEST_SKIP() << "no ray tracing";

@@ -421,7 +421,7 @@ const Takeover kTakeovers[] = {
     // A module of 15 million no-operations, within a reply's frame: each of the host's checks reads it whole.
     {"PaddedToTheFrameLimit", kHonest,
      [](Forgery& module, std::vector<std::string>&) { module.Pad("Paint(", 15u << 20); },
-     "is a module of 15735286 words, more than the 262144 that a client stage may have"},
+     "is a module of 15735224 words, more than the 262144 that a client stage may have"},
     // Code that would stall the device's compiler in the host for seconds or minutes, which the host weighs itself.
     {"NestedBranches", kNestedBranches, Unchanged, kTooHeavy},
     {"CallMultiplied", kCallMultiplied, Unchanged, kTooHeavy},

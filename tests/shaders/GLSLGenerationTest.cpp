@@ -104,8 +104,8 @@ TEST_F(GLSLGeneration, VulkanDeclarations) {
                  "layout (std140, set = eBindPoint_ConstantBuffer, binding = 1) uniform Block\n",
                  "void SBInitConstantBuffers(in uint64_t iUniformsAddr, in uint iUniformsOffsets[16])\n{\n}",
                  set + "binding=6) uniform texture2D raw;\nuint id0;\nuint id1;\n",
-                 "void SBInitTextures(in uint iTextureIDs[64])\n{\nid0 = iTextureIDs[0] == 0xFFFFFFFFu ? 0xFFFFFFFFu : 0u;\n"
-                 "id1 = iTextureIDs[1] == 0xFFFFFFFFu ? 0xFFFFFFFFu : 1u;\n}",
+                 "void SBInitTextures()\n{\nid0 = SBMaterialTexture(0u) == 0xFFFFFFFFu ? 0xFFFFFFFFu : 0u;\n"
+                 "id1 = SBMaterialTexture(1u) == 0xFFFFFFFFu ? 0xFFFFFFFFu : 1u;\n}",
                  "writeonly " + set + "rgba8, binding=2) uniform uimage2D image;\n",
                  set + "std430, binding = 1) coherent readonly buffer Data{",
                  set + "binding=7) uniform samplerBuffer texels;\n",

@@ -195,7 +195,7 @@ layout(shaderRecordEXT, std430) buffer Record { uint64_t address; uint offsets[1
 uint SBMaterialTexture(uint id) { return id < 64u ? textures[id] : 0xFFFFFFFFu; }
 void main() {
   SBInitConstantBuffers(address, offsets);
-  SBInitTextures(textures);
+  SBInitTextures();
   payload = surface.tint * vTexture(albedo, vec2(0.5)) + vSamplingCubeMap_sky(gl_WorldRayDirectionEXT);
 }
 #else

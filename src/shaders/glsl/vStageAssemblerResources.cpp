@@ -20,15 +20,16 @@ constexpr std::string_view kNoTexture = "0xFFFFFFFFu";
 // Textures, texture buffers and acceleration structures are declared in every stage, whatever their stage mask.
 std::string vStageAssembler::_WriteSamplers() const {
   std::string text;
-  std::string initializer = "void SBInitTextures(in uint iTextureIDs[64])\n{\n";
+  // It asks for each ID alone: a copy of the material's whole list would weigh as much as the rest of a hit stage.
+  std::string initializer = "uint SBMaterialTexture(uint iTexture);\nvoid SBInitTextures()\n{\n";
   uint32_t textureIDCount = 0;
   for (const auto& texture : m_declarations.textures) {
     if (texture.isTextureID) {
       AppendText(text, "uint ", texture.name, ";\n");
       // Its place among the material's textures, which vTexture turns into the program's, or none where it has none.
       const std::string place = std::to_string(textureIDCount++);
-      AppendText(initializer, texture.name, " = iTextureIDs[", place, "] == ", kNoTexture, " ? ", kNoTexture, " : ",
-                 place, "u;\n");
+      AppendText(initializer, texture.name, " = SBMaterialTexture(", place, "u) == ", kNoTexture, " ? ", kNoTexture,
+                 " : ", place, "u;\n");
       continue;
     }
     const std::string layout = m_writer.GetSamplerLayout({.binding = texture.binding, .location = texture.location});
