@@ -454,6 +454,38 @@ TEST_F(StorageBlockTest, AnEffectWithABufferOfItsOwnTracesWhereItsHitCodeDoesNot
   EXPECT_TRUE(ReadTarget("Traced").IsFilledWith(kGreen));
 }
 
+// The lowest number divided by -1 makes one past the highest, which the processor that runs the software device's
+// shaders traps on: the host would end. The quotient wraps instead, and the remainder is 0, of every width and in every
+// stage; other divisions are as they were.
+TEST_F(ClientWallTest, TheLowestNumberDividedByMinusOneWraps) {
+  const std::string ints =
+      "  int lowest = int(0x80000000u) + int(color.g * 0.0), minusOne = -1 + int(color.g * 0.0);\n"
+      "  ivec4 lowests = ivec4(lowest), minusOnes = ivec4(minusOne);\n"
+      "  bool wraps = lowest / minusOne == lowest && lowest % minusOne == 0 && (lowest + 7) / minusOne == -lowest - 7 &&\n"
+      "               all(equal(lowests / minusOnes, lowests)) && all(equal(lowests % minusOnes, ivec4(0))) &&\n"
+      "               (minusOne - 6) / 2 == -3 && (8 - minusOne) % 4 == 1;\n";
+  WriteClient("Divides", Inherit("Basic"), "<FRAGMENT_STAGE>Divides</FRAGMENT_STAGE>",
+              "void ClientColor(SurfaceData surface, inout vec4 color) {\n" + ints +
+                  "  color = wraps ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0);\n}\n");
+  vNode3D* const node = AddQuad(ClientMaterial("Divides"));
+  EXPECT_TRUE(Render().IsFilledWith(kGreen));
+  EXPECT_EQ(TakeLog(), "");
+  RemoveNode(node);
+
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+  WriteForge("DividesLong", ints +
+                                "  int64_t longest = int64_t(0x8000000000000000ul) + int64_t(color.g * 0.0);\n"
+                                "  int64_t longMinusOne = int64_t(minusOne);\n"
+                                "  wraps = wraps && longest / longMinusOne == longest && longest % longMinusOne == 0l;\n"
+                                "  color = wraps ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0);\n");
+  TraceAndDraw();
+  AddQuad(ClientMaterial("DividesLong"));
+  Render();
+  EXPECT_EQ(TakeLog(), "");
+  EXPECT_TRUE(ReadTarget("Traced").IsFilledWith(kGreen));
+}
+
 // The engine's code of a model's hit stage leaves a client most of the weight that a stage may have: 16 `sin`s of a
 // vec4, each of the one before, weigh about 37,000.
 TEST_F(ClientWallTest, AModelsHitStageLeavesRoomForTheClientsCode) {

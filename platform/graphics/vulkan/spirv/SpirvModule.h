@@ -106,6 +106,10 @@ class SpirvModule {
   /// the level read, reads its last texel; so does a level past its levels and a sample past its samples, each the
   /// last. An offset joins the coordinate. Past an image lies what the device keeps beside it.
   void ClampImageReads();
+  /// Makes every signed division and remainder of the lowest number by -1 divide it by 1: the processor that runs the
+  /// software device's shaders traps on the quotient that does not fit, which ends the host. The quotient wraps, as
+  /// SPIR-V lets it, and the remainder is 0.
+  void GuardSignedDivisions();
   /// Has every variable of a function, and every private global, that has no initialiser start as zero, where its type
   /// holds values alone: without one it holds what the device left in its memory, which on another device may be
   /// another draw's data. A function's variable that every path stores whole before any other use keeps none
