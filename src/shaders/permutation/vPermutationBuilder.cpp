@@ -109,13 +109,19 @@ std::unique_ptr<vShaderProgram> vPermutationBuilder::BuildPermutation(const vPer
   // What the back-end's messages call a client effect's pass.
   const ClientFile client{file, file.empty() ? file : JoinText("client effect ", file, ", pass ", pass->name)};
   if (!request.material) return _BuildProgram(request, desc, *pass, client);
+  // Its raster stages would give a hit group of no shaders, at which rays stop and show what they carried.
+  const std::string origin = client.origin.empty() ? std::string() : client.origin + ": ";
+  if (!pass->isRayTracing) {
+    return fail(JoinText(origin, "its technique ", technique->name, " has no RAYTRACING_PASS ", pass->name,
+                         ", which the rays would hit"));
+  }
   const vEffectDesc& pipelineEffect = request.material->GetEffect()->GetDesc();
   // The rays' program keeps its own declaration, and a client's hit stages would read its buffer under the client's
   // name. The host's effects may share the rays' buffers by their names.
   for (const vEffectUnorderedBufferDesc& buffer : desc.unorderedBuffers) {
     if (client.path.empty() || buffer.isUnorderedBuffer || !FindByName(pipelineEffect.unorderedBuffers, buffer.name))
       continue;
-    return fail(JoinText(client.origin.empty() ? "" : client.origin + ": ", "its STRUCTURED_BUFFER ", buffer.name,
+    return fail(JoinText(origin, "its STRUCTURED_BUFFER ", buffer.name,
                          " has the name of a buffer of the rays' program ", pipelineEffect.name,
                          ", which its hit stages would read in its place"));
   }
