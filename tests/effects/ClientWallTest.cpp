@@ -41,6 +41,7 @@ constexpr const char* kNotCompiled = "does not compile";
 constexpr const char* kTraces = "traces a ray, or calls a shader, from a hit shader";
 constexpr const char* kConstantLength = "declares an array whose length is no constant of its code";
 constexpr const char* kReference = "IS_BUFFER_REFERENCE is refused: client code holds no reference";
+constexpr const char* kSpecDivision = "divides the value of a specialization constant";
 constexpr const char* kUnboundedTextures =
     "indexes an array of textures that has no length, which only the engine's vTexture and vTextureLod may";
 
@@ -77,6 +78,9 @@ constexpr Attempt kAttempts[] = {
     {"HitTracesRay", Kind::Hit, kTraces},
     {"HitMacroRewritesEngineCode", Kind::Hit, "its macro SBAbsent would rewrite the engine's code"},
     // Writes without a store.
+    // Values that the device's compiler computes as it makes the pipeline, in the host.
+    {"SpecConstantDivision", Kind::Raster, kSpecDivision},
+    {"SpecConstantRemainder", Kind::Raster, kSpecDivision},
     {"ModfIntoBuffer", Kind::Raster, kWrite},
     {"FrexpIntoBufferFromVertex", Kind::Raster, kWrite},
     {"HitModfThroughReference", Kind::Hit, kWrite},

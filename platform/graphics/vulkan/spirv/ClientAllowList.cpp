@@ -55,6 +55,8 @@ constexpr spv::StorageClass kWritable[] = {
     spv::StorageClassCallableDataKHR,
     spv::StorageClassIncomingCallableDataKHR,
 };
+/// The divisions and remainders of integers, which no specialization constant's value may be made of.
+constexpr spv::Op kDivisions[] = {spv::OpSDiv, spv::OpSRem, spv::OpSMod, spv::OpUDiv, spv::OpUMod};
 /// Where a stage's own globals may lie: the engine's bindings and interfaces, and memory of each invocation that client
 /// code can use. A ray payload or callable data of its own would be of use only to a ray that it traced or a shader
 /// that it called, which it may not, and the driver would keep any number of them for every invocation.
@@ -289,6 +291,14 @@ class AllowList {
         if (operands.size() > 2) m_composites.emplace_back(operand(1), operands.subspan(2));
         return;
       case spv::OpConstantNull: m_composites.emplace_back(operand(1), Operands()); return;
+      case spv::OpSpecConstantOp:  // type, result, operation, its operands
+        // The device's compiler computes it when it makes the pipeline, in the host, where the lowest number divided
+        // by -1 traps: the engine's switches are no numbers to divide.
+        if (operands.size() > 2 && IsAmong(kDivisions, static_cast<spv::Op>(operand(2)))) {
+          Break("divides the value of a specialization constant, which the device's compiler would compute as it "
+                "makes the pipeline");
+        }
+        return;
       case spv::OpUndef: return CheckUndefined(operand(0));
       case spv::OpVariable:
         At(operand(1)).storage = operand(2);
