@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -21,7 +23,7 @@
 #include "kernel/vAllocator.h"
 #include "kernel/vArray.h"
 #include "kernel/vImmortal.h"
-#include "kernel/vPageMapper.h"
+#include "kernel/vPageMapping.h"
 
 namespace ZUN {
 namespace {
@@ -55,6 +57,90 @@ class SpinLock {
 
  private:
   std::atomic<bool> m_isTaken{false};
+};
+
+/// A chunk of new memory, as large and as aligned as a huge page and advised to be one; null when there is no memory.
+std::byte* NewChunk() {
+  auto* chunk = static_cast<std::byte*>(DefaultAllocator()->Allocate(kChunkSize, kChunkSize));
+  // A refusal leaves the chunk in small pages.
+  if (chunk) madvise(chunk, kChunkSize, MADV_HUGEPAGE);
+  return chunk;
+}
+
+/// Makes a storage's next chunk on a thread of its own while the current one fills. Its allocation and its advice
+/// take the lock of the process's memory map for writing, which waits for the mapping of every page that other threads
+/// are bringing in meanwhile, and its first touch is most of what a part costs: the storage's own thread pays neither.
+/// The thread starts with the first chunk asked for, and the chunk is then its owner's. Any thread.
+class ChunkAhead {
+ public:
+  ChunkAhead() = default;
+  ChunkAhead(const ChunkAhead&) = delete;
+  ChunkAhead& operator=(const ChunkAhead&) = delete;
+  ~ChunkAhead() {
+    {
+      const std::scoped_lock lock(m_mutex);
+      m_isStopping = true;
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable()) m_thread.join();
+    DefaultAllocator()->Free(m_chunk);
+  }
+
+  /// Has the next chunk made; with no thread, at once.
+  void Ask() {
+    std::unique_lock lock(m_mutex);
+    if (m_state != State::Idle) return;
+    try {
+      if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
+    } catch (const std::exception&) {
+      m_chunk = MakeMapped();
+      m_state = State::Made;
+      return;
+    }
+    m_state = State::Asked;
+    lock.unlock();
+    m_wake.notify_one();
+  }
+
+  /// The chunk asked for, once made; null when none was asked for or there was no memory for it.
+  std::byte* Take() {
+    std::unique_lock lock(m_mutex);
+    if (m_state == State::Idle) return nullptr;
+    m_made.wait(lock, [this] { return m_state == State::Made; });
+    m_state = State::Idle;
+    return std::exchange(m_chunk, nullptr);
+  }
+
+ private:
+  enum class State : uint8_t { Idle, Asked, Made };
+
+  static std::byte* MakeMapped() {
+    std::byte* chunk = NewChunk();
+    if (chunk) MapPagesForWriting(chunk, kChunkSize);
+    return chunk;
+  }
+
+  void Run() {
+    std::unique_lock lock(m_mutex);
+    while (true) {
+      m_wake.wait(lock, [this] { return m_isStopping || m_state == State::Asked; });
+      if (m_isStopping) return;
+      lock.unlock();
+      std::byte* chunk = MakeMapped();
+      lock.lock();
+      m_chunk = chunk;
+      m_state = State::Made;
+      m_made.notify_all();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::condition_variable m_made;
+  State m_state = State::Idle;
+  bool m_isStopping = false;
+  std::byte* m_chunk = nullptr;
+  std::thread m_thread;
 };
 
 class vPartsStorage final : public vAllocator {
@@ -123,7 +209,7 @@ class vPartsStorage final : public vAllocator {
   }
 
   bool AddChunk() {
-    std::byte* chunk = std::exchange(m_spareChunk, nullptr);
+    std::byte* chunk = m_ahead.Take();
     if (!chunk) chunk = NewChunk();
     if (!chunk) return false;
     std::byte* const* place = std::ranges::upper_bound(m_chunks, chunk);
@@ -135,23 +221,9 @@ class vPartsStorage final : public vAllocator {
     m_lastChunk = index;
     new (chunk) ChunkHeader{};
     m_nextRun = 1;
-    // A host that has filled a chunk is building a scene: the pages of the next are mapped on another thread while
-    // this one fills, since the first touch of new memory is most of what a part costs.
-    if (m_chunks.Count() > 1 && (m_spareChunk = NewChunk())) ChunkMapper().Map(m_spareChunk, kChunkSize);
+    // A host that has filled a chunk is building a scene: the next is made while this one fills.
+    if (m_chunks.Count() > 1) m_ahead.Ask();
     return true;
-  }
-
-  static std::byte* NewChunk() {
-    auto* chunk = static_cast<std::byte*>(DefaultAllocator()->Allocate(kChunkSize, kChunkSize));
-    // A refusal leaves the chunk in small pages.
-    if (chunk) madvise(chunk, kChunkSize, MADV_HUGEPAGE);
-    return chunk;
-  }
-
-  /// Chunks are never given back, so a chunk being mapped stays valid.
-  static vPageMapper& ChunkMapper() {
-    static vImmortal<vPageMapper> s_mapper;
-    return *s_mapper;
   }
 
   std::byte* ChunkOf(const void* block) const {
@@ -168,7 +240,7 @@ class vPartsStorage final : public vAllocator {
   vArray<std::byte*> m_chunks;  // in the order of their addresses
   size_t m_lastChunk = 0;            // the chunk that runs are cut from
   size_t m_nextRun = kRunsPerChunk;
-  std::byte* m_spareChunk = nullptr;  // the next chunk, mapped ahead
+  ChunkAhead m_ahead;  // the next chunk
 };
 
 }  // namespace
