@@ -106,6 +106,7 @@ constexpr Attempt kAttempts[] = {
     // Nor one of its own file's, to which nothing is bound there.
     {"HitReadsItsOwnBuffer", Kind::Hit, "reads the buffer items of its file's STRUCTURED_BUFFER, which no material"},
     {"HitBufferNamedAsTheRays", Kind::Hit, "its STRUCTURED_BUFFER ObjectDesc has the name of a buffer of the rays'"},
+    {"HitSamplerNamedAsTheRays", Kind::Hit, "its SAMPLER GlobalTextures2D has the name of a texture of the rays'"},
     {"HitTechniqueOfRasterPass", Kind::Hit, "its technique RT has no RAYTRACING_PASS Default, which the rays would hit"},
     // Capabilities that the engine does not enable for client code.
     // Variables that a driver would keep for every invocation at once.

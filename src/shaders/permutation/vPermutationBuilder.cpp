@@ -71,6 +71,28 @@ vEffectDesc MergeHitGroupDeclarations(const vEffectDesc& pipelineEffect, const v
 
 namespace {
 
+/// What of the hit effect's the merge leaves out for a resource of the same name of the rays' program, which the hit
+/// stages then read under the hit effect's name: "its SAMPLER Map has the name of a texture", or "" where nothing is.
+std::string FindSharedResource(const vEffectDesc& pipelineEffect, const vEffectDesc& hitEffect,
+                               handletd<vPassParameters> passParameters) {
+  for (const vEffectUnorderedBufferDesc& buffer : hitEffect.unorderedBuffers) {
+    if (!buffer.isUnorderedBuffer && FindByName(pipelineEffect.unorderedBuffers, buffer.name))
+      return JoinText("its STRUCTURED_BUFFER ", buffer.name, " has the name of a buffer");
+  }
+  const GlobalParametersTable2& passSlots = vPassParameters::GetTable(passParameters);
+  for (const vEffectTextureDesc& texture : hitEffect.textures) {
+    if (!texture.isVariableSize && !passSlots.slots.Contains(texture.name) &&
+        FindByName(pipelineEffect.textures, texture.name)) {
+      return JoinText("its SAMPLER ", texture.name, " has the name of a texture");
+    }
+  }
+  for (const vEffectImageDesc& image : hitEffect.images) {
+    if (FindByName(pipelineEffect.images, image.name))
+      return JoinText("its IMAGE ", image.name, " has the name of an image");
+  }
+  return {};
+}
+
 /// A client effect's file, as the back-end's messages name it; empty for an effect of the engine's own format.
 std::string FindClientFile(const vEffect& effect) {
   const ZUN::vString& type = effect.GetResourceType();
@@ -116,13 +138,10 @@ std::unique_ptr<vShaderProgram> vPermutationBuilder::BuildPermutation(const vPer
                          ", which the rays would hit"));
   }
   const vEffectDesc& pipelineEffect = request.material->GetEffect()->GetDesc();
-  // The rays' program keeps its own declaration, and a client's hit stages would read its buffer under the client's
-  // name. The host's effects may share the rays' buffers by their names.
-  for (const vEffectUnorderedBufferDesc& buffer : desc.unorderedBuffers) {
-    if (client.path.empty() || buffer.isUnorderedBuffer || !FindByName(pipelineEffect.unorderedBuffers, buffer.name))
-      continue;
-    return fail(JoinText(origin, "its STRUCTURED_BUFFER ", buffer.name,
-                         " has the name of a buffer of the rays' program ", pipelineEffect.name,
+  // The host's effects may share the rays' resources by their names.
+  if (const std::string shared = FindSharedResource(pipelineEffect, desc, request.passParameters);
+      !client.path.empty() && !shared.empty()) {
+    return fail(JoinText(origin, shared, " of the rays' program ", pipelineEffect.name,
                          ", which its hit stages would read in its place"));
   }
   return _BuildProgram(request, MergeHitGroupDeclarations(pipelineEffect, desc, request.passParameters), *pass, client);
