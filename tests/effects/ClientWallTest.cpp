@@ -116,9 +116,10 @@ constexpr Attempt kAttempts[] = {
     {"SpecConstantIndex", Kind::Legacy, kConstantLength},
     {"SpecConstantSize", Kind::Legacy, kConstantLength},
     // What a ray carries into a hit stage, and past which lies the tracing stage's stack.
-    {"HitPayloadPastRay", Kind::Hit,
-     "takes a ray payload of 4096 bytes, more than the 16 that the engine's rays carry"},
-    {"HitAttributesPastTriangle", Kind::Hit, "declares hit attributes of 256 bytes, more than the 8 of a triangle's"},
+    // Of an any-hit stage, which has the engine's payload and attributes: a larger one would lie over them.
+    {"HitPayloadPastRay", Kind::Hit, "declares a second incoming ray payload, where a stage may have only one"},
+    {"HitAttributesPastTriangle", Kind::Hit,
+     "declares a second set of hit attributes, where a stage may have only one"},
     {"HitOwnRayPayloads", Kind::Hit, "declares a global variable where client code has no use for one"},
     {"HitSecondPayload", Kind::Hit, "declares a second incoming ray payload, where a stage may have only one"},
     {"HitSecondAttributes", Kind::Hit, "declares a second set of hit attributes, where a stage may have only one"},
@@ -458,6 +459,35 @@ TEST_F(StorageBlockTest, AnEffectWithABufferOfItsOwnTracesWhereItsHitCodeDoesNot
   EXPECT_TRUE(Render().IsFilledWith(kBlue)) << "the raster pass reads the buffer";
   EXPECT_EQ(TakeLog(), "");
   EXPECT_TRUE(ReadTarget("Traced").IsFilledWith(kGreen));
+}
+
+// A client's any-hit stage runs the model's code around its entry points, which may ignore the hit: the rays pass
+// the left half of the quad, and its right half is the closest-hit stage's.
+TEST_F(ClientWallTest, AClientsAnyHitStageMayIgnoreTheHit) {
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+  // Entry points are found in the commons; the any-hit stage's own source says that there is one.
+  m_files.Write("Cut.glsl",
+                "void ClientSurface(inout SurfaceData surface) {\n"
+                "#ifdef ANY_HIT_SHADER\n"
+                "  if (surface.position.x < 0.0) ignoreIntersectionEXT;\n"
+                "#endif\n"
+                "}\n"
+                "void ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+  m_files.Write("AnyHit.glsl", "// Its entry points are the commons'.\n");
+  m_files.Write("client-effects/Cut.xml",
+                test::Document("PQOVA", Inherit("EKomuPBR") +
+                                      "<TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true</LIGHTING></PASS>"
+                                      "</TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS><COMMONS>Cut</COMMONS>"
+                                      "<ANY_HIT_STAGE>AnyHit</ANY_HIT_STAGE></RAYTRACING_PASS></TECHNIQUE>"));
+  TraceAndDraw();
+  AddQuad(ClientMaterial("Cut"));
+  Render();
+  EXPECT_EQ(TakeLog(), "");
+  const test::Picture traced = ReadTarget("Traced");
+  traced.Save("any-hit-ignores-the-left-half");
+  EXPECT_EQ(traced.AtClip(-0.5, 0), kBlack) << "what the rays meet past the quad";
+  EXPECT_EQ(traced.AtClip(0.5, 0), kGreen);
 }
 
 // The lowest number divided by -1 makes one past the highest, which the processor that runs the software device's
