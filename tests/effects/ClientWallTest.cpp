@@ -42,6 +42,8 @@ constexpr const char* kTraces = "traces a ray, or calls a shader, from a hit sha
 constexpr const char* kConstantLength = "declares an array whose length is no constant of its code";
 constexpr const char* kReference = "IS_BUFFER_REFERENCE is refused: client code holds no reference";
 constexpr const char* kSpecDivision = "divides the value of a specialization constant";
+constexpr const char* kRaysBinding =
+    "reads the binding GlobalTextures2D of the rays' program, which every material's hit group shares";
 constexpr const char* kUnboundedTextures =
     "indexes an array of textures that has no length, which only the engine's vTexture and vTextureLod may";
 
@@ -166,6 +168,10 @@ constexpr Attempt kAttempts[] = {
     {"HitComputesTextureIndex", Kind::Hit, kUnboundedTextures},
     {"HitTextureIndexFromPayload", Kind::Hit, kUnboundedTextures},
     {"TextureArrayOfItsOwn", Kind::Legacy, kUnboundedTextures},
+    // The rays' program's array of every material's textures, which glslang sizes by the constants that index it.
+    {"HitSamplesRaysTextures", Kind::Hit, kRaysBinding},
+    {"HitPassesRaysTextureToSampling", Kind::Hit, kRaysBinding},
+    {"HitMeasuresRaysTextures", Kind::Hit, kRaysBinding},
 };
 
 std::string ReadCorpus(const std::string& file) {

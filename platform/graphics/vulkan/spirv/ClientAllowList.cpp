@@ -85,6 +85,10 @@ constexpr uint64_t kLargestBoundArray = vShader::kMaxBoundArrayElements;
 constexpr spv::StorageClass kPassable[] = {spv::StorageClassFunction, spv::StorageClassPrivate,
                                            spv::StorageClassUniformConstant};
 
+/// The stages that a ray runs where it meets a surface, whose bindings are the rays' program's, for every material.
+constexpr uint32_t kHitStages =
+    vShader::Bit(Stage::AnyHit) | vShader::Bit(Stage::ClosestHit) | vShader::Bit(Stage::Intersection);
+
 /// Off the list, and named apart in a refusal: the pipeline's depth of recursion holds only the engine's rays, and one
 /// that a hit shader traced could recurse past it.
 constexpr spv::Op kTraces[] = {spv::OpTraceRayKHR, spv::OpTraceNV, spv::OpTraceRayMotionNV, spv::OpExecuteCallableKHR,
@@ -163,6 +167,7 @@ class AllowList {
     bool isPatch = false;          ///< of a variable
     bool holdsUnwritable = false;  ///< a built-in output that client code may not write, or a type or pointer with one
     bool holdsNumbers = false;     ///< of a type: a number or a boolean, or an aggregate of a length made of them alone
+    bool isStructure = false;      ///< of a type: an acceleration structure, which only a trace reads
   };
 
   struct Function {
@@ -260,6 +265,7 @@ class AllowList {
         At(operand(0)).locations = 1;
         At(operand(0)).holdsBytes = op == spv::OpTypeInt && operand(1) == kBitsPerByte;
         return;
+      case spv::OpTypeAccelerationStructureKHR: At(operand(0)).isStructure = true; return;
       case spv::OpTypeForwardPointer: At(operand(0)).storage = operand(1); return;
       case spv::OpTypePointer: return DeclarePointer(operand(0), operand(1), operand(2));
       case spv::OpTypeStruct:
@@ -782,6 +788,7 @@ class AllowList {
               "indexes an array of textures that has no length, which only the engine's vTexture and "
               "vTextureLod may");
         }
+        CheckBindingOwner(operand(2));
         At(operand(1)).holdsUnwritable = At(operand(2)).holdsUnwritable;
         SeeDistancesUsed(operand(2), operands);
         return;
@@ -927,8 +934,6 @@ class AllowList {
   /// in a hit stage: the rays' program binds one set of buffers for every material's hit group, and a material gives
   /// its hit group only its constants and its textures.
   void CheckBufferOwner(uint32_t base) {
-    constexpr auto kHitStages = vShader::Bit(Stage::AnyHit) | vShader::Bit(Stage::ClosestHit) |
-                                vShader::Bit(Stage::Intersection);
     const auto storage = static_cast<spv::StorageClass>(StorageOf(base));
     const bool isBuffer =
         storage == spv::StorageClassStorageBuffer || storage == spv::StorageClassShaderRecordBufferKHR;
@@ -947,10 +952,27 @@ class AllowList {
           ", which client code may not");
   }
 
+  /// The textures, samplers and images of a hit stage are the rays' program's, one set for every material's hit group:
+  /// the program's array of textures holds every material's, and glslang sizes an array that the code indexes only by
+  /// constants, so that its length tells nothing. A hit stage samples its material's own through the engine's vTexture
+  /// and vTextureLod, which take the texture's ID among the material's.
+  void CheckBindingOwner(uint32_t base) {
+    if ((kHitStages & vShader::Bit(m_stage.stage)) == 0 || StorageOf(base) != spv::StorageClassUniformConstant) return;
+    // A trace is refused for what it is.
+    const Id* element = &At(TypeOf(base).pointee);
+    while (element->element != 0) element = &At(element->element);
+    if (element->isStructure || IsEnginesFunction()) return;
+    const std::string name = NameOf(base);
+    Break("reads the binding " + (name.empty() ? std::string("without a name") : name) +
+          " of the rays' program, which every material's hit group shares: a hit stage samples its material's "
+          "textures only through the engine's vTexture and vTextureLod");
+  }
+
   void CheckRead(uint32_t pointer) {
     const auto storage = static_cast<spv::StorageClass>(StorageOf(pointer));
     if (!IsAmong(kReadable, storage)) return Break("reads memory that the engine does not give it");
     CheckBufferOwner(pointer);
+    CheckBindingOwner(pointer);
     if (storage == spv::StorageClassPhysicalStorageBuffer && !At(pointer).reachesBlock) {
       Break("reads through an address that the engine did not give it");
     }
