@@ -413,6 +413,17 @@ TEST_F(ClientWallTest, AnIndexPastThePatchReadsItsLastVertex) {
   EXPECT_TRUE(Render().IsFilledWith(kGreen));
 }
 
+// The device's compiler takes the vertices that a geometry stage declares as the most that it emits, and may keep room
+// for no more: an emit past them does nothing.
+TEST_F(ClientWallTest, AGeometryStageEmitsNoMoreVerticesThanItDeclares) {
+  WriteAttempt({"GeometryEmitsPastItsCount", Kind::Raster, ""});
+  AddQuad(ClientMaterial("GeometryEmitsPastItsCount"));
+  const test::Picture drawn = Render();
+  EXPECT_EQ(drawn.AtClip(-0.8, 0), kBlue) << "the first three vertices";
+  EXPECT_EQ(drawn.AtClip(0.5, 0.5), kBlack);
+  EXPECT_EQ(drawn.AtClip(0.5, -0.5), kBlack);
+}
+
 // The engine's part of a tessellation stage declares no patch, which the client's text does: compiled alone to prove
 // the stage's resources, it did not link, and every such effect that declared a resource was refused.
 TEST_F(ClientWallTest, ATessellatedEffectWithConstantsOfItsOwnDraws) {

@@ -110,6 +110,9 @@ class SpirvModule {
   /// software device's shaders traps on the quotient that does not fit, which ends the host. The quotient wraps, as
   /// SPIR-V lets it, and the remainder is 0.
   void GuardSignedDivisions();
+  /// Of a geometry stage: makes every emit past the vertices that the stage declares it emits at most do nothing. The
+  /// device's compiler takes that number on trust, and may keep room for no more.
+  void BoundEmittedVertices();
   /// Has every variable of a function, and every private global, that has no initialiser start as zero, where its type
   /// holds values alone: without one it holds what the device left in its memory, which on another device may be
   /// another draw's data. A function's variable that every path stores whole before any other use keeps none
