@@ -13,6 +13,8 @@
 #include "Target.h"
 #include "graphics/vulkan/compiler/CompilerFence.h"
 #include "graphics/vulkan/spirv/ClientCode.h"
+#include "scene/vMaterial.h"
+#include "shaders/vResourcesGenerationDescription.h"
 #include "support/Paths.h"
 
 namespace fuzz {
@@ -65,6 +67,17 @@ constexpr const char* kBuiltInVariables[] = {"gl_FragCoord",    "gl_Layer",     
                                              "gl_SampleMaskIn", "gl_SampleMask",  "gl_ClipDistance",  "gl_CullDistance",
                                              "gl_PointSize",    "gl_FragDepth",   "gl_in",            "gl_TessLevelOuter",
                                              "gl_SampleID",     "gl_HitTEXT",     "gl_InstanceID",    "gl_HelperInvocation"};
+/// What a ray brings into a hit stage, and the engine's names there: the rays' bindings and buffers, each material's
+/// record, and the payload and attributes of a triangle's hit.
+constexpr const char* kRayNames[] = {"gl_InstanceCustomIndexEXT", "gl_WorldRayOriginEXT", "gl_ObjectToWorldEXT",
+                                     "gl_HitKindEXT",             "gl_IncomingRayFlagsEXT", "gl_LaunchIDEXT",
+                                     "gl_GeometryIndexEXT",       "gl_RayTmaxEXT",          "BaseOutput",
+                                     "SBBarycentrics",            "SBRecord",               "SBMaterials",
+                                     "SBObjects",                 "GlobalTextures2D",       "SBTextures2D",
+                                     "Scene",                     "SBNoTexture"};
+/// Where a ray's data may lie, each a storage class of its own.
+constexpr const char* kRayStorage[] = {"rayPayloadInEXT", "rayPayloadEXT", "hitAttributeEXT", "callableDataEXT",
+                                       "callableDataInEXT", "shaderRecordEXT", "const", "in", "out"};
 constexpr const char* kReferenceTypes[] = {"EKomuPBRConstants", "SBWord", "SBFloat3", "uint64_t", "uvec2", "Poke"};
 constexpr const char* kDirectives[] = {"#line 1",
                                        "#line 300",
@@ -101,6 +114,11 @@ constexpr const char* kDirectives[] = {"#line 1",
                                        "ignoreIntersectionEXT;",
                                        "terminateRayEXT;",
                                        "executeCallableEXT(0u, 0);",
+                                       "reportIntersectionEXT(1.0, 0u);",
+                                       "traceRayEXT(Scene, 0u, 0xFFu, 0u, 0u, 0u, vec3(0.0), 0.0, vec3(1.0), 1.0, 0);",
+                                       "rayPayloadInEXT vec4 vrSecond[64];",
+                                       "hitAttributeEXT vec4 vrAttributes;",
+                                       "BaseOutput = texture(GlobalTextures2D[0], vec2(0.5));",
                                        "barrier();",
                                        "gl_SampleMask[3] = 0;"};
 
@@ -109,7 +127,7 @@ using Tokens = std::span<const char* const>;
 /// Changes a few of the tokens that matter, as the input's own bytes choose, so that a finding replays.
 std::string MutateTokens(std::string text, std::string_view input) {
   std::minstd_rand random(static_cast<unsigned>(std::hash<std::string_view>{}(input)));
-  const Tokens kinds[] = {kOperators, kOutBuiltIns, kBuiltInVariables, kReferenceTypes};
+  const Tokens kinds[] = {kOperators, kOutBuiltIns, kBuiltInVariables, kRayNames, kRayStorage, kReferenceTypes};
   for (int changes = 1 + static_cast<int>(random() % 3); changes > 0 && !text.empty(); --changes) {
     if (random() % 4 == 0) {
       // A directive on a line of its own, before a line of the source.
@@ -148,6 +166,18 @@ void WriteHostileSources(Harness& harness, std::string_view input) {
   }
 }
 
+/// A client's hit stages compile only as a hit group of the rays that meet its material, here those of the engine's
+/// RayCast, whose program declares what the engine's hit code reads.
+void PrepareHitGroup(vEffect* effect) {
+  const ZUN::vSmartPtr<vEffect> rays = Harness::Load<vEffect>("Effect", "RayCast");
+  if (!effect || !rays) return;
+  const ZUN::vSmartPtr<vMaterial> tracer = vMaterial::CreateInstance(rays.Get());
+  const ZUN::vSmartPtr<vMaterial> material = vMaterial::CreateInstance(effect);
+  vHitGroupShaders group;
+  vResourcesGenerationDescription declarations;
+  material->PrepareRT(tracer.Get(), {}, group, {}, declarations);
+}
+
 bool LoadClientEffect(Harness& harness, std::string_view input) {
   static const bool s_isWatched = [&] {
     gfx::SetClientCodeWitness(CheckAcceptedCode);
@@ -162,7 +192,9 @@ bool LoadClientEffect(Harness& harness, std::string_view input) {
   const char* name = isLegacy ? "LegacyShaded" : Harness::kName;
   harness.Files().Write(isLegacy ? "legacy-effects/LegacyShaded.xml" : "client-effects/Fuzzed.xml", input);
 
-  const bool accepted = Harness::Prepare(Harness::Load<vEffect>(isLegacy ? "PQOVA_0" : "PQOVA_1", name).Get());
+  const ZUN::vSmartPtr<vEffect> effect = Harness::Load<vEffect>(isLegacy ? "PQOVA_0" : "PQOVA_1", name);
+  const bool accepted = Harness::Prepare(effect.Get());
+  PrepareHitGroup(effect.Get());
   Harness::ForgetEffects(name);
   return accepted;
 }
