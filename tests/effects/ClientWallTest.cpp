@@ -17,6 +17,7 @@
 #include "graphics/vGraphicsCore.h"
 #include "graphics/vulkan/Backend.h"
 #include "graphics/vulkan/compiler/CompilerFence.h"
+#include "shaders/vShaderBuilder.h"
 #include "support/Paths.h"
 
 namespace {
@@ -505,6 +506,41 @@ TEST_F(ClientWallTest, AClientsAnyHitStageMayIgnoreTheHit) {
   traced.Save("any-hit-ignores-the-left-half");
   EXPECT_EQ(traced.AtClip(-0.5, 0), kBlack) << "what the rays meet past the quad";
   EXPECT_EQ(traced.AtClip(0.5, 0), kGreen);
+}
+
+// The rays' binding table keeps each material's hit group until the material or its effect changes, a refused one
+// too: the file mended, its materials trace their code, a new one as well, and a refusal never reached another effect's.
+TEST_F(ClientWallTest, AHitGroupRefusedOnceTracesItsCodeWhenItsFileIsMended) {
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+  WriteHitEffect("Mended", ReadCorpus("HitTracesRay.glsl"));
+  WriteForge("Bystander", "  color = vec4(0.0, 0.0, 1.0, 1.0);\n");
+  TraceAndDraw();
+  vNode3D* const first = AddQuad(ClientMaterial("Mended"), test::kLeftHalf);
+  AddQuad(ClientMaterial("Bystander"), test::kRightHalf);
+  const auto trace = [&] {
+    Render();
+    const test::Picture traced = ReadTarget("Traced");
+    EXPECT_EQ(traced.AtClip(0.5, 0), kBlue) << "the other effect's";
+    return traced.AtClip(-0.5, 0);
+  };
+  EXPECT_EQ(trace(), kCyan);
+  EXPECT_THAT(TakeLog(), HasSubstr(kTraces));
+
+  WriteForge("Mended", "  color = vec4(0.0, 1.0, 0.0, 1.0);\n");
+  vShaderBuilder::Instance()->Refresh(false);
+  EXPECT_EQ(trace(), kGreen);
+  m_files.Write("Mended.glsl", "This is no GLSL.");
+  vShaderBuilder::Instance()->Refresh(false);
+  EXPECT_EQ(trace(), kCyan);
+  EXPECT_THAT(TakeLog(), HasSubstr(kNotCompiled));
+
+  WriteForge("Mended", "  color = vec4(0.0, 1.0, 0.0, 1.0);\n");
+  vShaderBuilder::Instance()->Refresh(false);
+  RemoveNode(first);
+  AddQuad(ClientMaterial("Mended"), test::kLeftHalf);
+  EXPECT_EQ(trace(), kGreen) << "a material made after";
+  EXPECT_EQ(TakeLog(), "");
 }
 
 // The lowest number divided by -1 makes one past the highest, which the processor that runs the software device's
