@@ -80,8 +80,10 @@ struct vxRenderState {
   handletd<vShaderPipeline> shaderPipeline{};
   std::array<handletd<vDescriptorSet>, kStateDescriptorSets> descriptorSets{};
 
-  bool operator==(const vxRenderState&) const = default;
+  /// Compared as bytes, in a few instructions: the back-end compares the state of every draw with the last.
+  bool operator==(const vxRenderState& other) const { return std::memcmp(this, &other, sizeof other) == 0; }
 };
+static_assert(std::has_unique_object_representations_v<vxRenderState>);
 
 /// One command of a render batch, which owns it until the commit. A chain runs in order under one key.
 struct vxBatchRenderCommand {

@@ -1,6 +1,8 @@
 // The path of every draw: from a packet to its constants, its state and its commands.
 
+#include <cstring>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "effects/vSemanticContext.h"
@@ -189,7 +191,11 @@ vxRenderState vDisplayList::ResolveState(const vGraphicPacket& packet, const Per
     return vGraphicsCore::ResolveRenderState(cache.batch, groups, packet.stateOverride);
 
   FrameCache::Resolution& last = cache.resolutions[packet.materialId];
-  if (last.groups != groups || last.override != packet.stateOverride)
+  // As bytes: an array of handles compares one by one, and this is on the path of every draw.
+  using Groups = decltype(last.groups);
+  static_assert(std::is_same_v<Groups, std::remove_const_t<decltype(groups)>> &&
+                std::has_unique_object_representations_v<Groups>);
+  if (std::memcmp(&last.groups, &groups, sizeof groups) != 0 || last.override != packet.stateOverride)
     last = {groups, packet.stateOverride, vGraphicsCore::ResolveRenderState(cache.batch, groups, packet.stateOverride)};
   return last.state;
 }

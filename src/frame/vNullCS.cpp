@@ -35,8 +35,9 @@ class ReadAhead {
       return;
     }
     if (!IsNew(coming[0])) return;
-    for (const void* address : coming)
-      if (address) __builtin_prefetch(address);
+    // A place that the last push did not reach fetches the renderable again, which is in flight already: one fetch
+    // for each place, without a branch.
+    for (const void* address : coming) __builtin_prefetch(address ? address : coming[0]);
   }
   /// While off, for one node in kSampling.
   void Look(const vRenderable* coming) {

@@ -58,7 +58,8 @@ void PushDraws(vPushContext& context, vPacket& packet, const vGeometry::Primitiv
   vDisplayList& list = *context.displayList;
 
   const handlep<vPrimitive>* slot = group.primitives.begin();
-  const auto hasPrimitive = [&] { return slot != group.primitives.end() && *slot; };
+  const handlep<vPrimitive>* const end = group.primitives.end();
+  const auto hasPrimitive = [&] { return slot != end && *slot; };
   while (hasPrimitive()) {
     // The depth is always 0: within a group of equal states, geometry is not sorted by distance.
     vSortKey run{

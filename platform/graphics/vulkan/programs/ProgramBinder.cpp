@@ -163,8 +163,7 @@ void ProgramBinder::GetWords(const ConstantsPool::BlockSet& blocks, uint32_t vie
   }
 }
 
-auto ProgramBinder::GetPlaces(uint32_t mask) const -> const Places& {
-  if (mask == m_placesMask && m_program == m_placesProgram) return m_places;
+auto ProgramBinder::FindPlaces(uint32_t mask) const -> const Places& {
   const std::vector<uint32_t>& slots = m_program->GetLinked().blockSlots;
   for (size_t i = 0; i < slots.size(); ++i) m_places[i] = ConstantsPool::BlockSet::GetPlace(mask, slots[i]);
   m_placesMask = mask;

@@ -83,7 +83,10 @@ class ProgramBinder {
   /// Where each of the program's block words lies in a set of `mask`. The draws of a run mostly share one mask, so the
   /// last is kept.
   using Places = std::array<uint8_t, vConstantsBlockSet::kSlotCount>;
-  const Places& GetPlaces(uint32_t mask) const;
+  const Places& GetPlaces(uint32_t mask) const {
+    return mask == m_placesMask && m_program == m_placesProgram ? m_places : FindPlaces(mask);
+  }
+  const Places& FindPlaces(uint32_t mask) const;
   void PushWords(const Words& words, uint32_t count);
   void PushEverything();
 
