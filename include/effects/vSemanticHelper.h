@@ -47,6 +47,10 @@ class VRENDER_API vSemanticHelper {
   /// True when the block is still to be written: it exists, and no updater covers it.
   static bool CreateBlock(const vSemanticContext& context, const vDynamicCBDesc& buffer, uint32_t tableIndex,
                           handletd<vConstantsBlock>& block);
+  /// CreateBlock and WriteBlock in one, for a block of the buffer that its node writers fill alone, which most blocks
+  /// made for each draw are. False, with nothing made, for any other.
+  static bool CreateNodeBlock(vSemanticContext& context, const vDynamicCBDesc& buffer, uint32_t tableIndex,
+                              handletd<vConstantsBlock>& block);
   /// Fills a block with the buffer's defaults and runs all of its writers into it.
   static void WriteBlock(vSemanticContext& context, const vDynamicCBDesc& buffer, uint32_t tableIndex,
                          handletd<vConstantsBlock> block, bool perEye);

@@ -52,6 +52,9 @@ VRENDER_API void CreateConstantsBlock(vxResourceBatch* batch, const vConstantsBl
 /// the same bytes for both. A persistent block that earlier commits still read should be replaced, not rewritten.
 VRENDER_API void* MapConstantsBlock(vxResourceBatch* batch, handletd<vConstantsBlock> block, uint32_t deviceIndex,
                                     uint32_t view);
+/// CreateConstantsBlock and MapConstantsBlock of its first view in one, for blocks made and written for every draw.
+VRENDER_API void* CreateMappedConstantsBlock(vxResourceBatch* batch, const vConstantsBlock::Desc& desc,
+                                             uint32_t deviceIndex, handletd<vConstantsBlock>* out);
 /// Has the updater write the block at the next commit, and destroys it then.
 VRENDER_API void RegisterConstantsBlockUpdate(vxResourceBatch* batch, handletd<vConstantsBlock> block,
                                               uint32_t deviceIndex, std::unique_ptr<vConstantBufferUpdater> updater);

@@ -25,12 +25,13 @@ void DeferBlock(vSemanticContext& semantics, const vDynamicCBDesc& buffer, uint3
 
 void AddNodeBlocks(vSemanticContext& semantics, const vRuntimeShader& shader, uint32_t deviceIndex,
                    vConstantsBlockSet::Desc& constants, vDisplayList::DeferredWrites* writes) {
-  const bool perEye = vSemanticHelper::IsPerEye(semantics);
   for (const vDynamicCBDesc& buffer : shader.semanticConstantBuffers) {
     if (!buffer.IsPerNode() || buffer.size == 0 || buffer.binding >= vConstantsBlockSet::kSlotCount) continue;
     constants.mask |= 1u << buffer.binding;
     vConstantsBlock::Handle& block = constants.blocks[buffer.binding];
+    if (!writes && vSemanticHelper::CreateNodeBlock(semantics, buffer, deviceIndex, block)) continue;
     if (!vSemanticHelper::CreateBlock(semantics, buffer, deviceIndex, block)) continue;
+    const bool perEye = vSemanticHelper::IsPerEye(semantics);
     if (writes)
       DeferBlock(semantics, buffer, deviceIndex, block, perEye, *writes);
     else

@@ -75,6 +75,12 @@ bool IsFilledByNodeWriters(const vSemanticContext& context, const vDynamicCBDesc
          buffer.size <= kCountedSize && (buffer.readParts & ~buffer.writtenParts) == 0;
 }
 
+/// Into a block for which IsFilledByNodeWriters holds; nothing into null.
+void WriteByNodeWriters(vSemanticContext& context, const vDynamicCBDesc& buffer, void* view) {
+  if (view) RunWriters(context, buffer.nodeWriters, static_cast<std::byte*>(view));
+  context.destinationReads = vSemanticWriter::kAllParts;
+}
+
 /// The cameras that replace the current one for the two eyes.
 std::array<const vCamera*, vConstantsBlock::kViewCount> GetEyeCameras(const vSemanticContext& context) {
   if (context.camera && context.cameras) {
@@ -127,15 +133,20 @@ bool vSemanticHelper::CreateBlock(const vSemanticContext& context, const vDynami
   return !isCovered;
 }
 
+bool vSemanticHelper::CreateNodeBlock(vSemanticContext& context, const vDynamicCBDesc& buffer, uint32_t tableIndex,
+                                      handletd<vConstantsBlock>& block) {
+  if (buffer.updaterFactory || !IsFilledByNodeWriters(context, buffer)) return false;
+  WriteByNodeWriters(context, buffer,
+                     vGraphicsCore::CreateMappedConstantsBlock(context.resourceBatch, {.size = buffer.size},
+                                                               tableIndex, &block));
+  return true;
+}
+
 void vSemanticHelper::WriteBlock(vSemanticContext& context, const vDynamicCBDesc& buffer, uint32_t tableIndex,
                                  handletd<vConstantsBlock> block, bool perEye) {
-  if (IsFilledByNodeWriters(context, buffer)) {
-    std::byte* view =
-        static_cast<std::byte*>(vGraphicsCore::MapConstantsBlock(context.resourceBatch, block, tableIndex, 0));
-    if (view) RunWriters(context, buffer.nodeWriters, view);
-    context.destinationReads = vSemanticWriter::kAllParts;
-    return;
-  }
+  if (IsFilledByNodeWriters(context, buffer))
+    return WriteByNodeWriters(context, buffer,
+                              vGraphicsCore::MapConstantsBlock(context.resourceBatch, block, tableIndex, 0));
   Write(context, {block, tableIndex, buffer.size, perEye, buffer.data, buffer.readParts, buffer.writtenParts},
         {buffer.otherWriters, buffer.viewWriters, buffer.nodeWriters});
 }

@@ -67,6 +67,8 @@ class ConstantsPool {
 
   Handle CreateBlock(const vConstantsBlock::Desc& desc);
   void* Map(Handle block, uint32_t view) const;
+  /// Map of view 0, for a block that CreateBlock has just given.
+  void* MapNew(Handle block) const { return m_mapped + vConstantsBlock::GetOffset(block); }
   /// Ignores an offset at which no persistent block starts.
   void ReleasePersistent(uint32_t offset);
   void RegisterUpdater(Handle block, std::unique_ptr<vConstantBufferUpdater> updater);

@@ -117,6 +117,14 @@ void* MapConstantsBlock(vxResourceBatch*, handletd<vConstantsBlock> block, uint3
   return constants ? constants->Map(block, view) : nullptr;
 }
 
+void* CreateMappedConstantsBlock(vxResourceBatch*, const vConstantsBlock::Desc& desc, uint32_t,
+                                 handletd<vConstantsBlock>* out) {
+  ConstantsPool* constants = GetConstants();
+  const handletd<vConstantsBlock> block = constants ? constants->CreateBlock(desc) : handletd<vConstantsBlock>();
+  if (out) *out = block;
+  return block ? constants->MapNew(block) : nullptr;
+}
+
 void RegisterConstantsBlockUpdate(vxResourceBatch*, handletd<vConstantsBlock> block, uint32_t,
                                   std::unique_ptr<vConstantBufferUpdater> updater) {
   if (ConstantsPool* constants = GetConstants()) constants->RegisterUpdater(block, std::move(updater));
