@@ -68,7 +68,15 @@ void PushDraws(vPushContext& context, vPacket& packet, const vGeometry::Primitiv
                                   slot == group.primitives.begin(), false, kDefaultBlendClass, 0),
         .firstPacket = list.GetPacketCount()};
     packet.mesh = (*slot)->GetInputAssembly();
-    for (; hasPrimitive() && (*slot)->GetInputAssembly() == packet.mesh; ++slot) {
+    const auto continuesRun = [&] { return hasPrimitive() && (*slot)->GetInputAssembly() == packet.mesh; };
+    packet.draw = (*slot++)->GetDrawCommand();
+    // Most runs are one primitive, whose packet goes straight to its command, not through the list's packets.
+    if (!continuesRun()) {
+      list.PushPacket(context, run.key, packet, semantics);
+      continue;
+    }
+    list.AddPacket(packet, context, semantics);
+    for (; continuesRun(); ++slot) {
       packet.draw = (*slot)->GetDrawCommand();
       list.AddPacket(packet, context, semantics);
     }
