@@ -225,4 +225,29 @@ TEST(StoredBeforeUseTest, AnUndefinedValueIsZero) {
   EXPECT_TRUE(tools.Validate(zeroed)) << problems;
 }
 
+// A module from a compiler process taken over can nest types as deep as its words allow, which a walk down each type
+// would follow on the host's stack: a private global of the deepest still starts as zero.
+TEST(StoredBeforeUseTest, AGlobalOfTypesNestedDeepStartsAsZero) {
+  constexpr uint32_t kDepth = 100000;
+  std::string assembly = "OpCapability Shader\nOpMemoryModel Logical GLSL450\nOpEntryPoint Fragment %main \"main\"\n"
+                         "OpExecutionMode %main OriginUpperLeft\n%void = OpTypeVoid\n%function = OpTypeFunction %void\n"
+                         "%t0 = OpTypeFloat 32\n";
+  for (uint32_t level = 1; level <= kDepth; ++level) {
+    assembly += "%t" + std::to_string(level) + " = OpTypeStruct %t" + std::to_string(level - 1) + "\n";
+  }
+  assembly += "%pointer = OpTypePointer Private %t" + std::to_string(kDepth) +
+              "\n%deep = OpVariable %pointer Private\n%main = OpFunction %void None %function\n%entry = OpLabel\n"
+              "OpReturn\nOpFunctionEnd\n";
+  std::vector<uint32_t> words;
+  ASSERT_TRUE(spvtools::SpirvTools(SPV_ENV_VULKAN_1_3).Assemble(assembly, &words));
+  gfx::SpirvModule module(words);
+  module.ZeroUninitialisedVariables();
+  size_t zeroed = 0;
+  gfx::SpirvModule::ForEachInstruction(module.Assemble(), [&](spv::Op op, std::span<const uint32_t> operands) {
+    constexpr size_t kInitialised = 4;  // the type, the result, the storage class and the initialiser
+    zeroed += op == spv::OpVariable && operands.size() == kInitialised;
+  });
+  EXPECT_EQ(zeroed, 1u);
+}
+
 }  // namespace

@@ -299,33 +299,30 @@ void SpirvModule::ZeroUninitialisedVariables() {
       typeAt[global.operands[0]] = at;
     }
   }
-  // Of each type, by id, whether it holds values alone, which a null constant can give; and that constant.
-  enum class Holds : uint8_t { Unknown, Values, Other };
+  // Of each type, by id, whether it holds values alone, which a null constant can give; and that constant. Types come
+  // before their users, so one pass in order finds it: a module from a compiler process taken over can nest types
+  // tens of thousands deep, which a walk down each would follow on the host's stack.
   // Zero adds ids past these tables, none of them a type that is asked about.
   const SpirvId bound = m_idBound;
-  std::vector<Holds> holds(bound, Holds::Unknown);
+  std::vector<bool> holdsValues(bound, false);
   std::vector<SpirvId> zeros(bound, 0);
-  const auto holdsValues = [&](const auto& self, SpirvId type) -> bool {
-    if (type >= bound || typeAt[type] == kUndefined) return false;
-    if (holds[type] != Holds::Unknown) return holds[type] == Holds::Values;
-    const Operands& operands = m_globals[typeAt[type]].operands;
+  const auto isValue = [&](SpirvId type) { return type < bound && holdsValues[type]; };
+  for (const Instruction& global : m_globals) {
+    if (global.operands.empty() || global.operands[0] >= bound) continue;
+    const Operands& operands = global.operands;
     bool is = false;
-    switch (m_globals[typeAt[type]].op) {
+    switch (global.op) {
       case spv::OpTypeBool:
       case spv::OpTypeInt:
       case spv::OpTypeFloat: is = true; break;
       case spv::OpTypeVector:
       case spv::OpTypeMatrix:
-      case spv::OpTypeArray: is = self(self, operands[1]); break;  // result, element
-      case spv::OpTypeStruct:
-        is = std::all_of(operands.begin() + 1, operands.end(), [&](SpirvId member) { return self(self, member); });
-        break;
-      default: break;  // pointers, opaque types and arrays without a length
+      case spv::OpTypeArray: is = operands.size() > 1 && isValue(operands[1]); break;  // result, element
+      case spv::OpTypeStruct: is = std::all_of(operands.begin() + 1, operands.end(), isValue); break;
+      default: continue;  // pointers, opaque types, arrays without a length, and what is no type
     }
-    holds[type] = is ? Holds::Values : Holds::Other;
-    return is;
-  };
-  const auto isValue = [&](SpirvId type) { return holdsValues(holdsValues, type); };
+    holdsValues[operands[0]] = is;
+  }
   // Result type, result, storage class, and an initialiser where there is one.
   constexpr size_t kUninitialised = 3;
   const auto zeroOf = [&](const Operands& variable) -> SpirvId {
