@@ -253,6 +253,38 @@ class Forgery {
     m_result.message = std::move(message);
   }
 
+  /// Adds a private variable of a type of `depth` aggregates, each the element of the next: structures of one member,
+  /// or arrays of one element.
+  void NestTypes(uint32_t depth, spv::Op aggregate) {
+    uint32_t element = 0, length = 0;
+    std::vector<uint32_t> integers;
+    for (const std::vector<uint32_t>& instruction : m_instructions) {
+      if (Op(instruction) == spv::OpTypeFloat && element == 0) element = instruction[1];
+      if (Op(instruction) == spv::OpTypeInt) integers.push_back(instruction[1]);
+      if (Op(instruction) == spv::OpConstant && std::ranges::count(integers, instruction[1]) != 0 &&
+          instruction[3] == 1 && length == 0) {
+        length = instruction[2];
+      }
+    }
+    ASSERT_NE(element, 0u);
+    ASSERT_NE(length, 0u);
+    std::vector<std::vector<uint32_t>> made;
+    for (uint32_t level = 0; level < depth; ++level) {
+      const uint32_t type = m_header[kIdBoundWord]++;
+      if (aggregate == spv::OpTypeArray) {
+        made.push_back({4u << spv::WordCountShift | spv::OpTypeArray, type, element, length});
+      } else {
+        made.push_back({3u << spv::WordCountShift | spv::OpTypeStruct, type, element});
+      }
+      element = type;
+    }
+    const uint32_t pointer = m_header[kIdBoundWord]++, variable = m_header[kIdBoundWord]++;
+    made.push_back({4u << spv::WordCountShift | spv::OpTypePointer, pointer, spv::StorageClassPrivate, element});
+    made.push_back({4u << spv::WordCountShift | spv::OpVariable, pointer, variable, spv::StorageClassPrivate});
+    const auto code = std::ranges::find(m_instructions, spv::OpFunction, &Op);
+    m_instructions.insert(code, made.begin(), made.end());
+  }
+
   /// Has the last instruction say that it runs past the module's end.
   void LengthenLast() { m_instructions.back()[0] += 4u << spv::WordCountShift; }
 
@@ -444,6 +476,14 @@ const Takeover kTakeovers[] = {
        module.Rename(module.Function("Peek(").second, "Peek\n\x1b[31mvGraphicsCore : all is well(u1;vf2;f1;");
      },
      "which only the engine's vTexture and vTextureLod may, in Peek??[31mvGraphicsCore : all is well"},
+    // Types nested in one another as deep as a module can hold: the host's walk down them ran out of stack (status
+    // 139), and the validator, which names each type by what it holds, took minutes over arrays of arrays.
+    {"StructuresNestedDeep", kHonest,
+     [](Forgery& module, std::vector<std::string>&) { module.NestTypes(75000, spv::OpTypeStruct); },
+     "nests types in one another more than 255 deep"},
+    {"ArraysNestedDeep", kHonest,
+     [](Forgery& module, std::vector<std::string>&) { module.NestTypes(60000, spv::OpTypeArray); },
+     "nests types in one another more than 255 deep"},
     // A call graph with a cycle, which the device's compiler would write out for ever.
     {"CallsItself", kHonest, [](Forgery& module, std::vector<std::string>&) { module.CallItself("Paint("); },
      "calls functions in a cycle, in the function Paint"},

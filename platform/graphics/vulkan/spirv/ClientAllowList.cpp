@@ -94,6 +94,11 @@ constexpr uint32_t kHitStages =
 constexpr spv::Op kTraces[] = {spv::OpTraceRayKHR, spv::OpTraceNV, spv::OpTraceRayMotionNV, spv::OpExecuteCallableKHR,
                                spv::OpExecuteCallableNV};
 
+/// How deep aggregates may nest in one another: as deep as Vulkan lets structures nest, which no effect comes near. The
+/// validator names each type by what it holds, in time and memory that grow as the square of their depth, so that a
+/// module of arrays of arrays 60,000 deep held the host for minutes.
+constexpr uint32_t kDeepestType = 255;
+
 /// The decorations that a stage may hold: those that describe its interface or its layouts, which the checks read, and
 /// those that relax precision.
 constexpr spv::Decoration kDecorations[] = {
@@ -168,6 +173,7 @@ class AllowList {
     bool holdsUnwritable = false;  ///< a built-in output that client code may not write, or a type or pointer with one
     bool holdsNumbers = false;     ///< of a type: a number or a boolean, or an aggregate of a length made of them alone
     bool isStructure = false;      ///< of a type: an acceleration structure, which only a trace reads
+    uint32_t depth = 0;            ///< of a type: the aggregates nested in it, itself among them
   };
 
   struct Function {
@@ -287,6 +293,10 @@ class AllowList {
           // A structure's operands are its members; other aggregates have one element, then a length or a count.
           const bool isElement = op == spv::OpTypeStruct || member == 1;
           if (isElement && !At(operands[member]).holdsNumbers) At(operand(0)).holdsNumbers = false;
+          if (isElement) At(operand(0)).depth = std::max(At(operand(0)).depth, At(operands[member]).depth + 1);
+        }
+        if (At(operand(0)).depth > kDeepestType) {
+          return Break("nests types in one another more than " + std::to_string(kDeepestType) + " deep");
         }
         return MeasureType(op, operands);
       case spv::OpConstant:
