@@ -33,12 +33,18 @@ void SpirvModule::BoundEmittedVertices() {
   // Of each invocation, and zero before it runs (ZeroUninitialisedVariables).
   const SpirvId emitted = AddVariable(spv::StorageClassPrivate, count);
 
-  // A block that an emit splits ends in the last of its parts, which its successors' phis must name.
+  // A block that an emit splits ends in the last of its parts, which its successors' phis must name. The code is
+  // copied once, however many emits it holds.
   std::unordered_map<SpirvId, SpirvId> lastParts;
-  SpirvId block = 0;
-  for (auto instruction = m_code.begin(); instruction != m_code.end(); ++instruction) {
-    if (instruction->op == spv::OpLabel) block = instruction->operands[0];
-    if (instruction->op != spv::OpEmitVertex) continue;
+  Instructions code;
+  code.reserve(m_code.size());
+  SpirvId block = 0;  // as the module had it
+  for (Instruction& instruction : m_code) {
+    if (instruction.op == spv::OpLabel) block = instruction.operands[0];
+    if (instruction.op != spv::OpEmitVertex) {
+      code.push_back(std::move(instruction));
+      continue;
+    }
     const SpirvId before = NewId(), hasRoom = NewId(), emits = NewId(), after = NewId(), counted = NewId();
     const Instruction guarded[] = {
         {spv::OpLoad, {count, before, emitted}},
@@ -52,14 +58,10 @@ void SpirvModule::BoundEmittedVertices() {
         {spv::OpBranch, {after}},
         {spv::OpLabel, {after}},
     };
-    const SpirvId first = [&] {
-      const auto split = std::ranges::find(lastParts, block, [](const auto& parts) { return parts.second; });
-      return split == lastParts.end() ? block : split->first;
-    }();
-    lastParts[first] = block = after;
-    instruction = m_code.erase(instruction);
-    instruction = m_code.insert(instruction, std::begin(guarded), std::end(guarded)) + std::ssize(guarded) - 1;
+    code.insert(code.end(), std::begin(guarded), std::end(guarded));
+    lastParts[block] = after;
   }
+  m_code = std::move(code);
   for (Instruction& phi : m_code) {
     if (phi.op != spv::OpPhi) continue;
     for (size_t parent = kFirstPhiParent; parent < phi.operands.size(); parent += kPhiPair) {
