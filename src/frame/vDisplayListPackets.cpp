@@ -1,5 +1,6 @@
 // The path of every draw: from a packet to its constants, its state and its commands.
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <type_traits>
@@ -162,10 +163,13 @@ std::pair<vDisplayList::MatrixDescriptor*, bool> vDisplayList::FindMatrixDescrip
   const uint32_t index = vRenderMatrix::IsValidHandle(matrix) && !vRenderMatrix::IsVolatile(matrix)
                              ? vRenderMatrix::GetIndex(matrix)
                              : 0;
-  // The array grows to the largest index once, in the first frames; volatile and identity matrices take the hash.
+  // The array grows to the largest index once, in the first frames; volatile and identity matrices take the hash. Its
+  // room is made for the limit at once: growing it step by step copied what the frame had just written into memory
+  // that it then touched anew, and room that no index reaches takes no memory.
   if (index != 0 && index < cache.matrixSlotLimit &&
       (index < cache.matrixSlots.Count() ||
-       (cache.matrixSlots.EnsureCapacity(uint64_t{index} + 1) && cache.matrixSlots.Resize(index + 1)))) {
+       (cache.matrixSlots.EnsureCapacity(std::max(uint64_t{index} + 1, uint64_t{cache.matrixSlotLimit})) &&
+        cache.matrixSlots.Resize(index + 1)))) {
     FrameCache::MatrixSlot& slot = cache.matrixSlots[index];
     if (slot.frame != cache.frame) {
       slot = {.key = key, .frame = cache.frame};
