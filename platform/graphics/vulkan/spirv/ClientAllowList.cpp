@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include <glslang/SPIRV/GLSL.std.450.h>
@@ -243,7 +244,7 @@ class AllowList {
         if (operand(1) == spv::DecorationPatch) At(operand(0)).isPatch = true;
         if (operand(1) == spv::DecorationBuiltIn) {
           DeclareBuiltIn(At(operand(0)), operand(2));
-          m_builtIns.push_back({operand(0), kWholeVariable, static_cast<spv::BuiltIn>(operand(2))});
+          m_builtIns[operand(0)].push_back({operand(0), kWholeVariable, static_cast<spv::BuiltIn>(operand(2))});
         }
         return;
       case spv::OpMemberDecorate:  // structure, member, decoration, value
@@ -254,7 +255,7 @@ class AllowList {
         }
         if (operand(2) == spv::DecorationBuiltIn) {
           DeclareBuiltIn(At(operand(0)), operand(3));
-          m_builtIns.push_back({operand(0), operand(1), static_cast<spv::BuiltIn>(operand(3))});
+          m_builtIns[operand(0)].push_back({operand(0), operand(1), static_cast<spv::BuiltIn>(operand(3))});
         }
         return;
       case spv::OpTypeBool:  // as a variable holds it
@@ -275,8 +276,8 @@ class AllowList {
       case spv::OpTypeForwardPointer: At(operand(0)).storage = operand(1); return;
       case spv::OpTypePointer: return DeclarePointer(operand(0), operand(1), operand(2));
       case spv::OpTypeStruct:
-        for (const BuiltInUse& builtIn : m_builtIns) {
-          if (builtIn.target == operand(0) && builtIn.member + 1 < operands.size()) {
+        for (const BuiltInUse& builtIn : BuiltInsOf(operand(0))) {
+          if (builtIn.member + 1 < operands.size()) {
             CheckBuiltInLength(builtIn, operands[builtIn.member + 1]);
           }
         }
@@ -319,8 +320,8 @@ class AllowList {
       case spv::OpVariable:
         At(operand(1)).storage = operand(2);
         At(operand(1)).isGlobal = true;
-        for (const BuiltInUse& builtIn : m_builtIns) {
-          if (builtIn.target == operand(1) && builtIn.member == kWholeVariable) {
+        for (const BuiltInUse& builtIn : BuiltInsOf(operand(1))) {
+          if (builtIn.member == kWholeVariable) {
             CheckBuiltInLength(builtIn, At(operand(0)).pointee);
           }
         }
@@ -378,6 +379,11 @@ class AllowList {
     spv::BuiltIn builtIn;
   };
 
+  std::span<const BuiltInUse> BuiltInsOf(uint32_t target) const {
+    const auto found = m_builtIns.find(target);
+    return found == m_builtIns.end() ? std::span<const BuiltInUse>() : std::span<const BuiltInUse>(found->second);
+  }
+
   /// The built-in arrays that the device passes hold no more elements than it allows: glslang sizes them by the largest
   /// index that the code names.
   void CheckBuiltInLength(const BuiltInUse& use, uint32_t type) {
@@ -431,8 +437,8 @@ class AllowList {
   void CheckBlockOfBuiltIns(uint32_t structure, size_t memberCount) {
     std::vector<spv::BuiltIn> members(memberCount, spv::BuiltInMax);
     bool isBlockOfBuiltIns = false;
-    for (const BuiltInUse& builtIn : m_builtIns) {
-      if (builtIn.target != structure || builtIn.member == kWholeVariable || builtIn.member >= memberCount) continue;
+    for (const BuiltInUse& builtIn : BuiltInsOf(structure)) {
+      if (builtIn.member == kWholeVariable || builtIn.member >= memberCount) continue;
       members[builtIn.member] = builtIn.builtIn;
       isBlockOfBuiltIns |= IsAmong(kVertexBuiltIns, builtIn.builtIn);
     }
@@ -1089,7 +1095,9 @@ class AllowList {
   Id m_outOfBounds;
   std::vector<MemberLayout> m_memberLayouts;
   size_t m_sortedLayouts = 0;  // of m_memberLayouts, sorted by structure
-  std::vector<BuiltInUse> m_builtIns;
+  /// By the variable or structure that they decorate, so that each declaration finds its own in a step: a module can
+  /// hold tens of thousands of both.
+  std::unordered_map<uint32_t, std::vector<BuiltInUse>> m_builtIns;
   std::vector<Matrix> m_matrices;
   std::vector<Function> m_functions;
   bool m_isInCode = false;
