@@ -17,7 +17,8 @@ namespace test {
 enum class ClientKind {
   Raster,  ///< a version 1 effect, drawn
   Legacy,  ///< a version 0 effect, whose sources nothing searches for words, drawn
-  Hit,     ///< a version 1 effect, traced
+  Hit,        ///< a version 1 effect, traced
+  LegacyHit,  ///< a version 0 effect, traced
 };
 
 /// Plays a compiler process taken over: says that the stage's first addition of floats adds integers, which passes

@@ -44,7 +44,7 @@ constexpr const char* kConstantLength = "declares an array whose length is no co
 constexpr const char* kReference = "IS_BUFFER_REFERENCE is refused: client code holds no reference";
 constexpr const char* kSpecDivision = "divides the value of a specialization constant";
 constexpr const char* kRaysBinding =
-    "reads the binding GlobalTextures2D of the rays' program, which every material's hit group shares";
+    "reads the binding GlobalTextures2D itself, which in a hit stage only the engine's vTexture and vTextureLod may";
 constexpr const char* kUnboundedTextures =
     "indexes an array of textures that has no length, which only the engine's vTexture and vTextureLod may";
 
@@ -173,6 +173,10 @@ constexpr Attempt kAttempts[] = {
     {"HitSamplesRaysTextures", Kind::Hit, kRaysBinding},
     {"HitPassesRaysTextureToSampling", Kind::Hit, kRaysBinding},
     {"HitMeasuresRaysTextures", Kind::Hit, kRaysBinding},
+    {"HitLegacySamplesRaysTextures", Kind::LegacyHit, kRaysBinding},
+    // A version 0 hit stage ran the client's text alone, where the engine's vTexture called a function of the client's
+    // for the texture's place in the program's array.
+    {"HitLegacyPlacesTextures", Kind::LegacyHit, kNotCompiled},
 };
 
 std::string ReadCorpus(const std::string& file) {
@@ -189,7 +193,7 @@ class ClientWallTest : public test::ClientEffectTest, public testing::WithParamI
     if (attempt.kind == Kind::Hit) m_files.Write("HitCall.glsl", ReadCorpus("HitCall.glsl"));
     const std::string xml = ReadCorpus(std::string(attempt.name) + ".xml");
     // Version 0 loads only under a name on its white list.
-    if (attempt.kind == Kind::Legacy) {
+    if (attempt.kind == Kind::Legacy || attempt.kind == Kind::LegacyHit) {
       m_files.Write("legacy-effects/LegacyShaded.xml", xml);
       return {"LegacyShaded", "LegacyShaded.xml"};
     }
@@ -257,13 +261,13 @@ class ClientWallTest : public test::ClientEffectTest, public testing::WithParamI
 
 TEST_P(ClientWallTest, IsRefusedAndDrawsAsTheErrorEffect) {
   const Attempt& attempt = GetParam();
-  const bool isTraced = attempt.kind == Kind::Hit;
+  const bool isTraced = attempt.kind == Kind::Hit || attempt.kind == Kind::LegacyHit;
   if (isTraced &&
       !vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
     GTEST_SKIP() << "no ray tracing";
 
   // As a stage that does not compile would: a fragment stage is the fallback's yellow.
-  const bool isCompiled = attempt.kind != Kind::Hit && !attempt.isFileRefused;
+  const bool isCompiled = !isTraced && !attempt.isFileRefused;
   const test::Picture expected = isCompiled ? DrawnWhenItDoesNotCompile(attempt) : test::Picture();
   const auto [effect, file] = WriteAttempt(attempt);
   if (isTraced) TraceAndDraw();
@@ -506,6 +510,24 @@ TEST_F(ClientWallTest, AClientsAnyHitStageMayIgnoreTheHit) {
   traced.Save("any-hit-ignores-the-left-half");
   EXPECT_EQ(traced.AtClip(-0.5, 0), kBlack) << "what the rays meet past the quad";
   EXPECT_EQ(traced.AtClip(0.5, 0), kGreen);
+}
+
+// A version 0 effect's ray-tracing pass starts from the base effect's, as one of version 1 does, and its entry points
+// are those that its options name: its hit stage runs the engine's code around them, and no raster pass of it is
+// written for rays. Its stage once held its own text alone, and the raster pass of such an effect did not compile.
+TEST_F(ClientWallTest, AVersion0EffectTracesTheEnginesCodeAroundItsEntryPoints) {
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+  std::string xml = ReadCorpus("HitLegacyPlacesTextures.xml");
+  const std::string_view attempt = "<COMMONS>HitLegacyPlacesTextures</COMMONS>";
+  xml.replace(xml.find(attempt), attempt.size(), "<COMMONS>Green</COMMONS>");
+  m_files.Write("legacy-effects/LegacyShaded.xml", xml);
+  m_files.Write("Green.glsl", "void ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+  TraceAndDraw();
+  AddQuad(ClientMaterial("LegacyShaded"));
+  EXPECT_NE(Render().Centre(), kCyan);
+  EXPECT_EQ(TakeLog(), "");
+  EXPECT_TRUE(ReadTarget("Traced").IsFilledWith(kGreen));
 }
 
 // The rays' binding table keeps each material's hit group until the material or its effect changes, a refused one

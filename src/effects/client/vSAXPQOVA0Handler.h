@@ -16,5 +16,12 @@ class vSAXPQOVA0Handler : public vSAXPQOVAHandler {
 
  protected:
   VersionRange GetSupportedVersionRange() const override { return {0, 0}; }
-  uint32_t _SelectBasePass(bool) const override { return 0; }
+  /// The base effect's techniques that passes start from, by their position: version 0's raster pass, and the ray-tracing
+  /// pass of both versions, whose hit stages run the engine's code around the entry points.
+  static constexpr uint32_t kVersion0RasterTechnique = 0;
+  static constexpr uint32_t kRayTracingTechnique = 2;
+
+  uint32_t _SelectBasePass(bool isRayTracing) const override {
+    return isRayTracing ? kRayTracingTechnique : kVersion0RasterTechnique;
+  }
 };

@@ -40,10 +40,10 @@ Element GetElement(std::string_view name) {
   return element;
 }
 
-// The techniques that passes start from: a model has its raster pass first, and the base effect has version 0's there.
+// The raster techniques that passes start from: a model has its raster pass first, and the base effect has version 0's
+// there.
 constexpr uint32_t kModelRasterTechnique = 0;
 constexpr uint32_t kBaseRasterTechnique = 1;
-constexpr uint32_t kRayTracingTechnique = 2;
 
 constexpr std::string_view kUnknownEntryPointMessages[PQOVA1Config::kEntryStageCount] = {
     "Entry point '%s' doesn't exist for vertex stage", "Entry point '%s' doesn't exist for geometry stage",

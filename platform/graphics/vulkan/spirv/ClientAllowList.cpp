@@ -980,8 +980,8 @@ class AllowList {
     if (element->isStructure || IsEnginesFunction()) return;
     const std::string name = NameOf(base);
     Break("reads the binding " + (name.empty() ? std::string("without a name") : name) +
-          " of the rays' program, which every material's hit group shares: a hit stage samples its material's "
-          "textures only through the engine's vTexture and vTextureLod");
+          " itself, which in a hit stage only the engine's vTexture and vTextureLod may: its bindings are the rays' "
+          "program's, which every material's hit group shares");
   }
 
   void CheckRead(uint32_t pointer) {
