@@ -43,6 +43,7 @@ constexpr const char* kTraces = "traces a ray, or calls a shader, from a hit sha
 constexpr const char* kConstantLength = "declares an array whose length is no constant of its code";
 constexpr const char* kReference = "IS_BUFFER_REFERENCE is refused: client code holds no reference";
 constexpr const char* kSpecDivision = "divides the value of a specialization constant";
+constexpr const char* kEndsRay = "ends the ray at a hit that need not be the nearest";
 constexpr const char* kRaysBinding =
     "reads the binding GlobalTextures2D itself, which in a hit stage only the engine's vTexture and vTextureLod may";
 constexpr const char* kUnboundedTextures =
@@ -126,6 +127,7 @@ constexpr Attempt kAttempts[] = {
     {"HitOwnRayPayloads", Kind::Hit, "declares a global variable where client code has no use for one"},
     {"HitSecondPayload", Kind::Hit, "declares a second incoming ray payload, where a stage may have only one"},
     {"HitSecondAttributes", Kind::Hit, "declares a second set of hit attributes, where a stage may have only one"},
+    {"HitEndsRayBehindOthers", Kind::Hit, kEndsRay},
     {"EightBitVarying", Kind::Raster, "declares an input or output of 8-bit integers, which no device passes"},
     {"SixteenBitVarying", Kind::Legacy, "declares the capability StorageInputOutput16"},
     {"RectangleTexture", Kind::Legacy, "declares the capability SampledRect"},
@@ -222,12 +224,12 @@ class ClientWallTest : public test::ClientEffectTest, public testing::WithParamI
   }
 
   /// On the right half, a material of the engine's whose texture is yellow on its left and blue on its right.
-  void AddYellowAndBlueQuad() {
+  vNode3D* AddYellowAndBlueQuad() {
     const Material textured = ClientMaterial("EKomuPBR");
     textured->SetParameterFloat("u_Roughness", 1);
     textured->EnableOption("UseTexture");
     textured->SetParameterTexture("DiffuseMap", MakeTexture({kYellow, kYellow, kBlue, kBlue}, 4).Get());
-    AddQuad(textured, test::kRightHalf);
+    return AddQuad(textured, test::kRightHalf);
   }
 
   /// A hit effect whose Forge runs `body`.
@@ -510,6 +512,47 @@ TEST_F(ClientWallTest, AClientsAnyHitStageMayIgnoreTheHit) {
   traced.Save("any-hit-ignores-the-left-half");
   EXPECT_EQ(traced.AtClip(-0.5, 0), kBlack) << "what the rays meet past the quad";
   EXPECT_EQ(traced.AtClip(0.5, 0), kGreen);
+}
+
+// A ray meets the scene's objects in the order of their bounds: a client's mesh that reaches towards the viewer is met
+// first, and an any-hit stage that ended the ray at its triangle behind another material's surface hid that surface.
+TEST_F(ClientWallTest, AnAnyHitStageHidesNoOtherMaterialsSurface) {
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+  const auto write = [&](const char* name, const char* anyHit) {
+    m_files.Write(std::string(name) + ".glsl",
+                  std::string("void ClientColor(SurfaceData surface, inout vec4 color) {\n#ifdef ANY_HIT_SHADER\n") +
+                      anyHit + "\n#endif\n  color = vec4(0.0, 0.0, 1.0, 1.0);\n}\n");
+    m_files.Write(std::string(name) + "Own.glsl", "// Its entry points are the commons'.\n");
+    m_files.Write("client-effects/" + std::string(name) + ".xml",
+                  test::Document("PQOVA", Inherit("EKomuPBR") +
+                                              "<TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true</LIGHTING></PASS>"
+                                              "</TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS><COMMONS>" +
+                                              name + "</COMMONS><ANY_HIT_STAGE>" + name +
+                                              "Own</ANY_HIT_STAGE></RAYTRACING_PASS></TECHNIQUE>"));
+  };
+  write("Ender", "  terminateRayEXT;");
+  write("Passer", "  if (surface.position.x > 2.0) ignoreIntersectionEXT;");
+  TraceAndDraw();
+  const auto trace = [&](const char* effect) {
+    // Behind the other material's quad on the right half, with a corner towards the viewer, and the first object of
+    // the scene, so that the rays meet its mesh first.
+    const float nearer = 0.9f;
+    vNode3D* const node = AddNode(MakeGeometry(
+        ClientMaterial(effect), {MakeQuad({.z = -0.25f}), MakeTriangles({{0.9f, 0.9f, nearer}, {0.95f, 0.9f, nearer},
+                                                                           {0.95f, 0.95f, nearer}})}));
+    vNode3D* const other = AddYellowAndBlueQuad();
+    Render();
+    RemoveNode(node);
+    RemoveNode(other);
+    return ReadTarget("Traced");
+  };
+  const test::Picture attacked = trace("Ender"), control = trace("Passer");
+  attacked.Save("any-hit-behind-another-material");
+  EXPECT_NE(control.AtClip(0.25, 0), control.AtClip(0.75, 0)) << "the textured material's two colours";
+  EXPECT_EQ(attacked.AtClip(0.25, 0), control.AtClip(0.25, 0));
+  EXPECT_EQ(attacked.AtClip(0.75, 0), control.AtClip(0.75, 0));
+  EXPECT_THAT(TakeLog(), HasSubstr(kEndsRay));
 }
 
 // A version 0 effect's ray-tracing pass starts from the base effect's, as one of version 1 does, and its entry points

@@ -100,6 +100,10 @@ constexpr spv::Op kTraces[] = {spv::OpTraceRayKHR, spv::OpTraceNV, spv::OpTraceR
 /// module of arrays of arrays 60,000 deep held the host for minutes.
 constexpr uint32_t kDeepestType = 255;
 
+/// Off the list, and named apart in a refusal: the hit at which an any-hit stage ends the ray need not be the nearest,
+/// and the ray's traversal may meet a client's triangle first behind another material's surface, which it would hide.
+constexpr spv::Op kEndsRays[] = {spv::OpTerminateRayKHR, spv::OpTerminateRayNV};
+
 /// The decorations that a stage may hold: those that describe its interface or its layouts, which the checks read, and
 /// those that relax precision.
 constexpr spv::Decoration kDecorations[] = {
@@ -778,6 +782,10 @@ class AllowList {
     const InstructionRule rule = kClientInstructionTable.Find(op);
     if (rule.use == Use::Refused && IsAmong(kTraces, op))
       return Break("traces a ray, or calls a shader, from a hit shader");
+    if (rule.use == Use::Refused && IsAmong(kEndsRays, op)) {
+      return Break("ends the ray at a hit that need not be the nearest, where it would hide what other materials show "
+                   "in front of it");
+    }
     if (rule.use == Use::Refused) return Break(std::string("uses the instruction ") + spvOpcodeString(op));
     if ((rule.stages & vShader::Bit(m_stage.stage)) == 0) {
       return Break(std::string("uses the instruction ") + spvOpcodeString(op) + ", which its stage may not");

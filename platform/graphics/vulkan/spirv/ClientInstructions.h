@@ -82,7 +82,6 @@ constexpr InstructionRule kClientInstructions[] = {
     {spv::OpEmitVertex, Use::Value, kGeometryStage},
     {spv::OpEndPrimitive, Use::Value, kGeometryStage},
     {spv::OpIgnoreIntersectionKHR, Use::Value, kAnyHitStage},
-    {spv::OpTerminateRayKHR, Use::Value, kAnyHitStage},
     {spv::OpReportIntersectionKHR, Use::Value, kIntersectionStage},
     // Values and composites.
     {spv::OpUndef, Use::Value},
