@@ -11,5 +11,11 @@ void main() {
   surface.tangent = mat3(gl_ObjectToWorldEXT) * SBGetFloat3(SBTangent);
   surface.binormal = mat3(gl_ObjectToWorldEXT) * SBGetFloat3(SBBinormal);
 #endif
+#ifdef ANY_HIT_SHADER
+  // The entry points may ignore the hit; the colour is the closest hit's to give. Written here, it would reach the
+  // closest-hit stage of another material that the ray meets nearer.
+  BaseShade(surface);
+#else
   BaseOutput = BaseShade(surface);
+#endif
 }

@@ -232,6 +232,15 @@ class ClientWallTest : public test::ClientEffectTest, public testing::WithParamI
     return AddQuad(textured, test::kRightHalf);
   }
 
+  /// A quad behind those at z = 0, with a corner towards the viewer, as the scene's first object: a ray meets the
+  /// scene's objects in the order of their bounds, and so meets its mesh first.
+  vNode3D* AddMetFirst(const Material& material) {
+    constexpr float kNearer = 0.9f;
+    return AddNode(MakeGeometry(material, {MakeQuad({.z = -0.25f}), MakeTriangles({{0.9f, 0.9f, kNearer},
+                                                                                  {0.95f, 0.9f, kNearer},
+                                                                                  {0.95f, 0.95f, kNearer}})}));
+  }
+
   /// A hit effect whose Forge runs `body`.
   void WriteForge(const std::string& name, const std::string& body) {
     WriteHitEffect(name, "void Forge(inout vec4 color) {\n" + body + "}\n");
@@ -535,12 +544,7 @@ TEST_F(ClientWallTest, AnAnyHitStageHidesNoOtherMaterialsSurface) {
   write("Passer", "  if (surface.position.x > 2.0) ignoreIntersectionEXT;");
   TraceAndDraw();
   const auto trace = [&](const char* effect) {
-    // Behind the other material's quad on the right half, with a corner towards the viewer, and the first object of
-    // the scene, so that the rays meet its mesh first.
-    const float nearer = 0.9f;
-    vNode3D* const node = AddNode(MakeGeometry(
-        ClientMaterial(effect), {MakeQuad({.z = -0.25f}), MakeTriangles({{0.9f, 0.9f, nearer}, {0.95f, 0.9f, nearer},
-                                                                           {0.95f, 0.95f, nearer}})}));
+    vNode3D* const node = AddMetFirst(ClientMaterial(effect));
     vNode3D* const other = AddYellowAndBlueQuad();
     Render();
     RemoveNode(node);
@@ -553,6 +557,30 @@ TEST_F(ClientWallTest, AnAnyHitStageHidesNoOtherMaterialsSurface) {
   EXPECT_EQ(attacked.AtClip(0.25, 0), control.AtClip(0.25, 0));
   EXPECT_EQ(attacked.AtClip(0.75, 0), control.AtClip(0.75, 0));
   EXPECT_THAT(TakeLog(), HasSubstr(kEndsRay));
+}
+
+// The payload is the ray's, which every hit that it meets shares: an any-hit stage's colour, written there, reached the
+// closest-hit stage of a material nearer than the triangle, whose code reads the payload as it came in.
+TEST_F(ClientWallTest, AnAnyHitStageLeavesNoColourForAnotherMaterial) {
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+  m_files.Write("Red.glsl", "void ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(1.0, 0.0, 0.0, 1.0); }\n");
+  m_files.Write("RedOwn.glsl", "// Its entry points are the commons'.\n");
+  m_files.Write("client-effects/Red.xml",
+                test::Document("PQOVA", Inherit("EKomuPBR") +
+                                            "<TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true</LIGHTING></PASS>"
+                                            "</TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS><COMMONS>Red"
+                                            "</COMMONS><ANY_HIT_STAGE>RedOwn</ANY_HIT_STAGE></RAYTRACING_PASS>"
+                                            "</TECHNIQUE>"));
+  WriteForge("Incoming", "  color = BaseOutput;\n");
+  TraceAndDraw();
+  AddMetFirst(ClientMaterial("Red"));
+  AddQuad(ClientMaterial("Incoming"), test::kLeftHalf);
+  Render();
+  EXPECT_EQ(TakeLog(), "");
+  const test::Picture traced = ReadTarget("Traced");
+  EXPECT_EQ(traced.AtClip(0.5, 0), kRed);
+  EXPECT_EQ(traced.AtClip(-0.5, 0), kWhite) << "what RayCast's rays start with";
 }
 
 // A version 0 effect's ray-tracing pass starts from the base effect's, as one of version 1 does, and its entry points
