@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -179,6 +180,7 @@ class AllowList {
     bool holdsNumbers = false;     ///< of a type: a number or a boolean, or an aggregate of a length made of them alone
     bool isStructure = false;      ///< of a type: an acceleration structure, which only a trace reads
     uint32_t depth = 0;            ///< of a type: the aggregates nested in it, itself among them
+    uint32_t matrix = 0;           ///< of a matrix type: its place in m_matrices, plus 1
   };
 
   struct Function {
@@ -309,9 +311,9 @@ class AllowList {
         At(operand(1)).value = operand(2);
         return;
       case spv::OpConstantComposite:  // type, result, constituents
-        if (operands.size() > 2) m_composites.emplace_back(operand(1), operands.subspan(2));
+        if (operands.size() > 2) m_composites.emplace(operand(1), operands.subspan(2));
         return;
-      case spv::OpConstantNull: m_composites.emplace_back(operand(1), Operands()); return;
+      case spv::OpConstantNull: m_composites.emplace(operand(1), Operands()); return;
       case spv::OpSpecConstantOp:  // type, result, operation, its operands
         // The device's compiler computes it when it makes the pipeline, in the host, where the lowest number divided
         // by -1 traps: the engine's switches are no numbers to divide.
@@ -403,6 +405,7 @@ class AllowList {
             " elements, more than the " + std::to_string(limits.*rule->limit) + " that the device allows");
     }
     if (builtIn == spv::BuiltInClipDistance || builtIn == spv::BuiltInCullDistance) {
+      m_distancesOf[use.target].push_back(m_distances.size());
       m_distances.push_back({use.target, use.member, builtIn == spv::BuiltInClipDistance, array->length});
     }
   }
@@ -425,11 +428,18 @@ class AllowList {
     const uint32_t block = isArrayed ? At(pointee).element : pointee;
     const size_t memberAt = isArrayed ? 4 : 3;
     const bool namesMember = memberAt < operands.size() && At(operands[memberAt]).isConstant;
-    for (Distances& distances : m_distances) {
-      distances.isUsed |= distances.member == kWholeVariable ? distances.target == base
-                                                             : namesMember && distances.target == block &&
-                                                                   distances.member == At(operands[memberAt]).value;
-    }
+    // Of the distances that decorate the variable itself, or the member of its block that the chain names.
+    const auto seeUsed = [&](uint32_t target, bool isVariable) {
+      const auto found = m_distancesOf.find(target);
+      if (found == m_distancesOf.end()) return;
+      for (const size_t index : found->second) {
+        Distances& distances = m_distances[index];
+        distances.isUsed |= isVariable ? distances.member == kWholeVariable
+                                       : namesMember && distances.member == At(operands[memberAt]).value;
+      }
+    };
+    seeUsed(base, true);
+    if (block != base) seeUsed(block, false);
   }
 
   /// The members of a block of each vertex's built-ins, in the order that glslang declares them in every stage.
@@ -546,6 +556,7 @@ class AllowList {
         type.components = SaturatingMultiply(element.components, count);
         type.locations = SaturatingMultiply(element.locations, count);
         m_matrices.push_back({operands[0], count, static_cast<uint32_t>(element.components)});
+        type.matrix = static_cast<uint32_t>(m_matrices.size());
         return;
       case spv::OpTypeArray:
         // A length that the pipeline chooses would escape both the bounds of the indices and those of the sizes.
@@ -568,17 +579,25 @@ class AllowList {
       default: break;
     }
     uint64_t end = 0;  // of the members so far
-    const std::span<const MemberLayout> layouts = LayoutsOf(operands[0]);
-    for (size_t member = 1; member < operands.size(); ++member) {
-      uint64_t offset = end;  // where no Offset places the member, it follows the one before
+    // Each member's decorations, read in one pass: a structure can have tens of thousands of both.
+    struct Placed {
+      std::optional<uint64_t> offset;
       uint32_t matrixStride = 0;
       bool isRowMajor = false;
-      for (const MemberLayout& layout : layouts) {
-        if (layout.member != member - 1) continue;
-        if (layout.decoration == spv::DecorationOffset) offset = layout.value;
-        if (layout.decoration == spv::DecorationMatrixStride) matrixStride = layout.value;
-        if (layout.decoration == spv::DecorationRowMajor) isRowMajor = true;
-      }
+    };
+    const std::span<const MemberLayout> layouts = LayoutsOf(operands[0]);
+    std::vector<Placed> placed(layouts.empty() ? 0 : operands.size() - 1);
+    for (const MemberLayout& layout : layouts) {
+      if (layout.member >= placed.size()) continue;
+      Placed& at = placed[layout.member];
+      if (layout.decoration == spv::DecorationOffset) at.offset = layout.value;
+      if (layout.decoration == spv::DecorationMatrixStride) at.matrixStride = layout.value;
+      if (layout.decoration == spv::DecorationRowMajor) at.isRowMajor = true;
+    }
+    for (size_t member = 1; member < operands.size(); ++member) {
+      // Where no Offset places the member, it follows the one before.
+      const auto [placedAt, matrixStride, isRowMajor] = member - 1 < placed.size() ? placed[member - 1] : Placed();
+      const uint64_t offset = placedAt.value_or(end);
       uint64_t bytes = At(operands[member]).bytes;
       // The stride sets apart a matrix's columns, or its rows where it is stored by rows.
       if (const Matrix* matrix = FindMatrix(operands[member]); matrix && matrixStride != 0) {
@@ -593,9 +612,9 @@ class AllowList {
   }
 
   /// Of a matrix type, which a member's MatrixStride lays out. An array's stride covers its matrices.
-  const Matrix* FindMatrix(uint32_t type) const {
-    const auto found = std::ranges::find(m_matrices, type, &Matrix::type);
-    return found == m_matrices.end() ? nullptr : &*found;
+  const Matrix* FindMatrix(uint32_t type) {
+    const uint32_t matrix = At(type).matrix;
+    return matrix != 0 && matrix <= m_matrices.size() ? &m_matrices[matrix - 1] : nullptr;
   }
 
   /// Every variable of the stage's own is small, and every constant block that the code reads, of those bound as
@@ -903,7 +922,7 @@ class AllowList {
       const auto value = static_cast<int32_t>(At(id).value);
       return value >= least && value <= most;
     }
-    const auto composite = std::ranges::find(m_composites, id, &std::pair<uint32_t, Operands>::first);
+    const auto composite = m_composites.find(id);
     if (composite == m_composites.end()) return false;
     return std::ranges::all_of(composite->second,
                                [&](uint32_t constituent) { return IsConstantWithin(constituent, least, most); });
@@ -1115,7 +1134,10 @@ class AllowList {
   uint32_t m_glslInstructions = ~0u;
   uint32_t m_outputVertices = 0;
   std::vector<Distances> m_distances;
-  std::vector<std::pair<uint32_t, Operands>> m_composites;  // constant composites, and null constants without parts
+  /// Of m_distances, the places of those of each variable or block, so that each use finds its own in a step.
+  std::unordered_map<uint32_t, std::vector<size_t>> m_distancesOf;
+  /// Constant composites, and null constants without parts, by id.
+  std::unordered_map<uint32_t, Operands> m_composites;
   uint32_t m_incomingPayloads = 0;
   uint32_t m_hitAttributes = 0;
   std::optional<std::string> m_broken;
