@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "graphics/vulkan/Backend.h"
+#include "kernel/vPageMapping.h"
 
 using namespace gfx;
 
@@ -141,7 +142,20 @@ void vxRenderBatch::_MakeRoomInOrder() {
   }
 }
 
+void vxRenderBatch::_GrowEntries() {
+  // A first frame grows the entries from none to the scene's draws, each time into new memory: the push fills the room
+  // that a thread of the batch's own maps meanwhile, rather than stop on a fault at each page. The room being mapped
+  // must stay until that is done.
+  constexpr size_t kFewestEntries = 64;
+  m_entryRoomMapper.Wait();
+  const size_t count = m_entries.size();
+  m_entries.reserve(std::max(kFewestEntries, 2 * count));
+  const size_t room = (m_entries.capacity() - count) * sizeof(Entry);
+  if (room >= ZUN::kFewestBytesToMap) m_entryRoomMapper.Map(m_entries.data() + count, room);
+}
+
 void vxRenderBatch::_WriteHeld() {
+  m_entryRoomMapper.Wait();
   m_entries.reserve(m_entries.size() + m_heldCount);
   const std::span<const ZUN::vUInt128> keys = m_sort.GetKeys();
   for (uint32_t place = 0; place < m_heldCount; ++place)

@@ -13,6 +13,7 @@
 #include "graphics/vulkan/resources/RenderStates.h"
 #include "kernel/vFrameAllocator.h"
 #include "kernel/vKeySort.h"
+#include "kernel/vPageMapper.h"
 #include "kernel/vUInt128.h"
 
 namespace gfx {
@@ -105,6 +106,7 @@ struct vxRenderBatch {
       return;
     }
     if (m_heldCount > 0) _WriteHeld();
+    if (m_entries.size() == m_entries.capacity()) _GrowEntries();
     m_entries.push_back({key, command, static_cast<uint32_t>(m_entries.size())});
   }
   void PushOperation(const ZUN::vUInt128& key, gfx::Operation operation);
@@ -149,6 +151,8 @@ struct vxRenderBatch {
   void _MakeRoomInOrder();
   /// Writes the entries of the commands that were put in order while the keys repeated the last frame's.
   void _WriteHeld();
+  /// Doubles the room of the entries, as a push would, and has the pages of the new room mapped in the background.
+  void _GrowEntries();
 
   struct Origin {
     ZUN::vUInt128 first, last;
@@ -161,6 +165,9 @@ struct vxRenderBatch {
     const vGraphicsCore::vDrawNamer* namer;
   };
   std::vector<DrawNamer> m_drawNamers;  // one for each view of a pass that draws a display list
+
+  // Last, so that it stops before the entries whose room it maps go.
+  ZUN::vPageMapper m_entryRoomMapper;
 };
 
 /// Resource calls take effect in call order whatever their batch, so a batch holds nothing of its own.
