@@ -84,6 +84,7 @@ TEST_F(ClientReaderTest, EntryPointsAreFoundInTheSourcesOfTheirStageUnlessTheyAr
     ASSERT_TRUE(Load(WriteClient(name, kVersion1, pass, source)));
     EXPECT_THAT(AddedDefines(), ElementsAreArray(expected)) << pass << source;
   }
+  TakeLog();  // the entry points in sources of other stages, each told
 }
 
 TEST_F(ClientReaderTest, AnEntryPointThatTheModelHasTooGetsTheModelsVersionRenamed) {
@@ -250,6 +251,19 @@ TEST_F(ClientReaderTest, AFunctionOneSlipFromAMissingEntryPointIsTold) {
     }
     TakeLog();
   }
+}
+
+// Listed for the vertex stage alone, the fragment stage's entry point is never called.
+TEST_F(ClientReaderTest, AnEntryPointInASourceOfAnotherStageIsTold) {
+  const std::string path =
+      WriteClient("Misplaced", kVersion1, "<VERTEX_STAGE>Misplaced</VERTEX_STAGE>",
+                  "void ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(1.0); }");
+  EXPECT_TRUE(Load(path));
+  EXPECT_EQ(m_log.Count(path + ":1: warning: the function ClientColor is an entry point of the fragment stage, which "
+                               "no source of that stage has; it is not called"),
+            1u)
+      << m_log.Text();
+  TakeLog();
 }
 
 TEST_F(ClientReaderTest, ABlackListedWordCannotBeSmuggledIn) {

@@ -331,6 +331,16 @@ void vSAXPQOVA1Handler::_TellNearEntryPoints() {
     for (const auto& [option, trigger] : m_config.optionTriggers[stage]) {
       const auto hasTrigger = [&sought = trigger](const std::string& source) { return NamesFunction(source, sought); };
       if (std::ranges::any_of(sources, hasTrigger)) continue;
+      // Written in a source of another stage only, as an author in a hurry lists it.
+      for (size_t other = 0; other < PQOVA1Config::kEntryStageCount; ++other) {
+        if (other == stage || !std::ranges::any_of(m_notes.stages[other].sources, hasTrigger)) continue;
+        if (!told.insert(trigger).second) break;
+        Log(ZUN::Format("the function %s is an entry point of the %s stage, which no source of that stage has; it "
+                        "is not called%s",
+                        trigger.c_str(), kStageNames[stage], _DescribePass().c_str()),
+            LogType::Warning);
+        break;
+      }
       for (const std::string& source : sources) {
         for (const std::string_view function : FindFunctionNames(source)) {
           if (!ZUN::IsOneSlipApart(function, trigger) || !told.insert(function).second) continue;
