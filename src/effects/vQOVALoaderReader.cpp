@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <ranges>
 #include <unordered_map>
 #include <unordered_set>
@@ -260,12 +261,13 @@ ZUN::vRefPtr<vSAXConstantBufferHandler> vQOVALoader::Reader::ParseConstantBuffer
   return Succeeded(_Parse(path, *handler, false)) ? handler : nullptr;
 }
 
-vStatus vQOVALoader::Reader::ValidateConstantBuffer(const char* path) {
+vStatus vQOVALoader::Reader::ValidateConstantBuffer(const char* path, std::string* declaredName) {
   const auto handler = ParseConstantBuffer(path, false);  // loading it tells its warnings
   if (!handler) {
     ZUN::LogQova(ZUN::kLogError, "The constant buffer effect %s is not valid", path);
     return kStatusFail;
   }
+  if (declaredName) *declaredName = handler->GetDeclaredName();
   // Such a buffer is never made, so an effect that declares it would lose the block and every parameter in it.
   return IsNamedLikeItsFile(path, *handler) ? kStatusFail : kStatusOk;
 }
@@ -378,11 +380,24 @@ vStatus vQOVALoader::Reader::_ValidateEffectDesc(const vEffectDesc& desc, const 
   bool isValid = true;
   // A buffer declared again is told of with the other clashes of names; each is read once here.
   std::unordered_set<std::string_view> checkedBuffers;
+  // Of the buffers that every program of the effect has in the same stage, by the GLSL instance name that each file
+  // declares: a second of one name does not compile, and glslang's message names neither file.
+  std::map<std::string, const vEffectConstantBufferDecl*> instances;
   for (const vEffectConstantBufferDecl& declaration : desc.constantBuffers) {
     if (!checkedBuffers.insert(declaration.name.View()).second) continue;
     ZUN::vString bufferPath;
     if (Succeeded(resources->FindResourceW("ConstantBuffer", declaration.name.GetString(), bufferPath))) {
-      isValid &= Succeeded(ValidateConstantBuffer(bufferPath.GetString()));
+      std::string instance;
+      isValid &= Succeeded(ValidateConstantBuffer(bufferPath.GetString(), &instance));
+      if (instance.empty() || !declaration.neededOptions.IsEmpty()) continue;
+      const auto [other, isFirst] = instances.try_emplace(instance, &declaration);
+      if (isFirst || (other->second->stageMask & declaration.stageMask) == 0) continue;
+      ZUN::LogQova(ZUN::kLogError,
+                   "%s : CONSTANT_BUFFER %s: its file %s declares the NAME %s, which the CONSTANT_BUFFER %s declares "
+                   "too; the blocks of one stage need names of their own",
+                   path, declaration.name.GetString(), bufferPath.GetString(), instance.c_str(),
+                   other->second->name.GetString());
+      isValid = false;
     } else {
       ZUN::LogQova(ZUN::kLogError, "%s : Constant buffer %s does not exist %s", path, declaration.name.GetString(),
                    DescribeNearFiles("ConstantBuffer", declaration.name.GetString()).c_str());

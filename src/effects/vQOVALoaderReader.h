@@ -21,8 +21,8 @@ class vQOVALoader::Reader {
   vStatus LoadDesc(const char* path, EFormat format, vEffectDesc& out);
   /// Null when the file has errors, which are logged, as are its warnings with `tellsWarnings`.
   ZUN::vRefPtr<vSAXConstantBufferHandler> ParseConstantBuffer(const char* path, bool tellsWarnings = true);
-  /// As `ParseConstantBuffer`, and says so when the file is not valid.
-  vStatus ValidateConstantBuffer(const char* path);
+  /// As `ParseConstantBuffer`, and says so when the file is not valid. Gives the name that the file declares.
+  vStatus ValidateConstantBuffer(const char* path, std::string* declaredName = nullptr);
   /// True when the buffer's NAME is its file's name, which no buffer may have; told once for each version of the file.
   bool IsNamedLikeItsFile(const char* path, const vSAXConstantBufferHandler& handler);
   /// False when the file has not changed since the last call for its path, so that its fault has been told.

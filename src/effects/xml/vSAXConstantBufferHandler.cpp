@@ -96,6 +96,8 @@ const char* vSAXConstantBufferHandler::GetNamespace() const { return kEffectName
 
 bool vSAXConstantBufferHandler::IsDeclaredName(std::string_view fileName) const { return m_desc.blockName == fileName; }
 
+std::string_view vSAXConstantBufferHandler::GetDeclaredName() const { return m_desc.blockName.View(); }
+
 vStatus vSAXConstantBufferHandler::SetFileName(const char* fileName) {
   if (IsDeclaredName(fileName)) {
     ZUN::LogQova(ZUN::kLogError, "The name specified in the xml file must be different from the file name");

@@ -24,6 +24,8 @@ class vSAXConstantBufferHandler final : public vSAXDefaultHandler {
   vStatus SetFileName(const char* fileName);
   /// Whether the name declared in the file is `fileName`, which `SetFileName` refuses.
   bool IsDeclaredName(std::string_view fileName) const;
+  /// The name declared in the file: the GLSL instance name, which a program's blocks may not share.
+  std::string_view GetDeclaredName() const;
   vConstantBuffer* CreateConstantBuffer() const;
 
  private:
