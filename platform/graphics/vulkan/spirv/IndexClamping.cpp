@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <optional>
 #include <unordered_map>
@@ -165,16 +166,14 @@ void SpirvModule::ClampComputedIndices() {
   // Of access chains that end at an array of run-time size in a buffer's block.
   std::unordered_map<SpirvId, RuntimeArray> runtimeArrays;
 
-  for (auto instruction = m_code.begin(); instruction != m_code.end(); ++instruction) {
-    types.AddValue(*instruction);
-    if (!IsAccessChain(instruction->op)) continue;
+  // What keeps the indices of one access chain in bounds, made ahead of it.
+  const auto clampChain = [&](Instruction* instruction, std::vector<Instruction>& clamps) {
     Operands& operands = instruction->operands;  // result type, result, base, indices
     const SpirvId base = operands[kChainBase];
     const Instruction* pointer = types.Find(types.TypeOf(base));
-    if (!pointer || pointer->op != spv::OpTypePointer) continue;
+    if (!pointer || pointer->op != spv::OpTypePointer) return;
     const auto storage = static_cast<spv::StorageClass>(pointer->operands[1]);
     SpirvId type = pointer->operands[2];
-    std::vector<Instruction> clamps;
     // The array of run-time size that ends the block `structure`, whose member the index at `position` chooses: a
     // pointer to the block, made of the indices before that one where it must be.
     const auto measure = [&](size_t position, SpirvId structure) -> std::optional<RuntimeArray> {
@@ -234,8 +233,21 @@ void SpirvModule::ClampComputedIndices() {
       if (const std::optional<RuntimeArray> array = measure(position - 1, structure))
         runtimeArrays.emplace(operands[1], *array);
     }
-    instruction = m_code.insert(instruction, clamps.begin(), clamps.end()) + static_cast<ptrdiff_t>(clamps.size());
+  };
+  // The code is copied once, however many chains it clamps: a module can hold tens of thousands.
+  Instructions code;
+  code.reserve(m_code.size());
+  std::vector<Instruction> clamps;
+  for (Instruction& instruction : m_code) {
+    types.AddValue(instruction);
+    if (IsAccessChain(instruction.op)) {
+      clamps.clear();
+      clampChain(&instruction, clamps);
+      std::ranges::move(clamps, std::back_inserter(code));
+    }
+    code.push_back(std::move(instruction));
   }
+  m_code = std::move(code);
 }
 
 }  // namespace gfx
