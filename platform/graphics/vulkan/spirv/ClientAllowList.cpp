@@ -1,6 +1,6 @@
 #include <algorithm>
 #include <optional>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <glslang/SPIRV/GLSL.std.450.h>
@@ -181,6 +181,9 @@ class AllowList {
     bool isStructure = false;      ///< of a type: an acceleration structure, which only a trace reads
     uint32_t depth = 0;            ///< of a type: the aggregates nested in it, itself among them
     uint32_t matrix = 0;           ///< of a matrix type: its place in m_matrices, plus 1
+    uint32_t builtIns = 0;         ///< of a variable or structure: the last of its built-ins in m_builtIns, plus 1
+    uint32_t distances = 0;        ///< of a variable or structure: the last of its m_distances, plus 1
+    uint32_t composite = 0;        ///< of a constant composite or null constant: its place in m_composites, plus 1
   };
 
   struct Function {
@@ -250,7 +253,7 @@ class AllowList {
         if (operand(1) == spv::DecorationPatch) At(operand(0)).isPatch = true;
         if (operand(1) == spv::DecorationBuiltIn) {
           DeclareBuiltIn(At(operand(0)), operand(2));
-          m_builtIns[operand(0)].push_back({operand(0), kWholeVariable, static_cast<spv::BuiltIn>(operand(2))});
+          AddBuiltIn({operand(0), kWholeVariable, static_cast<spv::BuiltIn>(operand(2))});
         }
         return;
       case spv::OpMemberDecorate:  // structure, member, decoration, value
@@ -261,7 +264,7 @@ class AllowList {
         }
         if (operand(2) == spv::DecorationBuiltIn) {
           DeclareBuiltIn(At(operand(0)), operand(3));
-          m_builtIns[operand(0)].push_back({operand(0), operand(1), static_cast<spv::BuiltIn>(operand(3))});
+          AddBuiltIn({operand(0), operand(1), static_cast<spv::BuiltIn>(operand(3))});
         }
         return;
       case spv::OpTypeBool:  // as a variable holds it
@@ -282,11 +285,9 @@ class AllowList {
       case spv::OpTypeForwardPointer: At(operand(0)).storage = operand(1); return;
       case spv::OpTypePointer: return DeclarePointer(operand(0), operand(1), operand(2));
       case spv::OpTypeStruct:
-        for (const BuiltInUse& builtIn : BuiltInsOf(operand(0))) {
-          if (builtIn.member + 1 < operands.size()) {
-            CheckBuiltInLength(builtIn, operands[builtIn.member + 1]);
-          }
-        }
+        ForEachBuiltIn(operand(0), [&](const BuiltInUse& builtIn) {
+          if (builtIn.member + 1 < operands.size()) CheckBuiltInLength(builtIn, operands[builtIn.member + 1]);
+        });
         CheckBlockOfBuiltIns(operand(0), operands.size() - 1);
         [[fallthrough]];
       case spv::OpTypeArray:
@@ -311,9 +312,9 @@ class AllowList {
         At(operand(1)).value = operand(2);
         return;
       case spv::OpConstantComposite:  // type, result, constituents
-        if (operands.size() > 2) m_composites.emplace(operand(1), operands.subspan(2));
+        if (operands.size() > 2) AddComposite(operand(1), operands.subspan(2));
         return;
-      case spv::OpConstantNull: m_composites.emplace(operand(1), Operands()); return;
+      case spv::OpConstantNull: AddComposite(operand(1), Operands()); return;
       case spv::OpSpecConstantOp:  // type, result, operation, its operands
         // The device's compiler computes it when it makes the pipeline, in the host, where the lowest number divided
         // by -1 traps: the engine's switches are no numbers to divide.
@@ -326,11 +327,9 @@ class AllowList {
       case spv::OpVariable:
         At(operand(1)).storage = operand(2);
         At(operand(1)).isGlobal = true;
-        for (const BuiltInUse& builtIn : BuiltInsOf(operand(1))) {
-          if (builtIn.member == kWholeVariable) {
-            CheckBuiltInLength(builtIn, At(operand(0)).pointee);
-          }
-        }
+        ForEachBuiltIn(operand(1), [&](const BuiltInUse& builtIn) {
+          if (builtIn.member == kWholeVariable) CheckBuiltInLength(builtIn, At(operand(0)).pointee);
+        });
         if (At(At(operand(0)).pointee).holdsUnwritable) At(operand(1)).holdsUnwritable = true;
         // A device takes them in a stage's own memory alone; between stages, the software device lost some.
         if ((operand(2) == spv::StorageClassInput || operand(2) == spv::StorageClassOutput) &&
@@ -383,11 +382,21 @@ class AllowList {
     uint32_t target;
     uint32_t member;  ///< kWholeVariable for a variable
     spv::BuiltIn builtIn;
+    uint32_t before = 0;  ///< the target's one before it in m_builtIns, plus 1
   };
 
-  std::span<const BuiltInUse> BuiltInsOf(uint32_t target) const {
-    const auto found = m_builtIns.find(target);
-    return found == m_builtIns.end() ? std::span<const BuiltInUse>() : std::span<const BuiltInUse>(found->second);
+  /// Each target's built-ins are listed from its Id, so that each declaration finds its own in a step: a module can
+  /// hold tens of thousands of both.
+  void AddBuiltIn(BuiltInUse use) {
+    use.before = std::exchange(At(use.target).builtIns, static_cast<uint32_t>(m_builtIns.size() + 1));
+    m_builtIns.push_back(use);
+  }
+
+  template <class Visit>
+  void ForEachBuiltIn(uint32_t target, Visit&& visit) {
+    for (uint32_t at = At(target).builtIns; at != 0 && at <= m_builtIns.size(); at = m_builtIns[at - 1].before) {
+      visit(m_builtIns[at - 1]);
+    }
   }
 
   /// The built-in arrays that the device passes hold no more elements than it allows: glslang sizes them by the largest
@@ -405,8 +414,8 @@ class AllowList {
             " elements, more than the " + std::to_string(limits.*rule->limit) + " that the device allows");
     }
     if (builtIn == spv::BuiltInClipDistance || builtIn == spv::BuiltInCullDistance) {
-      m_distancesOf[use.target].push_back(m_distances.size());
-      m_distances.push_back({use.target, use.member, builtIn == spv::BuiltInClipDistance, array->length});
+      const uint32_t before = std::exchange(At(use.target).distances, static_cast<uint32_t>(m_distances.size() + 1));
+      m_distances.push_back({use.target, use.member, builtIn == spv::BuiltInClipDistance, array->length, before});
     }
   }
 
@@ -416,6 +425,7 @@ class AllowList {
     uint32_t member;  ///< kWholeVariable for a variable
     bool isClip;
     uint32_t length;
+    uint32_t before = 0;  ///< the target's one before it in m_distances, plus 1
     bool isUsed = false;
   };
 
@@ -430,10 +440,8 @@ class AllowList {
     const bool namesMember = memberAt < operands.size() && At(operands[memberAt]).isConstant;
     // Of the distances that decorate the variable itself, or the member of its block that the chain names.
     const auto seeUsed = [&](uint32_t target, bool isVariable) {
-      const auto found = m_distancesOf.find(target);
-      if (found == m_distancesOf.end()) return;
-      for (const size_t index : found->second) {
-        Distances& distances = m_distances[index];
+      for (uint32_t at = At(target).distances; at != 0 && at <= m_distances.size(); at = m_distances[at - 1].before) {
+        Distances& distances = m_distances[at - 1];
         distances.isUsed |= isVariable ? distances.member == kWholeVariable
                                        : namesMember && distances.member == At(operands[memberAt]).value;
       }
@@ -449,13 +457,14 @@ class AllowList {
   /// Stages pass a vertex's built-ins in blocks that must match: the engine's stages declare all of them, so a client's
   /// stage that redeclares the block with fewer, or in another order, would not match the stage next to it.
   void CheckBlockOfBuiltIns(uint32_t structure, size_t memberCount) {
+    if (At(structure).builtIns == 0) return;
     std::vector<spv::BuiltIn> members(memberCount, spv::BuiltInMax);
     bool isBlockOfBuiltIns = false;
-    for (const BuiltInUse& builtIn : BuiltInsOf(structure)) {
-      if (builtIn.member == kWholeVariable || builtIn.member >= memberCount) continue;
+    ForEachBuiltIn(structure, [&](const BuiltInUse& builtIn) {
+      if (builtIn.member == kWholeVariable || builtIn.member >= memberCount) return;
       members[builtIn.member] = builtIn.builtIn;
       isBlockOfBuiltIns |= IsAmong(kVertexBuiltIns, builtIn.builtIn);
-    }
+    });
     if (isBlockOfBuiltIns && !std::ranges::equal(members, kVertexBuiltIns)) {
       Break("redeclares the block of a vertex's built-ins with other members than the stages next to it have");
     }
@@ -916,15 +925,20 @@ class AllowList {
     return IsAmong(kWithoutOperand, static_cast<spv::ImageOperandsMask>(bit));
   }
 
+  void AddComposite(uint32_t id, Operands constituents) {
+    At(id).composite = static_cast<uint32_t>(m_composites.size() + 1);
+    m_composites.push_back(constituents);
+  }
+
   /// A constant integer, or a composite of them, every one of which lies in the range.
   bool IsConstantWithin(uint32_t id, int32_t least, int32_t most) {
     if (At(id).isConstant) {
       const auto value = static_cast<int32_t>(At(id).value);
       return value >= least && value <= most;
     }
-    const auto composite = m_composites.find(id);
-    if (composite == m_composites.end()) return false;
-    return std::ranges::all_of(composite->second,
+    const uint32_t composite = At(id).composite;
+    if (composite == 0 || composite > m_composites.size()) return false;
+    return std::ranges::all_of(m_composites[composite - 1],
                                [&](uint32_t constituent) { return IsConstantWithin(constituent, least, most); });
   }
 
@@ -1122,9 +1136,7 @@ class AllowList {
   Id m_outOfBounds;
   std::vector<MemberLayout> m_memberLayouts;
   size_t m_sortedLayouts = 0;  // of m_memberLayouts, sorted by structure
-  /// By the variable or structure that they decorate, so that each declaration finds its own in a step: a module can
-  /// hold tens of thousands of both.
-  std::unordered_map<uint32_t, std::vector<BuiltInUse>> m_builtIns;
+  std::vector<BuiltInUse> m_builtIns;
   std::vector<Matrix> m_matrices;
   std::vector<Function> m_functions;
   bool m_isInCode = false;
@@ -1133,11 +1145,8 @@ class AllowList {
   uint32_t m_entryPoint = 0;
   uint32_t m_glslInstructions = ~0u;
   uint32_t m_outputVertices = 0;
-  std::vector<Distances> m_distances;
-  /// Of m_distances, the places of those of each variable or block, so that each use finds its own in a step.
-  std::unordered_map<uint32_t, std::vector<size_t>> m_distancesOf;
-  /// Constant composites, and null constants without parts, by id.
-  std::unordered_map<uint32_t, Operands> m_composites;
+  std::vector<Distances> m_distances;  // each variable's or block's listed from its Id
+  std::vector<Operands> m_composites;  // constant composites, and null constants without parts, found from their Id
   uint32_t m_incomingPayloads = 0;
   uint32_t m_hitAttributes = 0;
   std::optional<std::string> m_broken;
