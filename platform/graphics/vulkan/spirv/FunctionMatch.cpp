@@ -37,7 +37,9 @@ std::optional<ParsedModule> ParsedModule::View(std::span<const uint32_t> words, 
   return Read(words, scope, false);
 }
 
-std::optional<ParsedModule> ParsedModule::Read(std::span<const uint32_t> words, Scope scope, bool isCopied) {
+// Add is written out in the loop, which runs for every instruction of a client's stage.
+[[gnu::flatten]] std::optional<ParsedModule> ParsedModule::Read(std::span<const uint32_t> words, Scope scope,
+                                                                bool isCopied) {
   ParsedModule module;
   std::vector<SpirvInstruction> read;
   if (!ReadSpirvModule(words, module.m_kinds, read)) return std::nullopt;

@@ -51,31 +51,47 @@ bool IsNameStart(std::string_view token) { return !token.empty() && ClassOf(toke
 /// and small enough that the allocator need not map fresh pages for them.
 constexpr size_t kCharactersPerToken = 4;
 
+/// Whether each character is a part of a name, a letter or a digit, by character: names are most of a text's
+/// characters.
+constexpr std::array<bool, 256> kNameParts = [] {
+  std::array<bool, 256> parts{};
+  for (size_t c = 0; c < parts.size(); ++c) parts[c] = kCharacterClasses[c] == kDigit || kCharacterClasses[c] == kLetter;
+  return parts;
+}();
+
+/// The first of `from` to `end` that is not a part of a name.
+const char* SkipNameParts(const char* from, const char* end) {
+  while (from != end && kNameParts[static_cast<unsigned char>(*from)]) ++from;
+  return from;
+}
+
 /// The preprocessor's tokens of a text, without comments; a backslash before a line's end joins the lines.
 std::vector<Token> Tokenize(std::string_view text) {
   std::vector<Token> tokens;
   tokens.reserve(text.size() / kCharactersPerToken);
   uint32_t line = 1;
   bool startsLine = true, followsSpace = false;
-  const auto next = [&](size_t at) { return at + 1 < text.size() ? text[at + 1] : '\0'; };
-  for (size_t at = 0; at < text.size();) {
-    const char c = text[at];
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const auto next = [&](const char* at) { return at + 1 < end ? at[1] : '\0'; };
+  const auto take = [&](const char* at, const char* tokenEnd) {
+    tokens.push_back({std::string_view(at, static_cast<size_t>(tokenEnd - at)), line, startsLine, followsSpace});
+    startsLine = followsSpace = false;
+    return tokenEnd;
+  };
+  for (const char* at = begin; at != end;) {
+    const char c = *at;
     // Names and blanks first, which most characters start: neither can start anything else below.
-    if (ClassOf(c) == kLetter) {
-      size_t end = at + 1;
-      while (end < text.size() && IsNamePart(text[end])) ++end;
-      tokens.push_back({text.substr(at, end - at), line, startsLine, followsSpace});
-      startsLine = followsSpace = false;
-      at = end;
-      continue;
+    switch (ClassOf(c)) {
+      case kLetter: at = take(at, SkipNameParts(at + 1, end)); continue;
+      case kBlank:
+        while (++at != end && ClassOf(*at) == kBlank) {
+        }
+        followsSpace = true;
+        continue;
+      default: break;
     }
-    if (ClassOf(c) == kBlank) {
-      while (++at < text.size() && ClassOf(text[at]) == kBlank) {
-      }
-      followsSpace = true;
-      continue;
-    }
-    if (c == '\\' && (next(at) == '\n' || (next(at) == '\r' && at + 2 < text.size() && text[at + 2] == '\n'))) {
+    if (c == '\\' && (next(at) == '\n' || (next(at) == '\r' && at + 2 < end && at[2] == '\n'))) {
       at += next(at) == '\n' ? 2 : 3;
       ++line;
     } else if (c == '\n') {
@@ -84,28 +100,26 @@ std::vector<Token> Tokenize(std::string_view text) {
       startsLine = true;
       followsSpace = false;
     } else if (c == '/' && next(at) == '/') {
-      at = std::min(text.find('\n', at), text.size());
+      at = std::find(at, end, '\n');
       followsSpace = true;
     } else if (c == '/' && next(at) == '*') {
-      const size_t end = std::min(text.find("*/", at + 2), text.size());
-      line += static_cast<uint32_t>(std::count(text.begin() + at, text.begin() + end, '\n'));
-      at = std::min(end + 2, text.size());
+      const size_t close = std::min(text.find("*/", static_cast<size_t>(at - begin) + 2), text.size());
+      line += static_cast<uint32_t>(std::count(at, begin + close, '\n'));
+      at = begin + std::min(close + 2, text.size());
       followsSpace = true;
     } else {
-      size_t end = at + 1;
-      if (IsNamePart(c) || (c == '.' && IsDigit(next(at)))) {
-        const bool isNumber = ClassOf(c) != kLetter;
-        while (end < text.size() && (IsNamePart(text[end]) || (isNumber && text[end] == '.') ||
-                                     (isNumber && (text[end] == '+' || text[end] == '-') &&
-                                      (text[end - 1] == 'e' || text[end - 1] == 'E')))) {
-          ++end;
+      const char* tokenEnd = at + 1;
+      if (IsDigit(c) || (c == '.' && IsDigit(next(at)))) {
+        // A number: its digits and letters, points, and the signs of its exponent.
+        while (tokenEnd != end && (IsNamePart(*tokenEnd) || *tokenEnd == '.' ||
+                                   ((*tokenEnd == '+' || *tokenEnd == '-') &&
+                                    (tokenEnd[-1] == 'e' || tokenEnd[-1] == 'E')))) {
+          ++tokenEnd;
         }
       } else if (c == '#' && next(at) == '#') {
-        end = at + 2;
+        tokenEnd = at + 2;
       }
-      tokens.push_back({text.substr(at, end - at), line, startsLine, followsSpace});
-      startsLine = followsSpace = false;
-      at = end;
+      at = take(at, tokenEnd);
     }
   }
   return tokens;
@@ -201,11 +215,22 @@ class Weigher {
   /// any other token, and where the step would pass the limit.
   bool TakePlain(Tokens run, size_t& at, std::span<const std::string_view> parameters) {
     const std::string_view text = run[at].text;
-    if (text == "##" || (IsNameStart(text) && m_names.MayHold(text)) || m_steps >= m_limits.steps) return false;
+    if (!IsPlain(text) || m_steps >= m_limits.steps) return false;
     if (!parameters.empty() && std::ranges::find(parameters, text) != parameters.end()) return false;
     ++m_steps;
     ++at;
     return true;
+  }
+
+  /// Moves `at` past the tokens from there on that TakePlain, without parameters, would take one after the other, with
+  /// their steps; how many. The text outside macros is mostly such runs.
+  size_t TakePlainRun(Tokens run, size_t& at) {
+    const size_t first = at;
+    const uint64_t room = m_steps < m_limits.steps ? m_limits.steps - m_steps : 0;
+    const size_t last = first + static_cast<size_t>(std::min<uint64_t>(room, run.size() - first));
+    while (at < last && IsPlain(run[at].text)) ++at;
+    m_steps += at - first;
+    return at - first;
   }
 
   /// Weighs the item of `run` that starts at `at`, a token or a call, and moves `at` past it.
@@ -281,6 +306,10 @@ class Weigher {
   std::optional<MacroExcess::Limit> Passed() const { return m_passed; }
 
  private:
+  bool IsPlain(std::string_view text) const {
+    return text != "##" && !(IsNameStart(text) && m_names.MayHold(text));
+  }
+
   static void Keep(Weight& largest, Weight candidate) {
     if (candidate.tokens >= largest.tokens) largest = std::move(candidate);
   }
@@ -381,9 +410,17 @@ std::optional<MacroExcess> FindExpansionPast(std::string_view predefined, std::s
   std::optional<MacroExcess> excess;
   const auto weigh = [&](Tokens run) {
     for (size_t at = 0; at < run.size() && !excess;) {
+      const size_t first = at;
+      if (const uint64_t plain = weigher.TakePlainRun(run, at); plain > 0) {
+        // Each stands for itself: the first past the limit is where the text passes it.
+        if (SaturatingAdd(total, plain) > limits.tokens) {
+          excess = MacroExcess{MacroExcess::Limit::Tokens, run[first + (limits.tokens - total)].line};
+        }
+        total = SaturatingAdd(total, plain);
+        continue;
+      }
       const uint32_t line = run[at].line;
-      const uint64_t tokens = weigher.TakePlain(run, at, {}) ? 1 : weigher.WeighItem(run, at, {}, 0).tokens;
-      total = SaturatingAdd(total, tokens);
+      total = SaturatingAdd(total, weigher.WeighItem(run, at, {}, 0).tokens);
       if (const std::optional<MacroExcess::Limit> passed = weigher.Passed()) {
         excess = MacroExcess{*passed, line};
       } else if (total > limits.tokens) {

@@ -239,7 +239,7 @@ class Weigher {
   std::vector<uint32_t> m_entryPoints;
   std::vector<uint32_t> m_privates;
   /// By id: whether a variable of a function defines it, which NoteUses asks of every operand of the code.
-  std::vector<bool> m_isFunctionVariable;
+  std::vector<uint8_t> m_isFunctionVariable;  // bytes, which are read faster than packed bits
   /// Working room of the walks over one function's blocks, which every function takes in turn.
   struct BlockWalk {
     std::vector<uint32_t> postOrder;
@@ -252,7 +252,8 @@ class Weigher {
   StepBudget m_budget;
 };
 
-bool Weigher::Read() {
+// Every call of the weighing's first pass is written out in it: it runs for every instruction of a client's stage.
+[[gnu::flatten]] bool Weigher::Read() {
   constexpr size_t kIdBoundWord = 3;
   // Each id takes words to define: a bound past the words would only set room aside for ids that do not exist.
   if (m_words.size() <= kIdBoundWord) return false;

@@ -595,8 +595,9 @@ class Reader {
   std::vector<uint32_t> m_laterDefined;  // ids used before their definitions: in code, labels, phis and functions
 };
 
-bool Read(std::span<const uint32_t> words, std::vector<SpirvWord>& kinds,
-          std::vector<SpirvInstruction>* instructions) {
+/// Every call of the reader's is written out in its loop: it runs for every word of a client's stage.
+[[gnu::flatten]] bool Read(std::span<const uint32_t> words, std::vector<SpirvWord>& kinds,
+                           std::vector<SpirvInstruction>* instructions) {
   constexpr size_t kHeaderWords = 5;
   constexpr size_t kVersionWord = 1;
   constexpr size_t kBoundWord = 3;
