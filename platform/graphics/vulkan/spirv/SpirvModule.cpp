@@ -65,6 +65,10 @@ SpirvModule::SpirvModule(std::span<const uint32_t> words)
   // Room ahead for the code, most of a module, whose instructions take four words or more on average.
   constexpr size_t kWordsPerInstruction = 4;
   m_code.reserve(words.size() / kWordsPerInstruction);
+  // The decorations and the globals, each a few hundred instructions, would otherwise grow many times.
+  constexpr size_t kWordsPerDeclaration = 16;
+  m_decorations.reserve(words.size() / kWordsPerDeclaration);
+  m_globals.reserve(words.size() / kWordsPerDeclaration);
   Instructions* section = &m_preamble;
   ForEachInstruction(words, [&](spv::Op op, std::span<const uint32_t> operands) {
     if (section == &m_preamble && IsDecoration(op)) section = &m_decorations;
@@ -105,17 +109,13 @@ SpirvWords SpirvModule::Assemble() const {
 }
 
 std::string SpirvModule::DecodeString(std::span<const uint32_t> words) {
-  constexpr uint32_t kBitsPerCharacter = 8;
-  constexpr uint32_t kCharacterMask = 0xFF;
-  const auto characterAt = [&](size_t at) {
-    return static_cast<char>(words[at / sizeof(uint32_t)] >> (at % sizeof(uint32_t) * kBitsPerCharacter) &
-                             kCharacterMask);
-  };
-  // Measured first, and made at its length once: names are tens of characters, which grew a string several times.
-  size_t length = 0;
-  while (length < words.size() * sizeof(uint32_t) && characterAt(length) != '\0') ++length;
-  std::string text(length, '\0');
-  for (size_t at = 0; at < length; ++at) text[at] = characterAt(at);
+  // A string's characters fill each word from its lowest byte, which is the first in memory on this machine: the
+  // words hold them in order.
+  static_assert(std::endian::native == std::endian::little);
+  const std::span<const std::byte> bytes = std::as_bytes(words);
+  const auto end = std::ranges::find(bytes, std::byte{0});
+  std::string text(static_cast<size_t>(end - bytes.begin()), '\0');
+  std::memcpy(text.data(), bytes.data(), text.size());
   return text;
 }
 
