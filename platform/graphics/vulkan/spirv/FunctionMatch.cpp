@@ -58,11 +58,11 @@ std::optional<ParsedModule> ParsedModule::View(std::span<const uint32_t> words, 
   for (const SpirvInstruction& taken : read) {
     const size_t length = all[taken.start] >> spv::WordCountShift;  // which the reader checked
     const Instruction instruction{.op = all[taken.start] & spv::OpCodeMask,
-                                  .words = all.subspan(taken.start, length),
-                                  .kinds = kinds.subspan(taken.start, length),
-                                  .isInFunction = taken.isInFunction,
                                   .type = taken.type,
-                                  .result = taken.result};
+                                  .result = taken.result,
+                                  .isInFunction = taken.isInFunction,
+                                  .words = all.subspan(taken.start, length),
+                                  .kinds = kinds.subspan(taken.start, length)};
     if (instruction.isInFunction && !keepsCode) {
       isInFunction = instruction.op != spv::OpFunctionEnd;
       continue;

@@ -37,11 +37,11 @@ class ParsedModule {
   /// One instruction as read: views into the module's words and what each of them is.
   struct Instruction {
     uint32_t op = 0;
-    std::span<const uint32_t> words;  ///< the whole instruction
-    std::span<const SpirvWord> kinds;
-    bool isInFunction = false;  ///< from OpFunction to OpFunctionEnd
     uint32_t type = 0;          ///< of its result, or 0 where it defines none with a type
     uint32_t result = 0;        ///< the id that it defines, or 0
+    bool isInFunction = false;  ///< from OpFunction to OpFunctionEnd
+    std::span<const uint32_t> words;  ///< the whole instruction
+    std::span<const SpirvWord> kinds;
     /// The words after the opcode.
     std::span<const uint32_t> Operands() const { return words.subspan(1); }
   };

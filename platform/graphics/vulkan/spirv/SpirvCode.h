@@ -16,40 +16,45 @@ namespace gfx::spirv_code {
 using Operands = std::span<const uint32_t>;
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
-/// What the module says of one id.
+/// What the module says of one id. Its fields are grouped by width, which leaves no padding between them: the weighing
+/// keeps one for every id of the module, and walks them for every instruction.
 struct Id {
   spv::Op definedBy = spv::OpNop;
   uint32_t type = 0;  ///< of a value
   // Of a type:
-  uint64_t scalars = 1;  ///< of a number, a vector or a matrix
   uint32_t columns = 1;  ///< of a matrix
   uint32_t width = 0;    ///< of a number, or of a vector's
+  uint32_t pointee = 0;  ///< of a pointer type
+  // Of a variable:
+  uint32_t storage = kNone;
+  // Of a label or a function:
+  uint32_t index = kNone;
+  // Of a type:
   bool isFloat = false;  ///< of a float, or of a vector or matrix of them
   bool isSigned = false;
-  uint64_t all = 0;       ///< scalars, those in arrays and structures included
-  uint64_t inArrays = 0;  ///< scalars that lie in arrays
-  uint64_t members = 1;   ///< what the device splits a structure into
   bool isStruct = false;
-  uint32_t pointee = 0;  ///< of a pointer type
   // Of a constant:
-  uint64_t value = 0;
   bool isConstant = false;           ///< a number of OpConstant
   bool isConstantComposite = false;  ///< of OpConstantComposite
   // Of a variable:
-  uint32_t storage = kNone;
   bool escapes = false;  ///< a variable of a function whose pointer is used otherwise than to load or store
+  // Of a type:
+  uint64_t scalars = 1;   ///< of a number, a vector or a matrix
+  uint64_t all = 0;       ///< scalars, those in arrays and structures included
+  uint64_t inArrays = 0;  ///< scalars that lie in arrays
+  uint64_t members = 1;   ///< what the device splits a structure into
+  // Of a constant:
+  uint64_t value = 0;
   /// Of a value, and of a variable the last value stored in it: the integer arithmetic that makes it, one operation
   /// after another, in the module's order.
   uint64_t run = 0;
-  // Of a label or a function:
-  uint32_t index = kNone;
   Operands name;  ///< the words of the OpName that names it
 };
 
 struct Instruction {
   spv::Op op;
-  Operands operands;
   uint32_t result = 0;  ///< of one that makes a value, 0 for one that does not
+  Operands operands;
   /// What it weighs each time that it runs outside every branch, and the branches that it makes.
   uint64_t plain = 0;
   uint64_t branches = 0;

@@ -383,7 +383,7 @@ void Weigher::Place(spv::Op op, Operands operands, uint32_t result) {
   }
   if (m_functions.empty() || op == spv::OpFunctionEnd || op == spv::OpLine || op == spv::OpNoLine) return;
   Function& function = m_functions.back();
-  Instruction& instruction = m_code.emplace_back(Instruction{op, operands, result});
+  Instruction& instruction = m_code.emplace_back(Instruction{.op = op, .result = result, .operands = operands});
   instruction.plain = SaturatingAdd(WeighPlainly(instruction, 0, instruction.branches), WeighRun(op, operands, result));
   function.plainCost = SaturatingAdd(function.plainCost, instruction.plain);
   NoteUses(op, operands);
