@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <glslang/SPIRV/spirv.hpp>
@@ -78,10 +79,11 @@ class ClientEffectTest : public EngineTest {
     return Succeeded(vQOVALoader::GetInstance()->LoadEffectDesc(path.c_str(), format, m_desc));
   }
 
-  /// The scene's nodes of filter "A" traced by the effect RayCast into the target "Traced", then drawn.
-  void TraceAndDraw() {
+  /// The scene's nodes of filter "A" traced by the material `rays` (the engine's RayCast) into the target "Traced",
+  /// then drawn.
+  void TraceAndDraw(const std::string& rays = "RayCast") {
     SetPasses({R"({"Action": "CreateBVH", "Filters": ["A"], "AS": "Scene", "RequireRTMaterial": true})",
-               R"({"Action": "TraceRays", "AS": "Scene", "MaterialName": "RayCast", "Inputs": ["Traced"],
+               R"({"Action": "TraceRays", "AS": "Scene", "MaterialName": ")" + rays + R"(", "Inputs": ["Traced"],
                    "RaytraceOutput": "Traced", "PartialPrepare": true})",
                ScenePass()},
               R"({"Name": "Scene", "Type": "AS"},

@@ -636,6 +636,56 @@ TEST_F(ClientWallTest, AHitGroupRefusedOnceTracesItsCodeWhenItsFileIsMended) {
   EXPECT_EQ(TakeLog(), "");
 }
 
+// A client's hit stages write the vec4 of the engine's rays into the payload of the ray that hit them: a host's rays
+// that carry less would be written past, on the stack of the stage that traced them. Its hit group is left out of the
+// rays' program, with the error effect's, which writes a vec4 too: rays stop at its surfaces and run no shader there.
+TEST_F(ClientWallTest, AHitGroupIsNotTracedByRaysOfAnotherPayload) {
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+  std::ifstream shipped(test::DataDir() / "effects/RayCast.xml");
+  std::string effect(std::istreambuf_iterator<char>(shipped), {});
+  for (const std::string stage : {"SBRayCamera RayCast</RAYGEN_STAGE>", "RayCast</MISS_STAGE>"}) {
+    const size_t at = effect.find(stage);
+    ASSERT_NE(at, std::string::npos) << stage;
+    effect.replace(at + stage.find("RayCast"), std::string_view("RayCast").size(), "SmallRays");
+  }
+  m_files.Write("SmallRays.xml", effect);
+  m_files.Write("SmallRays.json", R"({"Effect": "SmallRays", "InputParameters": [{"Type": "Image", "Name": "Output"}]})");
+  // Green where the ray hit and its payload is as it was, black where it missed, red where it was written.
+  m_files.Write("SmallRays.glsl",
+                "#ifdef RAYGEN_SHADER\n"
+                "layout(location = 0) rayPayloadEXT int Answer;\n"
+                "void main() {\n"
+                "  SBRay ray = SBCameraRay(vec2(0.5));\n"
+                "  Answer = 7;\n"
+                "  traceRayEXT(Scene, gl_RayFlagsNoneEXT, 0xFF, 0, 0, 0, ray.origin, 0.0, ray.direction, ray.reach, 0);\n"
+                "  vec4 shown = Answer == 7 ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(float(Answer != 0), 0.0, 0.0, 1.0);\n"
+                "  imageStore(Output, ivec2(gl_LaunchIDEXT.xy), shown);\n"
+                "}\n"
+                "#else\n"
+                "layout(location = 0) rayPayloadInEXT int Answer;\n"
+                "void main() { Answer = 0; }\n"
+                "#endif\n");
+  WriteBlueEffects();
+  TraceAndDraw("SmallRays");
+  AddQuad(ClientMaterial("BlueHit"), test::kLeftHalf);
+  Render();
+  const test::Picture traced = ReadTarget("Traced");
+  EXPECT_EQ(traced.AtClip(-0.5, 0), kGreen);
+  EXPECT_EQ(traced.AtClip(0.5, 0), kBlack);
+  const std::string log = TakeLog();
+  EXPECT_THAT(log, HasSubstr("client-effects/BlueHit.xml, pass "));
+  EXPECT_THAT(log, HasSubstr("its hit stages take a ray payload of vec4, and the rays of its ray-generation program "
+                             "carry int"));
+  EXPECT_THAT(log, HasSubstr("run no shader there"));
+
+  // Rays of the engine's payload trace it as before.
+  TraceAndDraw();
+  Render();
+  EXPECT_EQ(ReadTarget("Traced").AtClip(-0.5, 0), kBlue);
+  EXPECT_EQ(TakeLog(), "");
+}
+
 // The lowest number divided by -1 makes one past the highest, which the processor that runs the software device's
 // shaders traps on: the host would end. The quotient wraps instead, and the remainder is 0, of every width and in every
 // stage; other divisions are as they were.

@@ -31,7 +31,9 @@ constexpr const char* kFallbackName = "error";
 
 }  // namespace
 
-std::unique_ptr<Program> Program::Create(Backend& backend, const vShaderPipeline::Desc& desc) {
+std::unique_ptr<Program> Program::Create(Backend& backend, const vShaderPipeline::Desc& asked) {
+  const std::optional<vShaderPipeline::Desc> matched = MatchRayPayloads(backend, asked);
+  const vShaderPipeline::Desc& desc = matched ? *matched : asked;
   if (!HasClientHitGroups(backend, desc)) return Make(backend, desc);
   return CreateReplacingHitGroups(backend, desc, [&](const vShaderPipeline::Desc& attempt) {
     return Make(backend, attempt);

@@ -26,7 +26,8 @@ class Program {
   static constexpr uint32_t kMaxPushBytes = 256;
 
   /// Null, after a log line, on failure. Of a ray-tracing program, a client's hit group that keeps it from being made
-  /// is replaced by `desc.fallbackHitGroup` (see CreateReplacingHitGroups).
+  /// is replaced by `desc.fallbackHitGroup` (see CreateReplacingHitGroups), and so is one that takes a ray payload of
+  /// another type than the program's rays carry (MatchRayPayloads).
   static std::unique_ptr<Program> Create(Backend& backend, const vShaderPipeline::Desc& desc);
   Program(Backend& backend, std::string name) : m_backend(backend), m_name(std::move(name)) {}
 

@@ -7,6 +7,7 @@
 #include "graphics/vulkan/Backend.h"
 #include "graphics/vulkan/Refusal.h"
 #include "graphics/vulkan/programs/ProgramStore.h"
+#include "graphics/vulkan/raytracing/RayPayloads.h"
 
 namespace gfx {
 namespace {
@@ -64,7 +65,10 @@ struct Replaced {
   std::vector<std::string> refused;
 };
 
-void TellReplaced(const Backend& backend, const vShaderPipeline::Desc& desc, const Replaced& replaced) {
+constexpr const char* kErrorTracesInstead = "the error effect traces in its place";
+
+void TellReplaced(const Backend& backend, const vShaderPipeline::Desc& desc, const Replaced& replaced,
+                  const char* instead = kErrorTracesInstead) {
   std::vector<uint32_t> indices;
   for (uint32_t index = 0; index < desc.hitGroups.Count(); ++index) {
     if (desc.hitGroups[index] == replaced.group) indices.push_back(index);
@@ -72,10 +76,84 @@ void TellReplaced(const Backend& backend, const vShaderPipeline::Desc& desc, con
   const ClientShaders client(backend, replaced.group);
   const TracingScope tracing(NameHitGroups(indices));
   const std::string prefix = Program::Describe(desc.name, client.GetOrigin(), client.GetStages()) + " cannot trace";
-  Refuse("%s; the error effect traces in its place", JoinRefusals(prefix, replaced.refused).c_str());
+  Refuse("%s; %s", JoinRefusals(prefix, replaced.refused).c_str(), instead);
+}
+
+/// The types of the ray payloads that a group's stages take, each once.
+std::vector<std::string> IncomingPayloads(const Backend& backend, const vHitGroupShaders& group) {
+  std::vector<std::string> types;
+  for (const handletd<vShader> handle : {group.anyHit, group.closestHit}) {
+    const CompiledShader* shader = handle ? backend.programs->shaders.FindLive(handle) : nullptr;
+    if (!shader) continue;
+    std::optional<std::string> incoming = FindRayPayloads(shader->words).incoming;
+    if (incoming && std::ranges::count(types, *incoming) == 0) types.push_back(std::move(*incoming));
+  }
+  return types;
+}
+
+/// The types of the payloads of the rays that the program's own stages trace, each once: those of its ray-generation
+/// and miss stages, and of the host's hit groups.
+std::vector<std::string> TracedPayloads(const Backend& backend, const vShaderPipeline::Desc& desc) {
+  std::vector<handletd<vShader>> tracers{desc.shaders[vShader::Index(vShader::Stage::RayGeneration)],
+                                         desc.shaders[vShader::Index(vShader::Stage::Miss)]};
+  for (const vHitGroupShaders& group : desc.hitGroups) {
+    if (ClientShaders(backend, group).IsEmpty()) tracers.insert(tracers.end(), {group.anyHit, group.closestHit});
+  }
+  std::vector<std::string> types;
+  for (const handletd<vShader> handle : tracers) {
+    const CompiledShader* shader = handle ? backend.programs->shaders.FindLive(handle) : nullptr;
+    if (!shader) continue;
+    for (std::string& type : FindRayPayloads(shader->words).traced) {
+      if (std::ranges::count(types, type) == 0) types.push_back(std::move(type));
+    }
+  }
+  return types;
+}
+
+/// Whether every payload that a group's stages take is of the type of every ray that may run them.
+bool TakesTracedPayloads(std::span<const std::string> incoming, std::span<const std::string> traced) {
+  return std::ranges::all_of(incoming, [&](const std::string& type) {
+    return std::ranges::all_of(traced, [&](const std::string& ray) { return ray == type; });
+  });
+}
+
+std::string JoinTypes(std::span<const std::string> types) {
+  std::string text;
+  for (const std::string& type : types) text.append(text.empty() ? "" : " and ").append(type);
+  return text;
 }
 
 }  // namespace
+
+std::optional<vShaderPipeline::Desc> MatchRayPayloads(const Backend& backend, const vShaderPipeline::Desc& desc) {
+  if (!desc.shaders[vShader::Index(vShader::Stage::RayGeneration)]) return std::nullopt;
+  const std::vector<vHitGroupShaders> clientGroups = FindClientGroups(backend, desc);
+  if (clientGroups.empty()) return std::nullopt;
+  const std::vector<std::string> traced = TracedPayloads(backend, desc);
+
+  std::optional<vShaderPipeline::Desc> matched;
+  const bool fallbackMatches = TakesTracedPayloads(IncomingPayloads(backend, desc.fallbackHitGroup), traced);
+  if (!fallbackMatches && desc.fallbackHitGroup != vHitGroupShaders{}) {
+    matched = desc;
+    matched->fallbackHitGroup = {};
+  }
+  for (const vHitGroupShaders& group : clientGroups) {
+    const std::vector<std::string> incoming = IncomingPayloads(backend, group);
+    if (TakesTracedPayloads(incoming, traced)) continue;
+    if (!matched) matched = desc;
+    // A group of no shaders writes nothing: the rays that hit its triangles stop there and keep what they carried.
+    const vHitGroupShaders instead = fallbackMatches ? desc.fallbackHitGroup : vHitGroupShaders{};
+    for (vHitGroupShaders& replaced : matched->hitGroups) {
+      if (replaced == group) replaced = instead;
+    }
+    const std::string why = "its hit stages take a ray payload of " + JoinTypes(incoming) +
+                            ", and the rays of its ray-generation program carry " + JoinTypes(traced) +
+                            ", past which they would write";
+    TellReplaced(backend, desc, {group, {why}},
+                 fallbackMatches ? kErrorTracesInstead : "its rays stop at its surfaces and run no shader there");
+  }
+  return matched;
+}
 
 bool HasClientHitGroups(const Backend& backend, const vShaderPipeline::Desc& desc) {
   return desc.shaders[vShader::Index(vShader::Stage::RayGeneration)] && desc.fallbackHitGroup.closestHit &&
