@@ -484,6 +484,14 @@ const Takeover kTakeovers[] = {
     {"ArraysNestedDeep", kHonest,
      [](Forgery& module, std::vector<std::string>&) { module.NestTypes(60000, spv::OpTypeArray); },
      "nests types in one another more than 255 deep"},
+    // A block that ends as unreachable and runs, which a device's compiler may take as leave to drop the checks on the
+    // paths to it: it returns, and the stage draws as the honest one.
+    {"UnreachableReached", kHonest,
+     [](Forgery& module, std::vector<std::string>&) {
+       std::vector<uint32_t>& ending = module.First(spv::OpReturn, "Forge(");
+       ending[0] = (ending[0] & ~spv::OpCodeMask) | spv::OpUnreachable;
+     },
+     nullptr},
     // A call graph with a cycle, which the device's compiler would write out for ever.
     {"CallsItself", kHonest, [](Forgery& module, std::vector<std::string>&) { module.CallItself("Paint("); },
      "calls functions in a cycle, in the function Paint"},

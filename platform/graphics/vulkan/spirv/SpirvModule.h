@@ -110,6 +110,10 @@ class SpirvModule {
   /// software device's shaders traps on the quotient that does not fit, which ends the host. The quotient wraps, as
   /// SPIR-V lets it, and the remainder is 0.
   void GuardSignedDivisions();
+  /// Makes every block that ends as unreachable return, a function that returns a value with zero. A device's compiler
+  /// takes such a block as one that never runs, and may drop the checks on the paths to it that keep its code in
+  /// bounds; glslang ends only blocks that no path reaches so, but a compiler process taken over may end any.
+  void ReturnWhereUnreachable();
   /// Of a geometry stage: makes every emit past the vertices that the stage declares it emits at most do nothing. The
   /// device's compiler takes that number on trust, and may keep room for no more.
   void BoundEmittedVertices();

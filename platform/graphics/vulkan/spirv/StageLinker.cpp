@@ -38,7 +38,8 @@ uint32_t FindLargestSampleCount() {
 
 /// Nothing in a client's code may index past what it names: past a block that is read through its address, it would
 /// read any memory; nor past the vertices of its patch, nor past the samples that the device has; nor divide so that
-/// the device's processor traps; nor emit more vertices than its stage declares. Every client stage:
+/// the device's processor traps; nor emit more vertices than its stage declares; nor end a block that the device's
+/// compiler would take as never reached. Every client stage:
 /// a constant index past an array, which glslang never writes and the validator lets through, can come from a process
 /// taken over as a computed one can. Then what a client's variable holds before its code stores anything is no other
 /// draw's.
@@ -50,6 +51,7 @@ void KeepClientCodeInBounds(SpirvModule& module, Stage stage) {
   if (IsTessellation(stage)) module.ClampPatchVertexIndices();
   if (stage == Stage::Fragment) module.ClampInterpolatedSamples(FindLargestSampleCount());
   if (stage == Stage::Geometry) module.BoundEmittedVertices();
+  module.ReturnWhereUnreachable();
   module.ZeroUninitialisedVariables();
 }
 
