@@ -89,6 +89,38 @@ TEST(IndexClampingTest, EveryIndexIntoAnArrayOfRunTimeSizeIsKeptWithinItsLength)
   EXPECT_TRUE(gfx::ValidateSpirv(module.Assemble(), "Reads"));
 }
 
+// A component that code chooses of a vector value, rather than of a variable, is no access chain: past the vector's
+// end the device gives what it likes.
+TEST(IndexClampingTest, EveryComponentChosenOfAVectorValueLiesWithinIt) {
+  gfx::SpirvModule module = CompileFragment("Components", R"(
+layout(location = 0) out vec4 color;
+void main() {
+  int at = int(gl_FragCoord.x);
+  vec4 v = gl_FragCoord * 2.0;
+  color = vec4((v * 3.0)[at]);
+}
+)");
+  const auto chosen = [&] {
+    std::vector<gfx::SpirvId> indices;
+    for (const Instruction& instruction : module.Code()) {
+      constexpr size_t kIndex = 3;  // type, result, vector, index
+      if (instruction.op == spv::OpVectorExtractDynamic) indices.push_back(instruction.operands[kIndex]);
+    }
+    return indices;
+  };
+  const std::vector<gfx::SpirvId> before = chosen();
+  ASSERT_EQ(before.size(), 1u) << "glslang chooses the component of a value so";
+  module.ClampComputedIndices();
+  std::set<gfx::SpirvId> selects;
+  for (const Instruction& instruction : module.Code()) {
+    if (instruction.op == spv::OpSelect) selects.insert(instruction.operands[1]);
+  }
+  const std::vector<gfx::SpirvId> after = chosen();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_TRUE(selects.contains(after.front()));
+  EXPECT_TRUE(gfx::ValidateSpirv(module.Assemble(), "Components"));
+}
+
 /// Fetches and reads of every kind of image that a client reaches: a level, an offset, a layer and a sample each.
 constexpr const char* kFetches = R"(
 layout(binding = 0) uniform sampler2D plane;

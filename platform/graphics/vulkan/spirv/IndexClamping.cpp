@@ -22,6 +22,9 @@ bool IsAccessChain(spv::Op op) { return op == spv::OpAccessChain || op == spv::O
 // Of an access chain's operands: result type, result, base, indices.
 constexpr size_t kChainBase = 2;
 constexpr size_t kFirstIndex = 3;
+// Of OpVectorExtractDynamic and OpVectorInsertDynamic, whose vector stands where a chain's base does.
+constexpr size_t kExtractedComponent = 3;
+constexpr size_t kInsertedComponent = 4;
 
 /// An array of run-time size that ends a block of a buffer, as code reaches it: a pointer to the block, and the
 /// array's member, of which OpArrayLength gives the length that the binding holds.
@@ -234,17 +237,37 @@ void SpirvModule::ClampComputedIndices() {
         runtimeArrays.emplace(operands[1], *array);
     }
   };
+  // A component that code chooses of a vector value: past its end the device gives what it likes, a value of another
+  // draw's among them, where one past the end of a variable's reads the last.
+  const auto clampComponent = [&](Instruction& instruction, std::vector<Instruction>& clamps) {
+    // Of OpVectorExtractDynamic: type, result, vector, index; of OpVectorInsertDynamic, the component before it.
+    const size_t at = instruction.op == spv::OpVectorExtractDynamic ? kExtractedComponent : kInsertedComponent;
+    if (at >= instruction.operands.size()) return;
+    const Instruction* vector = types.Find(types.TypeOf(instruction.operands[kChainBase]));
+    const SpirvId index = instruction.operands[at];
+    const Instruction* indexType = types.Find(types.TypeOf(index));
+    if (!vector || vector->op != spv::OpTypeVector || !indexType || indexType->op != spv::OpTypeInt) return;
+    const uint32_t last = vector->operands[2] - 1;  // result, component type, count
+    if (const std::optional<uint32_t> value = types.ValueOf(index)) {
+      if (*value > last) instruction.operands[at] = constant(last);
+      return;
+    }
+    const SpirvId most = constant(last);
+    indexType = types.Find(types.TypeOf(index));  // making the constant may move the globals
+    instruction.operands[at] = atMost.Clamp(clamps, index, indexType, most);
+  };
+
   // The code is copied once, however many chains it clamps: a module can hold tens of thousands.
   Instructions code;
   code.reserve(m_code.size());
   std::vector<Instruction> clamps;
   for (Instruction& instruction : m_code) {
     types.AddValue(instruction);
-    if (IsAccessChain(instruction.op)) {
-      clamps.clear();
-      clampChain(&instruction, clamps);
-      std::ranges::move(clamps, std::back_inserter(code));
-    }
+    clamps.clear();
+    if (IsAccessChain(instruction.op)) clampChain(&instruction, clamps);
+    if (instruction.op == spv::OpVectorExtractDynamic || instruction.op == spv::OpVectorInsertDynamic)
+      clampComponent(instruction, clamps);
+    std::ranges::move(clamps, std::back_inserter(code));
     code.push_back(std::move(instruction));
   }
   m_code = std::move(code);
