@@ -6,6 +6,8 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -91,7 +93,10 @@ class vShaderBindingTable final : private vGraphicsCore::vHitGroupNamer {
   /// @name For the ray-tracing pass
   /// @{
 
-  /// Gives the hit records their shaders, and brings the material records and the list of textures up to date.
+  /// Gives the hit records their shaders, and brings the material records and the list of textures up to date. A
+  /// texture takes one place in the list however many materials sample it with one sampler. The host's materials
+  /// (of effects that are not a client's) get their places first, so that a client's cannot take them; a texture that
+  /// finds no place in the program's array reads as none, and its material is told once.
   void UpdateMaterialRecords(const ZUN::vSmartPtr<vMaterial>& rayGenMaterial, handletd<vShaderOptions> options,
                              handletd<vPassParameters> passParameters);
   /// Hit records run only the shaders that `UpdateMaterialRecords` made for this ray-generation material; a record
@@ -155,6 +160,9 @@ class vShaderBindingTable final : private vGraphicsCore::vHitGroupNamer {
   void _UpdateHitShaders(HitMaterial& hit, vMaterial& rayGenMaterial, handletd<vShaderOptions> options,
                          handletd<vPassParameters> passParameters);
   MaterialRecord _GatherMaterialRecord(const HitMaterial& hit);
+  /// The place of a texture in `GetTextures`, which it takes where it has none; nothing where the list is full.
+  std::optional<uint32_t> _PlaceTexture(const MaterialSlot::Texture& texture);
+  void _TellTexturesFull(const vMaterial& material, const ZUN::vString& texture);
   bool _RefreshRayGen(const ZUN::vSmartPtr<vMaterial>& material, handletd<vShaderOptions> options,
                       const vMaterial::PassResources& resources, handletd<vPassParameters> passParameters,
                       vColorMode::Type colorMode);
@@ -180,4 +188,17 @@ class vShaderBindingTable final : private vGraphicsCore::vHitGroupNamer {
   handletd<vBuffer> m_materialRecordBuffer;
   vMaterial::TextureList m_textures;
   vArray<handletd<vSampler>> m_samplers;
+  /// An element of the program's array of textures.
+  struct TextureElement {
+    const vTextureResource* texture = nullptr;
+    handletd<vSampler> sampler;
+
+    bool operator==(const TextureElement&) const = default;
+  };
+  struct TextureElementHash {
+    size_t operator()(const TextureElement& element) const noexcept;
+  };
+  /// The place of each element of `m_textures`.
+  std::unordered_map<TextureElement, uint32_t, TextureElementHash> m_texturePlaces;
+  std::unordered_set<uint64_t> m_toldTexturesFull;  // serials of the materials told
 };

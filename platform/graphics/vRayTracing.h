@@ -15,6 +15,8 @@ struct vRayTracingProperties {
   uint32_t maxRecordStride = 0;
   uint32_t baseAlignment = 0;    ///< Of each section of a table.
   uint32_t handleAlignment = 0;  ///< Of each record.
+  /// The elements of a ray-tracing program's array of textures, which holds those of every material that it traces.
+  uint32_t maxTextures = 0;
 };
 
 /// A top-level acceleration structure: placed copies of bottom-level structures.

@@ -7,7 +7,9 @@
 
 #include "graphics/vGraphicsCore.h"
 #include "graphics/vRasterizerManager.h"
+#include "effects/vEffect.h"
 #include "kernel/MurmurHash3.h"
+#include "kernel/vLog.h"
 #include "kernel/vAlign.h"
 #include "scene/vMaterialTable.h"
 #include "vMaterialNaming.h"
@@ -15,6 +17,16 @@
 namespace {
 
 constexpr size_t kTableMemoryAlignment = 16;
+/// Spreads the sampler's handle over the bits of a texture's hash (the golden ratio's fraction).
+constexpr size_t kSamplerHashFactor = 0x9E3779B97F4A7C15ull;
+
+/// Whether the material's effect is a client's, whose materials come after the host's for the program's textures.
+bool IsClients(const vMaterial* material) {
+  const vEffect* effect = material ? material->GetEffect() : nullptr;
+  if (!effect) return false;
+  const std::string_view type = effect->GetResourceType().View();
+  return type == "PQOVA_1" || type == "PQOVA_0";
+}
 
 }  // namespace
 
@@ -94,11 +106,17 @@ void vShaderBindingTable::UpdateMaterialRecords(const ZUN::vSmartPtr<vMaterial>&
   if (!rayGenMaterial) return;
   m_textures.Clear();
   m_samplers.Clear();
+  m_texturePlaces.clear();
   std::vector<MaterialRecord> records;
   for (HitMaterial& hit : m_hitMaterials) {
     _UpdateHitShaders(hit, *rayGenMaterial, options, passParameters);
     if (hit.entry.slot >= records.size()) records.resize(size_t{hit.entry.slot} + 1);
-    records[hit.entry.slot] = _GatherMaterialRecord(hit);
+  }
+  // The host's materials first: a client's many textures must not push theirs out of the program's array.
+  for (const bool isClients : {false, true}) {
+    for (const HitMaterial& hit : m_hitMaterials) {
+      if (IsClients(hit.entry.material) == isClients) records[hit.entry.slot] = _GatherMaterialRecord(hit);
+    }
   }
   if (m_materialRecordBuffer && records == m_materialRecords) return;
 
@@ -145,14 +163,43 @@ vShaderBindingTable::MaterialRecord vShaderBindingTable::_GatherMaterialRecord(c
   for (const auto& declared : hit.declarations.textures) {
     if (!declared.isTextureID || index == record.textures.end()) continue;
     const MaterialSlot::Texture* bound = slot.textures.Find(ZUN::HashName(declared.name));
-    if (bound && bound->texture && m_samplers.EnsureCapacity(m_samplers.Count() + 1) &&
-        m_textures.Append(bound->texture)) {
-      *index = m_samplers.Count();
-      m_samplers.Append(bound->sampler);
+    if (bound && bound->texture) {
+      const std::optional<uint32_t> place = _PlaceTexture(*bound);
+      if (place) *index = *place;
+      if (!place && hit.entry.material) _TellTexturesFull(*hit.entry.material, declared.name);
     }
     ++index;
   }
   return record;
+}
+
+size_t vShaderBindingTable::TextureElementHash::operator()(const TextureElement& element) const noexcept {
+  return std::hash<const void*>()(element.texture) ^ (size_t{element.sampler.value} * kSamplerHashFactor);
+}
+
+std::optional<uint32_t> vShaderBindingTable::_PlaceTexture(const MaterialSlot::Texture& texture) {
+  const TextureElement element{texture.texture.Get(), texture.sampler};
+  if (const auto placed = m_texturePlaces.find(element); placed != m_texturePlaces.end()) return placed->second;
+  if (m_textures.Count() >= m_device.maxTextures || !m_samplers.EnsureCapacity(m_samplers.Count() + 1) ||
+      !m_textures.Append(texture.texture)) {
+    return std::nullopt;
+  }
+  const uint32_t place = m_samplers.Count();
+  m_samplers.Append(texture.sampler);
+  m_texturePlaces.emplace(element, place);
+  return place;
+}
+
+void vShaderBindingTable::_TellTexturesFull(const vMaterial& material, const ZUN::vString& texture) {
+  if (!m_toldTexturesFull.insert(material.GetSerial()).second) return;
+  const vEffect* effect = material.GetEffect();
+  const std::string file = effect && !effect->GetResourcePath().IsEmpty()
+                               ? " (" + std::string(effect->GetResourcePath().View()) + ")"
+                               : std::string();
+  ZUN::LogQova(ZUN::kLogError,
+               "%s%s: the rays' program has room for %u textures, which those of other materials fill; its texture "
+               "%s, and any other that finds no room, reads as none where rays hit it",
+               DescribeMaterial(material).c_str(), file.c_str(), m_device.maxTextures, texture.GetString());
 }
 
 vShaderBindingTable::Prepared vShaderBindingTable::Prepare(const ZUN::vSmartPtr<vMaterial>& rayGenMaterial,

@@ -15,6 +15,8 @@
 #include "faults/VulkanEntries.h"
 #include "graphics/vCapabilitiesManager.h"
 #include "graphics/vGraphicsCore.h"
+#include "graphics/vRasterizerManager.h"
+#include "graphics/vRayTracing.h"
 #include "graphics/vulkan/Backend.h"
 #include "graphics/vulkan/compiler/CompilerFence.h"
 #include "shaders/vShaderBuilder.h"
@@ -790,6 +792,51 @@ TEST_F(ClientWallTest, AHitStageSamplesOnlyItsOwnMaterialsTextures) {
   traced.Save("hit-stage-samples-its-own-textures");
   EXPECT_EQ(traced.AtClip(-0.5, 0), kGreen);
   EXPECT_NE(traced.AtClip(0.25, 0), traced.AtClip(0.75, 0)) << "the textured material's two colours";
+}
+
+// The rays' program has one array for the textures of every material that it traces. A texture takes one place in it
+// however many materials sample it, and the host's materials take theirs before a client's: a client's many materials
+// change no other material's picture, and one whose texture finds no room is told.
+TEST_F(ClientWallTest, AClientsManyMaterialsLeaveTheHostsTexturesTheirPlaces) {
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+  TraceAndDraw();
+  vRayTracingProperties device;
+  ASSERT_TRUE(Succeeded(vRasterizerManager::GetInstance()->GetRayTracingProperties(device)));
+  const auto clientMaterial = [&](const Texture& texture) {
+    const Material material = ClientMaterial("EKomuPBR");
+    material->EnableOption("UseTexture");
+    material->SetParameterTexture("DiffuseMap", texture.Get());
+    return material;
+  };
+  const auto hostMaterial = [&](const Texture& texture) {
+    Material material = MakeMaterial("Unlit");
+    SetColor(material, kWhite);
+    material->EnableOption("Textured");
+    material->SetParameterTexture("ColorMap", texture.Get());
+    return material;
+  };
+
+  // As many client materials as the array has places, all of one texture, then the host's: each has its own.
+  const Texture shared = MakeTexture({kBlue});
+  std::vector<vNode3D*> clients;
+  for (uint32_t i = 0; i < device.maxTextures; ++i) clients.push_back(AddQuad(clientMaterial(shared), test::kRightHalf));
+  vNode3D* const host = AddQuad(hostMaterial(MakeTexture({kGreen})), test::kLeftHalf);
+  Render();
+  EXPECT_EQ(ReadTarget("Traced").AtClip(-0.5, 0), kGreen) << "the host's texture, after the client's shared one";
+  EXPECT_EQ(TakeLog(), "");
+
+  // Each with a texture of its own fills the array: the host's material keeps its place, and a client's is told.
+  for (vNode3D* const node : clients) RemoveNode(node);
+  RemoveNode(host);
+  AddQuad(hostMaterial(MakeTexture({kGreen})), test::kLeftHalf);
+  for (uint32_t i = 0; i < device.maxTextures; ++i) AddQuad(clientMaterial(MakeTexture({kBlue})), test::kRightHalf);
+  Render();
+  EXPECT_EQ(ReadTarget("Traced").AtClip(-0.5, 0), kGreen) << "the host's texture, after the client's";
+  const std::string log = TakeLog();
+  EXPECT_THAT(log, HasSubstr("of the effect EKomuPBR"));
+  EXPECT_THAT(log, HasSubstr("the rays' program has room for " + std::to_string(device.maxTextures) + " textures"));
+  EXPECT_EQ(std::ranges::count(log, '\n'), 1) << "told once:\n" << log;
 }
 
 // A variable of a client's that its code reads before it stores anything would hold whatever the device left in its

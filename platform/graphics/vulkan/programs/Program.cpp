@@ -47,13 +47,7 @@ std::unique_ptr<Program> Program::Make(Backend& backend, const vShaderPipeline::
   program->RecordBindings(desc, shaders);
   if (!program->m_bindPoint) return program;
 
-  // An array leaves half of the device's limit to the other resources.
-  const vk::PhysicalDeviceLimits& limits = backend.device.GetLimits();
-  const uint32_t wanted =
-      program->RunsAt(vk::PipelineBindPoint::eRayTracingKHR) ? kRayTracingArrayCapacity : kRasterArrayCapacity;
-  const uint32_t capacity =
-      std::min({wanted, limits.maxPerStageDescriptorSamplers / 2, limits.maxPerStageDescriptorSampledImages / 2});
-  std::optional<LinkedProgram> linked = LinkStages(shaders, desc, capacity);
+  std::optional<LinkedProgram> linked = LinkStages(shaders, desc, ArrayCapacity(backend.device, *program->m_bindPoint));
   if (!linked) return nullptr;
   program->m_linked = std::move(*linked);
   program->m_linked.isClient = !program->m_clientOrigin.empty();
@@ -71,6 +65,14 @@ std::unique_ptr<Program> Program::Make(Backend& backend, const vShaderPipeline::
     if (program->m_fallback) program->AddBlockReads(*program->m_fallback);
   }
   return program;
+}
+
+uint32_t Program::ArrayCapacity(const Device& device, vk::PipelineBindPoint bindPoint) {
+  // An array leaves half of the device's limit to the other resources.
+  const vk::PhysicalDeviceLimits& limits = device.GetLimits();
+  const uint32_t wanted =
+      bindPoint == vk::PipelineBindPoint::eRayTracingKHR ? kRayTracingArrayCapacity : kRasterArrayCapacity;
+  return std::min({wanted, limits.maxPerStageDescriptorSamplers / 2, limits.maxPerStageDescriptorSampledImages / 2});
 }
 
 void Program::AddBlockReads(const Program& other) {

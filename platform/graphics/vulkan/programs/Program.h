@@ -19,6 +19,7 @@
 namespace gfx {
 
 class Backend;
+class Device;
 
 /// What a shader-pipeline handle names: linked stages, their layout, and the Vulkan pipelines made from them.
 class Program {
@@ -30,6 +31,8 @@ class Program {
   /// another type than the program's rays carry (MatchRayPayloads).
   static std::unique_ptr<Program> Create(Backend& backend, const vShaderPipeline::Desc& desc);
   Program(Backend& backend, std::string name) : m_backend(backend), m_name(std::move(name)) {}
+  /// The elements that a program of `bindPoint` gives an array declared without a size.
+  static uint32_t ArrayCapacity(const Device& device, vk::PipelineBindPoint bindPoint);
 
   const std::string& GetName() const { return m_name; }
   /// How messages name the program: of a client's, also the effect's file and pass, and the client stages of

@@ -59,7 +59,9 @@ AccelerationStructures::AccelerationStructures(Backend& backend, HandlePoolBase:
   backend.device.GetPhysical().getProperties2(&properties);
 
   m_properties = {pipelines.shaderGroupHandleSize, pipelines.maxRayRecursionDepth, pipelines.maxShaderGroupStride,
-                  pipelines.shaderGroupBaseAlignment, pipelines.shaderGroupHandleAlignment};
+                  pipelines.shaderGroupBaseAlignment, pipelines.shaderGroupHandleAlignment,
+                  // The last element stays blank, for an index past the others to read.
+                  Program::ArrayCapacity(backend.device, vk::PipelineBindPoint::eRayTracingKHR) - 1};
   m_maxLaunchSize = pipelines.maxRayDispatchInvocationCount;
   m_scratchAlignment = structures.minAccelerationStructureScratchOffsetAlignment;
 }
