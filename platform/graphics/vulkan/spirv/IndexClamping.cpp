@@ -311,21 +311,27 @@ void SpirvModule::ClampPatchVertexIndices() {
   const SpirvId countType = VariableType(vertexCount);
   TypeTable types(m_globals, m_idBound);
 
-  for (auto instruction = m_code.begin(); instruction != m_code.end(); ++instruction) {
-    types.AddValue(*instruction);
-    if (!readsAVertex(*instruction)) continue;
-    const SpirvId index = instruction->operands[kFirstIndex];
-    const Instruction* indexType = types.Find(types.TypeOf(index));
-    if (!indexType || indexType->op != spv::OpTypeInt) continue;
-    std::vector<Instruction> clamps;
-    // Past the patch's vertices, the last of them.
-    const SpirvId count = NewId();
-    clamps.push_back({spv::OpLoad, {countType, count, vertexCount}});
-    const SpirvId unsignedCount = atMost.Unsigned(clamps, count, types.Find(countType));
-    instruction->operands[kFirstIndex] = atMost.ClampBelow(clamps, index, indexType, unsignedCount, one);
-    for (const Instruction& clamp : clamps) types.AddValue(clamp);
-    instruction = m_code.insert(instruction, clamps.begin(), clamps.end()) + static_cast<ptrdiff_t>(clamps.size());
+  // The code is copied once, however many reads it clamps: each read of a vertex's input is a chain that weighs little.
+  Instructions code;
+  code.reserve(m_code.size());
+  std::vector<Instruction> clamps;
+  for (Instruction& instruction : m_code) {
+    types.AddValue(instruction);
+    const SpirvId index = readsAVertex(instruction) ? instruction.operands[kFirstIndex] : 0;
+    const Instruction* indexType = index != 0 ? types.Find(types.TypeOf(index)) : nullptr;
+    if (indexType && indexType->op == spv::OpTypeInt) {
+      clamps.clear();
+      // Past the patch's vertices, the last of them.
+      const SpirvId count = NewId();
+      clamps.push_back({spv::OpLoad, {countType, count, vertexCount}});
+      const SpirvId unsignedCount = atMost.Unsigned(clamps, count, types.Find(countType));
+      instruction.operands[kFirstIndex] = atMost.ClampBelow(clamps, index, indexType, unsignedCount, one);
+      for (const Instruction& clamp : clamps) types.AddValue(clamp);
+      std::ranges::move(clamps, std::back_inserter(code));
+    }
+    code.push_back(std::move(instruction));
   }
+  m_code = std::move(code);
 }
 
 }  // namespace gfx
