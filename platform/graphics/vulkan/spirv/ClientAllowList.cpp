@@ -128,7 +128,7 @@ class AllowList {
  public:
   /// `module` is the stage's, read whole.
   AllowList(const ClientStage& stage, const ParsedModule& module)
-      : m_stage(stage), m_module(module), m_ids(module.Bound()) {}
+      : m_stage(stage), m_module(module), m_ids(module.Bound(), Id{}) {}  // copies, written faster than each made
 
   std::optional<std::string> Run() {
     if ((kClientStages & vShader::Bit(m_stage.stage)) == 0) return vShader::kNoClientStage;

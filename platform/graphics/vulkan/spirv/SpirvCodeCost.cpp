@@ -257,7 +257,8 @@ class Weigher {
   constexpr size_t kIdBoundWord = 3;
   // Each id takes words to define: a bound past the words would only set room aside for ids that do not exist.
   if (m_words.size() <= kIdBoundWord) return false;
-  m_ids.resize(std::min<size_t>(m_words[kIdBoundWord], m_words.size()));
+  // Copies of one record, which the processor writes faster than it builds each anew.
+  m_ids.assign(std::min<size_t>(m_words[kIdBoundWord], m_words.size()), Id{});
   m_isFunctionVariable.resize(m_ids.size());
   // Most instructions of a module are its functions', of four words or more.
   constexpr size_t kWordsPerInstruction = 4;
