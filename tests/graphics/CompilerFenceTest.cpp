@@ -28,6 +28,12 @@ FrontEndRequest Fragment(std::string name, std::string text) {
 const FrontEndRequest kSound =
     Fragment("Sound", "layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1); }");
 
+/// Each test counts the processes that it starts: none waits for work from an earlier one.
+class CompilerFence : public testing::Test {
+ protected:
+  void SetUp() override { gfx::CompilerFence::DropIdleProcesses(); }
+};
+
 /// Takes a process that waits for work and kills it after `delay`, from a thread of its own.
 class DelayedKill {
  public:
@@ -53,7 +59,7 @@ class DelayedKill {
   std::thread m_thread;
 };
 
-TEST(CompilerFence, GivesARequestThatAnEndedProcessNeverTookToAnother) {
+TEST_F(CompilerFence, GivesARequestThatAnEndedProcessNeverTookToAnother) {
   DelayedKill kill(300ms);
   // Stopped, the process takes nothing in; it ends while the request waits in its pipe.
   ::kill(kill.Victim(), SIGSTOP);
@@ -71,7 +77,7 @@ FrontEndRequest Bomb() {
   return Fragment("Bomb", bomb + "void main() { float x = 1.0; x = T40; }\n");
 }
 
-TEST(CompilerFence, NeverGivesARequestThatMayHaveEndedItsProcessToAnother) {
+TEST_F(CompilerFence, NeverGivesARequestThatMayHaveEndedItsProcessToAnother) {
   // Ended while it works, the stage is refused, and not tried again.
   ASSERT_EQ(gfx::CompilerFence::Compile(kSound).outcome, FrontEndResult::Outcome::Compiled);  // one process, waiting
   const auto start = std::chrono::steady_clock::now();
@@ -83,7 +89,7 @@ TEST(CompilerFence, NeverGivesARequestThatMayHaveEndedItsProcessToAnother) {
   EXPECT_EQ(gfx::CompilerFence::Compile(kSound).outcome, FrontEndResult::Outcome::Compiled);
 }
 
-TEST(CompilerFence, StagesStartedSideBySideAnswerEachItsOwnAndOnesNeverFinishedAnswerNobody) {
+TEST_F(CompilerFence, StagesStartedSideBySideAnswerEachItsOwnAndOnesNeverFinishedAnswerNobody) {
   const FrontEndRequest broken = Fragment("Broken", "void main() { undeclared = 1.0; }");
   // Processes that have built their tables, one after the other, but for the last.
   gfx::CompilerFence::Prewarm(8);
@@ -111,7 +117,7 @@ TEST(CompilerFence, StagesStartedSideBySideAnswerEachItsOwnAndOnesNeverFinishedA
   EXPECT_EQ(next.outcome, FrontEndResult::Outcome::Compiled) << next.message;
 }
 
-TEST(CompilerFence, StartsNoStageBesideOthersOnAProcessThatStillBuildsItsTablesWhereOneHasBuiltThem) {
+TEST_F(CompilerFence, StartsNoStageBesideOthersOnAProcessThatStillBuildsItsTablesWhereOneHasBuiltThem) {
   ASSERT_EQ(gfx::CompilerFence::Compile(kSound).outcome, FrontEndResult::Outcome::Compiled);  // one process, ready
   const std::vector<pid_t> ready = test::FindCompilers();
   ASSERT_EQ(ready.size(), 1u);
@@ -133,7 +139,7 @@ TEST(CompilerFence, StartsNoStageBesideOthersOnAProcessThatStillBuildsItsTablesW
   kill(starting.front(), SIGCONT);
 }
 
-TEST(CompilerFence, StartsNoProcessWhileAnotherBuildsItsTables) {
+TEST_F(CompilerFence, StartsNoProcessWhileAnotherBuildsItsTables) {
   std::optional<gfx::CompilerFence::Started> first = gfx::CompilerFence::Start(kSound);
   ASSERT_TRUE(first);
   const std::vector<pid_t> building = test::FindCompilers();
@@ -152,7 +158,7 @@ TEST(CompilerFence, StartsNoProcessWhileAnotherBuildsItsTables) {
   EXPECT_EQ(test::FindCompilers().size(), 2u) << "the second starts once the first has built its tables";
 }
 
-TEST(CompilerFence, StagesCompiledInTurnAnswerEachItsOwnAndOnesAfterALimitCompileOnTheirOwn) {
+TEST_F(CompilerFence, StagesCompiledInTurnAnswerEachItsOwnAndOnesAfterALimitCompileOnTheirOwn) {
   const FrontEndRequest broken = Fragment("Broken", "void main() { undeclared = 1.0; }");
   std::string negations = "void main() { float a = 1.0; a = ";
   for (int i = 0; i < 1500; ++i) negations += "- ";
@@ -169,7 +175,7 @@ TEST(CompilerFence, StagesCompiledInTurnAnswerEachItsOwnAndOnesAfterALimitCompil
   EXPECT_EQ(results[3].outcome, FrontEndResult::Outcome::Compiled) << results[3].message;
 }
 
-TEST(CompilerFence, StagesInTurnThatAnEndedProcessLeftUnansweredCompileOnTheirOwn) {
+TEST_F(CompilerFence, StagesInTurnThatAnEndedProcessLeftUnansweredCompileOnTheirOwn) {
   ASSERT_EQ(gfx::CompilerFence::Compile(kSound).outcome, FrontEndResult::Outcome::Compiled);  // one process, waiting
   // Killed while it compiles the bomb, and holds the first stage's answer: which stage ended it is not known.
   DelayedKill kill(300ms);
@@ -185,7 +191,7 @@ TEST(CompilerFence, StagesInTurnThatAnEndedProcessLeftUnansweredCompileOnTheirOw
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Under a sanitizer, which cannot run in a bounded address space, the compiler is watched for the memory it uses
 // instead, and stopped without an answer.
-TEST(CompilerFence, RefusesWhatRunsItsMemoryOutInsideTheCompilerAndCompilesOn) {
+TEST_F(CompilerFence, RefusesWhatRunsItsMemoryOutInsideTheCompilerAndCompilesOn) {
   std::string calls = "#define F(x) x\nvoid main() { float a = ";
   constexpr int kDepth = 50'000;
   for (int i = 0; i < kDepth; ++i) calls += "F(";

@@ -471,6 +471,13 @@ class Pool {
 
   void StopPrewarming() { m_isStopping = true; }
 
+  void DropIdle() {
+    // Declared before the lock, so that they end, each waited for, once it is released.
+    std::vector<std::unique_ptr<CompilerProcess>> dropped;
+    const std::lock_guard lock(m_mutex);
+    dropped.swap(m_idle);
+  }
+
  private:
   /// A build of tables that goes on, forgetting those that have ended; with the lock held.
   std::shared_ptr<TableBuild> FindTableBuild() {
@@ -693,6 +700,8 @@ void SetTakeover(Takeover takeover) { s_takeover = takeover; }
 void Prewarm(uint32_t processes) { GetPool().Prewarm(processes); }
 
 void StopPrewarming() { GetPool().StopPrewarming(); }
+
+void DropIdleProcesses() { GetPool().DropIdle(); }
 
 }  // namespace CompilerFence
 

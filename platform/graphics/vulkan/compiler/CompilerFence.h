@@ -72,6 +72,10 @@ void SetTakeover(Takeover takeover);
 /// processes of their own. Starts none while another process builds glslang's tables, and waits for that build
 /// instead; returns once the last is started, not built. Any thread.
 void Prewarm(uint32_t processes = 1);
+/// Ends the processes that wait for work, and waits for them to end; those at work stay. For tests that count the
+/// processes that they start. Any thread.
+void DropIdleProcesses();
+
 /// Ends the waits of Prewarm, which then starts no more, so that a host that ends need not wait for a process's
 /// tables. Any thread.
 void StopPrewarming();
