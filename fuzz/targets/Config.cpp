@@ -1,5 +1,4 @@
-#include <cstdlib>
-
+#include "EnvironmentScope.h"
 #include "Harness.h"
 #include "Target.h"
 #include "effects/client/ClientConfig.h"
@@ -17,7 +16,7 @@ void RestartBuilder() {
 bool UseConfig(Harness& harness, std::string_view input) {
   // A configuration may name a file to write in the temporary directory. Keep that inside the scratch folder.
   if (input.find("..") != input.npos) return false;
-  setenv("TMPDIR", harness.Files().Path().c_str(), 1);
+  const EnvironmentScope temporary("TMPDIR", harness.Files().Path());
 
   for (const char* name : {"ShaderBuilder", "PQOVA0Config", "PQOVA1Config"}) {
     harness.EngineData().Write(std::string("config/") + name + ".js", input);

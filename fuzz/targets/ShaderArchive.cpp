@@ -1,5 +1,4 @@
-#include <cstdlib>
-
+#include "EnvironmentScope.h"
 #include "Harness.h"
 #include "Target.h"
 #include "shaders/sources/vShaderLibraryBundle.h"
@@ -9,7 +8,7 @@ namespace {
 
 bool ReadArchive(Harness& harness, std::string_view input) {
   harness.Files().Write("resources/graphic/ShadersPatch.MUVRsc", input);
-  setenv("ZEKInstallPath", harness.Files().Path().c_str(), 1);
+  const EnvironmentScope installation("ZEKInstallPath", harness.Files().Path());
   vShaderLibraryBundle bundle({.extension = ".glsl", .subPaths = {"shaders"}});
 
   bool hasAny = false;
