@@ -11,6 +11,7 @@
 #include "SharedPages.h"
 #include "graphics/vBackendManager.h"
 #include "graphics/vGraphicsCore.h"
+#include "graphics/vRasterizerManager.h"
 #include "kernel/vImmortal.h"
 
 namespace {
@@ -51,6 +52,8 @@ class SharedStorages {
 
   /// Null if the data could not be placed.
   Storage* Alloc(Storage::Kind kind, uint64_t size, handletd<vBuffer>& buffer, uint32_t& offset) {
+    // Between back-ends, the pages of the one that ended would take the data into a buffer that is gone.
+    if (!vRasterizerManager::GetInstance()) return nullptr;
     const std::scoped_lock lock(m_mutex);
     if (!m_current) m_current = std::make_unique<Storage>();
     SharedPages& pages = m_current->For(kind);
