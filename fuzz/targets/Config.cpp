@@ -1,8 +1,8 @@
-#include "EnvironmentScope.h"
 #include "Harness.h"
 #include "Target.h"
 #include "effects/client/ClientConfig.h"
 #include "shaders/vShaderBuilder.h"
+#include "support/EnvironmentScope.h"
 
 namespace fuzz {
 namespace {
@@ -16,7 +16,7 @@ void RestartBuilder() {
 bool UseConfig(Harness& harness, std::string_view input) {
   // A configuration may name a file to write in the temporary directory. Keep that inside the scratch folder.
   if (input.find("..") != input.npos) return false;
-  const EnvironmentScope temporary("TMPDIR", harness.Files().Path());
+  const test::EnvironmentScope temporary("TMPDIR", harness.Files().Path());
 
   for (const char* name : {"ShaderBuilder", "PQOVA0Config", "PQOVA1Config"}) {
     harness.EngineData().Write(std::string("config/") + name + ".js", input);

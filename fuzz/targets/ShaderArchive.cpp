@@ -1,14 +1,14 @@
-#include "EnvironmentScope.h"
 #include "Harness.h"
 #include "Target.h"
 #include "shaders/sources/vShaderLibraryBundle.h"
+#include "support/EnvironmentScope.h"
 
 namespace fuzz {
 namespace {
 
 bool ReadArchive(Harness& harness, std::string_view input) {
   harness.Files().Write("resources/graphic/ShadersPatch.MUVRsc", input);
-  const EnvironmentScope installation("ZEKInstallPath", harness.Files().Path());
+  const test::EnvironmentScope installation("ZEKInstallPath", harness.Files().Path());
   vShaderLibraryBundle bundle({.extension = ".glsl", .subPaths = {"shaders"}});
 
   bool hasAny = false;

@@ -44,10 +44,7 @@ struct Vertex {
 }  // namespace
 
 void EngineTest::SetUp() {
-  if (m_isValidated)
-    setenv("VRENDER_VALIDATION", "1", 1);
-  else
-    unsetenv("VRENDER_VALIDATION");
+  m_validation.emplace("VRENDER_VALIDATION", m_isValidated ? std::optional<std::string>("1") : std::nullopt);
   m_engine = example::Engine::Start({m_files.Path(), m_dataDir});
   ASSERT_TRUE(m_engine) << m_log.Text();
 
@@ -76,6 +73,7 @@ void EngineTest::TearDown() {
   for (const handletd<vRenderBuffer> buffer : m_renderBuffers) vPassResourceManager::DeleteRenderBuffer(buffer);
   m_renderBuffers.clear();
   m_engine.reset();
+  m_validation.reset();  // so that a test after it, of another fixture, starts the engine as it would alone
   EXPECT_EQ(vBackendManager::GetValidationMessageCount(), 0u);
   EXPECT_EQ(m_log.Text(), "");
 }

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "scene/vMaterial.h"
 #include "scene/vNode3D.h"
 #include "scene/vPrimitive.h"
+#include "support/EnvironmentScope.h"
 #include "support/LogCapture.h"
 #include "support/Paths.h"
 #include "support/Picture.h"
@@ -129,6 +131,7 @@ class EngineTest : public testing::Test {
   vRenderRequest m_request;
 
  private:
+  std::optional<EnvironmentScope> m_validation;
   std::vector<handletd<vRenderBuffer>> m_renderBuffers;
   std::deque<vPrimitive> m_primitives;
   std::vector<vNode3D::Ptr> m_nodes;
