@@ -54,6 +54,9 @@ struct vEffectPass {
   ZUN::vString rasterizerState;
   vArray<vShaderOptionDesc> defines;
   vArray<vEffectNamePair> macros;
+  /// In a client effect's pass, the names of its file's SHADER_OPTIONs other than the switches that the engine offers
+  /// clients (entry points, the base effect's options). Like its macros, none may name a word of the engine's code.
+  vArray<ZUN::vString> clientOptions;
   PerStage<vArray<vEffectStreamDesc>> streams;
   vArray<ZUN::vString> commonShaders;  ///< Source names shared by all stages.
   PerStage<vArray<ZUN::vString>> stageShaders;

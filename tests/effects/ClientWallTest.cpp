@@ -45,6 +45,7 @@ constexpr const char* kTraces = "traces a ray, or calls a shader, from a hit sha
 constexpr const char* kConstantLength = "declares an array whose length is no constant of its code";
 constexpr const char* kReference = "IS_BUFFER_REFERENCE is refused: client code holds no reference";
 constexpr const char* kSpecDivision = "divides the value of a specialization constant";
+constexpr const char* kSwitchOption = "': the engine or its options define that name";
 constexpr const char* kEndsRay = "ends the ray at a hit that need not be the nearest";
 constexpr const char* kRaysBinding =
     "reads the binding GlobalTextures2D itself, which in a hit stage only the engine's vTexture and vTextureLod may";
@@ -83,6 +84,10 @@ constexpr Attempt kAttempts[] = {
     {"HitWritesShaderRecord", Kind::Hit, kNotCompiled},
     {"HitTracesRay", Kind::Hit, kTraces},
     {"HitMacroRewritesEngineCode", Kind::Hit, "its macro SBAbsent would rewrite the engine's code"},
+    // A version 0 file's options, which reach the engine's code as its macros do.
+    {"HitLegacyOptionRewritesEngineCode", Kind::LegacyHit, "its SHADER_OPTION SBAbsent would rewrite the engine's code"},
+    {"HitLegacyOptionSwitchesStage", Kind::LegacyHit, kSwitchOption, true},
+    {"LegacyOptionSwitchesStage", Kind::Legacy, kSwitchOption, true},
     // Writes without a store.
     // Values that the device's compiler computes as it makes the pipeline, in the host.
     {"SpecConstantDivision", Kind::Raster, kSpecDivision},
@@ -302,6 +307,23 @@ TEST_P(ClientWallTest, IsRefusedAndDrawsAsTheErrorEffect) {
     EXPECT_TRUE(ReadTarget("Traced").IsFilledWith(kCyan)) << "the rays, in the error effect's hit group";
   }
   ExpectOneRefusal(TakeLog(), file, attempt.rule);
+}
+
+// A version 0 option named as the camera's block would rewrite the engine's code of every stage that reads it: the
+// stages are refused, and draw as those that do not compile.
+TEST_F(ClientWallTest, ALegacyOptionThatNamesTheEnginesCodeDrawsAsAStageThatDoesNotCompile) {
+  WriteClient(kControl, kVersion1, std::string("<FRAGMENT_STAGE>") + kControl + "</FRAGMENT_STAGE>", "This is no GLSL.");
+  vNode3D* const control = AddQuad(ClientMaterial(kControl));
+  const test::Picture expected = Render();
+  RemoveNode(control);
+  EXPECT_THAT(TakeLog(), HasSubstr(kNotCompiled));
+
+  const auto [effect, file] = WriteAttempt({"LegacyOptionNamesEngineBlock", Kind::Legacy, ""});
+  AddQuad(ClientMaterial(effect.c_str()));
+  const test::Picture drawn = Render();
+  EXPECT_EQ(drawn, expected);
+  EXPECT_EQ(drawn.Count(kBlue), 0u) << "the attempt's own colour";
+  ExpectOneRefusal(TakeLog(), file, "is refused: its SHADER_OPTION Camera would rewrite the engine's code, at ");
 }
 
 // An index past what the code names would read whatever lies beyond a block that the engine reads through its address.

@@ -33,6 +33,10 @@ std::string InPass(const std::string& text) { return text + " (technique 'Defaul
 
 std::string Macro(const std::string& name, const std::string& rule) { return InPass("MACRO '" + name + "': " + rule); }
 
+std::string Option(const std::string& name, const std::string& rule) {
+  return InPass("SHADER_OPTION '" + name + "': " + rule);
+}
+
 const std::string kNotIdentifier = "a name is a letter or an underscore, then letters, digits and underscores";
 const std::string kNoPattern = "does not match regular expression facet";
 const std::string kEngineName = "the engine or its options define that name";
@@ -88,6 +92,12 @@ const Attempt kAttempts[] = {
     {"macro-entry-point-option", Macro("_HAS_CLIENT_SURFACE", kEngineName)},
     {"macro-inheritance-define", Macro("PQOVA1Inherit_BaseShaded", kEngineName)},
     {"macro-own-option", Macro("Stripes", kEngineName)},
+    // Options of a client's file that define what the engine or its options define.
+    {"option-stage-macro", Option("RAYGEN_SHADER", kEngineName)},
+    {"option-stage-define", Option("UseAnyHitStage", kEngineName)},
+    {"option-feature-define", Option("NeedTangentSpace", kEngineName)},
+    {"option-common-option", Option("Clipping", kEngineName)},
+    {"option-inheritance-define", Option("PQOVA1Inherit_EKomuPBR", kEngineName)},
     // Macros that would rewrite the engine's declarations, or that spell a directive or a forbidden word.
     {"macro-qualifier-keyword", Macro("readonly", kWord)},
     {"macro-type-name", Macro("uint64_t", kWord)},
@@ -168,7 +178,8 @@ TEST_F(HostileNamesTest, NamesThatOnlyResembleTheRefusedOnesAreKept) {
   };
   ASSERT_TRUE(Load(WriteClient("Lookalikes", kVersion1 + declare("textureDetail") + declare("offset") + declare("vec5"),
                                R"(<FRAGMENT_STAGE>Lookalikes</FRAGMENT_STAGE>
-    <SHADER_OPTIONS><SHADER_OPTION><NAME>UseStripes</NAME></SHADER_OPTION></SHADER_OPTIONS>
+    <SHADER_OPTIONS><SHADER_OPTION><NAME>UseStripes</NAME></SHADER_OPTION>
+      <SHADER_OPTION><NAME>UseTexture</NAME></SHADER_OPTION></SHADER_OPTIONS>
     <MACRO_LIST><MACRO><DEFINE>SPACING</DEFINE><CONTENT>0.3</CONTENT></MACRO>
     <MACRO><DEFINE>vector</DEFINE><CONTENT>SPACING * 2</CONTENT></MACRO>
     <MACRO><DEFINE>roughness_scale</DEFINE><CONTENT>vec2(1.5, -2)</CONTENT></MACRO></MACRO_LIST>)",

@@ -263,6 +263,9 @@ bool CheckPassNames(const vEffectPass& pass, const DefineRules& rules, const Rep
   for (const vShaderOptionDesc& define : pass.defines) {
     if (!CheckDefineName(report, "SHADER_OPTION", define.name, rules)) return false;
   }
+  for (const ZUN::vString& option : pass.clientOptions) {
+    if (rules.isEngineName(option)) return Refuse(report, "SHADER_OPTION", option, kEngineName);
+  }
   return CheckMacros(pass, rules, report) && CheckStreams(pass, report) && CheckSources(pass, report) &&
          CheckLabel(report, "PASS", pass.name) && CheckLabel(report, "BLEND_STATE", pass.blendState) &&
          CheckLabel(report, "DEPTH_STENCIL_STATE", pass.depthStencilState) &&

@@ -15,7 +15,8 @@ namespace client_names {
 struct DefineRules {
   /// Words that no define or macro name may hold: the black list, which their names escape otherwise.
   std::span<const std::string> forbiddenWords;
-  /// Whether the engine or its options define the name, so that a macro may not.
+  /// Whether the engine or its options define the name, so that neither a macro nor a client's option other than the
+  /// switches that the engine offers may.
   std::function<bool(std::string_view)> isEngineName;
 };
 

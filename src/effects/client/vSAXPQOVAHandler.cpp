@@ -37,6 +37,15 @@ constexpr Vocabulary ParsePolygonOffset("Backward2", "Backward1", "Backward0", "
 /// The features that effects must be authorized to use, which the loader removes from the others.
 bool IsAdvancedDefine(std::string_view name) { return name.starts_with("PQOVA_ENABLE_"); }
 
+/// The options by which the engine's code lets a client switch it: those that call its entry points, as a version 0
+/// file names them, and those that the base effect follows. Any other option of a client's must leave the engine's code
+/// as it is.
+constexpr std::string_view kClientSwitches[] = {
+    "_HAS_CLIENT_VERTEX", "_HAS_CLIENT_GEOMETRY", "_HAS_CLIENT_SURFACE", "_HAS_CLIENT_LIGHT", "_HAS_CLIENT_AMBIENT",
+    "_HAS_CLIENT_COLOR",  "UseTexture",           "VertexColor",         "NumberOfDirLights", "NumberOfSpotLights"};
+
+bool IsClientSwitch(std::string_view name) { return std::ranges::count(kClientSwitches, name) > 0; }
+
 vEffectPass::EngineSourceCounts CountSources(const vEffectPass& pass) {
   vEffectPass::EngineSourceCounts counts{.common = pass.commonShaders.Count()};
   for (uint32_t stage = 0; stage < vEffectPass::kStageCount; ++stage)
@@ -113,6 +122,10 @@ vStatus vSAXPQOVAHandler::_OnEndElement(std::string_view name, std::string_view 
   if (name == "VERSION") return ToStatus(Succeeded(_GetValue().GetUint32(m_version)) && _CheckVersion());
   if (name == "POLYGON_OFFSET") return ToStatus(_ApplyPolygonOffset());
   if (const Feature* feature = _FindFeature(name)) return ToStatus(m_state.currentPass && _ApplyFeature(*feature));
+  if (name == "SHADER_OPTION" && m_state.currentPass && m_state.currentShaderOption &&
+      !IsClientSwitch(m_state.currentShaderOption->name)) {
+    m_state.currentPass->clientOptions.Append(m_state.currentShaderOption->name);
+  }
 
   const vStatus status = vSAXFxCommonHandler::_OnEndElement(name, enclosing);
   if (!m_state.currentPass) _CloseManualDepthState();

@@ -1,7 +1,7 @@
 #include "shaders/permutation/vStageCompiler.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
 #include <utility>
 
 #include "graphics/vProgramOperations.h"
@@ -128,7 +128,7 @@ vStatus vStageCompiler::_CompileStagesWithFallback(const vEffectPass& pass, std:
     const SourceNames& names = sources.names;
     const auto text =
         _Assemble({stage, names, m_program.declarations, pass.streams[vShader::Index(stage)], sources.clientStart});
-    if (!text || _RewritesEngineCode(*text, stage, pass.macros)) {
+    if (!text || _RewritesEngineCode(*text, stage, pass)) {
       if (Failed(CompileFallbackStage(stage))) return kStatusFail;
       continue;
     }
@@ -156,7 +156,7 @@ vStatus vStageCompiler::_CompileRayTracingStage(const vEffectPass& pass, Stage s
   const SourceNames& names = sources.names;
   const auto text = _Assemble({stage, names, m_program.declarations, {}, sources.clientStart});
   if (!text) return CompileFallbackStage(stage);
-  if (_RewritesEngineCode(*text, stage, pass.macros)) return kStatusFail;
+  if (_RewritesEngineCode(*text, stage, pass)) return kStatusFail;
   return _CompileStage(m_program.Shader(stage), text, stage, macros, names.back());
 }
 
@@ -165,33 +165,37 @@ vStatus vStageCompiler::_CompileHitGroupStage(const vEffectPass& pass, Stage sta
   const Sources sources = ListSources(pass, stage);
   const SourceNames& names = sources.names;
   const auto text = _Assemble({stage, names, m_program.declarations, {}, sources.clientStart});
-  if (!text || _RewritesEngineCode(*text, stage, pass.macros)) return kStatusFail;
+  if (!text || _RewritesEngineCode(*text, stage, pass)) return kStatusFail;
   return _CompileStage(shader, text, stage, macros, JoinNames(names, "_"));
 }
 
-bool vStageCompiler::_RewritesEngineCode(const vShaderConcatenation& text, Stage stage,
-                                         const vArray<vEffectNamePair>& macros) const {
-  if (m_clientOrigin.empty() || macros.IsEmpty()) return false;
-  std::set<std::string_view> macroNames;
-  for (const vEffectNamePair& macro : macros) macroNames.insert(macro.first.View());
+bool vStageCompiler::_RewritesEngineCode(const vShaderConcatenation& text, Stage stage, const vEffectPass& pass) const {
+  if (m_clientOrigin.empty() || (pass.macros.IsEmpty() && pass.clientOptions.IsEmpty())) return false;
+  // By name, whether the define is an option of the file's rather than a macro.
+  std::map<std::string_view, bool> defineNames;
+  for (const vEffectNamePair& macro : pass.macros) defineNames.emplace(macro.first.View(), false);
+  for (const ZUN::vString& option : pass.clientOptions) defineNames.emplace(option.View(), true);
 
   // Everything ahead of the client's text is the engine's: declarations, internal shaders, base sources and main.
   const std::string_view source = text.GetSource();
   const std::string_view engineCode = source.substr(0, std::min<uint64_t>(text.GetClientTextStart(), source.size()));
-  std::string_view macro;
+  std::string_view define;
+  bool isOption = false;
   size_t where = 0;
   ZUN::ForEachIdentifier(engineCode, [&](std::string_view identifier, size_t position) {
-    if (!macroNames.contains(identifier)) return false;
-    macro = identifier;
+    const auto found = defineNames.find(identifier);
+    if (found == defineNames.end()) return false;
+    define = identifier;
+    isOption = found->second;
     where = position;
     return true;
   });
-  if (macro.empty()) return false;
-  // Once for the program: the macro reaches every stage of the pass.
+  if (define.empty()) return false;
+  // Once for the program: the define reaches every stage of the pass.
   if (!std::exchange(m_hasToldRewrite, true)) {
-    ZUN::LogQova(ZUN::kLogError, "%s: %s is refused: its macro %s would rewrite the engine's code, at %s",
-                 m_clientOrigin.c_str(), GetName(stage), std::string(macro).c_str(),
-                 text.DescribeLine(LineAt(source, where)).c_str());
+    ZUN::LogQova(ZUN::kLogError, "%s: %s is refused: its %s %s would rewrite the engine's code, at %s",
+                 m_clientOrigin.c_str(), GetName(stage), isOption ? "SHADER_OPTION" : "macro",
+                 std::string(define).c_str(), text.DescribeLine(LineAt(source, where)).c_str());
   }
   return true;
 }

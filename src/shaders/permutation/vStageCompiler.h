@@ -73,10 +73,9 @@ class vStageCompiler {
   vStatus _CompileRayTracingStage(const vEffectPass& pass, vShader::Stage stage, const vShaderDefines& macros);
   vStatus _CompileHitGroupStage(const vEffectPass& pass, vShader::Stage stage, const vShaderDefines& macros,
                                 handletd<vShader>& shader);
-  /// Whether, in a client's program, one of the pass's macros names a word of the engine's code, ahead of the client's
-  /// text, which the macro would rewrite. Tells it.
-  bool _RewritesEngineCode(const vShaderConcatenation& text, vShader::Stage stage,
-                           const vArray<vEffectNamePair>& macros) const;
+  /// Whether, in a client's program, one of the pass's macros or of its file's options (but the switches that the engine
+  /// offers) names a word of the engine's code, ahead of the client's text, which the define would rewrite. Tells it.
+  bool _RewritesEngineCode(const vShaderConcatenation& text, vShader::Stage stage, const vEffectPass& pass) const;
   /// Null, with a message, when the stage cannot be assembled.
   ZUN::vSmartPtr<vShaderConcatenation> _Assemble(const vStageAssembler::Stage& stage) const;
   /// Takes the text's source.
