@@ -227,6 +227,30 @@ TEST_F(ClientReaderTest, EveryPassOfAFileOfAnUnsupportedVersionSaysWhyItIsRefuse
   TakeLog();
 }
 
+// A version that is no number, and a texture without a sampler, which the writer of a raster stage leaves undeclared,
+// are each told in one line of the reader's that names the file and the key; the schema tells the first as well.
+TEST_F(ClientReaderTest, AVersionThatIsNoNumberAndATextureWithoutASamplerAreToldByTheirKeys) {
+  const std::tuple<EFormat, std::string, std::string, size_t> cases[] = {
+      {EFormat::PQOVA_0, "<VERSION>zero</VERSION>",
+       "VERSION 'zero' is not a number: this loader reads versions between 0 and 0", 2},
+      {EFormat::PQOVA_1, "<VERSION>one</VERSION>",
+       "VERSION 'one' is not a number: this loader reads versions between 1 and 1", 2},
+      {EFormat::PQOVA_0, "<VERSION>0</VERSION><SAMPLER><NAME>Map</NAME><SAMPLER_TYPE>texture2D</SAMPLER_TYPE></SAMPLER>",
+       "SAMPLER_TYPE 'texture2D' is a texture without a sampler, which client code cannot sample: a client's SAMPLER is "
+       "of a type from sampler1D to samplerCubeArray",
+       1},
+      {EFormat::PQOVA_1, kVersion1 + std::string("<SAMPLER><SAMPLER_TYPE>utexture2DMS</SAMPLER_TYPE></SAMPLER>"),
+       "SAMPLER_TYPE 'utexture2DMS' is a texture without a sampler", 1},
+  };
+  for (const auto& [format, head, message, errors] : cases) {
+    const std::string path = WriteClient("LegacyShaded", head, "<NAME>One</NAME>");
+    EXPECT_FALSE(Load(path, format)) << message;
+    EXPECT_EQ(m_log.Count(path + ":1: error: " + message), 1u) << m_log.Text();
+    EXPECT_EQ(m_log.Count(": error: "), errors) << m_log.Text();
+    TakeLog();
+  }
+}
+
 TEST_F(ClientReaderTest, AFunctionOneSlipFromAMissingEntryPointIsTold) {
   const std::pair<const char*, const char*> cases[] = {
       {"vec4 ClientColour(vec4 color) { return color; }",
@@ -257,7 +281,7 @@ TEST_F(ClientReaderTest, AFunctionOneSlipFromAMissingEntryPointIsTold) {
 TEST_F(ClientReaderTest, AnEntryPointInASourceOfAnotherStageIsTold) {
   const std::string path =
       WriteClient("Misplaced", kVersion1, "<VERTEX_STAGE>Misplaced</VERTEX_STAGE>",
-                  "void ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(1.0); }");
+                  "void ClientColor(SurfaceData surface, inout vec4 color) { color = vTexture(Map, vec2(0.5)); }");
   EXPECT_TRUE(Load(path));
   EXPECT_EQ(m_log.Count(path + ":1: warning: the function ClientColor is an entry point of the fragment stage, which "
                                "no source of that stage has; it is not called"),

@@ -103,6 +103,7 @@ vStatus vSAXPQOVAHandler::_OnStartElement(std::string_view name, std::string_vie
   if (name == "PQOVA") {
     m_version = 0;
     m_isVersionRefused = false;
+    m_isVersionUnreadable = false;
     return kStatusOk;
   }
   if (name == "VERSION" || name == "POLYGON_OFFSET" || _FindFeature(name)) return kStatusOk;
@@ -119,8 +120,9 @@ vStatus vSAXPQOVAHandler::_OnEndElement(std::string_view name, std::string_view 
   if (name == "PQOVA" && enclosing.empty() && GetErrorCount() == 0) {
     client_names::CheckDeclarationNames(m_state.desc, [&](const std::string& message) { _RefuseFile(message); });
   }
-  if (name == "VERSION") return ToStatus(Succeeded(_GetValue().GetUint32(m_version)) && _CheckVersion());
+  if (name == "VERSION") return ToStatus(_ReadVersion());
   if (name == "POLYGON_OFFSET") return ToStatus(_ApplyPolygonOffset());
+  if (name == "SAMPLER_TYPE" && enclosing == "SAMPLER" && !_CheckSamplerType()) return kStatusOk;
   if (const Feature* feature = _FindFeature(name)) return ToStatus(m_state.currentPass && _ApplyFeature(*feature));
   if (name == "SHADER_OPTION" && m_state.currentPass && m_state.currentShaderOption &&
       !IsClientSwitch(m_state.currentShaderOption->name)) {
@@ -177,7 +179,28 @@ bool vSAXPQOVAHandler::_AddDefine(const char* name, uint16_t value) {
   return m_state.currentPass && !m_state.currentShaderOption && m_state.currentPass->defines.Append({name, value});
 }
 
+bool vSAXPQOVAHandler::_CheckSamplerType() {
+  vEffectSamplerType type = vEffectSamplerType::None;
+  // The engine declares a texture without a sampler only for the rays' programs, where client code samples none.
+  if (Failed(ParseSamplerType(_GetValue(), &type)) || type <= vEffectSamplerType::SamplerCubeArray) return true;
+  return _Refuse(client_names::FillIn(
+      "SAMPLER_TYPE '%s' is a texture without a sampler, which client code cannot sample: a client's SAMPLER is of a "
+      "type from sampler1D to samplerCubeArray",
+      {client_names::Quote(_GetValue().GetString())}));
+}
+
+bool vSAXPQOVAHandler::_ReadVersion() {
+  if (Succeeded(_GetValue().GetUint32(m_version))) return _CheckVersion();
+  // Told once here: the passes say nothing of a version that the file does not give.
+  m_isVersionUnreadable = true;
+  const auto [min, max] = GetSupportedVersionRange();
+  _Refuse(client_names::FillIn("VERSION '%s' is not a number: this loader reads versions between %d and %d",
+                               {client_names::Quote(_GetValue().GetString()), std::to_string(min), std::to_string(max)}));
+  return true;
+}
+
 bool vSAXPQOVAHandler::_CheckVersion() {
+  if (m_isVersionUnreadable) return true;  // the file is refused already, and its passes need not say so
   const auto [min, max] = GetSupportedVersionRange();
   if (m_version >= min && m_version <= max) return true;
   // Told in full once; every pass that fails with it says why.

@@ -61,6 +61,10 @@ class vSAXPQOVAHandler : public vSAXFxCommonHandler {
   static std::span<const Feature> _GetFeatures();
   static const Feature* _FindFeature(std::string_view name);
   const vEffectPass* _FindBasePass(bool isRayTracing) const;
+  /// Tells a SAMPLER_TYPE that no client code could sample, which the writer of raster stages would leave undeclared.
+  bool _CheckSamplerType();
+  /// Reads VERSION, and tells once where it is no number.
+  bool _ReadVersion();
   bool _CheckVersion();
   bool _ApplyFeature(const Feature& feature);
   bool _ApplyPolygonOffset();
@@ -70,5 +74,6 @@ class vSAXPQOVAHandler : public vSAXFxCommonHandler {
 
   uint32_t m_version = 0;
   bool m_isVersionRefused = false;
+  bool m_isVersionUnreadable = false;  ///< VERSION is no number, which is told once, where it stands
   bool m_isManualDepthStateOpen = false;
 };
