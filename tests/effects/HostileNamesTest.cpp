@@ -105,6 +105,9 @@ const Attempt kAttempts[] = {
     {"macro-image-format", Macro("rgba32f", kEngineWord)},
     {"macro-generated-function", Macro("vrSourceMain", kEngineWord)},
     {"macro-main", Macro("main", kEngineWord)},
+    // The engine's main of a vertex stage, ahead of all text, remaps these: "r" would remap the horizontal position.
+    {"macro-vertex-component", Macro("z", kEngineWord)},
+    {"option-vertex-component", Option("w", kEngineWord)},
     {"macro-reserved-prefix", Macro("GL_EXT_buffer_reference", kReserved)},
     {"macro-double-underscore", Macro("Spy__Line", kReserved)},
     {"macro-directive-word", Macro("pragma", kWord)},

@@ -43,8 +43,11 @@ constexpr std::string_view kKeywords[] = {
     "define", "defined", "undef", "ifdef", "ifndef", "elif", "endif", "error", "pragma", "extension", "version", "line",
     "include", "VULKAN", "_Pragma"};
 
-/// Words that may name a variable but that the engine's declarations use: a macro of that name would rewrite them.
+/// Words that may name a variable but that the engine's declarations use: a macro of that name would rewrite them. The
+/// components are those that the engine's `main` of a vertex stage remaps, which stands ahead of every stage's text.
 constexpr std::string_view kDeclarationWords[] = {"main",
+                                                  "z",
+                                                  "w",
                                                   "EmitVertex",
                                                   "EndPrimitive",
                                                   "scalar",
