@@ -79,7 +79,9 @@ vMaterialTable::Slot vMaterialTable::PushMaterial(const vPushContext& context, c
   Data* data = FindData(*material);
   if (data && data->serial == material->GetSerial() && data->effect == material->GetEffect() &&
       data->revision.shader == material->GetRevision().shader) {
-    RefreshMaterialEntry(context, *material, pass, *data);
+    // Most draws find their material's entry current for this pass already.
+    if (data->revision != material->GetRevision() || data->passStamp != m_passStamp)
+      RefreshMaterialEntry(context, *material, pass, *data);
     m_lastSlot = data->slot;
   } else {
     // The hit group stays: removing it would renumber another, which instances of this frame may have taken already.
