@@ -53,18 +53,23 @@ std::unique_ptr<Program> Program::Make(Backend& backend, const vShaderPipeline::
   program->m_linked.isClient = !program->m_clientOrigin.empty();
   const bool made = program->FitsDevice() && program->CreateLayout() && program->CreatePipeline(desc, shaders);
   if (!made) return nullptr;
-  // Linked with the same tables, the fallback's blocks are those of the same names in the draws' constants.
+  // Linked with the same tables, the fallback's blocks are those of the same names in the draws' constants. It is
+  // made only where a draw's own pipeline cannot be, which few programs meet.
   if (program->RunsAt(vk::PipelineBindPoint::eGraphics) && desc.fallbackShaders[vShader::Index(Stage::Vertex)]) {
-    vShaderPipeline::Desc fallback = desc;
+    vShaderPipeline::Desc& fallback = program->m_fallbackDesc.emplace(desc);
     fallback.shaders = std::exchange(fallback.fallbackShaders, {});
     fallback.fragmentOutputs.clear();
     fallback.name = kFallbackName;
-    program->m_fallback = Make(backend, fallback);
     // The engine writes of a block only what the programs that draw with it read: the draws must also hold what the
-    // error effect reads, or its camera and node would read as zero.
-    if (program->m_fallback) program->AddBlockReads(*program->m_fallback);
+    // error effect reads, or its camera and node would read as zero, whether or not it has been made yet.
+    program->AddBlockReads(fallback.shaders);
   }
   return program;
+}
+
+Program* Program::GetFallback() {
+  if (m_fallbackDesc) m_fallback = Make(m_backend, *std::exchange(m_fallbackDesc, std::nullopt));
+  return m_fallback.get();
 }
 
 uint32_t Program::ArrayCapacity(const Device& device, vk::PipelineBindPoint bindPoint) {
@@ -75,10 +80,17 @@ uint32_t Program::ArrayCapacity(const Device& device, vk::PipelineBindPoint bind
   return std::min({wanted, limits.maxPerStageDescriptorSamplers / 2, limits.maxPerStageDescriptorSampledImages / 2});
 }
 
-void Program::AddBlockReads(const Program& other) {
-  for (const auto& [name, reads] : other.m_blockReads) {
-    const auto own = m_blockReads.find(name);
-    if (own != m_blockReads.end()) std::ranges::copy(reads, std::back_inserter(own->second));
+void Program::AddBlockReads(const std::array<handletd<vShader>, vShader::kStageCount>& others) {
+  Shaders added;
+  for (const handletd<vShader> handle : others) {
+    const CompiledShader* shader = handle ? m_backend.programs->shaders.FindLive(handle) : nullptr;
+    if (!shader || std::ranges::count(added, shader) != 0) continue;
+    added.push_back(shader);
+    for (const auto& resource : shader->reflection.resources) {
+      if (resource.type != ResourceType::UniformBlock) continue;
+      const auto own = m_blockReads.find(resource.name);
+      if (own != m_blockReads.end()) std::ranges::copy(resource.reads, std::back_inserter(own->second));
+    }
   }
 }
 
@@ -109,22 +121,23 @@ const GraphicsPipeline& Program::GetGraphicsPipeline(const RenderStates& states,
 std::pair<Program*, const GraphicsPipeline*> Program::ChooseDrawing(const RenderStates& states,
                                                                     const VertexInput& input,
                                                                     const RenderTarget& target) {
-  if (!m_fallback) return {this, &GetGraphicsPipeline(states, input, target, DrawMerging::None)};
+  if (!m_fallback && !m_fallbackDesc) return {this, &GetGraphicsPipeline(states, input, target, DrawMerging::None)};
   std::optional<RefusalCapture> capture(std::in_place);
   const GraphicsPipeline& own = GetGraphicsPipeline(states, input, target, DrawMerging::None);
   const std::vector<std::string> refused = capture->GetTexts();
   capture.reset();
-  if (own.pipeline) {
+  Program* const fallbackProgram = own.pipeline ? nullptr : GetFallback();
+  if (!fallbackProgram) {
     for (const std::string& text : refused) Refuse("%s", text.c_str());
     return {this, &own};
   }
 
-  const GraphicsPipeline& fallback = m_fallback->GetGraphicsPipeline(states, input, target, DrawMerging::None);
+  const GraphicsPipeline& fallback = fallbackProgram->GetGraphicsPipeline(states, input, target, DrawMerging::None);
   if (!refused.empty()) {  // only when the variant was first asked for
     Refuse("%s; %s", JoinRefusals(Describe(own.refusedStages) + " cannot draw", refused).c_str(),
            fallback.pipeline ? "the error effect draws in its place" : "nor can the error effect draw in its place");
   }
-  return {fallback.pipeline ? m_fallback.get() : this, &fallback};
+  return {fallback.pipeline ? fallbackProgram : this, &fallback};
 }
 
 std::string Program::Describe(uint32_t stageMask) const {

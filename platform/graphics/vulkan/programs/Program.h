@@ -87,8 +87,10 @@ class Program {
   bool FitsDevice() const;
   bool CreateLayout();
   bool CreatePipeline(const vShaderPipeline::Desc& desc, const Shaders& shaders);
-  /// Of the blocks that this program reads too, what another reads.
-  void AddBlockReads(const Program& other);
+  /// Of the blocks that this program reads too, what the shaders of another read.
+  void AddBlockReads(const std::array<handletd<vShader>, vShader::kStageCount>& others);
+  /// The fallback, made the first time that it is asked for; null where there is none or it cannot be made.
+  Program* GetFallback();
 
   Backend& m_backend;
   std::string m_name;
@@ -105,7 +107,9 @@ class Program {
   vk::UniquePipeline m_compute;
   RayTracingPipeline m_rayTracing;
   std::vector<Variant> m_variants;      // few, so they are searched in turn
-  std::unique_ptr<Program> m_fallback;  // of a raster program that has one
+  /// Of a raster program that has one: what its fallback is made of, until a draw first needs it.
+  std::optional<vShaderPipeline::Desc> m_fallbackDesc;
+  std::unique_ptr<Program> m_fallback;
 };
 
 }  // namespace gfx
