@@ -115,7 +115,7 @@ std::string SpirvModule::DecodeString(std::span<const uint32_t> words) {
   const std::span<const std::byte> bytes = std::as_bytes(words);
   const auto end = std::ranges::find(bytes, std::byte{0});
   std::string text(static_cast<size_t>(end - bytes.begin()), '\0');
-  std::memcpy(text.data(), bytes.data(), text.size());
+  if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size());  // no words may come as a null pointer
   return text;
 }
 
