@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cctype>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <unordered_set>
 
@@ -45,14 +46,17 @@ std::string_view WordAfterQualifiers(std::string_view text, size_t position) {
   return {};
 }
 
-void BlankQualifier(std::string& text, std::string_view qualifier, std::string_view direction) {
+/// Blanks each whole word `qualifier` whose first word after the interface qualifiers is one of `directions`.
+void BlankQualifier(std::string& text, std::string_view qualifier, std::initializer_list<std::string_view> directions) {
   // A search by the first character would stop at every "i" or "p" of the stage; this one skips most of the text.
   const std::boyer_moore_horspool_searcher searcher(qualifier.begin(), qualifier.end());
   for (auto found = std::search(text.begin(), text.end(), searcher); found != text.end();
        found = std::search(found + 1, text.end(), searcher)) {
     const auto at = static_cast<size_t>(found - text.begin());
     const bool wholeWord = (at == 0 || !IsWordCharacter(text[at - 1])) && WordAt(text, at) == qualifier;
-    if (wholeWord && WordAfterQualifiers(text, at) == direction) std::fill_n(found, qualifier.size(), ' ');
+    if (wholeWord && std::ranges::count(directions, WordAfterQualifiers(text, at)) != 0) {
+      std::fill_n(found, qualifier.size(), ' ');
+    }
   }
 }
 
@@ -148,9 +152,8 @@ VulkanGlsl ToVulkanGlsl(const FrontEndRequest& source) {
   VulkanGlsl glsl{.prologue = Header(source), .body = source.text, .epilogue = "\n"};
 
   // Effects may ask for these, and glslang refuses them.
-  BlankQualifier(glsl.body, "invariant", "in");
-  BlankQualifier(glsl.body, "passthrough", "in");
-  BlankQualifier(glsl.body, "passthrough", "out");
+  BlankQualifier(glsl.body, "invariant", {"in"});
+  BlankQualifier(glsl.body, "passthrough", {"in", "out"});
 
   // OpenGL counts instances from 0 whatever the draw's first instance is.
   if (source.stage == Stage::Vertex) glsl.prologue += "#define gl_InstanceID (gl_InstanceIndex - gl_BaseInstance)\n";
