@@ -83,9 +83,9 @@ class PayloadScan {
   std::string Name(uint32_t id, int depth) const {
     const auto found = m_types.find(id);
     if (depth >= kMaxDepth || found == m_types.end()) return "?";
-    const auto& [op, operands] = found->second;
+    const auto& operands = found->second.operands;  // not a structured binding, which older compilers cannot capture
     const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0u; };
-    switch (op) {
+    switch (found->second.op) {
       case spv::OpTypeBool: return "bool";
       case spv::OpTypeInt:  // width, signedness
         if (operand(0) == 32) return operand(1) ? "int" : "uint";
