@@ -47,6 +47,7 @@ constexpr const char* kReference = "IS_BUFFER_REFERENCE is refused: client code 
 constexpr const char* kSpecDivision = "divides the value of a specialization constant";
 constexpr const char* kSwitchOption = "': the engine or its options define that name";
 constexpr const char* kEndsRay = "ends the ray at a hit that need not be the nearest";
+constexpr const char* kPayloadFromAnyHit = "writes the ray's payload from an any-hit stage";
 constexpr const char* kRaysBinding =
     "reads the binding GlobalTextures2D itself, which in a hit stage only the engine's vTexture and vTextureLod may";
 constexpr const char* kUnboundedTextures =
@@ -186,6 +187,11 @@ constexpr Attempt kAttempts[] = {
     // A version 0 hit stage ran the client's text alone, where the engine's vTexture called a function of the client's
     // for the texture's place in the program's array.
     {"HitLegacyPlacesTextures", Kind::LegacyHit, kNotCompiled},
+    // The ray's payload, which every hit that it meets shares, written from an any-hit stage: by a store, back from an
+    // inout argument, and through modf's out argument.
+    {"HitLegacyPayloadFromAnyHit", Kind::LegacyHit, kPayloadFromAnyHit},
+    {"HitLegacyPayloadThroughCall", Kind::LegacyHit, kPayloadFromAnyHit},
+    {"HitPayloadFromAnyHit", Kind::Hit, kPayloadFromAnyHit},
 };
 
 std::string ReadCorpus(const std::string& file) {
@@ -200,6 +206,9 @@ class ClientWallTest : public test::ClientEffectTest, public testing::WithParamI
   std::pair<std::string, std::string> WriteAttempt(const Attempt& attempt) {
     m_files.Write(std::string(attempt.name) + ".glsl", ReadCorpus(std::string(attempt.name) + ".glsl"));
     if (attempt.kind == Kind::Hit) m_files.Write("HitCall.glsl", ReadCorpus("HitCall.glsl"));
+    if (attempt.kind == Kind::Hit || attempt.kind == Kind::LegacyHit) {
+      m_files.Write("OwnAnyHit.glsl", ReadCorpus("OwnAnyHit.glsl"));
+    }
     const std::string xml = ReadCorpus(std::string(attempt.name) + ".xml");
     // Version 0 loads only under a name on its white list.
     if (attempt.kind == Kind::Legacy || attempt.kind == Kind::LegacyHit) {
@@ -251,6 +260,19 @@ class ClientWallTest : public test::ClientEffectTest, public testing::WithParamI
   /// A hit effect whose Forge runs `body`.
   void WriteForge(const std::string& name, const std::string& body) {
     WriteHitEffect(name, "void Forge(inout vec4 color) {\n" + body + "}\n");
+  }
+
+  /// A hit effect whose entry points are the source `name`, `commons`, which both its hit stages run: its any-hit stage
+  /// has a source of its own that holds nothing.
+  void WriteAnyHitEffect(const std::string& name, const std::string& commons) {
+    m_files.Write(name + ".glsl", commons);
+    m_files.Write(name + "Own.glsl", "// Its entry points are the commons'.\n");
+    m_files.Write("client-effects/" + name + ".xml",
+                  test::Document("PQOVA", Inherit("EKomuPBR") +
+                                              "<TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true</LIGHTING></PASS>"
+                                              "</TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS><COMMONS>" +
+                                              name + "</COMMONS><ANY_HIT_STAGE>" + name +
+                                              "Own</ANY_HIT_STAGE></RAYTRACING_PASS></TECHNIQUE>"));
   }
 
   static constexpr const char* kControl = "DoesNotCompile";
@@ -553,16 +575,9 @@ TEST_F(ClientWallTest, AnAnyHitStageHidesNoOtherMaterialsSurface) {
   if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
     GTEST_SKIP() << "no ray tracing";
   const auto write = [&](const char* name, const char* anyHit) {
-    m_files.Write(std::string(name) + ".glsl",
-                  std::string("void ClientColor(SurfaceData surface, inout vec4 color) {\n#ifdef ANY_HIT_SHADER\n") +
-                      anyHit + "\n#endif\n  color = vec4(0.0, 0.0, 1.0, 1.0);\n}\n");
-    m_files.Write(std::string(name) + "Own.glsl", "// Its entry points are the commons'.\n");
-    m_files.Write("client-effects/" + std::string(name) + ".xml",
-                  test::Document("PQOVA", Inherit("EKomuPBR") +
-                                              "<TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true</LIGHTING></PASS>"
-                                              "</TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS><COMMONS>" +
-                                              name + "</COMMONS><ANY_HIT_STAGE>" + name +
-                                              "Own</ANY_HIT_STAGE></RAYTRACING_PASS></TECHNIQUE>"));
+    WriteAnyHitEffect(name, std::string("void ClientColor(SurfaceData surface, inout vec4 color) {\n"
+                                        "#ifdef ANY_HIT_SHADER\n") +
+                                anyHit + "\n#endif\n  color = vec4(0.0, 0.0, 1.0, 1.0);\n}\n");
   };
   write("Ender", "  terminateRayEXT;");
   write("Passer", "  if (surface.position.x > 2.0) ignoreIntersectionEXT;");
@@ -588,14 +603,7 @@ TEST_F(ClientWallTest, AnAnyHitStageHidesNoOtherMaterialsSurface) {
 TEST_F(ClientWallTest, AnAnyHitStageLeavesNoColourForAnotherMaterial) {
   if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
     GTEST_SKIP() << "no ray tracing";
-  m_files.Write("Red.glsl", "void ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(1.0, 0.0, 0.0, 1.0); }\n");
-  m_files.Write("RedOwn.glsl", "// Its entry points are the commons'.\n");
-  m_files.Write("client-effects/Red.xml",
-                test::Document("PQOVA", Inherit("EKomuPBR") +
-                                            "<TECHNIQUE><NAME>Default</NAME><PASS><LIGHTING>true</LIGHTING></PASS>"
-                                            "</TECHNIQUE><TECHNIQUE><NAME>RT</NAME><RAYTRACING_PASS><COMMONS>Red"
-                                            "</COMMONS><ANY_HIT_STAGE>RedOwn</ANY_HIT_STAGE></RAYTRACING_PASS>"
-                                            "</TECHNIQUE>"));
+  WriteAnyHitEffect("Red", "void ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(1.0, 0.0, 0.0, 1.0); }\n");
   WriteForge("Incoming", "  color = BaseOutput;\n");
   TraceAndDraw();
   AddMetFirst(ClientMaterial("Red"));
@@ -605,6 +613,24 @@ TEST_F(ClientWallTest, AnAnyHitStageLeavesNoColourForAnotherMaterial) {
   const test::Picture traced = ReadTarget("Traced");
   EXPECT_EQ(traced.AtClip(0.5, 0), kRed);
   EXPECT_EQ(traced.AtClip(-0.5, 0), kWhite) << "what RayCast's rays start with";
+}
+
+// Nor may the client's own code of an any-hit stage write the payload, which it knows by the engine's name.
+TEST_F(ClientWallTest, AnAnyHitStageWritesNoColourIntoThePayloadForAnotherMaterial) {
+  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
+    GTEST_SKIP() << "no ray tracing";
+  WriteAnyHitEffect("Painter", "void ClientColor(SurfaceData surface, inout vec4 color) {\n"
+                               "#ifdef ANY_HIT_SHADER\n"
+                               "  BaseOutput = vec4(1.0, 0.0, 0.0, 1.0);\n"
+                               "#endif\n"
+                               "}\n");
+  WriteForge("Incoming", "  color = BaseOutput;\n");
+  TraceAndDraw();
+  AddMetFirst(ClientMaterial("Painter"));
+  AddQuad(ClientMaterial("Incoming"), test::kLeftHalf);
+  Render();
+  EXPECT_EQ(ReadTarget("Traced").AtClip(-0.5, 0), kWhite) << "what RayCast's rays start with";
+  ExpectOneRefusal(TakeLog(), "Painter.xml", kPayloadFromAnyHit);
 }
 
 // A version 0 effect's ray-tracing pass starts from the base effect's, as one of version 1 does, and its entry points

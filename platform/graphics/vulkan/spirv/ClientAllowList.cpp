@@ -1047,6 +1047,12 @@ class AllowList {
       return Break("writes a built-in output that would send what it draws elsewhere, as a layer or a viewport does");
     }
     const auto storage = static_cast<spv::StorageClass>(StorageOf(pointer));
+    // The payload is the ray's, which every hit that it meets shares: written in an any-hit stage, it would reach the
+    // closest-hit stage of another material that the ray meets nearer, whose code reads it as it comes in.
+    if (storage == spv::StorageClassIncomingRayPayloadKHR && m_stage.stage == Stage::AnyHit) {
+      return Break("writes the ray's payload from an any-hit stage, where it would reach the closest-hit stage of "
+                   "another material");
+    }
     const bool isWritable = IsAmong(kWritable, storage) &&
                             (storage != spv::StorageClassHitAttributeKHR || m_stage.stage == Stage::Intersection);
     if (!isWritable) Break("writes to memory other than its outputs and its own variables");

@@ -59,7 +59,7 @@ struct StageLimits {
 /// ClientInstructions.h: it may compute, branch and call the functions that the engine lets it call; load from the
 /// stage's inputs and outputs, its own variables, its ray payloads, the engine's blocks and bindings (in a hit stage,
 /// none of its buffers, the client's own file's among them: IsClientBuffer); store into its
-/// outputs, its own variables and its ray payloads; and sample or read the images that the engine binds, those of an
+/// outputs, its own variables and its ray payloads (the ray's incoming one in a closest-hit stage alone); and sample or read the images that the engine binds, those of an
 /// array without a length only through the engine's own functions (IsEngines). It holds no
 /// reference: no variable, parameter, result or stored value of a reference type, but for the engine's constant blocks,
 /// which it may read and never re-point. Every constant block that it can read lies, by its layout, within what the
