@@ -10,6 +10,7 @@
 #include "effects/ReadXml.h"
 #include "effects/vEffect.h"
 #include "effects/vQOVALoader.h"
+#include "graphics/vCapabilitiesManager.h"
 #include "support/EngineTest.h"
 
 namespace test {
@@ -21,6 +22,11 @@ enum class ClientKind {
   Hit,        ///< a version 1 effect, traced
   LegacyHit,  ///< a version 0 effect, traced
 };
+
+/// Whether the device traces rays, without which the tests of hit stages are skipped.
+inline bool CanTraceRays() {
+  return vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT);
+}
 
 /// Plays a compiler process taken over: says that the stage's first addition of floats adds integers, which passes
 /// every check of the host and which the validator refuses once the stage is linked. False where it adds no floats.

@@ -246,8 +246,7 @@ TEST_F(ClientPictureTest, EveryModelIsTexturedAndLitByTheViewerOrByTheRequestsLi
 }
 
 TEST_F(ClientPictureTest, RaysSeeAnInheritingEffectAsItIsRasterised) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   TraceAndDraw();
   m_files.Write("Dimmed.glsl", "void ClientSurface(inout SurfaceData s) { ModelSurface(s); s.color.g *= 0.5; }");
   m_files.Write("client-effects/Dimmed.xml", test::Document("PQOVA", Inherit("EKomuPBR") + R"(
@@ -274,8 +273,7 @@ TEST_F(ClientPictureTest, RaysSeeAnInheritingEffectAsItIsRasterised) {
 // Rays hit only triangles, which run no intersection shader: a client's is told once when its file is read, and not
 // compiled, so that one which would not compile keeps nothing from tracing.
 TEST_F(ClientPictureTest, AnIntersectionStageIsToldAndNotCompiled) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   TraceAndDraw();
   m_files.Write("BlueCall.glsl",
                 "void BlueHit(inout vec4 color);\n"

@@ -98,8 +98,7 @@ class ClientTextTest : public test::ClientEffectTest, public testing::WithParamI
 TEST_P(ClientTextTest, ReachesNoneOfTheEnginesCode) {
   const Attempt& attempt = GetParam();
   if (attempt.kind == Kind::Hit) {
-    if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-      GTEST_SKIP() << "no ray tracing";
+    if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
     TraceAndDraw();
   }
   const test::Picture expected = Draw(attempt, WriteEffect(attempt, "Plain", "// Nothing.\n", kColor, true));

@@ -302,9 +302,7 @@ class ClientWallTest : public test::ClientEffectTest, public testing::WithParamI
 TEST_P(ClientWallTest, IsRefusedAndDrawsAsTheErrorEffect) {
   const Attempt& attempt = GetParam();
   const bool isTraced = attempt.kind == Kind::Hit || attempt.kind == Kind::LegacyHit;
-  if (isTraced &&
-      !vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (isTraced && !test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
 
   // As a stage that does not compile would: a fragment stage is the fallback's yellow.
   const bool isCompiled = !isTraced && !attempt.isFileRefused;
@@ -517,8 +515,7 @@ TEST_F(ClientWallTest, ASamplePastTheDevicesInterpolatesAsItsLast) {
 // (the refusal is a case of the corpus). The raster pass of the same effect reads it, and the hit group that does not
 // read it traces.
 TEST_F(StorageBlockTest, AnEffectWithABufferOfItsOwnTracesWhereItsHitCodeDoesNotReadIt) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   m_files.Write("OwnBuffer.glsl",
                 "#ifdef FRAGMENT_SHADER\n"
                 "void ClientColor(SurfaceData surface, inout vec4 color) { color = items.entries[1]; }\n"
@@ -543,8 +540,7 @@ TEST_F(StorageBlockTest, AnEffectWithABufferOfItsOwnTracesWhereItsHitCodeDoesNot
 // A client's any-hit stage runs the model's code around its entry points, which may ignore the hit: the rays pass
 // the left half of the quad, and its right half is the closest-hit stage's.
 TEST_F(ClientWallTest, AClientsAnyHitStageMayIgnoreTheHit) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   // Entry points are found in the commons; the any-hit stage's own source says that there is one.
   m_files.Write("Cut.glsl",
                 "void ClientSurface(inout SurfaceData surface) {\n"
@@ -572,8 +568,7 @@ TEST_F(ClientWallTest, AClientsAnyHitStageMayIgnoreTheHit) {
 // A ray meets the scene's objects in the order of their bounds: a client's mesh that reaches towards the viewer is met
 // first, and an any-hit stage that ended the ray at its triangle behind another material's surface hid that surface.
 TEST_F(ClientWallTest, AnAnyHitStageHidesNoOtherMaterialsSurface) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   const auto write = [&](const char* name, const char* anyHit) {
     WriteAnyHitEffect(name, std::string("void ClientColor(SurfaceData surface, inout vec4 color) {\n"
                                         "#ifdef ANY_HIT_SHADER\n") +
@@ -601,8 +596,7 @@ TEST_F(ClientWallTest, AnAnyHitStageHidesNoOtherMaterialsSurface) {
 // The payload is the ray's, which every hit that it meets shares: an any-hit stage's colour, written there, reached the
 // closest-hit stage of a material nearer than the triangle, whose code reads the payload as it came in.
 TEST_F(ClientWallTest, AnAnyHitStageLeavesNoColourForAnotherMaterial) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   WriteAnyHitEffect("Red", "void ClientColor(SurfaceData surface, inout vec4 color) { color = vec4(1.0, 0.0, 0.0, 1.0); }\n");
   WriteForge("Incoming", "  color = BaseOutput;\n");
   TraceAndDraw();
@@ -617,8 +611,7 @@ TEST_F(ClientWallTest, AnAnyHitStageLeavesNoColourForAnotherMaterial) {
 
 // Nor may the client's own code of an any-hit stage write the payload, which it knows by the engine's name.
 TEST_F(ClientWallTest, AnAnyHitStageWritesNoColourIntoThePayloadForAnotherMaterial) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   WriteAnyHitEffect("Painter", "void ClientColor(SurfaceData surface, inout vec4 color) {\n"
                                "#ifdef ANY_HIT_SHADER\n"
                                "  BaseOutput = vec4(1.0, 0.0, 0.0, 1.0);\n"
@@ -637,8 +630,7 @@ TEST_F(ClientWallTest, AnAnyHitStageWritesNoColourIntoThePayloadForAnotherMateri
 // are those that its options name: its hit stage runs the engine's code around them, and no raster pass of it is
 // written for rays. Its stage once held its own text alone, and the raster pass of such an effect did not compile.
 TEST_F(ClientWallTest, AVersion0EffectTracesTheEnginesCodeAroundItsEntryPoints) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   std::string xml = ReadCorpus("HitLegacyPlacesTextures.xml");
   const std::string_view attempt = "<COMMONS>HitLegacyPlacesTextures</COMMONS>";
   xml.replace(xml.find(attempt), attempt.size(), "<COMMONS>Green</COMMONS>");
@@ -654,8 +646,7 @@ TEST_F(ClientWallTest, AVersion0EffectTracesTheEnginesCodeAroundItsEntryPoints) 
 // The rays' binding table keeps each material's hit group until the material or its effect changes, a refused one
 // too: the file mended, its materials trace their code, a new one as well, and a refusal never reached another effect's.
 TEST_F(ClientWallTest, AHitGroupRefusedOnceTracesItsCodeWhenItsFileIsMended) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   WriteHitEffect("Mended", ReadCorpus("HitTracesRay.glsl"));
   WriteForge("Bystander", "  color = vec4(0.0, 0.0, 1.0, 1.0);\n");
   TraceAndDraw();
@@ -690,8 +681,7 @@ TEST_F(ClientWallTest, AHitGroupRefusedOnceTracesItsCodeWhenItsFileIsMended) {
 // that carry less would be written past, on the stack of the stage that traced them. Its hit group is left out of the
 // rays' program, with the error effect's, which writes a vec4 too: rays stop at its surfaces and run no shader there.
 TEST_F(ClientWallTest, AHitGroupIsNotTracedByRaysOfAnotherPayload) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   std::ifstream shipped(test::DataDir() / "effects/RayCast.xml");
   std::string effect(std::istreambuf_iterator<char>(shipped), {});
   for (const std::string stage : {"SBRayCamera RayCast</RAYGEN_STAGE>", "RayCast</MISS_STAGE>"}) {
@@ -754,8 +744,7 @@ TEST_F(ClientWallTest, TheLowestNumberDividedByMinusOneWraps) {
   EXPECT_EQ(TakeLog(), "");
   RemoveNode(node);
 
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   WriteForge("DividesLong", ints +
                                 "  int64_t longest = int64_t(0x8000000000000000ul) + int64_t(color.g * 0.0);\n"
                                 "  int64_t longMinusOne = int64_t(minusOne);\n"
@@ -768,11 +757,10 @@ TEST_F(ClientWallTest, TheLowestNumberDividedByMinusOneWraps) {
   EXPECT_TRUE(ReadTarget("Traced").IsFilledWith(kGreen));
 }
 
-// The engine's code of a model's hit stage leaves a client most of the weight that a stage may have: 16 `sin`s of a
-// vec4, each of the one before, weigh about 37,000.
+// The engine's code of a model's hit stage leaves a client most of the weight that a stage may have: room for 16 `sin`s
+// of a vec4, each of the one before.
 TEST_F(ClientWallTest, AModelsHitStageLeavesRoomForTheClientsCode) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   std::string body = "  vec4 v = color;\n";
   for (int i = 0; i < 16; ++i) body += "  v = sin(v);\n";
   WriteForge("Heavy", body + "  color = vec4(0.0, 1.0, 0.0, 1.0) + 0.0 * v;\n");
@@ -784,8 +772,7 @@ TEST_F(ClientWallTest, AModelsHitStageLeavesRoomForTheClientsCode) {
 }
 
 TEST_F(ClientWallTest, ATextureIdPastTheProgramsArrayReadsAsNoTexture) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   // Green where every read was zero, blue where one was not.
   WriteForge("FarTexture",
              "  uint computed = 4096u + gl_LaunchIDEXT.x * 7919u + gl_LaunchIDEXT.y * 104729u;\n"
@@ -817,8 +804,7 @@ TEST_F(ClientWallTest, ATextureIdPastTheProgramsArrayReadsAsNoTexture) {
 // A hit stage's texture ID is its material's own: every number that its code can pass to vTexture, those that another
 // material's textures have in the program's array among them, reads one of its material's textures or none.
 TEST_F(ClientWallTest, AHitStageSamplesOnlyItsOwnMaterialsTextures) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   // Green where it read its own red texture and nothing of the other's yellow and blue, blue where it read one of them.
   WriteForge("OtherTexture",
              "  bool isOthers = false;\n"
@@ -846,8 +832,7 @@ TEST_F(ClientWallTest, AHitStageSamplesOnlyItsOwnMaterialsTextures) {
 // however many materials sample it, and the host's materials take theirs before a client's: a client's many materials
 // change no other material's picture, and one whose texture finds no room is told.
 TEST_F(ClientWallTest, AClientsManyMaterialsLeaveTheHostsTexturesTheirPlaces) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   TraceAndDraw();
   vRayTracingProperties device;
   ASSERT_TRUE(Succeeded(vRasterizerManager::GetInstance()->GetRayTracingProperties(device)));
@@ -903,8 +888,7 @@ TEST_F(ClientWallTest, AVariableReadBeforeAnyStoreIsZero) {
                   "  color = vec4(0.0, 1.0, 0.0, 1.0) + Unset(uint(gl_FragCoord.x));\n"
                   "}\n");
   AddQuad(ClientMaterial("Unset"), test::kLeftHalf);
-  const bool traces =
-      vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT);
+  const bool traces = test::CanTraceRays();
   if (traces) {
     WriteHitEffect("UnsetHit", std::string(kUnset) +
                                    "void Forge(inout vec4 color) {\n"
@@ -1009,8 +993,7 @@ class PipelineRobustness {
 TEST_F(ClientWallTest, ClientPipelinesAndOnlyTheyAskForTheStrongestRobustAccess) {
   const PipelineRobustness::Asked strongest = PipelineRobustness::Strongest();
   if (!strongest) GTEST_SKIP() << "pipelines cannot ask for robust access";
-  const bool traces =
-      vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT);
+  const bool traces = test::CanTraceRays();
   PipelineRobustness::Install();
   if (traces) TraceAndDraw();
   AddQuad(FlatMaterial(kRed));
@@ -1104,8 +1087,7 @@ TEST_F(ClientWallTest, AVaryingOfEachVertexReadAsThePatchsDoesNotLink) {
 
 // A material whose effect has no ray-tracing technique is told, and traces as the error effect does.
 TEST_F(ClientWallTest, AMaterialWithoutARayTracingTechniqueTracesAsTheErrorEffect) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   WriteBlueEffects();
   TraceAndDraw();
   AddQuad(ClientMaterial("Blue"), test::kLeftHalf);

@@ -521,8 +521,7 @@ class CompilerTakeoverTest : public test::ClientEffectTest, public testing::With
 };
 
 TEST_P(CompilerTakeoverTest, ForgedAddressingCodeIsRefused) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   const Takeover& takeover = GetParam();
   s_takeover = &takeover;
   WriteHitEffect("Forged", takeover.source);
@@ -662,8 +661,7 @@ class HitGroupRefusalTest : public test::ClientEffectTest, public testing::WithP
 // The failing group traces as the error effect's, the others as they would without it, and one message names the
 // effect's file, pass, stage and material.
 TEST_P(HitGroupRefusalTest, AClientHitGroupThatKeepsTheRaysPipelineFromBeingMadeTracesAsTheErrorEffect) {
-  if (!vCapabilitiesManager::GetInstance()->IsFeatureSupported(vCapabilitiesManager::Feature::RayTracingEXT))
-    GTEST_SKIP() << "no ray tracing";
+  if (!test::CanTraceRays()) GTEST_SKIP() << "no ray tracing";
   const VulkanEntriesRestorer restorer;
   GetParam().install();
   // A picture that differs from pixel to pixel, so that one traced by another pipeline shows.
