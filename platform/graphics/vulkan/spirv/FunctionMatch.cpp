@@ -41,66 +41,74 @@ std::optional<ParsedModule> ParsedModule::View(std::span<const uint32_t> words, 
 [[gnu::flatten]] std::optional<ParsedModule> ParsedModule::Read(std::span<const uint32_t> words, Scope scope,
                                                                 bool isCopied) {
   ParsedModule module;
-  std::vector<SpirvInstruction> read;
-  if (!ReadSpirvModule(words, module.m_kinds, read)) return std::nullopt;
+  // The instructions that the reader keeps view the words that it read, which are the module's own where it copies.
   if (isCopied) module.m_ownWords.assign(words.begin(), words.end());
   module.m_words = isCopied ? std::span<const uint32_t>(module.m_ownWords) : words;
+  std::vector<Instruction>& instructions = module.m_instructions;
+  if (!ReadSpirvModule(module.m_words, module.m_kinds, instructions)) return std::nullopt;
   constexpr size_t kBoundWord = 3;
   module.m_definitions.resize(words[kBoundWord]);
 
   const bool keepsCode = scope == Scope::Whole;
   module.m_holdsCode = keepsCode;
-  module.m_instructions.reserve(keepsCode ? read.size() : 0);
   bool isInFunction = false;
   size_t functionStart = 0;
-  const std::span<const uint32_t> all = module.m_words;
-  const std::span<const SpirvWord> kinds(module.m_kinds);
-  for (const SpirvInstruction& taken : read) {
-    const size_t length = all[taken.start] >> spv::WordCountShift;  // which the reader checked
-    const Instruction instruction{.op = all[taken.start] & spv::OpCodeMask,
-                                  .type = taken.type,
-                                  .result = taken.result,
-                                  .isInFunction = taken.isInFunction,
-                                  .words = all.subspan(taken.start, length),
-                                  .kinds = kinds.subspan(taken.start, length)};
+  // Those of the scope move ahead over those that it leaves out.
+  size_t kept = 0;
+  for (size_t at = 0; at < instructions.size(); ++at) {
+    const Instruction& instruction = instructions[at];
     if (instruction.isInFunction && !keepsCode) {
       isInFunction = instruction.op != spv::OpFunctionEnd;
       continue;
     }
-    module.Add(instruction, isInFunction, functionStart);
+    if (kept != at) instructions[kept] = instruction;
+    module.Add(kept++, isInFunction, functionStart);
   }
+  instructions.resize(kept);
   if (isInFunction) return std::nullopt;
   // Sorted by target, each target's in the order of the module, so that a name's first comes first.
-  if (!SortByTarget(module.m_annotations, words[kBoundWord]) || !SortByTarget(module.m_names, words[kBoundWord]))
+  if (!SortByTarget(module.m_annotations, words[kBoundWord], module.m_annotationStarts) ||
+      !SortByTarget(module.m_names, words[kBoundWord], module.m_nameStarts)) {
     return std::nullopt;
+  }
   return module;
 }
 
-bool ParsedModule::SortByTarget(std::vector<std::pair<uint32_t, size_t>>& targeted, uint32_t bound) {
+bool ParsedModule::SortByTarget(std::vector<std::pair<uint32_t, size_t>>& targeted, uint32_t bound,
+                                std::vector<uint32_t>& starts) {
   // A count of each target, then each in its place, in order, where a sort that keeps the order compared and moved
-  // each many times. Every target is an id within the bound, which the reader proves.
-  std::vector<uint32_t> starts(static_cast<size_t>(bound) + 1);
+  // each many times. Every target is an id within the bound, which the reader proves. Counted one place further on,
+  // each target's entry is where the one before it starts, and steps to where its own start as it is placed.
+  constexpr size_t kCountAhead = 2;
+  starts.assign(static_cast<size_t>(bound) + kCountAhead, 0);
   for (const auto& entry : targeted) {
     if (entry.first >= bound) return false;
-    ++starts[entry.first + 1];
+    ++starts[entry.first + kCountAhead];
   }
   for (size_t id = 1; id < starts.size(); ++id) starts[id] += starts[id - 1];
   std::vector<std::pair<uint32_t, size_t>> sorted(targeted.size());
-  for (const auto& entry : targeted) sorted[starts[entry.first]++] = entry;
+  for (const auto& entry : targeted) sorted[starts[entry.first + 1]++] = entry;
   targeted = std::move(sorted);
   return true;
 }
 
-void ParsedModule::Add(const Instruction& instruction, bool& isInFunction, size_t& functionStart) {
+std::span<const std::pair<uint32_t, size_t>> ParsedModule::ByTarget(
+    std::span<const std::pair<uint32_t, size_t>> targeted, std::span<const uint32_t> starts, uint32_t id) {
+  if (static_cast<size_t>(id) + 1 >= starts.size()) return {};
+  return targeted.subspan(starts[id], starts[id + 1] - starts[id]);
+}
+
+void ParsedModule::Add(size_t index, bool& isInFunction, size_t& functionStart) {
+  const Instruction& instruction = m_instructions[index];
   const uint32_t op = instruction.op;
   const std::span<const uint32_t> words = instruction.words;
-  const size_t index = m_instructions.size();
   if (op == spv::OpFunction) {
     isInFunction = true;
     functionStart = index;
   }
   constexpr size_t kTargetWord = 1;
-  if (instruction.result != 0) m_definitions[instruction.result] = index + 1;  // within the bound, which the reader proved
+  // Within the bound, which the reader proved no larger than the words, and so than the instructions.
+  if (instruction.result != 0) m_definitions[instruction.result] = static_cast<uint32_t>(index + 1);
   const bool hasTarget = words.size() > kTargetWord;
   if (IsAnnotation(op) && hasTarget) m_annotations.emplace_back(words[kTargetWord], index);
   if (op == spv::OpName) m_names.emplace_back(words[kTargetWord], index);  // the reader saw its name
@@ -118,7 +126,6 @@ void ParsedModule::Add(const Instruction& instruction, bool& isInFunction, size_
     m_functions.push_back({.id = m_instructions[functionStart].words[kResultWord], .begin = functionStart, .end = index + 1});
     isInFunction = false;
   }
-  m_instructions.push_back(instruction);
 }
 
 uint32_t ParsedModule::PointeeOf(uint32_t pointer) const {
@@ -147,13 +154,6 @@ const ParsedModule::Instruction* ParsedModule::Definition(uint32_t id) const {
   return index == 0 ? nullptr : &m_instructions[index - 1];
 }
 
-std::span<const std::pair<uint32_t, size_t>> ParsedModule::AnnotationsOf(uint32_t id) const {
-  const auto [begin, end] =
-      std::equal_range(m_annotations.begin(), m_annotations.end(), std::pair<uint32_t, size_t>(id, 0),
-                       [](const auto& left, const auto& right) { return left.first < right.first; });
-  return {begin, end};
-}
-
 void ParsedModule::Annotations(uint32_t id, std::vector<const Instruction*>& annotations) const {
   annotations.clear();
   for (const auto& [target, index] : AnnotationsOf(id)) annotations.push_back(&m_instructions[index]);
@@ -177,10 +177,10 @@ std::span<const uint32_t> ParsedModule::AfterTarget(const Instruction& annotatio
 }
 
 std::string ParsedModule::FirstName(uint32_t id) const {
-  const auto named = std::ranges::lower_bound(m_names, id, {}, &std::pair<uint32_t, size_t>::first);
-  if (named == m_names.end() || named->first != id) return {};
+  const std::span<const std::pair<uint32_t, size_t>> names = ByTarget(m_names, m_nameStarts, id);
+  if (names.empty()) return {};
   constexpr size_t kNameWord = 2;  // after the opcode and the target
-  return SpirvModule::DecodeString(m_instructions[named->second].words.subspan(kNameWord));
+  return SpirvModule::DecodeString(m_instructions[names.front().second].words.subspan(kNameWord));
 }
 
 bool FunctionMatcher::Matches(uint32_t referenceFunction, uint32_t otherFunction) {

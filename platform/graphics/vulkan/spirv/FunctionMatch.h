@@ -35,16 +35,7 @@ class ParsedModule {
   static std::optional<ParsedModule> View(std::span<const uint32_t> words, Scope scope = Scope::Whole);
 
   /// One instruction as read: views into the module's words and what each of them is.
-  struct Instruction {
-    uint32_t op = 0;
-    uint32_t type = 0;          ///< of its result, or 0 where it defines none with a type
-    uint32_t result = 0;        ///< the id that it defines, or 0
-    bool isInFunction = false;  ///< from OpFunction to OpFunctionEnd
-    std::span<const uint32_t> words;  ///< the whole instruction
-    std::span<const SpirvWord> kinds;
-    /// The words after the opcode.
-    std::span<const uint32_t> Operands() const { return words.subspan(1); }
-  };
+  using Instruction = SpirvInstruction;
   /// Those of the scope, in the module's order: the checks of a client stage walk them rather than the words.
   std::span<const Instruction> Instructions() const { return m_instructions; }
   std::span<const uint32_t> Words() const { return m_words; }
@@ -80,21 +71,30 @@ class ParsedModule {
     size_t end = 0;    ///< past its OpFunctionEnd
   };
 
-  /// Keeps an instruction that the module's shape allows; tracks the function that it may be in.
-  void Add(const Instruction& instruction, bool& isInFunction, size_t& functionStart);
+  /// Keeps what the module's `index`th instruction, one that the module's shape allows, defines and declares; tracks
+  /// the function that it may be in.
+  void Add(size_t index, bool& isInFunction, size_t& functionStart);
   /// What a pointer type points to, or 0; types precede their users.
   uint32_t PointeeOf(uint32_t pointer) const;
   const Instruction* Definition(uint32_t id) const;
   /// Of m_annotations, those of one target.
-  std::span<const std::pair<uint32_t, size_t>> AnnotationsOf(uint32_t id) const;
+  std::span<const std::pair<uint32_t, size_t>> AnnotationsOf(uint32_t id) const {
+    return ByTarget(m_annotations, m_annotationStarts, id);
+  }
+  /// Of pairs sorted by target, those of `id`, which `starts` gives the first of by target, and past the last target
+  /// its end.
+  static std::span<const std::pair<uint32_t, size_t>> ByTarget(std::span<const std::pair<uint32_t, size_t>> targeted,
+                                                               std::span<const uint32_t> starts, uint32_t id);
   /// What names and decorates an id, by opcode and then by the words after the target: equal lists of two ids say
   /// the same of each. Fills `annotations`, whose room a caller keeps between calls.
   void Annotations(uint32_t id, std::vector<const Instruction*>& annotations) const;
   /// An annotation's words after its target.
   static std::span<const uint32_t> AfterTarget(const Instruction& annotation);
   bool IsOddlyDecorated(uint32_t id) const { return m_oddlyDecorated.contains(id); }
-  /// Sorts pairs of a target and an index by target, each target's in their order; false for a target past `bound`.
-  static bool SortByTarget(std::vector<std::pair<uint32_t, size_t>>& targeted, uint32_t bound);
+  /// Sorts pairs of a target and an index by target, each target's in their order, and fills `starts` by target with
+  /// where its pairs begin, and past the last target with their end; false for a target past `bound`.
+  static bool SortByTarget(std::vector<std::pair<uint32_t, size_t>>& targeted, uint32_t bound,
+                           std::vector<uint32_t>& starts);
 
   static std::optional<ParsedModule> Read(std::span<const uint32_t> words, Scope scope, bool isCopied);
 
@@ -103,10 +103,13 @@ class ParsedModule {
   std::span<const uint32_t> m_words;  // its own or its caller's
   std::vector<SpirvWord> m_kinds;
   std::vector<Instruction> m_instructions;
-  std::vector<size_t> m_definitions;  // by id: the index of its instruction plus 1, or 0
-  /// Of each annotation and each debug name, its target and the index of its instruction, by target and then in order.
+  std::vector<uint32_t> m_definitions;  // by id: the index of its instruction plus 1, or 0
+  /// Of each annotation and each debug name, its target and the index of its instruction, by target and then in order;
+  /// and by target, where its own begin.
   std::vector<std::pair<uint32_t, size_t>> m_annotations;
   std::vector<std::pair<uint32_t, size_t>> m_names;
+  std::vector<uint32_t> m_annotationStarts;
+  std::vector<uint32_t> m_nameStarts;
   /// Targets of decorations that name ids or groups, which glslang does not write and this does not compare.
   std::set<uint32_t> m_oddlyDecorated;
   std::vector<Function> m_functions;

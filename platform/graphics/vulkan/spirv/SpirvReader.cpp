@@ -328,19 +328,25 @@ class Reader {
   /// Proves the module's shape as well where `instructions` is given, which receives each instruction read.
   Reader(std::span<const uint32_t> words, uint32_t bound, std::vector<SpirvWord>& kinds,
          std::vector<SpirvInstruction>* instructions)
-      : m_words(words), m_kinds(kinds), m_ids(bound), m_instructions(instructions) {}
+      : m_words(words), m_kinds(kinds), m_ids(bound), m_bound(bound), m_instructions(instructions) {}
 
   /// Reads the instruction of `length` words at `start`.
   bool Read(size_t start, size_t length) {
     const auto op = static_cast<spv::Op>(m_words[start] & spv::OpCodeMask);
     const Grammar* grammar = FindGrammar(op);
     if (!grammar) return false;
+    m_op = op;
     m_start = start;
     m_at = start + 1;
     m_end = start + length;
-    m_instruction = {.start = start, .isInFunction = m_isInFunction || op == spv::OpFunction};
+    m_instruction = {.op = op,
+                     .isInFunction = m_isInFunction || op == spv::OpFunction,
+                     .words = m_words.subspan(start, length),
+                     .kinds = std::span<const SpirvWord>(m_kinds).subspan(start, length)};
     m_definesGlobal =
         !m_instruction.isInFunction && (IsTypeDefinition(op) || IsConstantDefinition(op) || op == spv::OpVariable);
+    // Code takes a type only as a function's type.
+    m_takesNoType = m_instruction.isInFunction && op != spv::OpFunction;
     if (!ReadDefinitions(grammar->defines) || !ReadOperands(grammar->operands)) return false;
     return m_at == m_end && Learn(op, grammar->defines) && (!m_instructions || Define(op));
   }
@@ -370,7 +376,7 @@ class Reader {
   }
 
   bool TakeId(SpirvWord kind = SpirvWord::Id) {
-    if (m_at >= m_end || m_words[m_at] == 0 || m_words[m_at] >= m_ids.size()) return false;
+    if (m_at >= m_end || m_words[m_at] == 0 || m_words[m_at] >= m_bound) return false;
     if (m_instructions && !IsInShape(kind, m_words[m_at], m_at - m_start)) return false;
     m_kinds[m_at++] = kind;
     return true;
@@ -382,18 +388,15 @@ class Reader {
       m_instruction.result = id;
       return true;
     }
-    const spv::Op op = static_cast<spv::Op>(m_words[m_start] & spv::OpCodeMask);
     const Shape shape = m_ids[id].shape;
     if (kind == SpirvWord::Type) {
       if (shape != Shape::Type) return false;
       m_instruction.type = id;
     }
-    if (m_definesGlobal && !IsDefinedAhead(op, word, id)) return false;
-    // Code takes a type only as a function's type.
-    if (m_instruction.isInFunction && shape == Shape::Type && kind != SpirvWord::Type && op != spv::OpFunction)
-      return false;
+    if (m_definesGlobal && !IsDefinedAhead(m_op, word, id)) return false;
+    if (m_takesNoType && shape == Shape::Type && kind != SpirvWord::Type) return false;
     if (shape == Shape::Undefined) m_laterDefined.push_back(id);
-    if (op == spv::OpTypeForwardPointer) m_ids[id].shape = Shape::ForwardPointer;
+    if (m_op == spv::OpTypeForwardPointer) m_ids[id].shape = Shape::ForwardPointer;
     return true;
   }
 
@@ -584,13 +587,16 @@ class Reader {
   std::span<const uint32_t> m_words;
   std::vector<SpirvWord>& m_kinds;
   std::vector<Facts> m_ids;
-  size_t m_start = 0;  // of the instruction being read
+  uint32_t m_bound;  // of m_ids
+  spv::Op m_op = spv::OpNop;  // of the instruction being read
+  size_t m_start = 0;
   size_t m_at = 0;
   size_t m_end = 0;
   // Of the proof of the shape, where it is asked for:
   std::vector<SpirvInstruction>* m_instructions;
   SpirvInstruction m_instruction;  // the one being read
   bool m_definesGlobal = false;    // it defines a type, a constant or a global variable
+  bool m_takesNoType = false;      // it is code, which takes a type as no operand but a function's
   bool m_isInFunction = false;     // after it, from OpFunction to OpFunctionEnd
   std::vector<uint32_t> m_laterDefined;  // ids used before their definitions: in code, labels, phis and functions
 };

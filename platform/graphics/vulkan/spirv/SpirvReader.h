@@ -30,12 +30,16 @@ enum class SpirvWord : uint8_t {
 /// Fills `kinds` with what each word of the module is; false for words that break one of these rules.
 bool ReadSpirv(std::span<const uint32_t> words, std::vector<SpirvWord>& kinds);
 
-/// One instruction as ReadSpirvModule read it.
+/// One instruction as ReadSpirvModule read it: views into the module's words and what each of them is.
 struct SpirvInstruction {
-  size_t start = 0;     ///< the index of its first word
-  uint32_t type = 0;    ///< of its result, or 0 where it defines none with a type
-  uint32_t result = 0;  ///< the id that it defines, or 0
+  uint32_t op = 0;
+  uint32_t type = 0;          ///< of its result, or 0 where it defines none with a type
+  uint32_t result = 0;        ///< the id that it defines, or 0
   bool isInFunction = false;  ///< from OpFunction to OpFunctionEnd
+  std::span<const uint32_t> words;  ///< the whole instruction
+  std::span<const SpirvWord> kinds;
+  /// The words after the opcode.
+  std::span<const uint32_t> Operands() const { return words.subspan(1); }
 };
 
 /// Reads as ReadSpirv does, and proves in the same pass what the host's checks and edits of a module take for granted
@@ -44,8 +48,8 @@ struct SpirvInstruction {
 /// declared ahead by a forward pointer); no type where code takes a value but as a function's type; and no id used that
 /// nothing defines. The rest of SPIR-V's rules wait for the validator, which runs on the linked stage. Any thread.
 ///
-/// Fills `kinds` as ReadSpirv does and `instructions` with each instruction, in order; false for words that break one
-/// of these rules.
+/// Fills `kinds` as ReadSpirv does and `instructions` with each instruction, in order, which view `words` and `kinds`;
+/// false for words that break one of these rules.
 bool ReadSpirvModule(std::span<const uint32_t> words, std::vector<SpirvWord>& kinds,
                      std::vector<SpirvInstruction>& instructions);
 
