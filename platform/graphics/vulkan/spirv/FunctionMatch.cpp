@@ -183,6 +183,15 @@ std::string ParsedModule::FirstName(uint32_t id) const {
   return SpirvModule::DecodeString(m_instructions[names.front().second].words.subspan(kNameWord));
 }
 
+bool IdPairs::Insert(uint32_t id, uint32_t other) {
+  // Kept as the other plus 1, which the largest number would not be.
+  const uint32_t kept = other + 1;
+  if (id < m_first.size() && kept != 0 && (m_first[id] == 0 || m_first[id] == kept)) {
+    return std::exchange(m_first[id], kept) == 0;
+  }
+  return m_more.emplace(id, other).second;
+}
+
 bool FunctionMatcher::Matches(uint32_t referenceFunction, uint32_t otherFunction) {
   const auto find = [](const ParsedModule& module, uint32_t id) {
     return std::ranges::find(module.m_functions, id, &ParsedModule::Function::id);
@@ -272,7 +281,7 @@ bool FunctionMatcher::MatchGlobal(uint32_t reference, uint32_t other, uint32_t d
     bool isNew = false;
     if (!MapOneToOne(m_globals, m_globalsBack, reference, other, isNew)) return false;
     if (!isNew) return true;
-  } else if (!m_sameValues.emplace(reference, other).second) {
+  } else if (!m_sameValues.Insert(reference, other)) {
     return true;  // proven, or being proven further up
   }
   if (otherDefinition->isInFunction != isFunction || referenceDefinition->isInFunction != isFunction) return false;

@@ -117,6 +117,20 @@ class ParsedModule {
   bool m_holdsCode = false;
 };
 
+/// Pairs of an id of one module and an id of another, as a set of them: by the first module's id, the first id of the
+/// other that it was paired with, and in a set those after it, which only modules that are not alike in every type
+/// and constant give. Ids past `bound` go to the set too, as does the largest number as the other.
+class IdPairs {
+ public:
+  explicit IdPairs(uint32_t bound) : m_first(bound) {}
+  /// False where the pair was there already; otherwise it is from now on.
+  bool Insert(uint32_t id, uint32_t other);
+
+ private:
+  std::vector<uint32_t> m_first;  // by id: the other plus 1, or 0
+  std::set<std::pair<uint32_t, uint32_t>> m_more;
+};
+
 /// Tells whether a function of one module is instruction for instruction a function of another: the results of the one
 /// mapped one to one onto those of the other, in order; the types and constants that they use the same by their
 /// definitions, decorations and debug names; global variables and called functions mapped one to one between the
@@ -146,7 +160,7 @@ class FunctionMatcher {
   const ParsedModule& m_reference;
   const ParsedModule& m_other;
   std::unordered_map<uint32_t, uint32_t> m_globals, m_globalsBack;  // variables and functions
-  std::set<std::pair<uint32_t, uint32_t>> m_sameValues;             // types and constants, proven or being proven
+  IdPairs m_sameValues{m_reference.Bound()};                        // types and constants, proven or being proven
   std::unordered_map<uint32_t, uint32_t> m_locals, m_localsBack;    // of the pair being compared
   std::set<uint32_t> m_referenceLocals, m_otherLocals;
   std::vector<const Instruction*> m_referenceAnnotations, m_otherAnnotations;  // room for MatchAnnotations
