@@ -121,6 +121,29 @@ constexpr spv::Decoration kDecorations[] = {
     // precision
     spv::DecorationRelaxedPrecision, spv::DecorationNoContraction};
 
+/// Of kDecorations, those below 64 as bits, which are all but a few: a stage holds thousands of decorations.
+constexpr uint32_t kDecorationBits = 64;
+constexpr uint64_t kLowDecorations = [] {
+  uint64_t bits = 0;
+  for (const spv::Decoration decoration : kDecorations) {
+    if (decoration < kDecorationBits) bits |= uint64_t{1} << decoration;
+  }
+  return bits;
+}();
+
+constexpr bool IsDecorationAllowed(uint32_t decoration) {
+  if (decoration < kDecorationBits) return ((kLowDecorations >> decoration) & 1) != 0;
+  return IsAmong(kDecorations, static_cast<spv::Decoration>(decoration));
+}
+
+constexpr bool AreLowDecorationsListed() {
+  for (uint32_t decoration = 0; decoration < kDecorationBits; ++decoration) {
+    if (IsDecorationAllowed(decoration) != IsAmong(kDecorations, static_cast<spv::Decoration>(decoration))) return false;
+  }
+  return true;
+}
+static_assert(AreLowDecorationsListed(), "the bits allow the decorations of the list alone");
+
 /// A function's name as its source wrote it.
 std::string_view ShortName(std::string_view name) { return name.substr(0, name.find('(')); }
 
@@ -195,7 +218,9 @@ class AllowList {
     std::optional<bool> isEngines;
   };
 
-  Id& At(uint32_t id) { return id < m_ids.size() ? m_ids[id] : (m_outOfBounds = {}); }
+  Id& At(uint32_t id) { return id < m_ids.size() ? m_ids[id] : OutOfBounds(); }
+  /// Apart from At, which stays small enough to be written out where it is called.
+  [[gnu::noinline]] Id& OutOfBounds() { return m_outOfBounds = {}; }
   Id& TypeOf(uint32_t value) { return At(At(value).type); }
   uint32_t StorageOf(uint32_t pointer) { return TypeOf(pointer).storage; }
 
@@ -213,7 +238,13 @@ class AllowList {
       if (op == spv::OpCopyMemory) At(operand(1)).isRead = true;
       return;
     }
+    DeclareGlobal(op, operands);
+  }
 
+  /// What the module declares ahead of its code. Kept out of Declare, whose code's instructions, most of a stage's,
+  /// then take no part of its room on the stack.
+  [[gnu::noinline]] void DeclareGlobal(spv::Op op, Operands operands) {
+    const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0; };
     switch (op) {
       case spv::OpCapability: {
         const auto capability = static_cast<spv::Capability>(operand(0));
@@ -350,7 +381,7 @@ class AllowList {
   /// or relaxes precision. Any other (a promise of alignment, of a largest offset or of arithmetic that does not wrap,
   /// which the device's compiler would build on, or one that feeds transform feedback or a stream) refuses the stage.
   void CheckDecoration(uint32_t decoration) {
-    if (!IsAmong(kDecorations, static_cast<spv::Decoration>(decoration)))
+    if (!IsDecorationAllowed(decoration))
       Break("decorates an id with the decoration " + std::to_string(decoration) + ", which the engine does not allow");
   }
 
