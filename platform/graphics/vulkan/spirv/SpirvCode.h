@@ -48,7 +48,6 @@ struct Id {
   /// Of a value, and of a variable the last value stored in it: the integer arithmetic that makes it, one operation
   /// after another, in the module's order.
   uint64_t run = 0;
-  Operands name;  ///< the words of the OpName that names it
 };
 
 struct Instruction {

@@ -189,7 +189,9 @@ class Weigher {
   void NoteUses(spv::Op op, Operands operands);
   uint64_t WeighRun(spv::Op op, Operands operands, uint32_t result);
 
-  Id& At(uint32_t id) { return id < m_ids.size() ? m_ids[id] : (m_outOfBounds = Id{}); }
+  Id& At(uint32_t id) { return id < m_ids.size() ? m_ids[id] : OutOfBounds(); }
+  /// Apart from At, which stays small enough to be written out where it is called.
+  [[gnu::noinline]] Id& OutOfBounds() { return m_outOfBounds = Id{}; }
   const Id& TypeOf(uint32_t value) { return At(At(value).type); }
   uint64_t ArrayComponentsOf(uint32_t type) {
     const Id& found = At(type);
@@ -224,8 +226,10 @@ class Weigher {
     const uint32_t index = At(id).index;
     return At(id).definedBy == spv::OpFunction && index < m_functions.size() ? &m_functions[index] : nullptr;
   }
-  std::string Name(uint32_t id) {
-    const std::string name = SpirvModule::DecodeString(At(id).name);
+  /// The name that the last OpName of the id gives it.
+  std::string Name(uint32_t id) const {
+    const auto named = std::ranges::find(m_names.rbegin(), m_names.rend(), id, &std::pair<uint32_t, Operands>::first);
+    const std::string name = SpirvModule::DecodeString(named == m_names.rend() ? Operands() : named->second);
     return name.substr(0, name.find('('));
   }
 
@@ -237,6 +241,9 @@ class Weigher {
   std::vector<Function> m_functions;
   std::vector<Instruction> m_code;  // of every function, in order
   std::vector<uint32_t> m_entryPoints;
+  /// Each OpName of an id within the bound, in order, which a refusal alone reads: kept apart from the ids, whose
+  /// records are copied for every id of the module.
+  std::vector<std::pair<uint32_t, Operands>> m_names;
   std::vector<uint32_t> m_privates;
   /// By id: whether a variable of a function defines it, which NoteUses asks of every operand of the code.
   std::vector<uint8_t> m_isFunctionVariable;  // bytes, which are read faster than packed bits
@@ -300,7 +307,7 @@ void Weigher::Declare(spv::Op op, Operands operands) {
   const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0; };
   switch (op) {
     case spv::OpName:
-      if (!operands.empty()) At(operands[0]).name = operands.subspan(1);
+      if (!operands.empty() && operands[0] < m_ids.size()) m_names.emplace_back(operands[0], operands.subspan(1));
       return;
     case spv::OpEntryPoint: m_entryPoints.push_back(operand(1)); return;
     case spv::OpExtInstImport:
