@@ -314,14 +314,40 @@ constexpr uint32_t kBitsPerWord = 32;
 constexpr uint32_t kEnumerantEnd = spv::CapabilityMax;
 
 /// Types of another opcode than the first ones' are refused where a type must stand.
-bool IsTypeDefinition(uint32_t op) {
+constexpr bool IsTypeDefinition(uint32_t op) {
   return (op >= spv::OpTypeVoid && op <= spv::OpTypeForwardPointer) || op == spv::OpTypeAccelerationStructureKHR ||
          op == spv::OpTypeRayQueryKHR;
 }
 
-bool IsConstantDefinition(uint32_t op) {
+constexpr bool IsConstantDefinition(uint32_t op) {
   return (op >= spv::OpConstantTrue && op <= spv::OpSpecConstantOp) || op == spv::OpUndef;
 }
+
+/// What the instructions that Learn checks or learns from are, besides those that define a result with a type.
+constexpr spv::Op kLearned[] = {OpTypeInt,        OpTypeFloat,          OpExtInstImport,    OpExtInst,
+                                OpDecorate,       OpDecorateId,         OpDecorateString,   OpMemberDecorate,
+                                OpMemberDecorateString, OpExecutionMode, OpExecutionModeId};
+
+/// What the reader asks of an opcode for each instruction, by opcode, of those that have a grammar.
+struct OpFacts {
+  enum class Defines : uint8_t { Other, Type, Constant, Variable } defines = Defines::Other;
+  bool isLearned = false;  ///< among kLearned
+};
+constexpr std::array<OpFacts, kOpcodes> kOpFacts = [] {
+  std::array<OpFacts, kOpcodes> facts{};
+  for (uint32_t op = 0; op < kOpcodes; ++op) {
+    using enum OpFacts::Defines;
+    facts[op].defines = IsTypeDefinition(op)       ? Type
+                        : IsConstantDefinition(op) ? Constant
+                        : op == spv::OpVariable    ? Variable
+                                                   : Other;
+  }
+  for (const spv::Op op : kLearned) facts[op].isLearned = true;
+  return facts;
+}();
+
+/// Of an opcode that has a grammar, and is so below kOpcodes.
+const OpFacts& FactsOf(spv::Op op) { return kOpFacts[op]; }
 
 class Reader {
  public:
@@ -343,8 +369,7 @@ class Reader {
                      .isInFunction = m_isInFunction || op == spv::OpFunction,
                      .words = m_words.subspan(start, length),
                      .kinds = std::span<const SpirvWord>(m_kinds).subspan(start, length)};
-    m_definesGlobal =
-        !m_instruction.isInFunction && (IsTypeDefinition(op) || IsConstantDefinition(op) || op == spv::OpVariable);
+    m_definesGlobal = !m_instruction.isInFunction && FactsOf(op).defines != OpFacts::Defines::Other;
     // Code takes a type only as a function's type.
     m_takesNoType = m_instruction.isInFunction && op != spv::OpFunction;
     if (!ReadDefinitions(grammar->defines) || !ReadOperands(grammar->operands)) return false;
@@ -416,7 +441,10 @@ class Reader {
     if (const uint32_t result = m_instruction.result; result != 0) {
       Shape& defined = m_ids[result].shape;
       if (defined != Shape::Undefined && !(defined == Shape::ForwardPointer && op == spv::OpTypePointer)) return false;
-      defined = IsTypeDefinition(op) ? Shape::Type : IsConstantDefinition(op) ? Shape::Constant : Shape::Value;
+      const OpFacts::Defines defines = FactsOf(op).defines;
+      defined = defines == OpFacts::Defines::Type       ? Shape::Type
+                : defines == OpFacts::Defines::Constant ? Shape::Constant
+                                                        : Shape::Value;
     }
     m_instructions->push_back(m_instruction);
     return true;
@@ -539,6 +567,8 @@ class Reader {
     const bool isTyped = defines == Defines::TypedResult;
     const uint32_t result = defines == Defines::Nothing ? 0 : instruction[isTyped ? kTypeWord + 1 : kTypeWord];
     if (isTyped) m_ids[result].type = instruction[kTypeWord];
+    // The switch searches; most instructions are none of its cases.
+    if (!FactsOf(op).isLearned) return true;
     switch (op) {
       case OpTypeInt:
       case OpTypeFloat: {
