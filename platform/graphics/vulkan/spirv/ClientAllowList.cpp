@@ -151,7 +151,8 @@ class AllowList {
  public:
   /// `module` is the stage's, read whole.
   AllowList(const ClientStage& stage, const ParsedModule& module)
-      : m_stage(stage), m_module(module), m_ids(module.Bound(), Id{}) {}  // copies, written faster than each made
+      // Copies of one record, written faster than each made.
+      : m_stage(stage), m_module(module), m_ids(module.Bound(), Id{}), m_bound(module.Bound()) {}
 
   std::optional<std::string> Run() {
     if ((kClientStages & vShader::Bit(m_stage.stage)) == 0) return vShader::kNoClientStage;
@@ -218,7 +219,7 @@ class AllowList {
     std::optional<bool> isEngines;
   };
 
-  Id& At(uint32_t id) { return id < m_ids.size() ? m_ids[id] : OutOfBounds(); }
+  Id& At(uint32_t id) { return id < m_bound ? m_ids[id] : OutOfBounds(); }
   /// Apart from At, which stays small enough to be written out where it is called.
   [[gnu::noinline]] Id& OutOfBounds() { return m_outOfBounds = {}; }
   Id& TypeOf(uint32_t value) { return At(At(value).type); }
@@ -1170,6 +1171,8 @@ class AllowList {
   const ClientStage& m_stage;
   const ParsedModule& m_module;
   std::vector<Id> m_ids;  // by id
+  /// Of m_ids, which At asks for every id that the checks read: their size() divides by the size of a record.
+  uint32_t m_bound;
   Id m_outOfBounds;
   std::vector<MemberLayout> m_memberLayouts;
   size_t m_sortedLayouts = 0;  // of m_memberLayouts, sorted by structure

@@ -189,7 +189,7 @@ class Weigher {
   void NoteUses(spv::Op op, Operands operands);
   uint64_t WeighRun(spv::Op op, Operands operands, uint32_t result);
 
-  Id& At(uint32_t id) { return id < m_ids.size() ? m_ids[id] : OutOfBounds(); }
+  Id& At(uint32_t id) { return id < m_bound ? m_ids[id] : OutOfBounds(); }
   /// Apart from At, which stays small enough to be written out where it is called.
   [[gnu::noinline]] Id& OutOfBounds() { return m_outOfBounds = Id{}; }
   const Id& TypeOf(uint32_t value) { return At(At(value).type); }
@@ -237,6 +237,8 @@ class Weigher {
   const ParsedModule* m_module;
   const CodeCostLimits& m_limits;
   std::vector<Id> m_ids;
+  /// Of m_ids, which At asks for every id that the weighing reads: their size() divides by the size of a record.
+  size_t m_bound = 0;
   Id m_outOfBounds;
   std::vector<Function> m_functions;
   std::vector<Instruction> m_code;  // of every function, in order
@@ -266,6 +268,7 @@ class Weigher {
   if (m_words.size() <= kIdBoundWord) return false;
   // Copies of one record, which the processor writes faster than it builds each anew.
   m_ids.assign(std::min<size_t>(m_words[kIdBoundWord], m_words.size()), Id{});
+  m_bound = m_ids.size();
   m_isFunctionVariable.resize(m_ids.size());
   // Most instructions of a module are its functions', of four words or more.
   constexpr size_t kWordsPerInstruction = 4;
@@ -293,14 +296,18 @@ void Weigher::Take(spv::Op op, Operands operands, ResultAndType defines) {
   const auto [hasResult, hasType] = defines;
   Step();
   const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0; };
-  if (hasResult) At(operand(hasType ? 1 : 0)).definedBy = op;
-  if (hasResult && hasType) At(operand(1)).type = operand(0);
+  const uint32_t result = operand(hasType ? 1 : 0);  // where it has one
+  if (hasResult) {
+    Id& defined = At(result);
+    defined.definedBy = op;
+    if (hasType) defined.type = operand(0);
+  }
   Declare(op, operands);
-  if (const uint32_t result = operand(hasType ? 1 : 0); hasResult && result < m_isFunctionVariable.size()) {
+  if (hasResult && result < m_isFunctionVariable.size()) {
     constexpr size_t kStorage = 2;
     m_isFunctionVariable[result] = op == spv::OpVariable && operand(kStorage) == spv::StorageClassFunction;
   }
-  Place(op, operands, hasResult && hasType ? operand(1) : 0);
+  Place(op, operands, hasResult && hasType ? result : 0);
 }
 
 void Weigher::Declare(spv::Op op, Operands operands) {
