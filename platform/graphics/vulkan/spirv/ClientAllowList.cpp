@@ -121,28 +121,23 @@ constexpr spv::Decoration kDecorations[] = {
     // precision
     spv::DecorationRelaxedPrecision, spv::DecorationNoContraction};
 
-/// Of kDecorations, those below 64 as bits, which are all but a few: a stage holds thousands of decorations.
-constexpr uint32_t kDecorationBits = 64;
-constexpr uint64_t kLowDecorations = [] {
-  uint64_t bits = 0;
-  for (const spv::Decoration decoration : kDecorations) {
-    if (decoration < kDecorationBits) bits |= uint64_t{1} << decoration;
-  }
-  return bits;
-}();
+/// The lists that the checks ask of most instructions, of a stage's thousands of decorations and of its reads and
+/// writes.
+constexpr AmongTable kAllowedDecorations(kDecorations);
+constexpr AmongTable kReadableStorage(kReadable);
+constexpr AmongTable kWritableStorage(kWritable);
 
-constexpr bool IsDecorationAllowed(uint32_t decoration) {
-  if (decoration < kDecorationBits) return ((kLowDecorations >> decoration) & 1) != 0;
-  return IsAmong(kDecorations, static_cast<spv::Decoration>(decoration));
-}
-
-constexpr bool AreLowDecorationsListed() {
-  for (uint32_t decoration = 0; decoration < kDecorationBits; ++decoration) {
-    if (IsDecorationAllowed(decoration) != IsAmong(kDecorations, static_cast<spv::Decoration>(decoration))) return false;
+/// Whether the tables say what their lists do, of the values that they tell by bits and of one past them.
+template <class T, size_t N>
+constexpr bool IsAsListed(const AmongTable<T, N>& table, const T (&list)[N]) {
+  constexpr uint32_t kChecked = 65;
+  for (uint32_t value = 0; value < kChecked; ++value) {
+    if (table.Holds(static_cast<T>(value)) != IsAmong(list, static_cast<T>(value))) return false;
   }
-  return true;
+  return std::ranges::all_of(list, [&](T value) { return table.Holds(value); });
 }
-static_assert(AreLowDecorationsListed(), "the bits allow the decorations of the list alone");
+static_assert(IsAsListed(kAllowedDecorations, kDecorations) && IsAsListed(kReadableStorage, kReadable) &&
+              IsAsListed(kWritableStorage, kWritable));
 
 /// A function's name as its source wrote it.
 std::string_view ShortName(std::string_view name) { return name.substr(0, name.find('(')); }
@@ -382,7 +377,7 @@ class AllowList {
   /// or relaxes precision. Any other (a promise of alignment, of a largest offset or of arithmetic that does not wrap,
   /// which the device's compiler would build on, or one that feeds transform feedback or a stream) refuses the stage.
   void CheckDecoration(uint32_t decoration) {
-    if (!IsDecorationAllowed(decoration))
+    if (!kAllowedDecorations.Holds(static_cast<spv::Decoration>(decoration)))
       Break("decorates an id with the decoration " + std::to_string(decoration) + ", which the engine does not allow");
   }
 
@@ -863,7 +858,7 @@ class AllowList {
         return CheckWrite(operand(0));
       case Use::Copy: CheckRead(operand(1)); return CheckWrite(operand(0));
       case Use::Access:
-        if (!IsAmong(kReadable, static_cast<spv::StorageClass>(StorageOf(operand(2))))) {
+        if (!kReadableStorage.Holds(static_cast<spv::StorageClass>(StorageOf(operand(2))))) {
           return Break("reaches into memory that the engine does not give it");
         }
         CheckBufferOwner(operand(2));
@@ -1059,7 +1054,7 @@ class AllowList {
 
   void CheckRead(uint32_t pointer) {
     const auto storage = static_cast<spv::StorageClass>(StorageOf(pointer));
-    if (!IsAmong(kReadable, storage)) return Break("reads memory that the engine does not give it");
+    if (!kReadableStorage.Holds(storage)) return Break("reads memory that the engine does not give it");
     CheckBufferOwner(pointer);
     CheckBindingOwner(pointer);
     if (storage == spv::StorageClassPhysicalStorageBuffer && !At(pointer).reachesBlock) {
@@ -1085,7 +1080,7 @@ class AllowList {
       return Break("writes the ray's payload from an any-hit stage, where it would reach the closest-hit stage of "
                    "another material");
     }
-    const bool isWritable = IsAmong(kWritable, storage) &&
+    const bool isWritable = kWritableStorage.Holds(storage) &&
                             (storage != spv::StorageClassHitAttributeKHR || m_stage.stage == Stage::Intersection);
     if (!isWritable) Break("writes to memory other than its outputs and its own variables");
   }
