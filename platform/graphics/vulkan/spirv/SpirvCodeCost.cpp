@@ -273,6 +273,9 @@ class Weigher {
   // Most instructions of a module are its functions', of four words or more.
   constexpr size_t kWordsPerInstruction = 4;
   m_code.reserve(m_words.size() / kWordsPerInstruction);
+  // An OpName takes three words at the least: the opcode, the target and a word of its name.
+  constexpr size_t kWordsPerName = 3;
+  m_names.reserve(m_words.size() / kWordsPerName);
   bool isRead = true;
   if (m_module) {
     // Read by the grammar already, which tells each instruction's result and type.
