@@ -87,7 +87,8 @@ uint64_t CountOwnVariableBytes(std::span<const uint32_t> words) {
   return scan.total;
 }
 
-uint64_t CountOwnVariableBytes(const ParsedModule& module) {
+// The scan is written out in the loop, which runs for every instruction of a client's stage.
+[[gnu::flatten]] uint64_t CountOwnVariableBytes(const ParsedModule& module) {
   SizeScan scan(module.Bound());
   for (const ParsedModule::Instruction& instruction : module.Instructions())
     scan.Visit(static_cast<spv::Op>(instruction.op), instruction.Operands());
