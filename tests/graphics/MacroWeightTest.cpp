@@ -60,6 +60,12 @@ TEST(MacroWeightTest, EachLimitIsPassedOnTheLineThatPassesIt) {
       // Each argument counts as often as its parameter stands in the body.
       {"calls inside arguments", "#define T(x) x x x x\nint a = T(T(T(T(T(T(T(T(T(T(1))))))))));\n",
        {1u << 19, 64, kMany}, Limit::Tokens, 2},
+      // The tokenizer reads a name that ends the text another way than one that something follows: each must read the
+      // whole name, which here is a macro only whole.
+      {"a macro that ends the text", "#define AB x x\nint a = AB", {4, 64, kMany}, Limit::Tokens, 2},
+      {"a macro before the text's end", "#define AB x x\nint a = AB\n", {4, 64, kMany}, Limit::Tokens, 2},
+      {"a name that ends the text", "#define AB x x\nint a = A", {4, 64, kMany}, std::nullopt},
+      {"a directive that ends the text", "int a = AB\n#define AB", {4, 64, kMany}, std::nullopt},
   };
   for (const Case& test : cases) {
     const std::optional<MacroExcess> excess = gfx::FindExpansionPast("", test.text, test.limits);

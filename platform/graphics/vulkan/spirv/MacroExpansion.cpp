@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -25,8 +26,18 @@ struct Token {
 using Tokens = std::span<const Token>;
 
 /// What a character of a text can be to the tokenizer, looked up rather than asked of the locale: it sees every
-/// character of the stage.
-enum CharacterClass : uint8_t { kOther = 0, kDigit = 1, kLetter = 2, kBlank = 3 };
+/// character of the stage. Past the blanks, each class starts tokens of one kind only.
+enum CharacterClass : uint8_t {
+  kOther = 0,
+  kDigit,
+  kLetter,
+  kBlank,
+  kNewline,
+  kSlash,      // a comment, or itself
+  kBackslash,  // the end of a line that goes on, or itself
+  kPoint,      // a number, or itself
+  kHash,       // "##", or "#"
+};
 
 constexpr std::array<uint8_t, 256> kCharacterClasses = [] {
   std::array<uint8_t, 256> classes{};
@@ -35,6 +46,11 @@ constexpr std::array<uint8_t, 256> kCharacterClasses = [] {
   for (int c = 'A'; c <= 'Z'; ++c) classes[c] = kLetter;
   classes['_'] = kLetter;
   for (const char blank : {' ', '\t', '\r', '\f', '\v'}) classes[static_cast<unsigned char>(blank)] = kBlank;
+  classes['\n'] = kNewline;
+  classes['/'] = kSlash;
+  classes['\\'] = kBackslash;
+  classes['.'] = kPoint;
+  classes['#'] = kHash;
   return classes;
 }();
 
@@ -65,64 +81,97 @@ const char* SkipNameParts(const char* from, const char* end) {
   return from;
 }
 
-/// The preprocessor's tokens of a text, without comments; a backslash before a line's end joins the lines.
-std::vector<Token> Tokenize(std::string_view text) {
+/// The same where some character before the end is not a part of a name, which stops the scan: a text that does not
+/// end in a name has one at its end, and each character of a name then takes one test instead of two.
+const char* SkipNamePartsBeforeEnd(const char* from) {
+  while (kNameParts[static_cast<unsigned char>(*from)]) ++from;
+  return from;
+}
+
+/// The end of the number that starts before `from`: its digits and letters, points, and the signs of its exponent.
+const char* SkipNumber(const char* from, const char* end) {
+  while (from != end && (IsNamePart(*from) || *from == '.' ||
+                         ((*from == '+' || *from == '-') && (from[-1] == 'e' || from[-1] == 'E')))) {
+    ++from;
+  }
+  return from;
+}
+
+/// A text's tokens, and where its directives start.
+struct TokenizedText {
   std::vector<Token> tokens;
+  std::vector<size_t> directives;  ///< the index of each "#" that starts a line, in order
+};
+
+/// The preprocessor's tokens of a text, without comments; a backslash before a line's end joins the lines.
+TokenizedText Tokenize(std::string_view text) {
+  TokenizedText tokenized;
+  std::vector<Token>& tokens = tokenized.tokens;
   tokens.reserve(text.size() / kCharactersPerToken);
-  uint32_t line = 1;
-  bool startsLine = true, followsSpace = false;
+  // The token to be read next, but for its text: its line, and what stands before it.
+  Token token{.line = 1, .startsLine = true, .followsSpace = false};
   const char* const begin = text.data();
   const char* const end = begin + text.size();
+  const bool endsInName = !text.empty() && IsNamePart(text.back());
   const auto next = [&](const char* at) { return at + 1 < end ? at[1] : '\0'; };
-  const auto take = [&](const char* at, const char* tokenEnd) {
-    tokens.push_back({std::string_view(at, static_cast<size_t>(tokenEnd - at)), line, startsLine, followsSpace});
-    startsLine = followsSpace = false;
-    return tokenEnd;
-  };
   for (const char* at = begin; at != end;) {
-    const char c = *at;
-    // Names and blanks first, which most characters start: neither can start anything else below.
-    switch (ClassOf(c)) {
-      case kLetter: at = take(at, SkipNameParts(at + 1, end)); continue;
+    // Each case that reads no token goes on to the next character; the others end here with the token's end.
+    const char* tokenEnd = at + 1;
+    switch (ClassOf(*at)) {
+      case kLetter: tokenEnd = endsInName ? SkipNameParts(tokenEnd, end) : SkipNamePartsBeforeEnd(tokenEnd); break;
       case kBlank:
         while (++at != end && ClassOf(*at) == kBlank) {
         }
-        followsSpace = true;
+        token.followsSpace = true;
         continue;
+      case kNewline:
+        ++token.line;
+        ++at;
+        token.startsLine = true;
+        token.followsSpace = false;
+        continue;
+      case kDigit: tokenEnd = SkipNumber(tokenEnd, end); break;
+      case kPoint:
+        if (IsDigit(next(at))) tokenEnd = SkipNumber(tokenEnd, end);
+        break;
+      case kSlash:
+        if (next(at) == '/') {
+          // The library's search, which takes many characters at a time, for the comment's end.
+          const void* const lineEnd = std::memchr(at, '\n', static_cast<size_t>(end - at));
+          at = lineEnd ? static_cast<const char*>(lineEnd) : end;
+          token.followsSpace = true;
+          continue;
+        }
+        if (next(at) == '*') {
+          const size_t close = std::min(text.find("*/", static_cast<size_t>(at - begin) + 2), text.size());
+          token.line += static_cast<uint32_t>(std::count(at, begin + close, '\n'));
+          at = begin + std::min(close + 2, text.size());
+          token.followsSpace = true;
+          continue;
+        }
+        break;
+      case kBackslash:
+        if (next(at) == '\n' || (next(at) == '\r' && at + 2 < end && at[2] == '\n')) {
+          at += next(at) == '\n' ? 2 : 3;
+          ++token.line;
+          continue;
+        }
+        break;
+      case kHash:
+        if (next(at) == '#') {
+          tokenEnd = at + 2;
+        } else if (token.startsLine) {
+          tokenized.directives.push_back(tokens.size());
+        }
+        break;
       default: break;
     }
-    if (c == '\\' && (next(at) == '\n' || (next(at) == '\r' && at + 2 < end && at[2] == '\n'))) {
-      at += next(at) == '\n' ? 2 : 3;
-      ++line;
-    } else if (c == '\n') {
-      ++line;
-      ++at;
-      startsLine = true;
-      followsSpace = false;
-    } else if (c == '/' && next(at) == '/') {
-      at = std::find(at, end, '\n');
-      followsSpace = true;
-    } else if (c == '/' && next(at) == '*') {
-      const size_t close = std::min(text.find("*/", static_cast<size_t>(at - begin) + 2), text.size());
-      line += static_cast<uint32_t>(std::count(at, begin + close, '\n'));
-      at = begin + std::min(close + 2, text.size());
-      followsSpace = true;
-    } else {
-      const char* tokenEnd = at + 1;
-      if (IsDigit(c) || (c == '.' && IsDigit(next(at)))) {
-        // A number: its digits and letters, points, and the signs of its exponent.
-        while (tokenEnd != end && (IsNamePart(*tokenEnd) || *tokenEnd == '.' ||
-                                   ((*tokenEnd == '+' || *tokenEnd == '-') &&
-                                    (tokenEnd[-1] == 'e' || tokenEnd[-1] == 'E')))) {
-          ++tokenEnd;
-        }
-      } else if (c == '#' && next(at) == '#') {
-        tokenEnd = at + 2;
-      }
-      at = take(at, tokenEnd);
-    }
+    token.text = std::string_view(at, static_cast<size_t>(tokenEnd - at));
+    tokens.push_back(token);
+    token.startsLine = token.followsSpace = false;
+    at = tokenEnd;
   }
-  return tokens;
+  return tokenized;
 }
 
 /// How many tokens a run of a macro's body stands for: so many, and so many times each of the macro's arguments.
@@ -373,20 +422,17 @@ class Weigher {
 
 /// Calls `line` with each directive, from its "#" on, and `text` with each run of lines between them.
 template <class Line, class Text>
-void ForEachPart(Tokens tokens, const Line& line, const Text& text) {
-  for (size_t at = 0; at < tokens.size();) {
-    size_t end = at + 1;
-    while (end < tokens.size() && !(tokens[end].startsLine && tokens[end].text == "#")) ++end;
-    const bool isDirective = tokens[at].startsLine && tokens[at].text == "#";
+void ForEachPart(const TokenizedText& tokenized, const Line& line, const Text& text) {
+  const Tokens tokens = tokenized.tokens;
+  const size_t firstDirective = tokenized.directives.empty() ? tokens.size() : tokenized.directives.front();
+  if (firstDirective > 0) text(tokens.first(firstDirective));
+  for (size_t index = 0; index < tokenized.directives.size(); ++index) {
+    const size_t at = tokenized.directives[index];
+    const size_t end = index + 1 < tokenized.directives.size() ? tokenized.directives[index + 1] : tokens.size();
     size_t directiveEnd = at + 1;
-    while (isDirective && directiveEnd < end && !tokens[directiveEnd].startsLine) ++directiveEnd;
-    if (isDirective) {
-      line(tokens.subspan(at, directiveEnd - at));
-      if (directiveEnd < end) text(tokens.subspan(directiveEnd, end - directiveEnd));
-    } else {
-      text(tokens.subspan(at, end - at));
-    }
-    at = end;
+    while (directiveEnd < end && !tokens[directiveEnd].startsLine) ++directiveEnd;
+    line(tokens.subspan(at, directiveEnd - at));
+    if (directiveEnd < end) text(tokens.subspan(directiveEnd, end - directiveEnd));
   }
 }
 
@@ -396,8 +442,8 @@ bool IsDirective(Tokens line, std::string_view name) { return line.size() > 1 &&
 
 std::optional<MacroExcess> FindExpansionPast(std::string_view predefined, std::string_view text,
                                              const MacroLimits& limits) {
-  const std::vector<Token> predefinedTokens = Tokenize(predefined);
-  const std::vector<Token> tokens = Tokenize(text);
+  const TokenizedText predefinedTokens = Tokenize(predefined);
+  const TokenizedText tokens = Tokenize(text);
   Weigher weigher(limits);
   ForEachPart(
       predefinedTokens,
