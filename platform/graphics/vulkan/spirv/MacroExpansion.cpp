@@ -66,6 +66,10 @@ bool IsNameStart(std::string_view token) { return !token.empty() && ClassOf(toke
 /// Of a text's tokens, about one for every four of its characters or fewer in code as it is written; reserved ahead,
 /// and small enough that the allocator need not map fresh pages for them.
 constexpr size_t kCharactersPerToken = 4;
+/// Of its directives, one for every hundred characters or so, and not one for every sixty.
+constexpr size_t kCharactersPerDirective = 64;
+/// Of a macro's parameters, and of a call's arguments: as many as most have, set aside at once instead of grown into.
+constexpr size_t kParametersOfMost = 4;
 
 /// Whether each character is a part of a name, a letter or a digit, by character: names are most of a text's
 /// characters.
@@ -108,6 +112,7 @@ TokenizedText Tokenize(std::string_view text) {
   TokenizedText tokenized;
   std::vector<Token>& tokens = tokenized.tokens;
   tokens.reserve(text.size() / kCharactersPerToken);
+  tokenized.directives.reserve(text.size() / kCharactersPerDirective);
   // The token to be read next, but for its text: its line, and what stands before it.
   Token token{.line = 1, .startsLine = true, .followsSpace = false};
   const char* const begin = text.data();
@@ -202,6 +207,7 @@ struct Definition {
 
 /// The arguments of a call whose "(" stands at `open`, and the index of its ")"; nothing where the run ends first.
 std::optional<size_t> SplitArguments(Tokens run, size_t open, std::vector<Tokens>& arguments) {
+  arguments.reserve(kParametersOfMost);
   int depth = 0;
   size_t start = open + 1;
   for (size_t i = open; i < run.size(); ++i) {
@@ -248,6 +254,7 @@ class Weigher {
     size_t bodyStart = 1;
     if (line.size() > 1 && line[1].text == "(" && !line[1].followsSpace) {
       definition.isFunction = true;
+      definition.parameters.reserve(kParametersOfMost);
       for (bodyStart = 2; bodyStart < line.size() && line[bodyStart].text != ")"; ++bodyStart) {
         if (line[bodyStart].text != ",") definition.parameters.push_back(line[bodyStart].text);
       }
