@@ -1,11 +1,11 @@
 #include "graphics/vulkan/spirv/GlslDialect.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cctype>
 #include <functional>
 #include <initializer_list>
 #include <random>
+#include <string_view>
 #include <unordered_set>
 
 #include "graphics/vulkan/spirv/GlslCompiler.h"  // StageSwitch
@@ -112,16 +112,26 @@ void WrapMain(VulkanGlsl& glsl) {
 
 std::string MakeMarkerName() {
   static thread_local std::mt19937_64 s_random(std::random_device{}());
-  constexpr int kHexDigits = 16;
-  char digits[kHexDigits + 1];
-  std::snprintf(digits, sizeof(digits), "%016llx", static_cast<unsigned long long>(s_random()));
-  return std::string("vrAddressing") + digits;
+  constexpr std::string_view kPrefix = "vrAddressing";
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  constexpr size_t kBitsPerDigit = 4;
+  constexpr size_t kHexDigits = 64 / kBitsPerDigit;
+  // The random number in hexadecimal, all its digits written: what a formatted print would make of it, without one.
+  std::string name(kPrefix.size() + kHexDigits, '0');
+  kPrefix.copy(name.data(), kPrefix.size());
+  uint64_t value = s_random();
+  for (size_t digit = name.size(); digit > kPrefix.size(); value >>= kBitsPerDigit) {
+    name[--digit] = kDigits[value % kDigits.size()];
+  }
+  return name;
 }
 
 /// Puts a marker before the first line of each section that may address and before the line after it,
 /// followed by a `#line` that gives the next line its number again.
 void MarkAddressingSections(std::span<const vShaderConcatenation::Section> list, VulkanGlsl& glsl) {
   glsl.markerName = MakeMarkerName();
+  // Most stages have no such section, and their text is left as it is without a look at its lines.
+  if (std::ranges::none_of(list, &vShaderConcatenation::Section::mayAddress)) return;
   std::vector<size_t> lineStarts{0};
   for (size_t at = glsl.body.find('\n'); at != std::string::npos; at = glsl.body.find('\n', at + 1)) {
     lineStarts.push_back(at + 1);
