@@ -11,13 +11,17 @@ void ForEachChild(TIntermNode& node, const Visit& visit) {
   const auto visitIf = [&](TIntermNode* child) {
     if (child) visit(*child);
   };
+  // Each kind is asked in turn, one virtual call each: the most common first, and the leaves, which are about half of
+  // a tree, before the kinds that are rare.
   if (glslang::TIntermBinary* binary = node.getAsBinaryNode()) {
     visitIf(binary->getLeft());
     visitIf(binary->getRight());
-  } else if (glslang::TIntermUnary* unary = node.getAsUnaryNode()) {
-    visitIf(unary->getOperand());
+  } else if (node.getAsSymbolNode() || node.getAsConstantUnion()) {
+    return;
   } else if (glslang::TIntermAggregate* aggregate = node.getAsAggregate()) {
     for (TIntermNode* child : aggregate->getSequence()) visitIf(child);
+  } else if (glslang::TIntermUnary* unary = node.getAsUnaryNode()) {
+    visitIf(unary->getOperand());
   } else if (glslang::TIntermSelection* selection = node.getAsSelectionNode()) {
     visitIf(selection->getCondition());
     visitIf(selection->getTrueBlock());
