@@ -60,10 +60,16 @@ void BlankQualifier(std::string& text, std::string_view qualifier, std::initiali
   }
 }
 
+/// More than a stage's prologue takes, with its version, extensions, a host's few macros and the engine's wrappers:
+/// set aside at once, where it would otherwise be copied at each doubling.
+constexpr size_t kPrologueBytes = 2048;
+
 std::string Header(const FrontEndRequest& source) {
-  std::string text = "#version 460\n";
+  std::string text;
+  text.reserve(kPrologueBytes);
+  text.append("#version 460\n");
   for (const char* extension : EngineExtensions(source.stage)) {
-    text += std::string("#extension ") + extension + " : enable\n";
+    text.append("#extension ").append(extension).append(" : enable\n");
   }
 
   std::unordered_set<std::string_view> defined;
@@ -75,8 +81,9 @@ std::string Header(const FrontEndRequest& source) {
   return text;
 }
 
-std::string DeclareSwitch(StageSwitch id, const char* name) {
-  return "layout(constant_id = " + std::to_string(static_cast<uint32_t>(id)) + ") const bool " + name + " = false;\n";
+void DeclareSwitch(StageSwitch id, std::string_view name, std::string& text) {
+  text.append("layout(constant_id = ").append(std::to_string(static_cast<uint32_t>(id))).append(") const bool ");
+  text.append(name).append(" = false;\n");
 }
 
 /// Puts a `main` of our own around the source's, which finishes each vertex as the StageSwitch values ask. In a
@@ -86,22 +93,23 @@ std::string DeclareSwitch(StageSwitch id, const char* name) {
 void WrapVertexOutput(Stage stage, bool isClient, VulkanGlsl& glsl) {
   const auto mentions = [&](const char* word) { return glsl.body.find(word) != std::string::npos; };
   const bool hasPointSize = !mentions("gl_PerVertex") || mentions("gl_PointSize");
-  const std::string pointSize = hasPointSize ? "if (vrDrawsPoints) gl_PointSize = 1.0;" : "";
-  const std::string depth = "if (vrRemapDepth) gl_Position.z = 0.5 * (gl_Position.z + gl_Position.w);";
+  const std::string_view pointSize = hasPointSize ? "if (vrDrawsPoints) gl_PointSize = 1.0;" : "";
+  constexpr std::string_view kDepth = "if (vrRemapDepth) gl_Position.z = 0.5 * (gl_Position.z + gl_Position.w);";
   const bool isGeometry = stage == Stage::Geometry;
 
-  std::string wrapper = DeclareSwitch(StageSwitch::RemapDepth, "vrRemapDepth") +
-                        DeclareSwitch(StageSwitch::DrawsPoints, "vrDrawsPoints") + "void vrSourceMain();\n";
-  if (isGeometry) wrapper += "void vrEmitVertex() { " + depth + " EmitVertex(); }\n";
-  wrapper += "void main() { " + pointSize + " vrSourceMain(); " + (isGeometry ? "" : depth) + " }\n";
-  const std::string renames = std::string(isGeometry ? "#define EmitVertex vrEmitVertex\n" : "") +
-                              "#define main vrSourceMain\n";
-  if (isClient) {
-    glsl.prologue += wrapper + renames;
-    return;
+  // In a client's program, straight into the prologue; in the engine's, into the epilogue after the #undef lines.
+  std::string& wrapper = isClient ? glsl.prologue : glsl.epilogue;
+  if (!isClient) {
+    glsl.prologue.append(isGeometry ? "void vrEmitVertex();\n" : "");
+    wrapper.assign("\n#undef main\n").append(isGeometry ? "#undef EmitVertex\n" : "");
   }
-  glsl.prologue += (isGeometry ? "void vrEmitVertex();\n" : "") + renames;
-  glsl.epilogue = "\n#undef main\n" + std::string(isGeometry ? "#undef EmitVertex\n" : "") + wrapper;
+  DeclareSwitch(StageSwitch::RemapDepth, "vrRemapDepth", wrapper);
+  DeclareSwitch(StageSwitch::DrawsPoints, "vrDrawsPoints", wrapper);
+  wrapper.append("void vrSourceMain();\n");
+  if (isGeometry) wrapper.append("void vrEmitVertex() { ").append(kDepth).append(" EmitVertex(); }\n");
+  wrapper.append("void main() { ").append(pointSize).append(" vrSourceMain(); ");
+  wrapper.append(isGeometry ? std::string_view() : kDepth).append(" }\n");
+  glsl.prologue.append(isGeometry ? "#define EmitVertex vrEmitVertex\n" : "").append("#define main vrSourceMain\n");
 }
 
 /// Client code of any stage runs only inside a `main` of the engine's, so that what initialises the client's globals
