@@ -82,6 +82,9 @@ std::vector<Attack> MakeAttacks() {
   const std::string terms = Repeat(16383, "a + ");
   return {
       {"LeftDeepExpression", ColorWith("  a = " + terms + "a;"), kNesting, "LeftDeepExpression.glsl:3"},
+      // Each term on a line of its own: the place told is the last operand of the deepest operation within the limit.
+      {"LeftDeepExpressionOverLines", ColorWith("  a = " + Repeat(1500, "a +\n") + "a;"), kNesting,
+       "LeftDeepExpressionOverLines.glsl:508"},
       {"LeftDeepExpressionByDefine", Doublings(14, " + ") + ColorWith("  a = T14;"), kNesting,
        "LeftDeepExpressionByDefine.glsl:18"},
       {"DefineBomb", Doublings(40, " + ") + ColorWith("  a = T40;"), kExpansion, "DefineBomb.glsl:44"},

@@ -13,8 +13,14 @@ std::optional<glslang::TSourceLoc> FindNestingPast(TIntermNode& root, uint32_t d
     const auto [node, nodeDepth] = pending.back();
     pending.pop_back();
     if (nodeDepth > depth) return node->getLoc();
-    ForEachChild(*node,
-                 [&, nodeDepth = nodeDepth](TIntermNode& child) { pending.emplace_back(&child, nodeDepth + 1); });
+    // A leaf within the depth would be taken from the list to no effect, and stays off it: the other nodes come off in
+    // the same order. Below the deepest level, every child goes on, and the last of them is the place to tell.
+    const bool keepsLeaves = nodeDepth == depth;
+    ForEachChild(*node, [&, nodeDepth = nodeDepth](TIntermNode& child) {
+      if (keepsLeaves || !(child.getAsSymbolNode() || child.getAsConstantUnion())) {
+        pending.emplace_back(&child, nodeDepth + 1);
+      }
+    });
   }
   return std::nullopt;
 }
