@@ -1,10 +1,11 @@
 #include "graphics/vulkan/spirv/GlslDialect.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
-#include <functional>
-#include <initializer_list>
+#include <limits>
 #include <random>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 
@@ -46,17 +47,67 @@ std::string_view WordAfterQualifiers(std::string_view text, size_t position) {
   return {};
 }
 
-/// Blanks each whole word `qualifier` whose first word after the interface qualifiers is one of `directions`.
-void BlankQualifier(std::string& text, std::string_view qualifier, std::initializer_list<std::string_view> directions) {
-  // A search by the first character would stop at every "i" or "p" of the stage; this one skips most of the text.
-  const std::boyer_moore_horspool_searcher searcher(qualifier.begin(), qualifier.end());
-  for (auto found = std::search(text.begin(), text.end(), searcher); found != text.end();
-       found = std::search(found + 1, text.end(), searcher)) {
-    const auto at = static_cast<size_t>(found - text.begin());
-    const bool wholeWord = (at == 0 || !IsWordCharacter(text[at - 1])) && WordAt(text, at) == qualifier;
-    if (wholeWord && std::ranges::count(directions, WordAfterQualifiers(text, at)) != 0) {
-      std::fill_n(found, qualifier.size(), ' ');
+/// A qualifier that effects may ask for and glslang refuses, and the directions before which it is blanked.
+struct RefusedQualifier {
+  std::string_view word;
+  std::span<const std::string_view> directions;
+};
+constexpr std::string_view kInput[] = {"in"};
+constexpr std::string_view kInputOrOutput[] = {"in", "out"};
+/// No two of their words overlap in any text, none ending in the start of one: blanking one leaves the others as
+/// they stood.
+constexpr RefusedQualifier kRefusedQualifiers[] = {{"invariant", kInput}, {"passthrough", kInputOrOutput}};
+
+/// The window of the search for them, as long as the shortest.
+constexpr size_t kWindow = [] {
+  size_t shortest = std::numeric_limits<size_t>::max();
+  for (const RefusedQualifier& qualifier : kRefusedQualifiers) shortest = std::min(shortest, qualifier.word.size());
+  return shortest;
+}();
+
+/// By the character that ends the window, how far the window may move on without passing the start of any of them
+/// (Horspool's rule, for several words at once).
+constexpr std::array<uint8_t, 256> kShifts = [] {
+  std::array<uint8_t, 256> shifts{};
+  shifts.fill(kWindow);
+  for (const RefusedQualifier& qualifier : kRefusedQualifiers) {
+    for (size_t i = 0; i + 1 < kWindow; ++i) {
+      uint8_t& shift = shifts[static_cast<unsigned char>(qualifier.word[i])];
+      shift = std::min(shift, static_cast<uint8_t>(kWindow - 1 - i));
     }
+  }
+  return shifts;
+}();
+/// By the same character, whether any of them may end the window there.
+constexpr std::array<bool, 256> kEndsQualifier = [] {
+  std::array<bool, 256> ends{};
+  for (const RefusedQualifier& qualifier : kRefusedQualifiers) {
+    ends[static_cast<unsigned char>(qualifier.word[kWindow - 1])] = true;
+  }
+  return ends;
+}();
+
+/// Blanks each whole word of the refused qualifiers whose first word after the interface qualifiers is one of its
+/// directions. One search for all of them, which skips most of the text: one for each would read it once for each, and
+/// one by the first character would stop at every "i" or "p" of the stage.
+void BlankRefusedQualifiers(std::string& text) {
+  const std::string_view view = text;  // blanking keeps the text where it is, and as long
+  char* const characters = text.data();
+  for (size_t at = 0; at + kWindow <= view.size();) {
+    const unsigned char last = view[at + kWindow - 1];
+    if (kEndsQualifier[last]) {
+      for (const RefusedQualifier& qualifier : kRefusedQualifiers) {
+        // Its first and last characters in the window first, which tell most windows apart.
+        const bool found = last == qualifier.word[kWindow - 1] && view[at] == qualifier.word.front() &&
+                           view.substr(at).starts_with(qualifier.word);
+        const bool wholeWord =
+            found && (at == 0 || !IsWordCharacter(view[at - 1])) && WordAt(view, at) == qualifier.word;
+        if (wholeWord && std::ranges::count(qualifier.directions, WordAfterQualifiers(view, at)) != 0) {
+          std::fill_n(characters + at, qualifier.word.size(), ' ');
+        }
+      }
+    }
+    at += kShifts[last];  // as the window stood before a qualifier there was blanked
   }
 }
 
@@ -169,9 +220,7 @@ std::span<const char* const> EngineExtensions(vShader::Stage stage) {
 VulkanGlsl ToVulkanGlsl(const FrontEndRequest& source) {
   VulkanGlsl glsl{.prologue = Header(source), .body = source.text, .epilogue = "\n"};
 
-  // Effects may ask for these, and glslang refuses them.
-  BlankQualifier(glsl.body, "invariant", {"in"});
-  BlankQualifier(glsl.body, "passthrough", {"in", "out"});
+  BlankRefusedQualifiers(glsl.body);
 
   // OpenGL counts instances from 0 whatever the draw's first instance is.
   if (source.stage == Stage::Vertex) glsl.prologue += "#define gl_InstanceID (gl_InstanceIndex - gl_BaseInstance)\n";
