@@ -349,9 +349,11 @@ constexpr std::array<OpFacts, kOpcodes> kOpFacts = [] {
 /// Of an opcode that has a grammar, and is so below kOpcodes.
 const OpFacts& FactsOf(spv::Op op) { return kOpFacts[op]; }
 
+/// Proves the module's shape as well where `kProvesShape`, which asks of every id: a reader of each kind is compiled.
+template <bool kProvesShape>
 class Reader {
  public:
-  /// Proves the module's shape as well where `instructions` is given, which receives each instruction read.
+  /// `instructions` receives each instruction read, where the reader proves the module's shape.
   Reader(std::span<const uint32_t> words, uint32_t bound, std::vector<SpirvWord>& kinds,
          std::vector<SpirvInstruction>* instructions)
       : m_words(words), m_kinds(kinds), m_ids(bound), m_bound(bound), m_instructions(instructions) {}
@@ -373,7 +375,7 @@ class Reader {
     // Code takes a type only as a function's type.
     m_takesNoType = m_instruction.isInFunction && op != spv::OpFunction;
     if (!ReadDefinitions(grammar->defines) || !ReadOperands(grammar->operands)) return false;
-    return m_at == m_end && Learn(op, grammar->defines) && (!m_instructions || Define(op));
+    return m_at == m_end && Learn(op, grammar->defines) && (!kProvesShape || Define(op));
   }
 
   /// Once every instruction is read: each id that code used ahead of its definition is defined.
@@ -402,7 +404,7 @@ class Reader {
 
   bool TakeId(SpirvWord kind = SpirvWord::Id) {
     if (m_at >= m_end || m_words[m_at] == 0 || m_words[m_at] >= m_bound) return false;
-    if (m_instructions && !IsInShape(kind, m_words[m_at], m_at - m_start)) return false;
+    if (kProvesShape && !IsInShape(kind, m_words[m_at], m_at - m_start)) return false;
     m_kinds[m_at++] = kind;
     return true;
   }
@@ -631,7 +633,9 @@ class Reader {
   std::vector<uint32_t> m_laterDefined;  // ids used before their definitions: in code, labels, phis and functions
 };
 
-/// Every call of the reader's is written out in its loop: it runs for every word of a client's stage.
+/// Every call of the reader's is written out in its loop: it runs for every word of a client's stage. Proves the
+/// module's shape where `kProvesShape`, and fills `instructions`.
+template <bool kProvesShape>
 [[gnu::flatten]] bool Read(std::span<const uint32_t> words, std::vector<SpirvWord>& kinds,
                            std::vector<SpirvInstruction>* instructions) {
   constexpr size_t kHeaderWords = 5;
@@ -650,18 +654,20 @@ class Reader {
   if (bound == 0 || bound > words.size()) return false;
 
   kinds.assign(words.size(), SpirvWord::Literal);
-  Reader reader(words, bound, kinds, instructions);
+  Reader<kProvesShape> reader(words, bound, kinds, instructions);
   for (size_t at = kHeaderWords; at < words.size();) {
     const size_t length = words[at] >> spv::WordCountShift;
     if (length == 0 || length > words.size() - at || !reader.Read(at, length)) return false;
     at += length;
   }
-  return !instructions || reader.IsWhole();
+  return !kProvesShape || reader.IsWhole();
 }
 
 }  // namespace
 
-bool ReadSpirv(std::span<const uint32_t> words, std::vector<SpirvWord>& kinds) { return Read(words, kinds, nullptr); }
+bool ReadSpirv(std::span<const uint32_t> words, std::vector<SpirvWord>& kinds) {
+  return Read<false>(words, kinds, nullptr);
+}
 
 bool ReadSpirvModule(std::span<const uint32_t> words, std::vector<SpirvWord>& kinds,
                      std::vector<SpirvInstruction>& instructions) {
@@ -669,7 +675,7 @@ bool ReadSpirvModule(std::span<const uint32_t> words, std::vector<SpirvWord>& ki
   // Most instructions of a module take more than three words.
   constexpr size_t kWordsPerInstruction = 3;
   instructions.reserve(words.size() / kWordsPerInstruction);
-  return Read(words, kinds, &instructions);
+  return Read<true>(words, kinds, &instructions);
 }
 
 }  // namespace gfx
