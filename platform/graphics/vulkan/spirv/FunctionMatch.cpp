@@ -14,19 +14,6 @@ namespace {
 /// Types nest no deeper than this in any code that we compile; a module whose do is refused rather than followed.
 constexpr uint32_t kMaxTypeDepth = 64;
 
-/// What names or decorates its first operand, and is compared with it.
-bool IsAnnotation(uint32_t op) {
-  switch (op) {
-    case spv::OpName:
-    case spv::OpMemberName:
-    case spv::OpDecorate:
-    case spv::OpMemberDecorate:
-    case spv::OpDecorateString:
-    case spv::OpMemberDecorateString: return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 std::optional<ParsedModule> ParsedModule::Parse(std::span<const uint32_t> words, Scope scope) {
@@ -100,31 +87,49 @@ std::span<const std::pair<uint32_t, size_t>> ParsedModule::ByTarget(
 
 void ParsedModule::Add(size_t index, bool& isInFunction, size_t& functionStart) {
   const Instruction& instruction = m_instructions[index];
-  const uint32_t op = instruction.op;
   const std::span<const uint32_t> words = instruction.words;
-  if (op == spv::OpFunction) {
-    isInFunction = true;
-    functionStart = index;
-  }
-  constexpr size_t kTargetWord = 1;
   // Within the bound, which the reader proved no larger than the words, and so than the instructions.
   if (instruction.result != 0) m_definitions[instruction.result] = static_cast<uint32_t>(index + 1);
-  const bool hasTarget = words.size() > kTargetWord;
-  if (IsAnnotation(op) && hasTarget) m_annotations.emplace_back(words[kTargetWord], index);
-  if (op == spv::OpName) m_names.emplace_back(words[kTargetWord], index);  // the reader saw its name
-  if (op == spv::OpDecorateId || op == spv::OpGroupDecorate || op == spv::OpGroupMemberDecorate) {
-    for (size_t word = 1; word < words.size(); ++word) m_oddlyDecorated.insert(words[word]);
-  }
+  constexpr size_t kTargetWord = 1;
   constexpr size_t kPointerTypeWord = 1;
   constexpr size_t kResultWord = 2;
   constexpr size_t kStorageWord = 3;  // after the opcode, the pointer type and the result
-  if (op == spv::OpVariable && !isInFunction) {
-    m_variables.push_back(
-        {.id = words[kResultWord], .storage = words[kStorageWord], .type = PointeeOf(words[kPointerTypeWord])});
-  }
-  if (op == spv::OpFunctionEnd && isInFunction) {
-    m_functions.push_back({.id = m_instructions[functionStart].words[kResultWord], .begin = functionStart, .end = index + 1});
-    isInFunction = false;
+  // One switch, of whose cases most instructions are none.
+  switch (instruction.op) {
+    case spv::OpFunction:
+      isInFunction = true;
+      functionStart = index;
+      return;
+    case spv::OpName:
+      m_names.emplace_back(words[kTargetWord], index);  // the reader saw its name
+      [[fallthrough]];
+    // What names or decorates its first operand, and is compared with it.
+    case spv::OpMemberName:
+    case spv::OpDecorate:
+    case spv::OpMemberDecorate:
+    case spv::OpDecorateString:
+    case spv::OpMemberDecorateString:
+      if (words.size() > kTargetWord) m_annotations.emplace_back(words[kTargetWord], index);
+      return;
+    case spv::OpDecorateId:
+    case spv::OpGroupDecorate:
+    case spv::OpGroupMemberDecorate:
+      for (size_t word = 1; word < words.size(); ++word) m_oddlyDecorated.insert(words[word]);
+      return;
+    case spv::OpVariable:
+      if (!isInFunction) {
+        m_variables.push_back(
+            {.id = words[kResultWord], .storage = words[kStorageWord], .type = PointeeOf(words[kPointerTypeWord])});
+      }
+      return;
+    case spv::OpFunctionEnd:
+      if (isInFunction) {
+        m_functions.push_back(
+            {.id = m_instructions[functionStart].words[kResultWord], .begin = functionStart, .end = index + 1});
+        isInFunction = false;
+      }
+      return;
+    default: return;
   }
 }
 
