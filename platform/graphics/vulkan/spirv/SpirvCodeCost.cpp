@@ -247,7 +247,8 @@ class Weigher {
   /// records are copied for every id of the module.
   std::vector<std::pair<uint32_t, Operands>> m_names;
   std::vector<uint32_t> m_privates;
-  /// By id: whether a variable of a function defines it, which NoteUses asks of every operand of the code.
+  /// By id, as many as m_ids: whether a variable of a function defines it, which NoteUses asks of every operand of the
+  /// code.
   std::vector<uint8_t> m_isFunctionVariable;  // bytes, which are read faster than packed bits
   /// Working room of the walks over one function's blocks, which every function takes in turn.
   struct BlockWalk {
@@ -306,7 +307,7 @@ void Weigher::Take(spv::Op op, Operands operands, ResultAndType defines) {
     if (hasType) defined.type = operand(0);
   }
   Declare(op, operands);
-  if (hasResult && result < m_isFunctionVariable.size()) {
+  if (hasResult && result < m_bound) {
     constexpr size_t kStorage = 2;
     m_isFunctionVariable[result] = op == spv::OpVariable && operand(kStorage) == spv::StorageClassFunction;
   }
@@ -438,7 +439,7 @@ void Weigher::NoteUses(spv::Op op, Operands operands) {
                                                   : kNoOperand;
   for (size_t index = 0; index < operands.size(); ++index) {
     const uint32_t used = operands[index];
-    if (index != reaching && used < m_isFunctionVariable.size() && m_isFunctionVariable[used]) m_ids[used].escapes = true;
+    if (index != reaching && used < m_bound && m_isFunctionVariable[used]) m_ids[used].escapes = true;
   }
 }
 
