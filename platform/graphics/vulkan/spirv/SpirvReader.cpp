@@ -567,7 +567,10 @@ class Reader {
     const std::span<const uint32_t> instruction = m_words.subspan(m_start, m_end - m_start);
     // The definitions come first, the result after the type where there is one.
     const bool isTyped = defines == Defines::TypedResult;
-    const uint32_t result = defines == Defines::Nothing ? 0 : instruction[isTyped ? kTypeWord + 1 : kTypeWord];
+    // The proof of the shape took the result already.
+    const uint32_t result = kProvesShape            ? m_instruction.result
+                            : defines == Defines::Nothing ? 0
+                                                          : instruction[isTyped ? kTypeWord + 1 : kTypeWord];
     if (isTyped) m_ids[result].type = instruction[kTypeWord];
     // The switch searches; most instructions are none of its cases.
     if (!FactsOf(op).isLearned) return true;
