@@ -130,8 +130,8 @@ constexpr AmongTable kWritableStorage(kWritable);
 /// Whether the tables say what their lists do, of the values that they tell by bits and of one past them.
 template <class T, size_t N>
 constexpr bool IsAsListed(const AmongTable<T, N>& table, const T (&list)[N]) {
-  constexpr uint32_t kChecked = 65;
-  for (uint32_t value = 0; value < kChecked; ++value) {
+  constexpr uint64_t kChecked = AmongTable<T, N>::kBits + 1;
+  for (uint64_t value = 0; value < kChecked; ++value) {
     if (table.Holds(static_cast<T>(value)) != IsAmong(list, static_cast<T>(value))) return false;
   }
   return std::ranges::all_of(list, [&](T value) { return table.Holds(value); });

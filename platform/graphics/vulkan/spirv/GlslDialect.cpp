@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <span>
@@ -174,7 +175,7 @@ std::string MakeMarkerName() {
   constexpr std::string_view kPrefix = "vrAddressing";
   constexpr std::string_view kDigits = "0123456789abcdef";
   constexpr size_t kBitsPerDigit = 4;
-  constexpr size_t kHexDigits = 64 / kBitsPerDigit;
+  constexpr size_t kHexDigits = std::numeric_limits<uint64_t>::digits / kBitsPerDigit;
   // The random number in hexadecimal, all its digits written: what a formatted print would make of it, without one.
   std::string name(kPrefix.size() + kHexDigits, '0');
   kPrefix.copy(name.data(), kPrefix.size());

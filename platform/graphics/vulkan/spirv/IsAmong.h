@@ -29,8 +29,10 @@ class AmongTable {
     return number < kBits ? ((m_low >> number) & 1) != 0 : IsAmong(m_table, value);
   }
 
- private:
+  /// The values below this are told by bits.
   static constexpr uint64_t kBits = 64;
+
+ private:
   const T (&m_table)[N];
   uint64_t m_low = 0;
 };

@@ -318,7 +318,7 @@ void Weigher::Declare(spv::Op op, Operands operands) {
   const auto operand = [&](size_t index) { return index < operands.size() ? operands[index] : 0; };
   switch (op) {
     case spv::OpName:
-      if (!operands.empty() && operands[0] < m_ids.size()) m_names.emplace_back(operands[0], operands.subspan(1));
+      if (!operands.empty() && operands[0] < m_bound) m_names.emplace_back(operands[0], operands.subspan(1));
       return;
     case spv::OpEntryPoint: m_entryPoints.push_back(operand(1)); return;
     case spv::OpExtInstImport:

@@ -17,7 +17,7 @@ std::optional<glslang::TSourceLoc> FindNestingPast(TIntermNode& root, uint32_t d
     // the same order. Below the deepest level, every child goes on, and the last of them is the place to tell.
     const bool keepsLeaves = nodeDepth == depth;
     ForEachChild(*node, [&, nodeDepth = nodeDepth](TIntermNode& child) {
-      if (keepsLeaves || !(child.getAsSymbolNode() || child.getAsConstantUnion())) {
+      if (keepsLeaves || !IsLeaf(child)) {
         pending.emplace_back(&child, nodeDepth + 1);
       }
     });

@@ -4,6 +4,9 @@
 
 namespace gfx {
 
+/// A symbol or a constant, which holds no node below it.
+inline bool IsLeaf(TIntermNode& node) { return node.getAsSymbolNode() || node.getAsConstantUnion(); }
+
 /// Calls `visit` with each node right below `node`, in no order. The walks over a client's tree keep their own lists
 /// of nodes to visit with it: glslang's traversers recurse once for each level.
 template <class Visit>
@@ -16,7 +19,7 @@ void ForEachChild(TIntermNode& node, const Visit& visit) {
   if (glslang::TIntermBinary* binary = node.getAsBinaryNode()) {
     visitIf(binary->getLeft());
     visitIf(binary->getRight());
-  } else if (node.getAsSymbolNode() || node.getAsConstantUnion()) {
+  } else if (IsLeaf(node)) {
     return;
   } else if (glslang::TIntermAggregate* aggregate = node.getAsAggregate()) {
     for (TIntermNode* child : aggregate->getSequence()) visitIf(child);
